@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <stdexcept>
+
+class QSqlDatabase;
+class QSqlError;
+
+// A failed data store operation: a number (the driver's code, 0 when the
+// program itself refused) and a description for the person at the screen.
+class DbError : public std::runtime_error {
+public:
+    DbError(int number, const QString &description);
+    int number() const { return number_; }
+    const QString &description() const { return description_; }
+
+    static DbError fromSql(const QSqlError &error, const QString &context = {});
+
+private:
+    int number_;
+    QString description_;
+};
+
+// SQLite's primary result codes that the program tells apart.
+namespace SqliteCode {
+constexpr int Busy = 5;
+constexpr int Locked = 6;
+constexpr int ReadOnly = 8;
+constexpr int IoErr = 10;
+constexpr int Corrupt = 11;
+constexpr int Full = 13;
+constexpr int CantOpen = 14;
+constexpr int Constraint = 19;
+constexpr int NotADb = 26;
+} // namespace SqliteCode
+
+class RecordSet;
+
+// One connection to a data store. Queries bind every value as a parameter;
+// only fixed table and column names are written into statement text.
+class Connection {
+public:
+    explicit Connection(const QString &purpose);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens an existing SQLite file. Never creates it: a missing file is an error.
+    void openSqliteFile(const QString &file);
+    // Creates a new, empty SQLite file and opens it.
+    void createSqliteFile(const QString &file);
+    bool isOpen() const;
+    void close();
+    QString fileName() const;
+
+    RecordSet open(const QString &sql, const QVariantList &params = {}) const;
+    // Runs a statement that returns no rows; gives the number of rows it changed.
+    int execute(const QString &sql, const QVariantList &params = {}) const;
+
+    void beginTransaction() const;
+    void commit() const;
+    void rollback() const;
+
+    QSqlDatabase database() const;
+
+private:
+    void openSqlite(const QString &file, bool mayCreate);
+    QString name_;
+    QString file_;
+};
+
+// Rolls back unless committed; one save is one unit.
+class Transaction {
+public:
+    explicit Transaction(const Connection &conn);
+    ~Transaction();
+    void commit();
+
+private:
+    const Connection &conn_;
+    bool done_ = false;
+};
+
+// A scrollable snapshot of a query's rows with an exact row count.
+// After opening it stands on the first row when there is one.
+class RecordSet {
+public:
+    RecordSet() = default;
+
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+    bool eof() const { return pos_ >= recordCount(); }
+    bool bof() const { return pos_ < 0 || recordCount() == 0; }
+    int position() const { return pos_; }
+
+    void moveFirst() { pos_ = 0; }
+    void moveLast() { pos_ = recordCount() - 1; }
+    void moveNext();
+    void movePrevious();
+
+    // Column of the current row, matched without regard to case. Throws when
+    // there is no current row or no such column.
+    QVariant value(const QString &column) const;
+    bool hasColumn(const QString &column) const;
+    const QStringList &columns() const { return columns_; }
+
+    // Runs the statement again; the set then stands on its first row.
+    void requery();
+
+private:
+    friend class Connection;
+    QString connectionName_;
+    QString sql_;
+    QVariantList params_;
+    QStringList columns_;
+    QVector<QVariantList> rows_;
+    int pos_ = 0;
+
+    void load();
+    int columnIndex(const QString &column) const;
+};

@@ -1,0 +1,58 @@
+#include "GuiSetup.h"
+
+#include "DataStore.h"
+#include "MsgBox.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <exception>
+
+namespace {
+const QString songFace = QStringLiteral("AR PL UMing CN");
+}
+
+VorlaneApplication::VorlaneApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool VorlaneApplication::notify(QObject *receiver, QEvent *event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DbError &e) {
+        MsgBox::warning(activeWindow(), e.description(), GuiSetup::productTitle());
+    } catch (const std::exception &e) {
+        MsgBox::warning(activeWindow(),
+                        QStringLiteral("操作没有完成：%1").arg(QString::fromLocal8Bit(e.what())),
+                        GuiSetup::productTitle());
+    }
+    return false;
+}
+
+QString GuiSetup::productTitle() {
+    return QStringLiteral("Vorlane混凝土送货管理系统");
+}
+
+void GuiSetup::prepareFontConfig(const QString &homeFontsConf) {
+    if (qEnvironmentVariableIsSet("FONTCONFIG_FILE") || !QFileInfo::exists(homeFontsConf))
+        return;
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(homeFontsConf));
+}
+
+void GuiSetup::installChinese(QApplication &app) {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto *qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(qtTexts);
+    else
+        delete qtTexts;
+    for (const QString &family : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                                  QStringLiteral("新宋体")})
+        QFont::insertSubstitution(family, songFace);
+    QApplication::setFont(QFont(QStringLiteral("宋体"), 9));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QApplication>
+
+// The program's application object: a failed data store operation or any
+// other error that escapes an event handler is shown, and the program goes on.
+class VorlaneApplication : public QApplication {
+public:
+    VorlaneApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+namespace GuiSetup {
+
+// The product's display name, also the title of the per-user settings.
+QString productTitle();
+
+// Before the application object exists: points fontconfig at the program's
+// font aliases (宋体, SimSun and NSimSun are the Song face AR PL UMing CN).
+void prepareFontConfig(const QString &homeFontsConf);
+
+// Chinese texts for Qt's own buttons and dialogs, the font aliases inside Qt,
+// and the default font. Safe to call more than once.
+void installChinese(QApplication &app);
+
+} // namespace GuiSetup

@@ -1,0 +1,187 @@
+#include "IniFile.h"
+
+#include "AppHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace {
+
+struct Lines {
+    QList<QByteArray> lines;
+    bool crlf = false;
+};
+
+struct Location {
+    int sectionLine = -1;
+    int keyLine = -1;
+    int lastContentLine = -1; // last non-blank line of the section
+};
+
+QByteArray trimmedLine(const QByteArray &line) {
+    QByteArray t = line;
+    if (t.startsWith("\xEF\xBB\xBF"))
+        t = t.mid(3);
+    return t.trimmed();
+}
+
+// Old settings files were written in the Chinese Windows code page.
+QString decode(const QByteArray &bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gb("GB18030");
+    if (gb.isValid()) {
+        text = gb(bytes);
+        if (!gb.hasError())
+            return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
+bool sameName(const QByteArray &a, const QString &b) {
+    return decode(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QByteArray> sectionName(const QByteArray &line) {
+    const QByteArray t = trimmedLine(line);
+    if (!t.startsWith('['))
+        return std::nullopt;
+    const int close = t.indexOf(']');
+    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+}
+
+std::optional<QByteArray> keyName(const QByteArray &line) {
+    const QByteArray t = trimmedLine(line);
+    if (t.startsWith(';') || t.startsWith('['))
+        return std::nullopt;
+    const int eq = t.indexOf('=');
+    if (eq < 0)
+        return std::nullopt;
+    return t.left(eq).trimmed();
+}
+
+Location locate(const Lines &file, const QString &section, const QString &key) {
+    Location loc;
+    bool inSection = false;
+    for (int i = 0; i < file.lines.size(); ++i) {
+        const QByteArray &line = file.lines.at(i);
+        if (const auto name = sectionName(line)) {
+            if (inSection)
+                break; // the first matching section is the one used
+            inSection = sameName(*name, section);
+            if (inSection) {
+                loc.sectionLine = i;
+                loc.lastContentLine = i;
+            }
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!trimmedLine(line).isEmpty())
+            loc.lastContentLine = i;
+        if (loc.keyLine < 0) {
+            if (const auto name = keyName(line); name && sameName(*name, key))
+                loc.keyLine = i;
+        }
+    }
+    return loc;
+}
+
+bool readLines(const QString &path, Lines *out, QString *error) {
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件：%1").arg(path);
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    out->lines = data.split('\n');
+    out->crlf = data.contains("\r\n");
+    return true;
+}
+
+bool saveLines(const QString &path, const Lines &file, QString *error) {
+    if (AppHome::isReadOnlyFile(path)) {
+        if (error)
+            *error = QStringLiteral("文件是只读的：%1").arg(path);
+        return false;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file.lines.join('\n')) < 0 || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1（%2）").arg(path, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+QByteArray encodeValue(const QString &value) {
+    const bool quote = value != value.trimmed() || (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+                                                    value.endsWith(QLatin1Char('"')));
+    const QByteArray bytes = value.toUtf8();
+    return quote ? '"' + bytes + '"' : bytes;
+}
+
+} // namespace
+
+QString IniFile::read(const QString &file, const QString &section, const QString &key) {
+    Lines lines;
+    if (!readLines(file, &lines, nullptr))
+        return {};
+    const Location loc = locate(lines, section, key);
+    if (loc.keyLine < 0)
+        return {};
+    const QByteArray line = trimmedLine(lines.lines.at(loc.keyLine));
+    QByteArray value = line.mid(line.indexOf('=') + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return decode(value);
+}
+
+bool IniFile::write(const QString &file, const QString &section, const QString &key, const QString &value,
+                    QString *error) {
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value.contains(QChar(0))) {
+        if (error)
+            *error = QStringLiteral("内容中含有换行符，无法保存到文件 %1。").arg(file);
+        return false;
+    }
+    Lines lines;
+    if (!readLines(file, &lines, error))
+        return false;
+    const QByteArray eol = lines.crlf ? QByteArrayLiteral("\r") : QByteArray();
+    const QByteArray entry = key.toUtf8() + '=' + encodeValue(value) + eol;
+    const Location loc = locate(lines, section, key);
+    if (loc.keyLine >= 0) {
+        lines.lines[loc.keyLine] = entry;
+    } else if (loc.sectionLine >= 0) {
+        lines.lines.insert(loc.lastContentLine + 1, entry);
+    } else {
+        // Keep the file's own ending: a missing final line break is added first.
+        if (!lines.lines.isEmpty() && !lines.lines.constLast().isEmpty())
+            lines.lines.append(QByteArray());
+        if (lines.lines.isEmpty())
+            lines.lines.append(QByteArray());
+        lines.lines.insert(lines.lines.size() - 1, '[' + section.toUtf8() + ']' + eol);
+        lines.lines.insert(lines.lines.size() - 1, entry);
+    }
+    return saveLines(file, lines, error);
+}
+
+bool IniFile::remove(const QString &file, const QString &section, const QString &key, QString *error) {
+    Lines lines;
+    if (!readLines(file, &lines, error))
+        return false;
+    const Location loc = locate(lines, section, key);
+    if (loc.keyLine < 0)
+        return true;
+    lines.lines.removeAt(loc.keyLine);
+    return saveLines(file, lines, error);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Initialisation files of the form "[SECTION]" / "key=value". Section and key
+// names match without regard to case. Writing changes only the line of the
+// key; every other byte of the file stays as it was, and the file is replaced
+// in one step so that a crash never leaves half a file.
+namespace IniFile {
+
+// The raw value of a key with the enclosing quotes removed, or an empty text
+// when the file, the section or the key is missing.
+QString read(const QString &file, const QString &section, const QString &key);
+
+// Writes the key, creating the file and the section if needed. The value is
+// quoted where needed so that read() gives it back exactly. Returns false and
+// a Chinese explanation when the file cannot be written.
+bool write(const QString &file, const QString &section, const QString &key, const QString &value,
+           QString *error = nullptr);
+
+// Removes the key if present. A missing file stays missing.
+bool remove(const QString &file, const QString &section, const QString &key, QString *error = nullptr);
+
+} // namespace IniFile

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Every message box of the program goes through here, so that tests can read
+// what was shown and give the answer a person would give.
+namespace MsgBox {
+
+enum class Icon { None, Information, Warning, Question, Critical };
+enum class Buttons { Ok, YesNo };
+enum class Answer { Ok, Yes, No };
+
+struct Shown {
+    QString text;
+    QString title;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+};
+
+Answer show(QWidget *parent, const QString &text, const QString &title, Icon icon,
+            Buttons buttons = Buttons::Ok);
+
+inline void warning(QWidget *parent, const QString &text, const QString &title) {
+    show(parent, text, title, Icon::Warning);
+}
+inline void information(QWidget *parent, const QString &text, const QString &title) {
+    show(parent, text, title, Icon::Information);
+}
+inline void critical(QWidget *parent, const QString &text, const QString &title) {
+    show(parent, text, title, Icon::Critical);
+}
+// A question with Yes and No; true for Yes.
+inline bool question(QWidget *parent, const QString &text, const QString &title) {
+    return show(parent, text, title, Icon::Question, Buttons::YesNo) == Answer::Yes;
+}
+
+// Test control. While recording, no box is displayed: each one is recorded
+// and answered by the responder, else by the next queued answer, else with
+// Ok for an OK box and No for a question.
+namespace Test {
+void startRecording();
+void stopRecording();
+void queueAnswer(Answer answer);
+void setResponder(std::function<Answer(const Shown &)> responder);
+QList<Shown> shown();
+QList<Shown> takeShown();
+} // namespace Test
+
+} // namespace MsgBox

@@ -1,0 +1,28 @@
+#include "ProductSettings.h"
+
+#include "AppHome.h"
+#include "IniFile.h"
+
+namespace {
+const QString section = QStringLiteral("Product");
+}
+
+QString ProductSettings::value(const QString &key) {
+    const QString local = IniFile::read(AppHome::filePath(QStringLiteral("vorlane.ini")), section, key);
+    if (!local.isEmpty())
+        return local;
+    return IniFile::read(QStringLiteral(":/ship/vorlane.ini"), section, key);
+}
+
+QString ProductSettings::initialPassword() {
+    return value(QStringLiteral("InitialPassword"));
+}
+QString ProductSettings::webSite() {
+    return value(QStringLiteral("WebSite"));
+}
+QString ProductSettings::helpPage() {
+    return value(QStringLiteral("HelpPage"));
+}
+QString ProductSettings::contactPhone() {
+    return value(QStringLiteral("ContactPhone"));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+// The file-open dialog. Tests queue the file a person would pick.
+namespace FileDialogs {
+// The chosen file, or empty text when the dialog was closed without one.
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+namespace Test {
+void startRecording();
+void stopRecording();
+void queueFile(const QString &file); // empty text: closed without a file
+QStringList captions();
+} // namespace Test
+} // namespace FileDialogs
+
+// The printer. The program prints on the default printer; tests send every
+// page to a PDF file through the same drawing code.
+namespace PrinterSeam {
+// A printer ready for painting, or null with a Chinese explanation.
+std::unique_ptr<QPrinter> acquire(QString *error);
+namespace Test {
+void redirectToPdf(const QString &pdfFile); // empty text ends the redirection
+void failWith(const QString &error);        // the next acquire fails
+} // namespace Test
+} // namespace PrinterSeam
+
+// The desktop's default handler for web addresses.
+namespace Shell {
+bool openUrl(const QUrl &url);
+namespace Test {
+void startRecording();
+void stopRecording();
+QList<QUrl> opened();
+} // namespace Test
+} // namespace Shell

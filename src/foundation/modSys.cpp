@@ -1,0 +1,144 @@
+#include "modSys.h"
+
+#include "AppHome.h"
+#include "IniFile.h"
+#include "StoreSchema.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace modSys {
+
+QString CurrentUserId;
+QString IniPath;
+QString ReportPath;
+// Never destroyed: the driver registry they live in may be gone at exit.
+Connection &DataConn = *new Connection(QStringLiteral("DataConn"));
+Connection &ReportConn = *new Connection(QStringLiteral("ReportConn"));
+
+QString OpenDataStore() {
+    const QString home = AppHome::path();
+    IniPath = home + QStringLiteral("/login.ini");
+    DataConn.close();
+    try {
+        const QString store = home + QStringLiteral("/rpt/ERP.MDB");
+        if (!QFileInfo::exists(store))
+            StoreSchema::createStore(store);
+        DataConn.openSqliteFile(store);
+        StoreSchema::checkTables(DataConn);
+        ReportPath = home + QStringLiteral("/rpt/");
+        return {};
+    } catch (const DbError &e) {
+        DataConn.close();
+        return e.description();
+    }
+}
+
+void ReleaseConnections() {
+    DataConn.close();
+    ReportConn.close();
+}
+
+QString GetIniValue(const QString &section, const QString &key, const QString &def, const QString &file) {
+    QString value = IniFile::read(file, section, key);
+    const int nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value.truncate(nul);
+    QByteArray bytes = value.toUtf8();
+    if (bytes.size() > 254) {
+        bytes.truncate(254);
+        // Do not leave half a character at the cut.
+        int i = bytes.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(bytes.at(i)) & 0xC0) == 0x80)
+            --i;
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        const int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (bytes.size() - i < need)
+            bytes.truncate(i);
+        value = QString::fromUtf8(bytes);
+    }
+    if (!value.isEmpty())
+        return value;
+    if (def.isEmpty())
+        IniFile::remove(file, section, key);
+    else
+        IniFile::write(file, section, key, def);
+    return def;
+}
+
+bool IsFlagSet(const QVariant &value) {
+    if (value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return false; // a true/false value is -1 or 0, never 1
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        return ok && d == 1.0;
+    }
+    default: {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok && d == 1.0;
+    }
+    }
+}
+
+qint16 CheckRight(const QString &funCode, const QString &rightColumn) {
+    const RecordSet rs = DataConn.open(
+        QStringLiteral("select * from UserAcc where UserId = ? and FunCode = ?"), {CurrentUserId, funCode});
+    if (rs.recordCount() == 0)
+        return 0;
+    return IsFlagSet(rs.value(rightColumn)) ? 1 : 0;
+}
+
+namespace {
+
+// The classic 24-bit linear congruential generator of BASIC's random
+// numbers: deterministic, and reset from a negative number.
+class BasicRandom {
+public:
+    // Resets from a negative number; the reset yields one value.
+    float reset(float negative) {
+        quint32 bits;
+        static_assert(sizeof bits == sizeof negative);
+        std::memcpy(&bits, &negative, sizeof bits);
+        state_ = (bits + (bits >> 24)) & 0xFFFFFFu;
+        return next();
+    }
+    float next() {
+        state_ = (state_ * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+        return static_cast<float>(state_) / 16777216.0f;
+    }
+
+private:
+    quint32 state_ = 0x50000;
+};
+
+} // namespace
+
+QString ScramblePwd(const QString &text, qint16 seed) {
+    if (text.isEmpty())
+        return QStringLiteral("1");
+    if (!text.isValidUtf16())
+        return QStringLiteral("0");
+    BasicRandom rnd;
+    rnd.reset(static_cast<float>(static_cast<qint16>(-seed)));
+    const QList<uint> codes = text.toUcs4();
+    QList<uint> out;
+    out.reserve(codes.size());
+    for (const uint code : codes) {
+        const float r = rnd.next();
+        const uint k = static_cast<uint>(static_cast<int>(r * 256.0f)) & 127u;
+        const uint scrambled = code ^ k;
+        if (scrambled > 0x10FFFF || (scrambled >= 0xD800 && scrambled <= 0xDFFF))
+            return QStringLiteral("0");
+        out.append(scrambled);
+    }
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(out.constData()), out.size());
+}
+
+} // namespace modSys

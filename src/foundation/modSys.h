@@ -1,0 +1,54 @@
+#pragma once
+
+#include "DataStore.h"
+
+#include <QString>
+#include <QVariant>
+
+// What every window shares: the state of the running system, the opening of
+// the data store, the settings file, the permission test and the password
+// scrambler of older stores.
+namespace modSys {
+
+// The UserId of the user who logged in.
+extern QString CurrentUserId;
+// Full path of login.ini in the program folder.
+extern QString IniPath;
+// The report folder, with a final '/'; set once the store opened.
+extern QString ReportPath;
+// The one shared connection to the main store.
+extern Connection &DataConn;
+// The connection to the report store, apart from the main store.
+extern Connection &ReportConn;
+
+// The seed of every ScramblePwd call.
+constexpr qint16 PasswordSeed = 2718;
+
+// Opens rpt/ERP.MDB below the program folder, creating it with its tables and
+// first rows when the file does not exist. Empty text on success, otherwise
+// why it could not be opened. An existing file is never changed here.
+QString OpenDataStore();
+
+// Releases both connections (the main window does this when it closes).
+void ReleaseConnections();
+
+// Reads a key of an initialisation file, at most 254 bytes of it. When the
+// key gives nothing, the default is stored as its value and returned; an
+// empty default removes the key instead.
+QString GetIniValue(const QString &section, const QString &key, const QString &def, const QString &file);
+
+// The flag rule: a value grants when it equals the number 1 ("1" counts,
+// null does not).
+bool IsFlagSet(const QVariant &value);
+
+// 1 when the logged-in user holds the right (FunSrch, FunAdd, FunEdit,
+// FunDel or FunPrint) for the function, else 0. Throws DbError when the
+// query fails.
+qint16 CheckRight(const QString &funCode, const QString &rightColumn);
+
+// The password scrambler of older stores: each character's code XOR the low
+// seven bits of a byte drawn from a generator reset from -seed. Empty text
+// gives "1"; a code that gives no character gives "0".
+QString ScramblePwd(const QString &text, qint16 seed);
+
+} // namespace modSys

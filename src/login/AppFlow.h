@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "frmLogin.h"
+#include "frmMain.h"
+
+// Startup: the login window first; a successful login hands over to the main
+// window; a store that cannot be opened ends in the database settings.
+class AppFlow : public QObject {
+    Q_OBJECT
+public:
+    explicit AppFlow(QObject *parent = nullptr);
+
+    // Creates, loads and shows the login window. False when the store could
+    // not be opened.
+    bool start();
+
+    frmLogin *loginWindow() const { return login_; }
+    frmMain *mainWindow() const { return main_; }
+
+Q_SIGNALS:
+    // The program cannot go on (no store and no way yet to configure one).
+    void finished(int exitCode);
+
+private:
+    void showMainWindow();
+    void storeUnavailable();
+    void databaseSettingsRequested();
+
+    QPointer<frmLogin> login_;
+    QPointer<frmMain> main_;
+};

@@ -1,0 +1,186 @@
+#include "frmLogin.h"
+
+#include "AppHome.h"
+#include "LoginLogic.h"
+#include "MsgBox.h"
+#include "ProductSettings.h"
+#include "Seams.h"
+#include "SkinFramework.h"
+#include "Twips.h"
+#include "frmPwd.h"
+#include "modSys.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+const QString loginTitle = QStringLiteral("用户登录");
+
+template <typename W> W *place(W *w, const QString &name, int l, int t, int width, int h) {
+    w->setObjectName(name);
+    w->setGeometry(Twips::rect(l, t, width, h));
+    return w;
+}
+} // namespace
+
+frmLogin::frmLogin(QWidget *parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("登录系统"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(Twips::font(QStringLiteral("宋体"), 12));
+    setFixedSize(Twips::size(7080, 4380));
+
+    Image1 = place(new QLabel(this), QStringLiteral("Image1"), 0, 0, 7500, 900);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/images/banner.svg")).scaled(Image1->size()));
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setAccessibleName(QStringLiteral("Vorlane混凝土送货管理系统"));
+    Image1->installEventFilter(this);
+
+    lbl[0] =
+        place(new QLabel(QStringLiteral("用 户 名"), this), QStringLiteral("lbl(0)"), 1680, 1485, 1215, 255);
+    Combo1 = place(new QComboBox(this), QStringLiteral("Combo1"), 3000, 1440, 2415, 360);
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setAccessibleName(lbl[0]->text());
+    lbl[0]->setBuddy(Combo1);
+
+    lbl[1] =
+        place(new QLabel(QStringLiteral("密    码"), this), QStringLiteral("lbl(1)"), 1680, 2085, 975, 255);
+    Text1_2 = place(new QLineEdit(this), QStringLiteral("Text1(2)"), 3000, 2040, 2415, 360);
+    Text1_2->setEchoMode(QLineEdit::Password);
+    Text1_2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    Text1_2->setAccessibleName(lbl[1]->text());
+    lbl[1]->setBuddy(Text1_2);
+    connect(Text1_2, &QLineEdit::returnPressed, this, [this] { cmdLog_Click(0); });
+
+    lbl[2] = place(new QLabel(QStringLiteral("初始密码:") + ProductSettings::initialPassword(), this),
+                   QStringLiteral("lbl(2)"), 5520, 2160, 1575, 255);
+    lbl[2]->setAccessibleName(lbl[2]->text());
+    lbl[2]->setCursor(Qt::PointingHandCursor);
+    lbl[2]->installEventFilter(this);
+
+    const struct {
+        const char *caption;
+        int left, top;
+    } buttons[] = {
+        {"登录", 1680, 2880}, {"离开", 3960, 2880}, {"密码修改", 3960, 3840}, {"数据配置", 5520, 3840}};
+    for (int i = 0; i < 4; ++i) {
+        cmdLog[i] = place(new QPushButton(QString::fromUtf8(buttons[i].caption), this),
+                          QStringLiteral("cmdLog(%1)").arg(i), buttons[i].left, buttons[i].top, 1455, 375);
+        cmdLog[i]->setAccessibleName(cmdLog[i]->text());
+        cmdLog[i]->setAutoDefault(false);
+        connect(cmdLog[i], &QPushButton::clicked, this, [this, i] { cmdLog_Click(i); });
+    }
+
+    setTabOrder(Combo1, Text1_2);
+    setTabOrder(Text1_2, cmdLog[0]);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool frmLogin::Load() {
+    SkinFramework::instance().LoadSkin(AppHome::filePath(QStringLiteral("Styles/WinXP.Luna.cjstyles")),
+                                       QStringLiteral("NormalBlue.ini"));
+    const QString failure = modSys::OpenDataStore();
+    if (!failure.isEmpty()) {
+        MsgBox::warning(this, failure, QStringLiteral("初始化设置"));
+        close();
+        Q_EMIT storeUnavailable();
+        return false;
+    }
+    const QString last = LoginLogic::LastLoginEntry();
+    Text1_2->clear();
+    try {
+        Combo1->addItems(LoginLogic::UserEntries());
+    } catch (const DbError &e) {
+        MsgBox::warning(this, QStringLiteral("无法读取用户列表：\n") + e.description(),
+                        QStringLiteral("初始化设置"));
+    }
+    Combo1->setCurrentIndex(Combo1->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    Combo1->setEditText(last);
+    return true;
+}
+
+QString frmLogin::userBoxText() const {
+    return Combo1->currentText();
+}
+
+void frmLogin::cmdLog_Click(int index) {
+    switch (index) {
+    case 0:
+        logIn();
+        break;
+    case 1:
+        close();
+        break;
+    case 2: {
+        frmPwd dialog(Combo1->currentText(), this);
+        dialog.exec();
+        break;
+    }
+    case 3:
+        Q_EMIT databaseSettingsRequested();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmLogin::logIn() {
+    LoginLogic::LoginResult result;
+    try {
+        result = LoginLogic::Login(Combo1->currentText(), Text1_2->text());
+    } catch (const DbError &e) {
+        MsgBox::warning(this, e.description(), loginTitle);
+        return;
+    }
+    switch (result.outcome) {
+    case LoginLogic::LoginOutcome::NoSuchUser:
+        MsgBox::warning(this, QStringLiteral("无此用户"), loginTitle);
+        return;
+    case LoginLogic::LoginOutcome::WrongPassword:
+        MsgBox::warning(this, QStringLiteral("密码错误"), loginTitle);
+        Text1_2->clear();
+        Text1_2->setFocus();
+        return;
+    case LoginLogic::LoginOutcome::LoggedIn:
+        if (!result.iniError.isEmpty())
+            MsgBox::warning(this, QStringLiteral("登录成功，但无法记住本次登录的用户：\n") + result.iniError,
+                            loginTitle);
+        Q_EMIT loggedIn();
+        close();
+        return;
+    }
+}
+
+void frmLogin::openWebPage() {
+    Shell::openUrl(QUrl(ProductSettings::webSite()));
+}
+
+void frmLogin::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Text1_2->setFocus();
+}
+
+void frmLogin::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    Text1_2->setFocus();
+}
+
+bool frmLogin::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == Image1 || watched == lbl[2]) && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        openWebPage();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

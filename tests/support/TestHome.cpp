@@ -1,0 +1,58 @@
+#include "TestHome.h"
+
+#include "modSys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString testRoot() {
+    // The run's own fresh home holds the homes of its cases.
+    const QString runHome = qEnvironmentVariable("VORLANE_HOME");
+    return runHome.isEmpty() ? QDir::tempPath() : runHome;
+}
+} // namespace
+
+TestHome::TestHome()
+    : dir_(testRoot() + QStringLiteral("/case-XXXXXX")), previousHome_(qgetenv("VORLANE_HOME")) {
+    modSys::ReleaseConnections();
+    modSys::CurrentUserId.clear();
+    qputenv("VORLANE_HOME", QFile::encodeName(dir_.path()));
+}
+
+TestHome::~TestHome() {
+    modSys::ReleaseConnections();
+    modSys::CurrentUserId.clear();
+    qputenv("VORLANE_HOME", previousHome_);
+}
+
+QString TestHome::openStore() {
+    return modSys::OpenDataStore();
+}
+
+void TestHome::addUser(const QString &id, const QString &name, const QVariant &storedPassword) {
+    modSys::DataConn.execute(
+        QStringLiteral("insert into UserInfo (UserId, UserName, UserDept, UserPwd) values (?, ?, ?, ?)"),
+        {id, name, QString(QLatin1String("")), storedPassword});
+}
+
+QVariant TestHome::storedPassword(const QString &id) const {
+    const RecordSet rs =
+        modSys::DataConn.open(QStringLiteral("select UserPwd from UserInfo where UserId = ?"), {id});
+    return rs.recordCount() ? rs.value(QStringLiteral("UserPwd")) : QVariant();
+}
+
+QByteArray readBytes(const QString &file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}

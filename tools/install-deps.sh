@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages the build, the program and the tests need.
+# Quick and silent when everything is already there.
+set -e
+PACKAGES="build-essential cmake ninja-build pkg-config
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
+libqt6sql6-sqlite libqt6sql6-psql libqt6svg6
+libsodium-dev libsqlite3-dev libbenchmark-dev
+fonts-arphic-uming fontconfig xvfb xauth sqlite3"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "正在安装缺少的软件包:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
