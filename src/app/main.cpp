@@ -2,6 +2,7 @@
 #include "AppHome.h"
 #include "GuiSetup.h"
 #include "MsgBox.h"
+#include "WindowRegistry.h"
 #include "frmLogin.h"
 
 #include <QElapsedTimer>
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
     if (!layoutError.isEmpty())
         MsgBox::warning(nullptr, layoutError, QStringLiteral("初始化设置"));
 
+    WindowRegistry::addWorkingWindows();
     AppFlow flow;
     QObject::connect(
         &flow, &AppFlow::finished, &app, [](int code) { QCoreApplication::exit(code); },

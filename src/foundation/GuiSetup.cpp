@@ -2,6 +2,7 @@
 
 #include "DataStore.h"
 #include "MsgBox.h"
+#include "modSys.h"
 
 #include <QFileInfo>
 #include <QFont>

@@ -10,6 +10,10 @@
 
 namespace modSys {
 
+QString AppTitle() {
+    return QStringLiteral("Vorlane混凝土送货管理系统");
+}
+
 QString CurrentUserId;
 QString IniPath;
 QString ReportPath;

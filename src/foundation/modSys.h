@@ -10,6 +10,10 @@
 // scrambler of older stores.
 namespace modSys {
 
+// The product's display name: the main window's caption and the title under
+// which the per-user settings are kept.
+QString AppTitle();
+
 // The UserId of the user who logged in.
 extern QString CurrentUserId;
 // Full path of login.ini in the program folder.

@@ -19,6 +19,7 @@ bool AppFlow::start() {
 
 void AppFlow::showMainWindow() {
     main_ = new frmMain;
+    main_->Load();
     main_->show();
 }
 

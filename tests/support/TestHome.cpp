@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 QString testRoot() {
@@ -19,6 +20,10 @@ TestHome::TestHome()
     modSys::ReleaseConnections();
     modSys::CurrentUserId.clear();
     qputenv("VORLANE_HOME", QFile::encodeName(dir_.path()));
+    // The per-user settings of this case live in its home too.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir_.path() + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path() + QStringLiteral("/config"));
 }
 
 TestHome::~TestHome() {

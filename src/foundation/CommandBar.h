@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMap>
+#include <QToolBar>
+
+class QMenu;
+class QToolButton;
+
+// A bar of large command buttons, each with its icon above its caption and a
+// numeric command id; a click reports the id. Drop-down buttons carry a menu
+// whose items have ids of their own.
+class CommandBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit CommandBar(QWidget *parent = nullptr);
+
+    QAction *addButton(int id, const QString &caption, const QIcon &icon);
+    QToolButton *addDropDown(int id, const QString &caption, const QIcon &icon, QMenu *menu);
+    // Gives a menu item a command id; choosing it reports that id.
+    void addMenuItem(QMenu *menu, int id, const QString &caption);
+
+    QAction *action(int id) const { return actions_.value(id); }
+    QList<int> ids() const; // the bar's own buttons, left to right
+    QToolButton *buttonOf(int id) const;
+
+    // Visual theme: 0 Office 2000, 1 Office XP, 2 Office 2003, 3 native,
+    // 4 Whidbey, 7 the start theme.
+    void setTheme(int code);
+    int theme() const { return theme_; }
+
+Q_SIGNALS:
+    void execute(int id);
+
+private:
+    QMap<int, QAction *> actions_;
+    QList<int> order_;
+    int theme_ = 7;
+};

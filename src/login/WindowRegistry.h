@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class frmMain;
+
+// The working windows the function panel opens, by the caption of their
+// panel entry ("用户设置", "打印送货", ...). A caption without a window opens nothing.
+namespace WindowRegistry {
+
+using Factory = std::function<QWidget *(frmMain *main)>;
+
+struct Entry {
+    QString caption;
+    QString objectName; // of the window; each window exists once
+    Factory create;
+};
+
+void add(const QString &caption, const QString &objectName, Factory create);
+void remove(const QString &caption);
+// The entry of a caption, compared exactly; null when there is none.
+const Entry *find(const QString &caption);
+
+// Registers every working window of the program.
+void addWorkingWindows();
+
+} // namespace WindowRegistry
