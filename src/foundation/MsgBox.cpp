@@ -1,6 +1,7 @@
 #include "MsgBox.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QQueue>
 
 namespace {
@@ -54,6 +55,13 @@ MsgBox::Answer MsgBox::show(QWidget *parent, const QString &text, const QString 
     if (buttons == Buttons::Ok)
         return Answer::Ok;
     return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+MsgBox::Presenter MsgBox::presenterFor(QWidget *parent) {
+    QPointer<QWidget> guarded(parent);
+    return [guarded](const Shown &m) {
+        return show(guarded.data(), m.text, m.title, m.icon, m.buttons);
+    };
 }
 
 void MsgBox::Test::startRecording() {

@@ -1,26 +1,15 @@
 #pragma once
 
+#include "MessageTypes.h"
+
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
 // Every message box of the program goes through here, so that tests can read
 // what was shown and give the answer a person would give.
 namespace MsgBox {
-
-enum class Icon { None, Information, Warning, Question, Critical };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
-
-struct Shown {
-    QString text;
-    QString title;
-    Icon icon = Icon::None;
-    Buttons buttons = Buttons::Ok;
-};
 
 Answer show(QWidget *parent, const QString &text, const QString &title, Icon icon,
             Buttons buttons = Buttons::Ok);
@@ -34,6 +23,9 @@ inline void information(QWidget *parent, const QString &text, const QString &tit
 inline void critical(QWidget *parent, const QString &text, const QString &title) {
     show(parent, text, title, Icon::Critical);
 }
+// A presenter that shows messages over the given window.
+Presenter presenterFor(QWidget *parent);
+
 // A question with Yes and No; true for Yes.
 inline bool question(QWidget *parent, const QString &text, const QString &title) {
     return show(parent, text, title, Icon::Question, Buttons::YesNo) == Answer::Yes;

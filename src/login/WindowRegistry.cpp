@@ -1,5 +1,7 @@
 #include "WindowRegistry.h"
 
+#include "frmOut.h"
+
 #include <QList>
 
 namespace {
@@ -26,4 +28,6 @@ const WindowRegistry::Entry *WindowRegistry::find(const QString &caption) {
     return nullptr;
 }
 
-void WindowRegistry::addWorkingWindows() {}
+void WindowRegistry::addWorkingWindows() {
+    add(QStringLiteral("打印送货"), QStringLiteral("frmOut"), [](frmMain *) { return new frmOut; });
+}

@@ -1,0 +1,77 @@
+#include "TicketCursor.h"
+
+#include "DataStore.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+TicketCursor TicketCursor::search(const Connection &conn, const QString &column, const QString &from,
+                                  const QString &to) {
+    if (column != numberColumn() && column != dateColumn())
+        throw DbError(0, QStringLiteral("不能按“%1”查询送货单。").arg(column));
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column);
+    if (!q.prepare(sql))
+        throw DbError::fromSql(q.lastError());
+    q.addBindValue(from);
+    q.addBindValue(to);
+    if (!q.exec())
+        throw DbError::fromSql(q.lastError());
+    TicketCursor cursor;
+    cursor.open_ = true;
+    while (q.next()) {
+        cursor.texts_.append(q.value(0).toString().toUtf8());
+        cursor.offsets_.append(static_cast<quint32>(cursor.texts_.size()));
+    }
+    if (q.lastError().isValid())
+        throw DbError::fromSql(q.lastError());
+    cursor.texts_.squeeze();
+    cursor.offsets_.squeeze();
+    return cursor;
+}
+
+void TicketCursor::requireOpen() const {
+    if (!open_)
+        throw DbError(0, QStringLiteral("还没有查询送货单，请先点“查询”找出要看的送货单。"));
+}
+
+void TicketCursor::moveFirst() {
+    requireOpen();
+    pos_ = 0;
+}
+
+void TicketCursor::moveLast() {
+    requireOpen();
+    pos_ = count() - 1;
+}
+
+void TicketCursor::moveNext() {
+    requireOpen();
+    if (pos_ < count())
+        ++pos_;
+}
+
+void TicketCursor::movePrevious() {
+    requireOpen();
+    if (pos_ >= 0)
+        --pos_;
+}
+
+QString TicketCursor::numberAt(int index) const {
+    const quint32 start = offsets_.at(index);
+    return QString::fromUtf8(texts_.constData() + start, offsets_.at(index + 1) - start);
+}
+
+QString TicketCursor::currentNumber() const {
+    requireOpen();
+    if (bof() || eof())
+        throw DbError(0, QStringLiteral("没有当前送货单。"));
+    return numberAt(pos_);
+}
+
+qsizetype TicketCursor::memoryUsed() const {
+    return texts_.capacity() + offsets_.capacity() * qsizetype(sizeof(quint32));
+}

@@ -1,0 +1,365 @@
+#include "TicketForm.h"
+
+#include "Clock.h"
+#include "DataStore.h"
+#include "TicketSettings.h"
+#include "modSqlStr.h"
+#include "modSys.h"
+
+using namespace modSys;
+using namespace modSqlStr;
+
+namespace {
+
+const char *const boxCaptions[TicketForm::BoxCount] = {"单据编号",
+                                                       "公司名称",
+                                                       "混凝土标号",
+                                                       "石料颗粒",
+                                                       "水泥种类",
+                                                       "塌落度",
+                                                       "添加剂",
+                                                       "立方米(M3)",
+                                                       "施工单位",
+                                                       "工地名称",
+                                                       "施工部位",
+                                                       "搅拌楼",
+                                                       "车号",
+                                                       "浇注方式",
+                                                       "日期",
+                                                       "配比单号",
+                                                       "连此车累计砼量(M3)",
+                                                       "发车时间",
+                                                       "卸货时间",
+                                                       "操作员",
+                                                       "级配监督员",
+                                                       "到点时间",
+                                                       "卸完时间",
+                                                       "驾驶员",
+                                                       "客户收货签名/盖章"};
+
+// Enabled states of the toolbar keys, in the order of ToolbarKeys().
+const bool iniStates[] = {true, true,  false, false, false, false, false,
+                          true, false, false, false, false, false, false};
+const bool browseStates[] = {true, false, true,  true, true, false, true,
+                             true, false, false, true, true, true,  true};
+const bool editStates[] = {false, false, false, false, false, true,  true,
+                           true,  true,  true,  false, false, false, false};
+
+QString now() {
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+QString TicketForm::BoxCaption(int box) {
+    return QString::fromUtf8(boxCaptions[box]);
+}
+
+const QStringList &TicketForm::BodyColumns() {
+    static const QStringList columns =
+        QStringLiteral("hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh "
+                       "ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm")
+            .split(QLatin1Char(' '));
+    return columns;
+}
+
+const QStringList &TicketForm::ToolbarKeys() {
+    static const QStringList keys =
+        QStringLiteral("srch add print edit del save giveup out addrow delrow first prev "
+                       "next last")
+            .split(QLatin1Char(' '));
+    return keys;
+}
+
+TicketForm::TicketForm(QObject *parent) : QObject(parent) {
+    setToolbar(iniStates);
+    for (QString &b : boxes_)
+        b = QString(QLatin1String(""));
+}
+
+MsgBox::Answer TicketForm::say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons,
+                               const QString &title) {
+    // The window shows the state the message speaks of.
+    Q_EMIT changed();
+    if (!presenter_)
+        return buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
+    return presenter_({text, title, icon, buttons});
+}
+
+void TicketForm::Load() {
+    ClearFields();
+    ToolbarIni();
+    LockFields();
+    date_ = Clock::today();
+    Q_EMIT changed();
+}
+
+void TicketForm::ClearFields() {
+    for (QString &b : boxes_)
+        b = QString(QLatin1String(""));
+    Q_EMIT changed();
+}
+
+void TicketForm::LockFields() {
+    locked_ = true;
+    Q_EMIT changed();
+}
+
+void TicketForm::UnlockFields() {
+    locked_ = false; // txt(0) stays read-only
+    Q_EMIT changed();
+}
+
+void TicketForm::setToolbar(const bool states[]) {
+    const QStringList &keys = ToolbarKeys();
+    for (int i = 0; i < keys.size(); ++i)
+        enabled_[keys[i]] = states[i];
+    Q_EMIT changed();
+}
+
+void TicketForm::ToolbarIni() {
+    setToolbar(iniStates);
+}
+void TicketForm::ToolbarBrowse() {
+    setToolbar(browseStates);
+}
+void TicketForm::ToolbarEdit() {
+    setToolbar(editStates);
+}
+
+void TicketForm::ShowTicketRow() {
+    const QString number = rs_out.currentNumber();
+    const RecordSet head = DataConn.open(QStringLiteral("select * from TranMain where SBNO = ?"), {number});
+    if (head.recordCount() == 0)
+        throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
+    const QString sbno = NullToStr(head.value(QStringLiteral("SBNO"))).toString();
+    const QString sbdate = NullToStr(head.value(QStringLiteral("SBDate"))).toString();
+    const QString factId = NullToStr(head.value(QStringLiteral("FactId"))).toString();
+
+    const RecordSet body = DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {sbno});
+    QStringList bodyTexts;
+    for (const QString &column : BodyColumns())
+        bodyTexts << (body.recordCount() ? NullToStr(body.value(column)).toString()
+                                         : QString(QLatin1String("")));
+
+    boxes_[0] = sbno;
+    const QString shownDate = FormatDateStr(sbdate);
+    const QDate date = QDate::fromString(shownDate, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid() || date.year() < 1601) {
+        for (int i = 1; i < BoxCount; ++i)
+            boxes_[i] = QString(QLatin1String(""));
+        Q_EMIT changed();
+        throw DbError(0, QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(sbno, sbdate));
+    }
+    date_ = date;
+    boxes_[1] = factId;
+    for (int i = 0; i < bodyTexts.size(); ++i)
+        boxes_[2 + i] = bodyTexts[i];
+    Q_EMIT changed();
+}
+
+void TicketForm::RsFirst() {
+    try {
+        rs_out.moveFirst();
+        ShowTicketRow();
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+    }
+}
+
+void TicketForm::RsLast() {
+    try {
+        rs_out.moveLast();
+        ShowTicketRow();
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+    }
+}
+
+void TicketForm::RsPrev() {
+    try {
+        if (!rs_out.isOpen())
+            rs_out.movePrevious(); // reports the unopened cursor
+        if (rs_out.bof())
+            return;
+        rs_out.movePrevious();
+        if (rs_out.bof()) {
+            RsFirst();
+            say(QStringLiteral("已是第一笔。"), MsgBox::Icon::Information);
+            return;
+        }
+        ShowTicketRow();
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+    }
+}
+
+void TicketForm::RsNext() {
+    try {
+        if (!rs_out.isOpen())
+            rs_out.moveNext();
+        if (rs_out.eof())
+            return;
+        rs_out.moveNext();
+        if (rs_out.eof()) {
+            RsLast();
+            say(QStringLiteral("已是最后一笔。"), MsgBox::Icon::Information);
+            return;
+        }
+        ShowTicketRow();
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+    }
+}
+
+void TicketForm::AddNew() {
+    ClearFields();
+    UnlockFields();
+    ToolbarEdit();
+    adding_ = true;
+    try {
+        boxes_[1] = LookupValue(QStringLiteral("ComSet"), QStringLiteral("CFN"), QStringLiteral("company"),
+                                QStringLiteral("CSN"));
+    } catch (const DbError &e) {
+        say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
+    }
+    Q_EMIT changed();
+}
+
+void TicketForm::EditTicket() {
+    ToolbarEdit();
+    UnlockFields();
+    editing_ = true;
+    Q_EMIT changed();
+}
+
+void TicketForm::GiveUp() {
+    if (editing_) {
+        LockFields();
+        ToolbarBrowse();
+        editing_ = false;
+    } else {
+        ToolbarIni();
+        ClearFields();
+        LockFields();
+        adding_ = false;
+    }
+    Q_EMIT changed();
+}
+
+QString TicketForm::writeTicket() {
+    const QString number = boxes_[0];
+    const QString sbdate = date_.toString(QStringLiteral("yyyyMMdd"));
+    const QString stamp = now();
+    Transaction t(DataConn);
+    if (adding_) {
+        if (DataConn.open(QStringLiteral("select SBNO from TranMain where SBNO = ?"), {number})
+                .recordCount() > 0)
+            return QStringLiteral("2");
+        DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
+                                        "values (?, ?, ?, ?, ?)"),
+                         {number, sbdate, boxes_[1], stamp, CurrentUserId});
+    } else {
+        DataConn.execute(
+            QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
+            {sbdate, boxes_[1], CurrentUserId, number});
+        DataConn.execute(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
+    }
+    QVariantList row{number, sbdate, stamp, boxes_[1]};
+    for (int i = 2; i < BoxCount; ++i)
+        row << boxes_[i];
+    DataConn.execute(
+        QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, %1) values (?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(BodyColumns().join(QStringLiteral(", "))),
+        row);
+    t.commit();
+    return QStringLiteral("1");
+}
+
+QString TicketForm::SaveTicket() {
+    lastFailure_.clear();
+    try {
+        return writeTicket();
+    } catch (const DbError &e) {
+        // Another program stored the same number first.
+        if (adding_ && e.number() == SqliteCode::Constraint)
+            return QStringLiteral("2");
+        lastFailure_ = e.description();
+        say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());
+        return {};
+    }
+}
+
+void TicketForm::Save() {
+    if (adding_) {
+        try {
+            boxes_[0] = GetNextBillNo(QStringLiteral("TranMain"));
+        } catch (const DbError &e) {
+            say(QStringLiteral("数据保存出错。") + e.description(), MsgBox::Icon::Warning);
+            return;
+        }
+        Q_EMIT changed();
+        const QString result = SaveTicket();
+        const QString number = boxes_[0];
+        if (result == QLatin1String("1")) {
+            say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"), MsgBox::Icon::Information);
+            if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
+                MsgBox::Answer::Yes)
+                Q_EMIT printRequested();
+            ClearFields();
+            LockFields();
+            ToolbarIni();
+            adding_ = false;
+        } else if (result == QLatin1String("2")) {
+            say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
+            return;
+        } else {
+            say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
+            return;
+        }
+    }
+    if (editing_) {
+        const QString result = SaveTicket();
+        if (result == QLatin1String("1")) {
+            say(QStringLiteral("送货单 ") + boxes_[0] + QStringLiteral(" 更新成功!"),
+                MsgBox::Icon::Information);
+            LockFields();
+            ToolbarBrowse();
+            editing_ = false;
+        } else {
+            say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
+            return;
+        }
+    }
+    Q_EMIT changed();
+}
+
+void TicketForm::ToolbarClick(const QString &key) {
+    if (key == QLatin1String("srch")) {
+        ToolbarBrowse();
+        ClearFields();
+        Q_EMIT searchRequested();
+    } else if (key == QLatin1String("print")) {
+        Q_EMIT printRequested();
+    } else if (key == QLatin1String("first")) {
+        RsFirst();
+    } else if (key == QLatin1String("prev")) {
+        RsPrev();
+    } else if (key == QLatin1String("next")) {
+        RsNext();
+    } else if (key == QLatin1String("last")) {
+        RsLast();
+    } else if (key == QLatin1String("add")) {
+        AddNew();
+    } else if (key == QLatin1String("edit")) {
+        EditTicket();
+    } else if (key == QLatin1String("save")) {
+        Save();
+    } else if (key == QLatin1String("giveup")) {
+        GiveUp();
+    } else if (key == QLatin1String("out")) {
+        Q_EMIT closeRequested();
+    }
+    // del, addrow, delrow and h have no action: tickets are never deleted here.
+}

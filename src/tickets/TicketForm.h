@@ -1,0 +1,101 @@
+#pragma once
+
+#include "MessageTypes.h"
+#include "TicketCursor.h"
+
+#include <QDate>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+// The ticket window without its widgets: the 25 data boxes and the date
+// picker, the adding and editing flags, the toolbar states, the field locks,
+// the browsing cursor and every operation behind the toolbar. The window
+// shows what this holds and hands the user's typing to it.
+class TicketForm : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int BoxCount = 25; // txt(0) .. txt(24)
+
+    // The window caption, the title of its messages.
+    static QString Caption() { return QStringLiteral("打印送货单"); }
+    // The caption of a data box ("单据编号", "公司名称", "混凝土标号", ...).
+    static QString BoxCaption(int box);
+    // The body columns shown in txt(2) .. txt(24), in that order.
+    static const QStringList &BodyColumns();
+    // The fourteen keys the toolbar states set, in the order they are set.
+    static const QStringList &ToolbarKeys();
+
+    explicit TicketForm(QObject *parent = nullptr);
+
+    // Where the messages go; without one they are dropped.
+    void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
+
+    QString text(int box) const { return boxes_[box]; }
+    // What the user typed; the window already shows it, so nothing is announced.
+    void setText(int box, const QString &text) { boxes_[box] = text; }
+    QDate date() const { return date_; }
+    void setDate(const QDate &date) { date_ = date; }
+
+    bool isReadOnly(int box) const { return box == 0 || locked_; }
+    bool isEnabled(const QString &key) const { return enabled_.value(key, false); }
+    bool adding() const { return adding_; }
+    bool editing() const { return editing_; }
+
+    // The browsing cursor; the search dialog replaces it.
+    TicketCursor rs_out;
+
+    // Opening the window: the initial mode, the date picker on today.
+    void Load();
+
+    void ClearFields();
+    void LockFields();
+    void UnlockFields();
+    void ToolbarIni();
+    void ToolbarBrowse();
+    void ToolbarEdit();
+
+    // Browsing (each shows a failure as a warning and ends).
+    void RsFirst();
+    void RsPrev();
+    void RsNext();
+    void RsLast();
+    // Shows the current ticket of rs_out. Throws DbError.
+    void ShowTicketRow();
+
+    // Writing.
+    void AddNew();
+    void EditTicket();
+    void Save();
+    void GiveUp();
+    // "1" saved, "2" the new number exists already, empty text failed.
+    QString SaveTicket();
+    QString lastFailure() const { return lastFailure_; }
+
+    // A toolbar click, dispatched on the button's key.
+    void ToolbarClick(const QString &key);
+
+Q_SIGNALS:
+    // The boxes, locks, date or toolbar changed.
+    void changed();
+    // The window opens the search dialog, prints the shown ticket, closes.
+    void searchRequested();
+    void printRequested();
+    void closeRequested();
+
+private:
+    MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
+                       const QString &title = Caption());
+    void setToolbar(const bool states[]);
+    void moveAndShow(void (TicketCursor::*move)(), bool checkBof, bool checkEof);
+    QString writeTicket();
+
+    QString boxes_[BoxCount];
+    QDate date_;
+    bool locked_ = true;
+    bool adding_ = false;
+    bool editing_ = false;
+    QMap<QString, bool> enabled_;
+    MsgBox::Presenter presenter_;
+    QString lastFailure_;
+};

@@ -1,0 +1,115 @@
+#include "TicketSettings.h"
+
+#include "modSqlStr.h"
+#include "modSys.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using namespace modSys;
+using namespace modSqlStr;
+
+namespace {
+
+const QString companyKey = QStringLiteral("company");
+const QString printKey = QStringLiteral("print");
+
+RecordSet settingRows(const QString &key) {
+    return DataConn.open(QStringLiteral("select * from ComSet where CFN = ?"), {key});
+}
+
+// Writes the row of a key, adding it first when there is none.
+void storeSetting(const QString &key, const QVariant &csn, const QVariant *ctel) {
+    Transaction t(DataConn);
+    if (settingRows(key).recordCount() == 0)
+        DataConn.execute(QStringLiteral("insert into ComSet (CFN) values (?)"), {key});
+    if (ctel)
+        DataConn.execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = ?"),
+                         {csn, *ctel, key});
+    else
+        DataConn.execute(QStringLiteral("update ComSet set CSN = ? where CFN = ?"), {csn, key});
+    t.commit();
+}
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+double TicketSettings::NumberValue(const QString &text) {
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
+            s.append(c);
+    }
+    int i = 0;
+    const int n = static_cast<int>(s.size());
+    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+        ++i;
+    const int mantissaStart = i;
+    while (i < n && isDigit(s[i]))
+        ++i;
+    int digits = i - mantissaStart;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        ++i;
+        const int fraction = i;
+        while (i < n && isDigit(s[i]))
+            ++i;
+        digits += i - fraction;
+    }
+    if (digits == 0)
+        return 0;
+    int end = i;
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
+            ++j;
+        const int expDigits = j;
+        while (j < n && isDigit(s[j]))
+            ++j;
+        if (j > expDigits)
+            end = j;
+    }
+    bool ok = false;
+    const double value = s.left(end).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+QString TicketSettings::NumberText(double value) {
+    if (value == 0)
+        return QStringLiteral("0"); // also for -0
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString TicketSettings::CompanyName() {
+    const RecordSet rs = settingRows(companyKey);
+    return rs.recordCount() ? NullToStr(rs.value(QStringLiteral("CSN"))).toString() : QString();
+}
+
+void TicketSettings::SaveCompanyName(const QString &name) {
+    storeSetting(companyKey, name.isNull() ? QString(QLatin1String("")) : name, nullptr);
+}
+
+TicketSettings::PrintOffsets TicketSettings::ReadPrintOffsets() {
+    const RecordSet rs = settingRows(printKey);
+    if (rs.recordCount() == 0)
+        return {};
+    return {static_cast<float>(NumberValue(NullToStr(rs.value(QStringLiteral("CSN"))).toString())),
+            static_cast<float>(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
+}
+
+TicketSettings::OffsetTexts TicketSettings::PrintOffsetTexts() {
+    const RecordSet rs = settingRows(printKey);
+    if (rs.recordCount() == 0)
+        return {QStringLiteral("25"), QStringLiteral("0")};
+    return {NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CSN"))).toString())),
+            NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
+}
+
+void TicketSettings::SavePrintOffsets(const QString &verticalText, const QString &horizontalText) {
+    const QVariant horizontal = NumberText(NumberValue(horizontalText));
+    storeSetting(printKey, NumberText(NumberValue(verticalText)), &horizontal);
+}

@@ -1,0 +1,284 @@
+#include "frmOut.h"
+
+#include "Icons.h"
+#include "MsgBox.h"
+#include "TicketForm.h"
+#include "TicketPrinter.h"
+#include "Twips.h"
+#include "frmCompanyInfo.h"
+#include "frmOutSrch.h"
+#include "frmPrintSet.h"
+
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace {
+
+// A data box takes at most 80 characters as a person counts them.
+constexpr int maxCharacters = 80;
+
+void limitCharacters(QLineEdit *box) {
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString &text) {
+        const QList<uint> chars = text.toUcs4();
+        if (chars.size() <= maxCharacters)
+            return;
+        const int cursor = box->cursorPosition();
+        const QString cut =
+            QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), maxCharacters);
+        box->setText(cut);
+        box->setCursorPosition(qMin(cursor, static_cast<int>(cut.size())));
+    });
+}
+
+struct Cell {
+    int caption; // Text1 index, or -1 for a plain label
+    int box;     // txt index
+    int left;
+    int width;
+};
+
+struct Row {
+    int captionTop;
+    int dataTop;
+    QList<Cell> cells;
+};
+
+} // namespace
+
+frmOut::frmOut(QWidget *parent) : QWidget(parent), form_(new TicketForm(this)) {
+    setObjectName(QStringLiteral("frmOut"));
+    setWindowTitle(TicketForm::Caption());
+    setWindowIcon(Icons::function(QStringLiteral("打印送货")));
+    setFont(Twips::font(QStringLiteral("宋体"), 12));
+    buildToolbar();
+    buildTicket();
+
+    form_->setPresenter(MsgBox::presenterFor(this));
+    connect(form_, &TicketForm::changed, this, &frmOut::refresh);
+    connect(form_, &TicketForm::searchRequested, this, &frmOut::openSearch);
+    connect(form_, &TicketForm::printRequested, this, &frmOut::PrintTicket);
+    connect(form_, &TicketForm::closeRequested, this, &frmOut::closeWindow);
+    form_->Load();
+    resize(fraMain->width(), fraMain->y() + fraMain->height());
+}
+
+void frmOut::buildToolbar() {
+    Toolbar = new QToolBar(this);
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar->setIconSize(QSize(16, 16));
+    Toolbar->setFont(Twips::font(QStringLiteral("宋体"), 9));
+    Toolbar->move(0, 0);
+    const struct {
+        const char *caption;
+        const char *key;
+        const char *image;
+    } buttons[] = {{"查询", "srch", "yl"},      {"新增", "add", "xz"},      {"打印", "print", "dy"},
+                   {nullptr, nullptr, nullptr}, {"更新", "edit", "xg"},     {"删除", "del", "sc"},
+                   {nullptr, nullptr, nullptr}, {"存档", "save", "bc"},     {"放弃", "giveup", "fq"},
+                   {nullptr, nullptr, nullptr}, {"首笔", "first", "first"}, {"上笔", "prev", "prev"},
+                   {"下笔", "next", "next"},    {"尾笔", "last", "last"},   {nullptr, nullptr, nullptr},
+                   {"增行", "addrow", "zh"},    {"删行", "delrow", "sh"},   {nullptr, nullptr, nullptr},
+                   {"离开", "out", "tc"}};
+    for (const auto &b : buttons) {
+        if (!b.key) {
+            Toolbar->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        QAction *a =
+            Toolbar->addAction(Icons::tool(QString::fromLatin1(b.image)), QString::fromUtf8(b.caption));
+        a->setObjectName(key);
+        connect(a, &QAction::triggered, this, [this, key] { form_->ToolbarClick(key); });
+        buttons_.insert(key, a);
+        if (QWidget *w = Toolbar->widgetForAction(a)) {
+            w->setObjectName(key);
+            w->setAccessibleName(a->text());
+        }
+    }
+    auto *gap = new QWidget(Toolbar);
+    gap->setFixedWidth(Twips::toPx(600));
+    Toolbar->addWidget(gap);
+    QAction *help = Toolbar->addAction(Icons::tool(QStringLiteral("bz")), QStringLiteral("帮助"));
+    help->setObjectName(QStringLiteral("h"));
+    help->setEnabled(false); // never enabled
+    buttons_.insert(QStringLiteral("h"), help);
+    if (QWidget *w = Toolbar->widgetForAction(help))
+        w->setAccessibleName(help->text());
+    // 555 twips high, or as high as the captions under the icons need.
+    Toolbar->resize(Toolbar->width(), qMax(Twips::toPx(555), Toolbar->sizeHint().height()));
+}
+
+void frmOut::buildTicket() {
+    fraMain = new QFrame(this);
+    fraMain->setObjectName(QStringLiteral("fraMain"));
+    fraMain->setFrameShape(QFrame::NoFrame);
+    fraMain->setGeometry(Twips::rect(0, 1080, 12840, 6135));
+    fraMain->setAutoFillBackground(true);
+    QPalette green = fraMain->palette();
+    green.setColor(QPalette::Window, QColor(198, 219, 89));
+    fraMain->setPalette(green);
+
+    auto label = [this](const QString &name, const QString &text, int left, int top, int width) {
+        auto *l = new QLabel(text, fraMain);
+        l->setObjectName(name);
+        l->setGeometry(Twips::rect(left, top, width, 255));
+        return l;
+    };
+    auto dataBox = [this](int i, int left, int top, int width, Qt::Alignment alignment) {
+        txt[i] = new QLineEdit(fraMain);
+        txt[i]->setObjectName(QStringLiteral("txt(%1)").arg(i));
+        txt[i]->setGeometry(Twips::rect(left, top, width, 360));
+        txt[i]->setAlignment(alignment);
+        txt[i]->setAccessibleName(TicketForm::BoxCaption(i));
+        if (i > 0)
+            limitCharacters(txt[i]);
+        // The box's own text: a cut to 80 characters may come between the signals.
+        connect(txt[i], &QLineEdit::textChanged, this, [this, i] { form_->setText(i, txt[i]->text()); });
+    };
+
+    auto *title = new QLabel(QStringLiteral("混凝土送货单"), fraMain);
+    title->setObjectName(QStringLiteral("lbl(3)"));
+    title->setGeometry(Twips::rect(0, 120, 12735, 615));
+    title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = Twips::font(QStringLiteral("宋体"), 26.25);
+    titleFont.setBold(true);
+    titleFont.setUnderline(true);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: blue; background: transparent;"));
+
+    Command1 = new QPushButton(QStringLiteral("打印页面设置 "), fraMain);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(Twips::rect(10920, 120, 1815, 375));
+    Command1->setAccessibleName(Command1->text().trimmed());
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        frmPrintSet dialog(this);
+        dialog.exec();
+    });
+
+    label(QStringLiteral("lbl(1)"), QStringLiteral("公司名称"), 120, 765, 1215);
+    dataBox(1, 120, 1080, 3615, Qt::AlignLeft | Qt::AlignVCenter);
+    Command2 = new QPushButton(QStringLiteral("公司名称设定"), fraMain);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(Twips::rect(3840, 1080, 1455, 375));
+    Command2->setAccessibleName(Command2->text());
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        frmCompanyInfo dialog(this);
+        dialog.exec();
+    });
+
+    label(QStringLiteral("lbl(0)"), QStringLiteral("单据编号"), 9720, 765, 1095);
+    dataBox(0, 10920, 720, 1815, Qt::AlignLeft | Qt::AlignVCenter);
+    label(QStringLiteral("lbl(2)"), QStringLiteral("生产日期"), 9720, 1125, 1095);
+    dt = new QDateEdit(fraMain);
+    dt->setObjectName(QStringLiteral("dt"));
+    dt->setGeometry(Twips::rect(10920, 1080, 1815, 360));
+    dt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dt->setCalendarPopup(true);
+    dt->setMinimumDate(QDate(1601, 1, 1));
+    dt->setMaximumDate(QDate(9999, 12, 31));
+    dt->setAccessibleName(QStringLiteral("生产日期"));
+    connect(dt, &QDateEdit::dateChanged, this, [this](const QDate &date) { form_->setDate(date); });
+
+    const QList<Row> rows = {
+        {1560,
+         1905,
+         {{0, 2, 120, 1935},
+          {1, 3, 2040, 1935},
+          {2, 4, 3960, 1935},
+          {3, 5, 5880, 1935},
+          {4, 6, 7800, 1935},
+          {5, 7, 9720, 3015}}},
+        {2565, 2520, {{-1, 8, 1320, 2655}, {-1, 9, 5400, 2655}, {-1, 10, 9480, 2655}}},
+        {3120,
+         3470,
+         {{6, 11, 120, 1935},
+          {7, 12, 2040, 1935},
+          {8, 13, 3960, 1935},
+          {9, 14, 5880, 1935},
+          {10, 15, 7800, 1935},
+          {11, 16, 9720, 3015}}},
+        {4200, 4550, {{12, 17, 120, 3855}, {13, 18, 3960, 3855}, {14, 19, 7800, 1935}, {15, 20, 9720, 3015}}},
+        {4890, 5240, {{16, 21, 120, 3855}, {17, 22, 3960, 3855}, {18, 23, 7800, 1935}, {19, 24, 9720, 3015}}},
+    };
+    const int plainLabelLefts[] = {240, 4320, 8400};
+    for (const Row &row : rows) {
+        for (const Cell &cell : row.cells) {
+            const bool grid = cell.caption >= 0;
+            if (grid) {
+                QLineEdit *caption = new QLineEdit(TicketForm::BoxCaption(cell.box), fraMain);
+                caption->setObjectName(QStringLiteral("Text1(%1)").arg(cell.caption));
+                caption->setGeometry(Twips::rect(cell.left, row.captionTop, cell.width, 360));
+                caption->setAlignment(Qt::AlignCenter);
+                caption->setReadOnly(true);
+                caption->setFocusPolicy(Qt::NoFocus);
+                Text1[cell.caption] = caption;
+            } else {
+                const int n = cell.box - 8;
+                label(QStringLiteral("lbl(%1)").arg(5 + n), TicketForm::BoxCaption(cell.box),
+                      plainLabelLefts[n], row.captionTop, cell.left - plainLabelLefts[n]);
+            }
+            dataBox(cell.box, cell.left, row.dataTop, cell.width,
+                    grid ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        }
+    }
+    for (int i = 1; i < 25; ++i)
+        setTabOrder(i == 1 ? static_cast<QWidget *>(dt) : txt[i - 1], txt[i]);
+}
+
+void frmOut::refresh() {
+    for (int i = 0; i < TicketForm::BoxCount; ++i) {
+        if (txt[i]->text() != form_->text(i)) {
+            const QSignalBlocker quiet(txt[i]);
+            txt[i]->setText(form_->text(i));
+        }
+        txt[i]->setReadOnly(form_->isReadOnly(i));
+    }
+    if (dt->date() != form_->date() && form_->date().isValid()) {
+        const QSignalBlocker quiet(dt);
+        dt->setDate(form_->date());
+    }
+    for (const QString &key : TicketForm::ToolbarKeys())
+        buttons_.value(key)->setEnabled(form_->isEnabled(key));
+}
+
+void frmOut::openSearch() {
+    frmOutSrch dialog(form_, this);
+    dialog.exec();
+}
+
+void frmOut::PrintTicket() {
+    QString error;
+    if (!TicketPrinter::PrintTicket(*form_, &error))
+        MsgBox::warning(this, QStringLiteral("送货单没有打印：") + error, TicketForm::Caption());
+}
+
+void frmOut::closeWindow() {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void frmOut::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    // Opens over the whole client area of the main window.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
+        sub->setGeometry(sub->mdiArea()->viewport()->rect());
+}
+
+void frmOut::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // The ticket stays centred; a narrow window moves its left edge below zero.
+    fraMain->move((width() - fraMain->width()) / 2, fraMain->y());
+    Toolbar->resize(width(), Toolbar->height());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMap>
+#include <QWidget>
+
+class QAction;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+class TicketForm;
+
+// The delivery ticket window: looks like the printed ticket; the toolbar
+// searches, browses, adds, changes, saves and prints tickets.
+class frmOut : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmOut(QWidget *parent = nullptr);
+
+    TicketForm *form() const { return form_; }
+
+    // The boxes and the toolbar follow the form.
+    void refresh();
+    void PrintTicket();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildTicket();
+    void openSearch();
+    void closeWindow();
+
+    TicketForm *form_;
+    QToolBar *Toolbar;
+    QMap<QString, QAction *> buttons_;
+    QFrame *fraMain;
+    QLineEdit *txt[25];
+    QLineEdit *Text1[20];
+    QDateEdit *dt;
+    QPushButton *Command1;
+    QPushButton *Command2;
+    bool placed_ = false;
+};

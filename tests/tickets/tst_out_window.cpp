@@ -1,0 +1,351 @@
+#include "Clock.h"
+#include "GuiTest.h"
+#include "TestHome.h"
+#include "TicketForm.h"
+#include "Twips.h"
+#include "WindowRegistry.h"
+#include "frmMain.h"
+#include "frmOut.h"
+#include "modSys.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace modSys;
+
+namespace {
+
+// The ticket window opened from the function panel of a logged-in main window.
+struct TicketSession {
+    TestHome home;
+    SeamRecorder seams;
+    QPointer<frmMain> main;
+    QPointer<frmOut> out;
+
+    TicketSession() {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        CurrentUserId = QStringLiteral("admin");
+        WindowRegistry::addWorkingWindows();
+        main = new frmMain;
+        main->Load();
+        main->resize(1100, 800);
+        main->show();
+        out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
+    }
+    ~TicketSession() {
+        delete main.data();
+        Clock::setFixed({});
+    }
+
+    QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
+    QDateEdit *date() const { return child<QDateEdit>(out, QStringLiteral("dt")); }
+    QAction *action(const QString &key) const {
+        for (QAction *a : child<QToolBar>(out, QStringLiteral("Toolbar"))->actions())
+            if (a->objectName() == key)
+                return a;
+        return nullptr;
+    }
+    void click(const QString &key) {
+        auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
+        QTest::mouseClick(bar->widgetForAction(action(key)), Qt::LeftButton);
+    }
+    QString enabledKeys() const {
+        QStringList on;
+        for (const QString &key : TicketForm::ToolbarKeys())
+            if (action(key)->isEnabled())
+                on << key;
+        return on.join(QLatin1Char(' '));
+    }
+
+    // 查询 through the dialog: chooses the field, types the range, presses a button.
+    void search(int field, const QString &from, const QString &to, int button = 0) {
+        whenShown(QStringLiteral("frmOutSrch"), [=](QWidget *dialog) {
+            child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(field);
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
+                              Qt::LeftButton);
+        });
+        click(QStringLiteral("srch"));
+    }
+};
+
+void storeTicket(const QString &no, const QString &date, const QString &company) {
+    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values (?, ?, ?)"),
+                     {no, date, company});
+    DataConn.execute(QStringLiteral("insert into TranSub (SBNO, hnid, sgdw, qm) values (?, ?, ?, ?)"),
+                     {no, QStringLiteral("C30"), QStringLiteral("城建三公司"), QStringLiteral("王五")});
+}
+
+} // namespace
+
+class tst_out_window : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensFromThePanelLikeTheTicket();
+    void toolbarAndBoxesFollowTheMode();
+    void searchAndBrowseThroughTheDialog();
+    void searchDialogEndings();
+    void frameStaysCentred();
+    void boxesTakeEightyCharacters();
+    void companyNameDialog();
+    void printOffsetDialog();
+};
+
+void tst_out_window::opensFromThePanelLikeTheTicket() {
+    TicketSession s;
+    QVERIFY(s.out);
+    QCOMPARE(s.out->windowTitle(), QStringLiteral("打印送货单"));
+    // Once: a second open brings the same window to the front.
+    QCOMPARE(s.main->OpenFunction(QStringLiteral("打印送货")), s.out.data());
+    QCOMPARE(s.main->mdiArea()->subWindowList().size(), 1);
+    // Over the whole client area.
+    QCOMPARE(s.main->mdiArea()->subWindowList()[0]->geometry(), s.main->mdiArea()->viewport()->rect());
+
+    auto *frame = child<QFrame>(s.out, QStringLiteral("fraMain"));
+    QCOMPARE(frame->palette().color(QPalette::Window), QColor(198, 219, 89));
+    QCOMPARE(frame->size(), Twips::size(12840, 6135));
+    auto *title = child<QLabel>(s.out, QStringLiteral("lbl(3)"));
+    QCOMPARE(title->text(), QStringLiteral("混凝土送货单"));
+    QVERIFY(title->font().bold() && title->font().underline());
+    QCOMPARE(title->font().pointSizeF(), 26.25);
+
+    // Places and captions of the grid.
+    QCOMPARE(s.box(2)->geometry(), Twips::rect(120, 1905, 1935, 360));
+    QCOMPARE(child<QLineEdit>(s.out, QStringLiteral("Text1(0)"))->geometry(),
+             Twips::rect(120, 1560, 1935, 360));
+    QCOMPARE(child<QLineEdit>(s.out, QStringLiteral("Text1(11)"))->text(),
+             QStringLiteral("连此车累计砼量(M3)"));
+    QCOMPARE(s.box(16)->geometry(), Twips::rect(9720, 3470, 3015, 360));
+    QCOMPARE(s.box(24)->geometry(), Twips::rect(9720, 5240, 3015, 360));
+    QCOMPARE(child<QLabel>(s.out, QStringLiteral("lbl(6)"))->text(), QStringLiteral("工地名称"));
+    QCOMPARE(s.box(9)->geometry(), Twips::rect(5400, 2520, 2655, 360));
+    QCOMPARE(child<QPushButton>(s.out, QStringLiteral("Command1"))->text(), QStringLiteral("打印页面设置 "));
+    QVERIFY(s.box(5)->alignment() & Qt::AlignHCenter);
+    QVERIFY(s.box(8)->alignment() & Qt::AlignLeft);
+
+    // What a screen reader reads.
+    QCOMPARE(s.box(8)->accessibleName(), QStringLiteral("施工单位"));
+    QCOMPARE(s.box(7)->accessibleName(), QStringLiteral("立方米(M3)"));
+    QCOMPARE(s.box(0)->accessibleName(), QStringLiteral("单据编号"));
+    QCOMPARE(s.date()->accessibleName(), QStringLiteral("生产日期"));
+
+    // The nineteen buttons with their captions and icons, 帮助 never enabled.
+    const QStringList keys =
+        QStringLiteral("srch add print edit del save giveup first prev next last addrow delrow "
+                       "out h")
+            .split(QLatin1Char(' '));
+    const QStringList captions =
+        QStringLiteral("查询 新增 打印 更新 删除 存档 放弃 首笔 上笔 下笔 尾笔 增行 删行 离开 "
+                       "帮助")
+            .split(QLatin1Char(' '));
+    for (int i = 0; i < keys.size(); ++i) {
+        QAction *a = s.action(keys[i]);
+        QVERIFY2(a, qPrintable(keys[i]));
+        QCOMPARE(a->text(), captions[i]);
+        QVERIFY(!a->icon().isNull());
+    }
+    QVERIFY(!s.action(QStringLiteral("h"))->isEnabled());
+}
+
+void tst_out_window::toolbarAndBoxesFollowTheMode() {
+    TicketSession s;
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+    for (int i = 0; i < 25; ++i) {
+        QVERIFY(s.box(i)->isReadOnly());
+        QVERIFY(s.box(i)->text().isEmpty());
+    }
+    QCOMPARE(s.date()->date(), QDate(2026, 12, 15));
+    QVERIFY(s.date()->isEnabled());
+
+    s.click(QStringLiteral("add"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("save giveup out addrow delrow"));
+    QVERIFY(s.box(0)->isReadOnly());
+    QVERIFY(!s.box(24)->isReadOnly());
+    typeText(s.box(8), QStringLiteral("城建三公司"));
+    QCOMPARE(s.out->form()->text(8), QStringLiteral("城建三公司"));
+
+    s.click(QStringLiteral("giveup"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+    QVERIFY(s.box(8)->text().isEmpty());
+    QVERIFY(s.box(8)->isReadOnly());
+
+    s.click(QStringLiteral("out"));
+    QTRY_VERIFY(s.out.isNull());
+    QTRY_COMPARE(s.main->mdiArea()->subWindowList().size(), 0);
+}
+
+void tst_out_window::searchAndBrowseThroughTheDialog() {
+    TicketSession s;
+    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
+    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QStringLiteral("乙公司"));
+    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261202"), QStringLiteral("丙公司"));
+
+    s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202")); // 送货日期
+    QVERIFY(!findTopLevel(QStringLiteral("frmOutSrch")));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000002"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("乙公司"));
+    QCOMPARE(s.box(2)->text(), QStringLiteral("C30"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(s.date()->date(), QDate(2026, 12, 2));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+
+    s.click(QStringLiteral("next"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000003"));
+    s.click(QStringLiteral("next"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("已是最后一笔。"));
+    QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Information);
+    s.click(QStringLiteral("first"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000002"));
+    s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-window.png")));
+
+    // A new search by number replaces the cursor.
+    s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000001"));
+    QCOMPARE(s.out->form()->rs_out.count(), 1);
+}
+
+void tst_out_window::searchDialogEndings() {
+    TicketSession s;
+    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
+
+    // Nothing found: the message, then the initial mode with empty boxes.
+    s.search(0, QStringLiteral("1"), QStringLiteral("9"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("没有查询到数据"));
+    QCOMPARE(shown[0].title, QStringLiteral("查询送货单"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+
+    // 返回: the initial mode.
+    s.search(0, QString(), QString(), 1);
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+
+    // The close button: the browsing toolbar and empty boxes stay; no search ran.
+    whenShown(QStringLiteral("frmOutSrch"), [](QWidget *dialog) {
+        QCOMPARE(child<QComboBox>(dialog, QStringLiteral("cmbFld"))->currentText(),
+                 QStringLiteral("送货单号"));
+        QVERIFY(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text().isEmpty());
+        dialog->close();
+    });
+    s.click(QStringLiteral("srch"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+    s.click(QStringLiteral("first"));
+    shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(s.box(0)->text().isEmpty());
+}
+
+void tst_out_window::frameStaysCentred() {
+    TicketSession s;
+    auto *frame = child<QFrame>(s.out, QStringLiteral("fraMain"));
+    QMdiSubWindow *sub = s.main->mdiArea()->subWindowList()[0];
+    sub->resize(1400, 700);
+    QCOMPARE(frame->x(), (s.out->width() - frame->width()) / 2);
+    QVERIFY(frame->x() > 0);
+    sub->resize(500, 700);
+    QCOMPARE(frame->x(), (s.out->width() - frame->width()) / 2);
+    QVERIFY(frame->x() < 0);
+}
+
+void tst_out_window::boxesTakeEightyCharacters() {
+    TicketSession s;
+    s.click(QStringLiteral("add"));
+    const QString chinese = QString(90, QChar(0x7816)); // 砖
+    typeText(s.box(9), chinese);
+    QCOMPARE(s.box(9)->text(), QString(80, QChar(0x7816)));
+    // A character outside the basic plane is one character too.
+    QString wide;
+    for (int i = 0; i < 85; ++i)
+        wide += QString::fromUcs4(U"\U00020000", 1);
+    QGuiApplication::clipboard()->setText(wide); // pasted, as a person would
+    QTest::keyClick(s.box(10), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(s.box(10)->text().toUcs4().size(), 80);
+    QCOMPARE(s.out->form()->text(10).toUcs4().size(), 80);
+}
+
+void tst_out_window::companyNameDialog() {
+    TicketSession s;
+    whenShown(QStringLiteral("frmCompanyInfo"), [](QWidget *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("公司信息设定"));
+        auto *name = child<QLineEdit>(dialog, QStringLiteral("Text1"));
+        QVERIFY(name->text().isEmpty());
+        typeText(name, QStringLiteral("杭州某某混凝土有限公司"));
+        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("公司名称已设定"));
+    const RecordSet row = DataConn.open(QStringLiteral("select * from ComSet"));
+    QCOMPARE(row.recordCount(), 1);
+    QCOMPARE(row.value(QStringLiteral("CFN")).toString(), QStringLiteral("company"));
+    QCOMPARE(row.value(QStringLiteral("CSN")).toString(), QStringLiteral("杭州某某混凝土有限公司"));
+
+    // Opened again, it shows the saved name; 新增 starts with it.
+    whenShown(QStringLiteral("frmCompanyInfo"), [](QWidget *dialog) {
+        QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("Text1"))->text(),
+                 QStringLiteral("杭州某某混凝土有限公司"));
+        dialog->close();
+    });
+    QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
+    s.click(QStringLiteral("add"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("杭州某某混凝土有限公司"));
+}
+
+void tst_out_window::printOffsetDialog() {
+    TicketSession s;
+    auto openAndType = [&](const QString &vertical, const QString &horizontal, QStringList *shownBefore) {
+        whenShown(QStringLiteral("frmPrintSet"), [=](QWidget *dialog) {
+            auto *v = child<QLineEdit>(dialog, QStringLiteral("txt(0)"));
+            auto *h = child<QLineEdit>(dialog, QStringLiteral("txt(1)"));
+            *shownBefore = {v->text(), h->text()};
+            if (vertical.isNull()) {
+                dialog->close();
+                return;
+            }
+            v->clear();
+            typeText(v, vertical);
+            h->clear();
+            typeText(h, horizontal);
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton);
+    };
+    QStringList before;
+    openAndType(QString(), QString(), &before); // closed without saving
+    QCOMPARE(before, (QStringList{QStringLiteral("25"), QStringLiteral("0")}));
+    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
+
+    openAndType(QStringLiteral("12.5mm"), QStringLiteral("abc"), &before);
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
+    QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
+    openAndType(QStringLiteral("-5"), QStringLiteral(" 1 0"), &before);
+    QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
+    openAndType(QString(), QString(), &before);
+    QCOMPARE(before, (QStringList{QStringLiteral("-5"), QStringLiteral("10")}));
+    // The window's mode is untouched by the dialogs.
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+}
+
+VORLANE_GUI_TEST_MAIN(tst_out_window)
+#include "tst_out_window.moc"

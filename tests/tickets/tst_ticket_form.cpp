@@ -1,0 +1,449 @@
+#include "Clock.h"
+#include "TestHome.h"
+#include "TicketForm.h"
+#include "TicketSettings.h"
+#include "modSys.h"
+
+#include <QTest>
+
+using namespace modSys;
+
+namespace {
+
+// The three toolbar states as the enabled keys, in the order of the keys.
+const QString iniKeys = QStringLiteral("srch add out");
+const QString browseKeys = QStringLiteral("srch print edit del giveup out first prev next last");
+const QString editKeys = QStringLiteral("save giveup out addrow delrow");
+
+QString enabledKeys(const TicketForm &f) {
+    QStringList on;
+    for (const QString &key : TicketForm::ToolbarKeys())
+        if (f.isEnabled(key))
+            on << key;
+    return on.join(QLatin1Char(' '));
+}
+
+QString boxes(const TicketForm &f) {
+    QStringList texts;
+    for (int i = 0; i < TicketForm::BoxCount; ++i)
+        texts << f.text(i);
+    return texts.join(QLatin1Char('|'));
+}
+
+// A ticket head and, unless told otherwise, its body; body texts are the column names.
+void storeTicket(const QString &no, const QVariant &date, const QVariant &company, bool withBody = true) {
+    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values (?, ?, ?)"),
+                     {no, date, company});
+    if (!withBody)
+        return;
+    QVariantList row{no, QStringLiteral("19990101"), QStringLiteral("body company")};
+    for (const QString &c : TicketForm::BodyColumns())
+        row << c + QLatin1Char('-') + no;
+    DataConn.execute(
+        QStringLiteral("insert into TranSub (SBNO, SBDate, FactId, %1) values (?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(TicketForm::BodyColumns().join(QStringLiteral(", "))),
+        row);
+}
+
+// A ticket window without widgets, its messages recorded.
+struct Window {
+    TestHome home;
+    TicketForm form;
+    QList<MsgBox::Shown> messages;
+
+    Window() {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        CurrentUserId = QStringLiteral("admin");
+        form.setPresenter([this](const MsgBox::Shown &m) {
+            messages << m;
+            return m.buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
+        });
+        form.Load();
+    }
+    ~Window() { Clock::setFixed({}); }
+
+    // What the search dialog does when it finds rows.
+    int search(const QString &column, const QString &from, const QString &to) {
+        form.ToolbarClick(QStringLiteral("srch"));
+        TicketCursor found = TicketCursor::search(DataConn, column, from, to);
+        if (found.count() == 0) {
+            form.ToolbarIni();
+            return 0;
+        }
+        form.rs_out = std::move(found);
+        form.RsFirst();
+        return form.rs_out.count();
+    }
+    QStringList texts() {
+        QStringList t;
+        for (const MsgBox::Shown &m : messages)
+            t << m.text;
+        messages.clear();
+        return t;
+    }
+};
+
+} // namespace
+
+class tst_ticket_form : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openingState();
+    void modeTransitions_data();
+    void modeTransitions();
+    void browsingOneTicket();
+    void browsingSeveral();
+    void headWithoutBodyAndNulls();
+    void badStoredDate();
+    void navigationBeforeAnySearch_data();
+    void navigationBeforeAnySearch();
+    void search_data();
+    void search();
+    void searchResultIsFixed();
+    void numberValue_data();
+    void numberValue();
+    void companyName();
+    void printOffsets();
+};
+
+void tst_ticket_form::openingState() {
+    Window w;
+    QCOMPARE(enabledKeys(w.form), iniKeys);
+    QVERIFY(!w.form.adding() && !w.form.editing());
+    for (int i = 0; i < TicketForm::BoxCount; ++i) {
+        QVERIFY(w.form.isReadOnly(i));
+        QCOMPARE(w.form.text(i), QString());
+    }
+    QCOMPARE(w.form.date(), QDate(2026, 12, 15));
+}
+
+void tst_ticket_form::modeTransitions_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("editable"); // boxes other than txt(0)
+    QTest::addColumn<bool>("empty");
+
+    QTest::newRow("new ticket") << QStringList{QStringLiteral("add")} << editKeys << true << false << true
+                                << true;
+    QTest::newRow("give up a new ticket") << QStringList{QStringLiteral("add"), QStringLiteral("giveup")}
+                                          << iniKeys << false << false << false << true;
+    QTest::newRow("found") << QStringList{QStringLiteral("@found")} << browseKeys << false << false << false
+                           << false;
+    QTest::newRow("nothing found") << QStringList{QStringLiteral("@none")} << iniKeys << false << false
+                                   << false << true;
+    QTest::newRow("search started") << QStringList{QStringLiteral("@found"), QStringLiteral("srch")}
+                                    << browseKeys << false << false << false << true;
+    QTest::newRow("edit") << QStringList{QStringLiteral("@found"), QStringLiteral("edit")} << editKeys
+                          << false << true << true << false;
+    QTest::newRow("give up an edit") << QStringList{QStringLiteral("@found"), QStringLiteral("edit"),
+                                                    QStringLiteral("giveup")}
+                                     << browseKeys << false << false << false << false;
+    QTest::newRow("give up browsing") << QStringList{QStringLiteral("@found"), QStringLiteral("giveup")}
+                                      << iniKeys << false << false << false << true;
+    QTest::newRow("keys without action")
+        << QStringList{QStringLiteral("@found"), QStringLiteral("del"), QStringLiteral("addrow"),
+                       QStringLiteral("delrow"), QStringLiteral("h")}
+        << browseKeys << false << false << false << false;
+    QTest::newRow("rows keys while adding")
+        << QStringList{QStringLiteral("add"), QStringLiteral("addrow"), QStringLiteral("delrow")} << editKeys
+        << true << false << true << true;
+    QTest::newRow("new ticket saved") << QStringList{QStringLiteral("add"), QStringLiteral("save")} << iniKeys
+                                      << false << false << false << true;
+    QTest::newRow("edit saved") << QStringList{QStringLiteral("@found"), QStringLiteral("edit"),
+                                               QStringLiteral("save")}
+                                << browseKeys << false << false << false << false;
+}
+
+void tst_ticket_form::modeTransitions() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, state);
+    QFETCH(bool, adding);
+    QFETCH(bool, editing);
+    QFETCH(bool, editable);
+    QFETCH(bool, empty);
+    Window w;
+    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
+    for (const QString &click : clicks) {
+        if (click == QLatin1String("@found"))
+            QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"),
+                              QStringLiteral("00000009")),
+                     1);
+        else if (click == QLatin1String("@none"))
+            QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("9"), QStringLiteral("1")), 0);
+        else
+            w.form.ToolbarClick(click);
+    }
+    QCOMPARE(enabledKeys(w.form), state);
+    QCOMPARE(w.form.adding(), adding);
+    QCOMPARE(w.form.editing(), editing);
+    QVERIFY(w.form.isReadOnly(0)); // the number is never typed
+    for (int i = 1; i < TicketForm::BoxCount; ++i)
+        QCOMPARE(w.form.isReadOnly(i), !editable);
+    QCOMPARE(boxes(w.form) == QString(TicketForm::BoxCount - 1, QLatin1Char('|')), empty);
+}
+
+void tst_ticket_form::browsingOneTicket() {
+    Window w;
+    storeTicket(QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司"));
+    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
+             1);
+    QVERIFY(w.texts().isEmpty());
+    const QString shown = boxes(w.form);
+    QVERIFY(shown.startsWith(QStringLiteral("00000007|甲公司|hnid-00000007|slkl-00000007|")));
+    QVERIFY(shown.endsWith(QStringLiteral("|qm-00000007")));
+    QCOMPARE(w.form.date(), QDate(2026, 11, 30));
+
+    for (int i = 0; i < 2; ++i) {
+        w.form.ToolbarClick(QStringLiteral("prev"));
+        QCOMPARE(w.texts(), QStringList{QStringLiteral("已是第一笔。")});
+        QCOMPARE(boxes(w.form), shown);
+        w.form.ToolbarClick(QStringLiteral("next"));
+        QCOMPARE(w.texts(), QStringList{QStringLiteral("已是最后一笔。")});
+        QCOMPARE(boxes(w.form), shown);
+    }
+    w.form.ToolbarClick(QStringLiteral("first"));
+    w.form.ToolbarClick(QStringLiteral("last"));
+    QVERIFY(w.texts().isEmpty());
+    QCOMPARE(enabledKeys(w.form), browseKeys);
+}
+
+void tst_ticket_form::browsingSeveral() {
+    Window w;
+    for (const char *no : {"00000003", "00000001", "00000002"})
+        storeTicket(QString::fromLatin1(no), QStringLiteral("20261201"),
+                    QStringLiteral("公司") + QLatin1String(no));
+    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000003")),
+             3);
+    auto shown = [&] {
+        return w.form.text(0);
+    };
+    QCOMPARE(shown(), QStringLiteral("00000001"));
+    w.form.ToolbarClick(QStringLiteral("next"));
+    QCOMPARE(shown(), QStringLiteral("00000002"));
+    w.form.ToolbarClick(QStringLiteral("last"));
+    QCOMPARE(shown(), QStringLiteral("00000003"));
+    QCOMPARE(w.form.text(1), QStringLiteral("公司00000003")); // the head's company, not the body's
+    w.form.ToolbarClick(QStringLiteral("next"));
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("已是最后一笔。")});
+    QCOMPARE(shown(), QStringLiteral("00000003"));
+    w.form.ToolbarClick(QStringLiteral("prev"));
+    QCOMPARE(shown(), QStringLiteral("00000002"));
+    w.form.ToolbarClick(QStringLiteral("first"));
+    QCOMPARE(shown(), QStringLiteral("00000001"));
+    w.form.ToolbarClick(QStringLiteral("prev"));
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("已是第一笔。")});
+    QCOMPARE(shown(), QStringLiteral("00000001"));
+    QCOMPARE(w.messages.size(), 0);
+
+    // The end messages are information boxes titled with the window's caption.
+    w.form.ToolbarClick(QStringLiteral("prev"));
+    QCOMPARE(w.messages.value(0).icon, MsgBox::Icon::Information);
+    QCOMPARE(w.messages.value(0).title, QStringLiteral("打印送货单"));
+}
+
+void tst_ticket_form::headWithoutBodyAndNulls() {
+    Window w;
+    storeTicket(QStringLiteral("00000001"), QStringLiteral("20260102"), QStringLiteral("甲"), false);
+    storeTicket(QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant());
+    DataConn.execute(QStringLiteral("update TranSub set hnid = null, qm = null where SBNO = ?"),
+                     {QStringLiteral("00000002")});
+    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
+             2);
+    QCOMPARE(boxes(w.form), QStringLiteral("00000001|甲") + QString(23, QLatin1Char('|')));
+    QCOMPARE(w.form.date(), QDate(2026, 1, 2));
+    w.form.ToolbarClick(QStringLiteral("next"));
+    QCOMPARE(w.form.text(1), QString());
+    QCOMPARE(w.form.text(2), QString());
+    QCOMPARE(w.form.text(3), QStringLiteral("slkl-00000002"));
+    QCOMPARE(w.form.text(24), QString());
+    QVERIFY(w.texts().isEmpty());
+}
+
+void tst_ticket_form::badStoredDate() {
+    Window w;
+    storeTicket(QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲"));
+    storeTicket(QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙"));
+    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
+             2);
+    w.form.ToolbarClick(QStringLiteral("next"));
+    const QList<MsgBox::Shown> shown = w.messages;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("2026-1-5")), qPrintable(shown[0].text));
+    // The number is shown, the rest is left empty rather than showing the previous ticket.
+    QCOMPARE(boxes(w.form), QStringLiteral("00000002") + QString(24, QLatin1Char('|')));
+    QCOMPARE(w.form.rs_out.position(), 1);
+}
+
+void tst_ticket_form::navigationBeforeAnySearch_data() {
+    QTest::addColumn<QString>("key");
+    for (const char *key : {"first", "prev", "next", "last"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+void tst_ticket_form::navigationBeforeAnySearch() {
+    QFETCH(QString, key);
+    Window w;
+    w.form.ToolbarClick(QStringLiteral("srch")); // the dialog closed by its close button: no search ran
+    w.form.ToolbarClick(key);
+    QCOMPARE(w.messages.size(), 1);
+    QCOMPARE(w.messages[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(w.messages[0].text.contains(QStringLiteral("查询")));
+    QCOMPARE(enabledKeys(w.form), browseKeys);
+}
+
+void tst_ticket_form::search_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("found");
+    const QString no = TicketCursor::numberColumn(), date = TicketCursor::dateColumn();
+    QTest::newRow("number range") << no << "00000002"
+                                  << "00000004" << QStringList{"00000002", "00000003", "00000004"};
+    QTest::newRow("one number") << no << "00000003"
+                                << "00000003" << QStringList{"00000003"};
+    QTest::newRow("reversed range") << no << "00000004"
+                                    << "00000002" << QStringList();
+    QTest::newRow("short numbers") << no << "1"
+                                   << "9" << QStringList();
+    QTest::newRow("empty values") << no << ""
+                                  << "" << QStringList();
+    QTest::newRow("date range in number order")
+        << date << "20261201"
+        << "20261202" << QStringList{"00000001", "00000002", "00000004"};
+    QTest::newRow("one day") << date << "20261202"
+                             << "20261202" << QStringList{"00000002", "00000004"};
+    QTest::newRow("dates with separators") << date << "2026-12-01"
+                                           << "2026-12-02" << QStringList();
+    QTest::newRow("quotes are values") << no << "0' or '1'='1"
+                                       << "0' or 1=1 --" << QStringList();
+    QTest::newRow("empty date found by empty range") << date << ""
+                                                     << "" << QStringList{"00000005"};
+    QTest::newRow("all heads") << no << "0"
+                               << "99999999"
+                               << QStringList{"00000001", "00000002", "00000003", "00000004", "00000005"};
+}
+
+void tst_ticket_form::search() {
+    QFETCH(QString, column);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, found);
+    Window w;
+    storeTicket(QStringLiteral("00000004"), QStringLiteral("20261202"), QStringLiteral("丁"));
+    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
+    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QVariant());
+    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261130"), QStringLiteral("丙"));
+    storeTicket(QStringLiteral("00000005"), QStringLiteral(""), QStringLiteral("戊"), false);
+    const TicketCursor cursor = TicketCursor::search(DataConn, column, from, to);
+    QVERIFY(cursor.isOpen());
+    QStringList numbers;
+    for (int i = 0; i < cursor.count(); ++i)
+        numbers << cursor.numberAt(i);
+    QCOMPARE(numbers, found);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranMain")).recordCount(), 5); // nothing changed
+}
+
+void tst_ticket_form::searchResultIsFixed() {
+    Window w;
+    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
+    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙"));
+    QCOMPARE(w.search(TicketCursor::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
+    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙"));
+    w.form.ToolbarClick(QStringLiteral("last"));
+    QCOMPARE(w.form.text(0), QStringLiteral("00000002"));
+    QCOMPARE(w.form.rs_out.count(), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             TicketCursor::search(DataConn, QStringLiteral("FactId"), QString(), QString()));
+}
+
+void tst_ticket_form::numberValue_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shortest");
+    QTest::newRow("whole") << "25" << 25.0 << "25";
+    QTest::newRow("fraction") << "12.5" << 12.5 << "12.5";
+    QTest::newRow("unit after") << "12.5mm" << 12.5 << "12.5";
+    QTest::newRow("negative") << "-3" << -3.0 << "-3";
+    QTest::newRow("plus sign") << "+4" << 4.0 << "4";
+    QTest::newRow("blanks inside") << " 1 2 .\t5\n" << 12.5 << "12.5";
+    QTest::newRow("letters") << "abc" << 0.0 << "0";
+    QTest::newRow("empty") << "" << 0.0 << "0";
+    QTest::newRow("sign alone") << "-" << 0.0 << "0";
+    QTest::newRow("point first") << ".5" << 0.5 << "0.5";
+    QTest::newRow("point last") << "7." << 7.0 << "7";
+    QTest::newRow("exponent") << "1.5e2" << 150.0 << "150";
+    QTest::newRow("broken exponent") << "3e" << 3.0 << "3";
+    QTest::newRow("two points") << "1.2.3" << 1.2 << "1.2";
+    QTest::newRow("minus zero") << "-0" << 0.0 << "0";
+    QTest::newRow("too large") << "1e999" << 0.0 << "0";
+    QTest::newRow("full-width digits are no digits") << "１２" << 0.0 << "0";
+}
+
+void tst_ticket_form::numberValue() {
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(QString, shortest);
+    QCOMPARE(TicketSettings::NumberValue(text), value);
+    QCOMPARE(TicketSettings::NumberText(TicketSettings::NumberValue(text)), shortest);
+}
+
+void tst_ticket_form::companyName() {
+    Window w;
+    QCOMPARE(TicketSettings::CompanyName(), QString());
+    w.form.ToolbarClick(QStringLiteral("add"));
+    QCOMPARE(w.form.text(1), QString());
+    w.form.ToolbarClick(QStringLiteral("giveup"));
+
+    TicketSettings::SaveCompanyName(QStringLiteral("杭州'某某\"混凝土%有限公司"));
+    const RecordSet rows = DataConn.open(QStringLiteral("select * from ComSet"));
+    QCOMPARE(rows.recordCount(), 1);
+    QCOMPARE(rows.value(QStringLiteral("CFN")).toString(), QStringLiteral("company"));
+    QCOMPARE(TicketSettings::CompanyName(), QStringLiteral("杭州'某某\"混凝土%有限公司"));
+    w.form.ToolbarClick(QStringLiteral("add"));
+    QCOMPARE(w.form.text(1), QStringLiteral("杭州'某某\"混凝土%有限公司"));
+
+    TicketSettings::SaveCompanyName(QString());
+    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 1);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).value(QStringLiteral("CSN")).toString(),
+             QString());
+    QVERIFY(!DataConn.open(QStringLiteral("select * from ComSet")).value(QStringLiteral("CSN")).isNull());
+}
+
+void tst_ticket_form::printOffsets() {
+    Window w;
+    const TicketSettings::PrintOffsets none = TicketSettings::ReadPrintOffsets();
+    QCOMPARE(none.vertical, 25.0f);
+    QCOMPARE(none.horizontal, 0.0f);
+    QCOMPARE(TicketSettings::PrintOffsetTexts().vertical, QStringLiteral("25"));
+    QCOMPARE(TicketSettings::PrintOffsetTexts().horizontal, QStringLiteral("0"));
+    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
+
+    TicketSettings::SavePrintOffsets(QStringLiteral("12.5mm"), QStringLiteral("-5"));
+    RecordSet row = DataConn.open(QStringLiteral("select * from ComSet where CFN = 'print'"));
+    QCOMPARE(row.value(QStringLiteral("CSN")).toString(), QStringLiteral("12.5"));
+    QCOMPARE(row.value(QStringLiteral("CTel")).toString(), QStringLiteral("-5"));
+    QCOMPARE(TicketSettings::ReadPrintOffsets().vertical, 12.5f);
+    QCOMPARE(TicketSettings::ReadPrintOffsets().horizontal, -5.0f);
+
+    TicketSettings::SavePrintOffsets(QStringLiteral("abc"), QString());
+    QCOMPARE(TicketSettings::PrintOffsetTexts().vertical, QStringLiteral("0"));
+    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 1);
+
+    // Texts stored by hand count as their number value; null counts as 0.
+    DataConn.execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = 'print'"),
+                     {QStringLiteral(" 3 0 mm"), QVariant()});
+    QCOMPARE(TicketSettings::ReadPrintOffsets().vertical, 30.0f);
+    QCOMPARE(TicketSettings::PrintOffsetTexts().horizontal, QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(tst_ticket_form)
+#include "tst_ticket_form.moc"
