@@ -11,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 namespace {
 
 QAtomicInteger<int> connectionCounter;
@@ -104,6 +106,13 @@ void Connection::openSqlite(const QString &file, bool mayCreate) {
             throw err;
         }
     }
+    {
+        // Reads and writes go to the SQLite library directly: Qt's layer adds a
+        // conversion of every text to UTF-16 and back.
+        const QVariant handle = QSqlDatabase::database(name_, false).driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            sqlite_ = *static_cast<sqlite3 *const *>(handle.constData());
+    }
     file_ = file;
     try {
         // A save that reported success is on the disk.
@@ -123,6 +132,8 @@ bool Connection::isOpen() const {
 }
 
 void Connection::close() {
+    statements_.clear(); // finalised before the handle closes
+    sqlite_ = nullptr;
     if (!QSqlDatabase::contains(name_))
         return;
     {
@@ -143,24 +154,115 @@ QSqlDatabase Connection::database() const {
     return QSqlDatabase::database(name_, false);
 }
 
+struct Connection::Statement {
+    // SQLite: the library's own prepared statement.
+    sqlite3_stmt *stmt = nullptr;
+    // Other drivers: Qt's.
+    std::unique_ptr<QSqlQuery> query;
+    bool queryOnRow = false; // the Qt query stands on a row not yet handed out
+    std::shared_ptr<const RecordSet::Columns> columns; // known after the first run
+    ~Statement() {
+        if (stmt)
+            sqlite3_finalize(stmt);
+    }
+};
+
 namespace {
 
-QSqlQuery runStatement(const QSqlDatabase &db, const QString &sql, const QVariantList &params) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError());
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError());
-    return q;
+DbError sqliteError(sqlite3 *db, int rc) {
+    const int code = (db ? sqlite3_extended_errcode(db) : rc) & 0xff;
+    QString text = explainSqliteCode(code);
+    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    text = text.isEmpty() ? detail : text + QStringLiteral("（") + detail + QStringLiteral("）");
+    return DbError(code, text);
+}
+
+void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, const QVariantList &params) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &v = params.at(i);
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(stmt, i + 1, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, i + 1, text.constData(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw sqliteError(db, rc);
+    }
 }
 
 } // namespace
 
+Connection::Statement &Connection::statement(const QString &sql) const {
+    auto it = statements_.find(sql);
+    if (it != statements_.end())
+        return **it;
+    auto st = std::make_shared<Statement>();
+    if (sqlite_) {
+        const QByteArray text = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(sqlite_, text.constData(), static_cast<int>(text.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(sqlite_, rc);
+    } else {
+        st->query = std::make_unique<QSqlQuery>(database());
+        st->query->setForwardOnly(true);
+        if (!st->query->prepare(sql))
+            throw DbError::fromSql(st->query->lastError());
+    }
+    if (statements_.size() >= 64)
+        statements_.clear(); // a bound on what is kept, never reached in normal use
+    return **statements_.insert(sql, st);
+}
+
+RowStream Connection::stream(const QString &sql, const QVariantList &params) const {
+    if (!isOpen())
+        throw DbError(0, QStringLiteral("数据库连接没有打开。"));
+    Statement &st = statement(sql);
+    if (st.stmt) {
+        bindSqlite(sqlite_, st.stmt, params);
+    } else {
+        for (int i = 0; i < params.size(); ++i)
+            st.query->bindValue(i, params.at(i));
+        if (!st.query->exec()) {
+            const DbError error = DbError::fromSql(st.query->lastError());
+            st.query->finish();
+            throw error;
+        }
+        st.queryOnRow = false;
+    }
+    return RowStream(this, &st);
+}
+
 RecordSet Connection::open(const QString &sql, const QVariantList &params) const {
     RecordSet rs;
+    rs.connection_ = this;
     rs.connectionName_ = name_;
     rs.sql_ = sql;
     rs.params_ = params;
@@ -169,8 +271,87 @@ RecordSet Connection::open(const QString &sql, const QVariantList &params) const
 }
 
 int Connection::execute(const QString &sql, const QVariantList &params) const {
-    QSqlQuery q = runStatement(database(), sql, params);
-    return q.numRowsAffected();
+    RowStream rows = stream(sql, params);
+    while (rows.next()) {
+    }
+    if (sqlite_)
+        return sqlite3_changes(sqlite_);
+    return rows.st_->query->numRowsAffected();
+}
+
+RowStream::RowStream(const Connection *conn, Connection::Statement *st) : conn_(conn), st_(st) {}
+
+RowStream::RowStream(RowStream &&other) noexcept : conn_(other.conn_), st_(other.st_) { other.st_ = nullptr; }
+
+RowStream::~RowStream() { end(); }
+
+void RowStream::end() {
+    if (!st_)
+        return;
+    if (st_->stmt)
+        sqlite3_reset(st_->stmt);
+    else
+        st_->query->finish();
+}
+
+bool RowStream::next() {
+    if (!st_)
+        return false;
+    if (st_->stmt) {
+        const int rc = sqlite3_step(st_->stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        const DbError error = sqliteError(conn_->sqlite_, rc);
+        sqlite3_reset(st_->stmt);
+        throw error;
+    }
+    if (st_->query->next())
+        return true;
+    if (st_->query->lastError().isValid())
+        throw DbError::fromSql(st_->query->lastError());
+    return false;
+}
+
+int RowStream::columnCount() const {
+    if (st_->stmt)
+        return sqlite3_column_count(st_->stmt);
+    return st_->query->record().count();
+}
+
+QString RowStream::columnName(int column) const {
+    if (st_->stmt)
+        return QString::fromUtf8(sqlite3_column_name(st_->stmt, column));
+    return st_->query->record().fieldName(column);
+}
+
+QVariant RowStream::value(int column) const {
+    if (!st_->stmt)
+        return st_->query->value(column);
+    sqlite3_stmt *stmt = st_->stmt;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    }
+}
+
+QByteArray RowStream::utf8(int column) const {
+    if (!st_->stmt)
+        return st_->query->value(column).toString().toUtf8();
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st_->stmt, column));
+    return QByteArray(text, sqlite3_column_bytes(st_->stmt, column));
 }
 
 void Connection::beginTransaction() const {
@@ -220,24 +401,31 @@ void Transaction::commit() {
 }
 
 void RecordSet::load() {
-    if (!QSqlDatabase::contains(connectionName_) || !QSqlDatabase::database(connectionName_, false).isOpen())
+    // The name is registered exactly while its connection object is open.
+    if (!QSqlDatabase::contains(connectionName_) || !connection_->isOpen())
         throw DbError(0, QStringLiteral("数据库连接没有打开。"));
-    QSqlQuery q = runStatement(QSqlDatabase::database(connectionName_, false), sql_, params_);
-    columns_.clear();
+    RowStream rows = connection_->stream(sql_, params_);
+    Connection::Statement &st = *rows.st_;
+    if (!st.columns) {
+        auto columns = std::make_shared<Columns>();
+        for (int i = 0; i < rows.columnCount(); ++i) {
+            const QString name = rows.columnName(i);
+            columns->names.append(name);
+            columns->exact.insert(name, i);
+            columns->folded.insert(name.toLower(), i);
+        }
+        st.columns = std::move(columns);
+    }
+    columns_ = st.columns;
     rows_.clear();
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    for (int i = 0; i < n; ++i)
-        columns_.append(rec.fieldName(i));
-    while (q.next()) {
+    const int n = static_cast<int>(columns_->names.size());
+    while (rows.next()) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row.append(q.value(i));
+            row.append(rows.value(i));
         rows_.append(std::move(row));
     }
-    if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError());
     pos_ = 0;
 }
 
@@ -256,12 +444,15 @@ void RecordSet::movePrevious() {
 }
 
 int RecordSet::columnIndex(const QString &column) const {
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_.at(i).compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    if (!columns_)
+        return -1;
+    const auto exact = columns_->exact.constFind(column);
+    if (exact != columns_->exact.constEnd())
+        return *exact;
+    return columns_->folded.value(column.toLower(), -1);
 }
+
+QStringList RecordSet::columns() const { return columns_ ? columns_->names : QStringList(); }
 
 bool RecordSet::hasColumn(const QString &column) const {
     return columnIndex(column) >= 0;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
 #include <stdexcept>
 
 class QSqlDatabase;
+struct sqlite3;
 class QSqlError;
 
 // A failed data store operation: a number (the driver's code, 0 when the
@@ -39,9 +42,11 @@ constexpr int NotADb = 26;
 } // namespace SqliteCode
 
 class RecordSet;
+class RowStream;
 
 // One connection to a data store. Queries bind every value as a parameter;
 // only fixed table and column names are written into statement text.
+// Statements are prepared once per connection and kept for their next run.
 class Connection {
 public:
     explicit Connection(const QString &purpose);
@@ -58,6 +63,8 @@ public:
     QString fileName() const;
 
     RecordSet open(const QString &sql, const QVariantList &params = {}) const;
+    // The rows of a query one by one, without keeping them. Throws DbError.
+    RowStream stream(const QString &sql, const QVariantList &params = {}) const;
     // Runs a statement that returns no rows; gives the number of rows it changed.
     int execute(const QString &sql, const QVariantList &params = {}) const;
 
@@ -68,9 +75,41 @@ public:
     QSqlDatabase database() const;
 
 private:
+    friend class RecordSet;
+    friend class RowStream;
+    struct Statement;
     void openSqlite(const QString &file, bool mayCreate);
+    Statement &statement(const QString &sql) const;
     QString name_;
     QString file_;
+    struct sqlite3 *sqlite_ = nullptr; // the SQLite handle behind the driver, when it is SQLite
+    mutable QHash<QString, std::shared_ptr<Statement>> statements_;
+};
+
+// The rows of a running query, read one after the other. The statement is
+// reset when the stream ends, so it holds no lock afterwards.
+class RowStream {
+public:
+    RowStream(RowStream &&other) noexcept;
+    RowStream &operator=(RowStream &&) = delete;
+    ~RowStream();
+
+    // Moves to the next row; false after the last. Throws DbError.
+    bool next();
+    int columnCount() const;
+    QString columnName(int column) const;
+    // A column of the current row; null for a stored null.
+    QVariant value(int column) const;
+    // A text column of the current row as UTF-8, without conversion.
+    QByteArray utf8(int column) const;
+
+private:
+    friend class Connection;
+    friend class RecordSet;
+    RowStream(const Connection *conn, Connection::Statement *st);
+    void end();
+    const Connection *conn_;
+    Connection::Statement *st_;
 };
 
 // Rolls back unless committed; one save is one unit.
@@ -105,17 +144,24 @@ public:
     // there is no current row or no such column.
     QVariant value(const QString &column) const;
     bool hasColumn(const QString &column) const;
-    const QStringList &columns() const { return columns_; }
+    QStringList columns() const;
 
     // Runs the statement again; the set then stands on its first row.
     void requery();
 
 private:
     friend class Connection;
+    const Connection *connection_ = nullptr;
     QString connectionName_;
     QString sql_;
     QVariantList params_;
-    QStringList columns_;
+    // The column names of a statement's rows, found by exact name or without regard to case.
+    struct Columns {
+        QStringList names;
+        QHash<QString, int> exact;
+        QHash<QString, int> folded;
+    };
+    std::shared_ptr<const Columns> columns_;
     QVector<QVariantList> rows_;
     int pos_ = 0;
 

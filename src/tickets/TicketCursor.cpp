@@ -2,32 +2,19 @@
 
 #include "DataStore.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 TicketCursor TicketCursor::search(const Connection &conn, const QString &column, const QString &from,
                                   const QString &to) {
     if (column != numberColumn() && column != dateColumn())
         throw DbError(0, QStringLiteral("不能按“%1”查询送货单。").arg(column));
-    QSqlQuery q(conn.database());
-    q.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column);
-    if (!q.prepare(sql))
-        throw DbError::fromSql(q.lastError());
-    q.addBindValue(from);
-    q.addBindValue(to);
-    if (!q.exec())
-        throw DbError::fromSql(q.lastError());
+    RowStream rows = conn.stream(
+        QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column), {from, to});
     TicketCursor cursor;
     cursor.open_ = true;
-    while (q.next()) {
-        cursor.texts_.append(q.value(0).toString().toUtf8());
+    while (rows.next()) {
+        cursor.texts_.append(rows.utf8(0));
         cursor.offsets_.append(static_cast<quint32>(cursor.texts_.size()));
     }
-    if (q.lastError().isValid())
-        throw DbError::fromSql(q.lastError());
     cursor.texts_.squeeze();
     cursor.offsets_.squeeze();
     return cursor;

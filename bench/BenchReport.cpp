@@ -1,0 +1,63 @@
+#include "BenchReport.h"
+
+#include <cstdio>
+
+namespace {
+
+class MedianCollector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medians; // benchmark name -> median real time in ms
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime() * toMs(r.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    static double toMs(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-6;
+        case benchmark::kMicrosecond:
+            return 1e-3;
+        case benchmark::kMillisecond:
+            return 1;
+        default:
+            return 1e3;
+        }
+    }
+};
+
+} // namespace
+
+void BenchReport::Pairs::add(const std::string &name, Fn program, Fn reference, int iterations) {
+    names_.push_back(name);
+    for (const auto &[suffix, fn] : {std::pair{std::string("/program"), program},
+                                     std::pair{std::string("/sqlite"), reference}}) {
+        auto *b = benchmark::RegisterBenchmark((name + suffix).c_str(), fn);
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (iterations > 0)
+            b->Iterations(iterations);
+    }
+}
+
+int BenchReport::Pairs::run(std::vector<char *> args, int repetitions) {
+    static std::string reps = "--benchmark_repetitions=" + std::to_string(repetitions);
+    static std::string aggregates = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, aggregates.data());
+    args.insert(args.begin() + 1, reps.data());
+    int argc = static_cast<int>(args.size());
+    benchmark::Initialize(&argc, args.data());
+    MedianCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-45s %12s %12s %8s\n", "operation (median)", "program ms", "sqlite ms", "ratio");
+    for (const std::string &n : names_) {
+        const double p = reporter.medians[n + "/program"], s = reporter.medians[n + "/sqlite"];
+        std::printf("%-45s %12.3f %12.3f %8.2f\n", n.c_str(), p, s, s > 0 ? p / s : 0.0);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// Runs each measured operation of the program next to its reference, several
+// times each, and prints the medians and the ratio program / reference.
+namespace BenchReport {
+
+class Pairs {
+public:
+    using Fn = std::function<void(benchmark::State &)>;
+    void add(const std::string &name, Fn program, Fn reference, int iterations = 0);
+    // Runs everything; extra benchmark options may be passed. Returns the exit code.
+    int run(std::vector<char *> args, int repetitions = 10);
+
+private:
+    std::vector<std::string> names_;
+};
+
+} // namespace BenchReport

@@ -1,0 +1,123 @@
+#include "BenchStore.h"
+
+#include "StoreSchema.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+void check(int rc, sqlite3 *db, const char *what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+long long statusValue(const char *key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::string(key).size())) * 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string BenchStore::number(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08d", i + 1);
+    return buf;
+}
+
+std::string BenchStore::dateOf(int i, int n) {
+    const QDate first(2016, 1, 1);
+    const qint64 days = first.daysTo(QDate(2026, 1, 1));
+    return first.addDays(static_cast<qint64>(i) * days / n).toString(QStringLiteral("yyyyMMdd")).toStdString();
+}
+
+std::vector<std::string> BenchStore::bodyTexts(int i) {
+    char truck[16], sheet[16], site[64], company[64];
+    std::snprintf(truck, sizeof truck, "浙A%05d", i % 100000);
+    std::snprintf(sheet, sizeof sheet, "PB%06d", i % 1000000);
+    std::snprintf(site, sizeof site, "滨江花园%d期", i % 40 + 1);
+    std::snprintf(company, sizeof company, "城建第%d工程公司", i % 25 + 1);
+    return {"C30",  "5-25mm", "P.O42.5", "180±20", "泵送剂", "12",   company, site,   "二层楼板", "1号楼", truck, "泵送",
+            "2025-06-01", sheet, "36", "08:30", "09:10", "张三", "李四", "09:00", "09:40", "王五", ""};
+}
+
+QString BenchStore::prepare(const QString &root, int tickets) {
+    const QString home = QStringLiteral("%1/store-%2").arg(root).arg(tickets);
+    const QString file = home + QStringLiteral("/rpt/ERP.MDB");
+    const QString done = home + QStringLiteral("/complete");
+    if (QFileInfo::exists(done))
+        return home;
+    QDir(home).removeRecursively();
+    QDir().mkpath(home + QStringLiteral("/rpt"));
+    StoreSchema::createStore(file);
+
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(QFile::encodeName(file).constData(), &db), db, "open");
+    check(sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN", nullptr, nullptr, nullptr), db,
+          "begin");
+    sqlite3_stmt *head = nullptr, *body = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, ?, ?, ?, 'admin')",
+                             -1, &head, nullptr),
+          db, "prepare head");
+    check(sqlite3_prepare_v2(db,
+                             "insert into TranSub (SBNO, SBDate, SBTime, FactId, hnid, slkl, snzl, tld, tjj, lfm, sgdw, "
+                             "gdmc, sgbw, jbl, ch, jzfs, rq, pbdh, ljtl, fcsj, xhsj, czy, jdy, ddsj, xwsj, jsy, qm) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                             -1, &body, nullptr),
+          db, "prepare body");
+    const std::string company = "杭州某某混凝土有限公司";
+    const std::string stamp = "2025-06-01 08:30:00";
+    for (int i = 0; i < tickets; ++i) {
+        const std::string no = number(i), date = dateOf(i, tickets);
+        sqlite3_bind_text(head, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(head, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(head, 3, company.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(head, 4, stamp.c_str(), -1, SQLITE_STATIC);
+        check(sqlite3_step(head), db, "insert head");
+        sqlite3_reset(head);
+        sqlite3_bind_text(body, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(body, 2, date.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(body, 3, stamp.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(body, 4, company.c_str(), -1, SQLITE_STATIC);
+        const std::vector<std::string> texts = bodyTexts(i);
+        for (int c = 0; c < 23; ++c)
+            sqlite3_bind_text(body, 5 + c, texts[c].c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(body), db, "insert body");
+        sqlite3_reset(body);
+    }
+    sqlite3_finalize(head);
+    sqlite3_finalize(body);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+    QFile(done).open(QIODevice::WriteOnly);
+    return home;
+}
+
+sqlite3 *BenchStore::openRaw(const QString &home) {
+    sqlite3 *db = nullptr;
+    const QByteArray file = QFile::encodeName(home + QStringLiteral("/rpt/ERP.MDB"));
+    check(sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open raw");
+    sqlite3_busy_timeout(db, 5000);
+    check(sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db, "pragma");
+    return db;
+}
+
+long long BenchStore::peakResidentBytes() { return statusValue("VmHWM:"); }
+long long BenchStore::residentBytes() { return statusValue("VmRSS:"); }
+
+void BenchStore::resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}

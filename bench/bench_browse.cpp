@@ -1,0 +1,197 @@
+// Searching and browsing tickets on a large store, against the SQLite
+// library running the same statements on the same file.
+//
+//   bench_browse [--tickets N] [--root DIR] [benchmark options]
+#include "BenchReport.h"
+#include "BenchStore.h"
+#include "TicketForm.h"
+#include "modSys.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+int ticketCount = 1000000;
+QString home;
+sqlite3 *raw = nullptr;
+
+// What the raw side reads of a shown ticket: the head and the first body row, as text.
+void rawShow(sqlite3_stmt *headStmt, sqlite3_stmt *bodyStmt, const std::string &no, std::vector<std::string> &out) {
+    out.clear();
+    sqlite3_bind_text(headStmt, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(headStmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(headStmt); ++c) {
+            const auto *t = sqlite3_column_text(headStmt, c);
+            out.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
+        }
+    }
+    sqlite3_reset(headStmt);
+    sqlite3_bind_text(bodyStmt, 1, no.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(bodyStmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(bodyStmt); ++c) {
+            const auto *t = sqlite3_column_text(bodyStmt, c);
+            out.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
+        }
+    }
+    sqlite3_reset(bodyStmt);
+}
+
+struct RawStatements {
+    sqlite3_stmt *search[2] = {nullptr, nullptr}; // by number, by date
+    sqlite3_stmt *head = nullptr;
+    sqlite3_stmt *body = nullptr;
+    RawStatements() {
+        sqlite3_prepare_v2(raw, "select SBNO from TranMain where SBNO between ? and ? order by SBNO", -1, &search[0],
+                           nullptr);
+        sqlite3_prepare_v2(raw, "select SBNO from TranMain where SBDate between ? and ? order by SBNO", -1,
+                           &search[1], nullptr);
+        sqlite3_prepare_v2(raw, "select * from TranMain where SBNO = ?", -1, &head, nullptr);
+        sqlite3_prepare_v2(raw, "select * from TranSub where SBNO = ?", -1, &body, nullptr);
+    }
+    ~RawStatements() {
+        for (sqlite3_stmt *s : {search[0], search[1], head, body})
+            sqlite3_finalize(s);
+    }
+    std::vector<std::string> find(int by, const std::string &from, const std::string &to) {
+        std::vector<std::string> numbers;
+        sqlite3_stmt *s = search[by];
+        sqlite3_bind_text(s, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, to.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            numbers.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        sqlite3_reset(s);
+        return numbers;
+    }
+};
+
+std::string oneDay() { return BenchStore::dateOf(ticketCount / 2, ticketCount); }
+
+void programDaySearch(benchmark::State &state) {
+    TicketForm form;
+    const QString day = QString::fromStdString(oneDay());
+    for (auto _ : state) {
+        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::dateColumn(), day, day);
+        form.RsFirst();
+        benchmark::DoNotOptimize(form.text(24));
+    }
+    state.counters["found"] = form.rs_out.count();
+}
+
+void rawDaySearch(benchmark::State &state) {
+    RawStatements st;
+    std::vector<std::string> shown;
+    size_t found = 0;
+    for (auto _ : state) {
+        const std::vector<std::string> numbers = st.find(1, oneDay(), oneDay());
+        rawShow(st.head, st.body, numbers.front(), shown);
+        found = numbers.size();
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+void programFullSearchLast(benchmark::State &state) {
+    TicketForm form;
+    for (auto _ : state) {
+        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(), QStringLiteral("00000000"),
+                                           QStringLiteral("99999999"));
+        form.RsLast();
+        benchmark::DoNotOptimize(form.text(0));
+    }
+}
+
+void rawFullSearchLast(benchmark::State &state) {
+    RawStatements st;
+    std::vector<std::string> shown;
+    for (auto _ : state) {
+        const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+        rawShow(st.head, st.body, numbers.back(), shown);
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+
+void programNext100(benchmark::State &state) {
+    TicketForm form;
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(), QStringLiteral("00000000"),
+                                       QStringLiteral("99999999"));
+    int start = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        start = (start + 7919) % (ticketCount - 200);
+        form.RsFirst();
+        for (int i = 0; i < start; ++i)
+            form.rs_out.moveNext();
+        state.ResumeTiming();
+        for (int i = 0; i < 100; ++i)
+            form.RsNext();
+        benchmark::DoNotOptimize(form.text(0));
+    }
+}
+
+void rawNext100(benchmark::State &state) {
+    RawStatements st;
+    const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+    std::vector<std::string> shown;
+    int start = 0;
+    for (auto _ : state) {
+        start = (start + 7919) % (ticketCount - 200);
+        for (int i = 1; i <= 100; ++i)
+            rawShow(st.head, st.body, numbers[start + i], shown);
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+
+void measureMemory() {
+    TicketForm form;
+    const long long before = BenchStore::residentBytes();
+    BenchStore::resetPeakResident();
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(), QStringLiteral("00000000"),
+                                       QStringLiteral("99999999"));
+    form.RsLast();
+    const long long peak = BenchStore::peakResidentBytes();
+    std::printf("full-range search of %d tickets: cursor holds %.1f MB; peak resident memory grew by %.1f MB\n",
+                form.rs_out.count(), form.rs_out.memoryUsed() / 1048576.0, (peak - before) / 1048576.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QString root = QStringLiteral("/tmp/vorlane-bench");
+    std::vector<char *> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--tickets" && i + 1 < argc)
+            ticketCount = std::stoi(argv[++i]);
+        else if (a == "--root" && i + 1 < argc)
+            root = QString::fromLocal8Bit(argv[++i]);
+        else
+            rest.push_back(argv[i]);
+    }
+    std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
+    home = BenchStore::prepare(root, ticketCount);
+    qputenv("VORLANE_HOME", home.toLocal8Bit());
+    const QString failure = modSys::OpenDataStore();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 1;
+    }
+    modSys::CurrentUserId = QStringLiteral("admin");
+    raw = BenchStore::openRaw(home);
+    measureMemory();
+
+    BenchReport::Pairs pairs;
+    pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch);
+    pairs.add("full number-range search + last ticket", programFullSearchLast, rawFullSearchLast, 3);
+    pairs.add("100 steps of next ticket", programNext100, rawNext100);
+    const int rc = pairs.run(rest);
+    sqlite3_close(raw);
+    modSys::ReleaseConnections();
+    return rc;
+}
