@@ -16,6 +16,7 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
 run: build
+	@tools/register-odbc-driver.sh
 	@tools/run.sh $(BUILD)/vorlane
 
 test: build

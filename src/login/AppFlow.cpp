@@ -1,6 +1,6 @@
 #include "AppFlow.h"
 
-#include "MsgBox.h"
+#include "frmDBSet.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 
@@ -23,11 +23,25 @@ void AppFlow::showMainWindow() {
     main_->show();
 }
 
+// The login window closed itself after its message; the settings dialog
+// comes instead, without waiting. Saved settings start the login window anew
+// (or, when the store still cannot be opened, this again) before the dialog
+// closes, so that the program never stands without a window.
 void AppFlow::storeUnavailable() {
-    Q_EMIT finished(1);
+    auto *dialog = new frmDBSet;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &frmDBSet::settingsSaved, this, &AppFlow::start);
+    connect(dialog, &QDialog::rejected, this, [this] {
+        if (!login_ || !login_->isVisible())
+            Q_EMIT finished(1);
+    });
+    dialog->show();
 }
 
 void AppFlow::databaseSettingsRequested() {
-    MsgBox::information(login_, QStringLiteral("本版本还不能配置数据库服务器。"),
-                        QStringLiteral("数据库配置"));
+    const QPointer<frmLogin> previous = login_;
+    frmDBSet dialog(previous);
+    connect(&dialog, &frmDBSet::settingsSaved, this, &AppFlow::start);
+    if (dialog.exec() == QDialog::Accepted && previous)
+        previous->close();
 }

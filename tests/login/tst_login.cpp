@@ -85,7 +85,7 @@ private Q_SLOTS:
     void settingsFileProblems_data();
     void settingsFileProblems();
     void overlongEntries();
-    void unusableStoreEndsCleanly();
+    void unusableStoreShowsDatabaseSettings();
     void otherButtonsAndLinks();
     void layoutFontsAndAccessibility();
     void qtTextsAreChinese();
@@ -318,7 +318,7 @@ void tst_login::overlongEntries() {
     QVERIFY(s.login()->isVisible());
 }
 
-void tst_login::unusableStoreEndsCleanly() {
+void tst_login::unusableStoreShowsDatabaseSettings() {
     Session s;
     writeBytes(s.home.storeFile(), "not a data store at all, but a stray text file of some length");
     s.flow = std::make_unique<AppFlow>();
@@ -330,9 +330,17 @@ void tst_login::unusableStoreEndsCleanly() {
     QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QVERIFY2(shown[0].text.contains(s.home.storeFile()), qPrintable(shown[0].text));
+    QTRY_VERIFY(!s.flow->loginWindow());
+    QPointer<QWidget> settings = findTopLevel(QStringLiteral("frmDBSet"));
+    QVERIFY(settings);
+    QCOMPARE(finished.size(), 0);
+
+    // Leaving the settings without a successful test ends the program.
+    QTest::mouseClick(child<QPushButton>(settings, QStringLiteral("Command1(1)")), Qt::LeftButton);
+    QTRY_VERIFY(settings.isNull());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished[0][0].toInt(), 1);
-    QTRY_VERIFY(!s.flow->loginWindow());
+    QVERIFY(MsgBox::Test::shown().isEmpty());
     QCOMPARE(readBytes(s.home.storeFile()),
              QByteArray("not a data store at all, but a stray text file of some length"));
 }
