@@ -35,8 +35,8 @@ private:
 
 void BenchReport::Pairs::add(const std::string &name, Fn program, Fn reference, int iterations) {
     names_.push_back(name);
-    for (const auto &[suffix, fn] : {std::pair{std::string("/program"), program},
-                                     std::pair{std::string("/sqlite"), reference}}) {
+    for (const auto &[suffix, fn] :
+         {std::pair{std::string("/program"), program}, std::pair{std::string("/sqlite"), reference}}) {
         auto *b = benchmark::RegisterBenchmark((name + suffix).c_str(), fn);
         b->Unit(benchmark::kMillisecond)->UseRealTime();
         if (iterations > 0)

@@ -39,7 +39,9 @@ std::string BenchStore::number(int i) {
 std::string BenchStore::dateOf(int i, int n) {
     const QDate first(2016, 1, 1);
     const qint64 days = first.daysTo(QDate(2026, 1, 1));
-    return first.addDays(static_cast<qint64>(i) * days / n).toString(QStringLiteral("yyyyMMdd")).toStdString();
+    return first.addDays(static_cast<qint64>(i) * days / n)
+        .toString(QStringLiteral("yyyyMMdd"))
+        .toStdString();
 }
 
 std::vector<std::string> BenchStore::bodyTexts(int i) {
@@ -48,8 +50,9 @@ std::vector<std::string> BenchStore::bodyTexts(int i) {
     std::snprintf(sheet, sizeof sheet, "PB%06d", i % 1000000);
     std::snprintf(site, sizeof site, "滨江花园%d期", i % 40 + 1);
     std::snprintf(company, sizeof company, "城建第%d工程公司", i % 25 + 1);
-    return {"C30",  "5-25mm", "P.O42.5", "180±20", "泵送剂", "12",   company, site,   "二层楼板", "1号楼", truck, "泵送",
-            "2025-06-01", sheet, "36", "08:30", "09:10", "张三", "李四", "09:00", "09:40", "王五", ""};
+    return {"C30",      "5-25mm", "P.O42.5", "180±20", "泵送剂",     "12",   company, site,
+            "二层楼板", "1号楼",  truck,     "泵送",   "2025-06-01", sheet,  "36",    "08:30",
+            "09:10",    "张三",   "李四",    "09:00",  "09:40",      "王五", ""};
 }
 
 QString BenchStore::prepare(const QString &root, int tickets) {
@@ -64,18 +67,20 @@ QString BenchStore::prepare(const QString &root, int tickets) {
 
     sqlite3 *db = nullptr;
     check(sqlite3_open(QFile::encodeName(file).constData(), &db), db, "open");
-    check(sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN", nullptr, nullptr, nullptr), db,
-          "begin");
+    check(sqlite3_exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN", nullptr, nullptr,
+                       nullptr),
+          db, "begin");
     sqlite3_stmt *head = nullptr, *body = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, ?, ?, ?, 'admin')",
-                             -1, &head, nullptr),
+    check(sqlite3_prepare_v2(
+              db, "insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, ?, ?, ?, 'admin')",
+              -1, &head, nullptr),
           db, "prepare head");
-    check(sqlite3_prepare_v2(db,
-                             "insert into TranSub (SBNO, SBDate, SBTime, FactId, hnid, slkl, snzl, tld, tjj, lfm, sgdw, "
-                             "gdmc, sgbw, jbl, ch, jzfs, rq, pbdh, ljtl, fcsj, xhsj, czy, jdy, ddsj, xwsj, jsy, qm) "
-                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             -1, &body, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "insert into TranSub (SBNO, SBDate, SBTime, FactId, hnid, slkl, snzl, tld, tjj, lfm, sgdw, "
+              "gdmc, sgbw, jbl, ch, jzfs, rq, pbdh, ljtl, fcsj, xhsj, czy, jdy, ddsj, xwsj, jsy, qm) "
+              "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              -1, &body, nullptr),
           db, "prepare body");
     const std::string company = "杭州某某混凝土有限公司";
     const std::string stamp = "2025-06-01 08:30:00";
@@ -114,8 +119,12 @@ sqlite3 *BenchStore::openRaw(const QString &home) {
     return db;
 }
 
-long long BenchStore::peakResidentBytes() { return statusValue("VmHWM:"); }
-long long BenchStore::residentBytes() { return statusValue("VmRSS:"); }
+long long BenchStore::peakResidentBytes() {
+    return statusValue("VmHWM:");
+}
+long long BenchStore::residentBytes() {
+    return statusValue("VmRSS:");
+}
 
 void BenchStore::resetPeakResident() {
     std::ofstream clear("/proc/self/clear_refs");

@@ -22,7 +22,8 @@ QString home;
 sqlite3 *raw = nullptr;
 
 // What the raw side reads of a shown ticket: the head and the first body row, as text.
-void rawShow(sqlite3_stmt *headStmt, sqlite3_stmt *bodyStmt, const std::string &no, std::vector<std::string> &out) {
+void rawShow(sqlite3_stmt *headStmt, sqlite3_stmt *bodyStmt, const std::string &no,
+             std::vector<std::string> &out) {
     out.clear();
     sqlite3_bind_text(headStmt, 1, no.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(headStmt) == SQLITE_ROW) {
@@ -47,8 +48,8 @@ struct RawStatements {
     sqlite3_stmt *head = nullptr;
     sqlite3_stmt *body = nullptr;
     RawStatements() {
-        sqlite3_prepare_v2(raw, "select SBNO from TranMain where SBNO between ? and ? order by SBNO", -1, &search[0],
-                           nullptr);
+        sqlite3_prepare_v2(raw, "select SBNO from TranMain where SBNO between ? and ? order by SBNO", -1,
+                           &search[0], nullptr);
         sqlite3_prepare_v2(raw, "select SBNO from TranMain where SBDate between ? and ? order by SBNO", -1,
                            &search[1], nullptr);
         sqlite3_prepare_v2(raw, "select * from TranMain where SBNO = ?", -1, &head, nullptr);
@@ -70,7 +71,9 @@ struct RawStatements {
     }
 };
 
-std::string oneDay() { return BenchStore::dateOf(ticketCount / 2, ticketCount); }
+std::string oneDay() {
+    return BenchStore::dateOf(ticketCount / 2, ticketCount);
+}
 
 void programDaySearch(benchmark::State &state) {
     TicketForm form;
@@ -99,8 +102,8 @@ void rawDaySearch(benchmark::State &state) {
 void programFullSearchLast(benchmark::State &state) {
     TicketForm form;
     for (auto _ : state) {
-        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(), QStringLiteral("00000000"),
-                                           QStringLiteral("99999999"));
+        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
+                                           QStringLiteral("00000000"), QStringLiteral("99999999"));
         form.RsLast();
         benchmark::DoNotOptimize(form.text(0));
     }
@@ -118,8 +121,8 @@ void rawFullSearchLast(benchmark::State &state) {
 
 void programNext100(benchmark::State &state) {
     TicketForm form;
-    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(), QStringLiteral("00000000"),
-                                       QStringLiteral("99999999"));
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
+                                       QStringLiteral("00000000"), QStringLiteral("99999999"));
     int start = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,12 +154,13 @@ void measureMemory() {
     TicketForm form;
     const long long before = BenchStore::residentBytes();
     BenchStore::resetPeakResident();
-    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(), QStringLiteral("00000000"),
-                                       QStringLiteral("99999999"));
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
+                                       QStringLiteral("00000000"), QStringLiteral("99999999"));
     form.RsLast();
     const long long peak = BenchStore::peakResidentBytes();
-    std::printf("full-range search of %d tickets: cursor holds %.1f MB; peak resident memory grew by %.1f MB\n",
-                form.rs_out.count(), form.rs_out.memoryUsed() / 1048576.0, (peak - before) / 1048576.0);
+    std::printf(
+        "full-range search of %d tickets: cursor holds %.1f MB; peak resident memory grew by %.1f MB\n",
+        form.rs_out.count(), form.rs_out.memoryUsed() / 1048576.0, (peak - before) / 1048576.0);
 }
 
 } // namespace

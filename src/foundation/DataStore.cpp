@@ -44,8 +44,9 @@ QString explainSqliteCode(int code) {
 
 } // namespace
 
-DbError::DbError(int number, const QString &description)
-    : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
+DbError::DbError(int number, const QString &description, int extendedNumber)
+    : std::runtime_error(description.toStdString()), number_(number), extended_(extendedNumber),
+      description_(description) {}
 
 DbError DbError::fromSql(const QSqlError &error, const QString &context) {
     bool ok = false;
@@ -159,7 +160,7 @@ struct Connection::Statement {
     sqlite3_stmt *stmt = nullptr;
     // Other drivers: Qt's.
     std::unique_ptr<QSqlQuery> query;
-    bool queryOnRow = false; // the Qt query stands on a row not yet handed out
+    bool queryOnRow = false;                           // the Qt query stands on a row not yet handed out
     std::shared_ptr<const RecordSet::Columns> columns; // known after the first run
     ~Statement() {
         if (stmt)
@@ -170,11 +171,12 @@ struct Connection::Statement {
 namespace {
 
 DbError sqliteError(sqlite3 *db, int rc) {
-    const int code = (db ? sqlite3_extended_errcode(db) : rc) & 0xff;
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    const int code = extended & 0xff;
     QString text = explainSqliteCode(code);
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     text = text.isEmpty() ? detail : text + QStringLiteral("（") + detail + QStringLiteral("）");
-    return DbError(code, text);
+    return DbError(code, text, extended);
 }
 
 void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, const QVariantList &params) {
@@ -207,7 +209,8 @@ void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, const QVariantList &params) {
             }
             default: {
                 const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(stmt, i + 1, text.constData(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(stmt, i + 1, text.constData(), text.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
                 break;
             }
             }
@@ -281,9 +284,13 @@ int Connection::execute(const QString &sql, const QVariantList &params) const {
 
 RowStream::RowStream(const Connection *conn, Connection::Statement *st) : conn_(conn), st_(st) {}
 
-RowStream::RowStream(RowStream &&other) noexcept : conn_(other.conn_), st_(other.st_) { other.st_ = nullptr; }
+RowStream::RowStream(RowStream &&other) noexcept : conn_(other.conn_), st_(other.st_) {
+    other.st_ = nullptr;
+}
 
-RowStream::~RowStream() { end(); }
+RowStream::~RowStream() {
+    end();
+}
 
 void RowStream::end() {
     if (!st_)
@@ -452,7 +459,9 @@ int RecordSet::columnIndex(const QString &column) const {
     return columns_->folded.value(column.toLower(), -1);
 }
 
-QStringList RecordSet::columns() const { return columns_ ? columns_->names : QStringList(); }
+QStringList RecordSet::columns() const {
+    return columns_ ? columns_->names : QStringList();
+}
 
 bool RecordSet::hasColumn(const QString &column) const {
     return columnIndex(column) >= 0;

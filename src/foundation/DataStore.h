@@ -17,14 +17,17 @@ class QSqlError;
 // program itself refused) and a description for the person at the screen.
 class DbError : public std::runtime_error {
 public:
-    DbError(int number, const QString &description);
+    DbError(int number, const QString &description, int extendedNumber = 0);
     int number() const { return number_; }
+    // The driver's finer code, where it has one (SQLite's extended result code).
+    int extendedNumber() const { return extended_; }
     const QString &description() const { return description_; }
 
     static DbError fromSql(const QSqlError &error, const QString &context = {});
 
 private:
     int number_;
+    int extended_;
     QString description_;
 };
 
@@ -38,6 +41,7 @@ constexpr int Corrupt = 11;
 constexpr int Full = 13;
 constexpr int CantOpen = 14;
 constexpr int Constraint = 19;
+constexpr int ConstraintUnique = 2067; // extended: a unique index refused a second row
 constexpr int NotADb = 26;
 } // namespace SqliteCode
 

@@ -77,6 +77,9 @@ std::unique_ptr<QPrinter> PrinterSeam::acquire(QString *error) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(r.pdf);
+        // The test page's drawing area is the whole A4 page.
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         return printer;
     }
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();

@@ -28,8 +28,10 @@ namespace PrinterSeam {
 // A printer ready for painting, or null with a Chinese explanation.
 std::unique_ptr<QPrinter> acquire(QString *error);
 namespace Test {
-void redirectToPdf(const QString &pdfFile); // empty text ends the redirection
-void failWith(const QString &error);        // the next acquire fails
+// Every page goes to this PDF file, A4, its drawing area the whole page;
+// empty text ends the redirection.
+void redirectToPdf(const QString &pdfFile);
+void failWith(const QString &error); // the next acquire fails
 } // namespace Test
 } // namespace PrinterSeam
 

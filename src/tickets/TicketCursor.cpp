@@ -2,13 +2,13 @@
 
 #include "DataStore.h"
 
-
 TicketCursor TicketCursor::search(const Connection &conn, const QString &column, const QString &from,
                                   const QString &to) {
     if (column != numberColumn() && column != dateColumn())
         throw DbError(0, QStringLiteral("不能按“%1”查询送货单。").arg(column));
     RowStream rows = conn.stream(
-        QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column), {from, to});
+        QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column),
+        {from, to});
     TicketCursor cursor;
     cursor.open_ = true;
     while (rows.next()) {

@@ -282,8 +282,9 @@ QString TicketForm::SaveTicket() {
     try {
         return writeTicket();
     } catch (const DbError &e) {
-        // Another program stored the same number first.
-        if (adding_ && e.number() == SqliteCode::Constraint)
+        // Another program stored the same number first: the unique index on
+        // the number (the only one of the ticket tables) refused this head.
+        if (adding_ && e.extendedNumber() == SqliteCode::ConstraintUnique)
             return QStringLiteral("2");
         lastFailure_ = e.description();
         say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());

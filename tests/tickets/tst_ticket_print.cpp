@@ -1,0 +1,272 @@
+#include "Clock.h"
+#include "GuiTest.h"
+#include "TestHome.h"
+#include "TicketForm.h"
+#include "TicketPrint.h"
+#include "TicketSettings.h"
+#include "WindowRegistry.h"
+#include "frmMain.h"
+#include "frmOut.h"
+#include "modSys.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QToolBar>
+
+using namespace modSys;
+
+namespace {
+
+// The places of the ticket paper (dy, dx in millimetres), in printing order.
+const int places[25][2] = {{0, 0},    {0, 128}, {15, 0},   {15, 25},  {15, 48}, {15, 73}, {15, 94},
+                           {15, 118}, {25, 25}, {25, 68},  {25, 111}, {42, 0},  {42, 25}, {42, 48},
+                           {42, 73},  {42, 92}, {42, 118}, {63, 8},   {63, 55}, {63, 94}, {63, 118},
+                           {80, 8},   {80, 55}, {80, 94},  {80, 118}};
+
+// A word of a PDF page with its box in millimetres.
+struct Word {
+    QString text;
+    double x;
+    double y;
+};
+
+QList<Word> wordsOf(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QList<Word> words;
+    const double mmPerPoint = 25.4 / 72.0;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append(
+            {m.captured(3), m.captured(1).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint});
+    }
+    return words;
+}
+
+int pageCount(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(20000);
+    const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(QString::fromUtf8(p.readAllStandardOutput())).captured(1).toInt();
+}
+
+// The ticket window in a logged-in main window, printing into a PDF file.
+struct PrintSession {
+    TestHome home;
+    SeamRecorder seams;
+    QPointer<frmMain> main;
+    QPointer<frmOut> out;
+    QString pdf;
+
+    PrintSession() {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        CurrentUserId = QStringLiteral("admin");
+        pdf = home.file(QStringLiteral("ticket.pdf"));
+        PrinterSeam::Test::redirectToPdf(pdf);
+        WindowRegistry::addWorkingWindows();
+        main = new frmMain;
+        main->Load();
+        main->show();
+        out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
+    }
+    ~PrintSession() {
+        PrinterSeam::Test::redirectToPdf(QString());
+        delete main.data();
+        Clock::setFixed({});
+    }
+    QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
+    void click(const QString &key) {
+        auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
+        for (QAction *a : bar->actions())
+            if (a->objectName() == key)
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    }
+    // A new ticket whose boxes say where they are: "T1" .. "T24".
+    void typeNewTicket() {
+        click(QStringLiteral("add"));
+        for (int i = 1; i < TicketForm::BoxCount; ++i)
+            typeText(box(i), QStringLiteral("T%1").arg(i));
+    }
+    void setOffsets(const QString &vertical, const QString &horizontal) {
+        TicketSettings::SavePrintOffsets(vertical, horizontal);
+    }
+};
+
+// Each text where the paper wants it: V + dy and H + dx, rounded per text.
+void checkPlaces(const QString &pdf, double v, double h, const QString &date) {
+    const QList<Word> words = wordsOf(pdf);
+    QVERIFY2(!words.isEmpty(), "pdftotext read no words");
+    for (int i = 0; i < 25; ++i) {
+        const QString text = i == 1 ? date : QStringLiteral("T%1").arg(i == 0 ? 1 : i);
+        const double wantY = TicketPrint::RoundHalfEven(v + places[i][0]);
+        const double wantX = TicketPrint::RoundHalfEven(h + places[i][1]);
+        const auto found =
+            std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == text; });
+        if (wantX < 0 || wantY < 0) {
+            QVERIFY2(found == words.end() || found->x < 0.5 || found->y < 0.5, qPrintable(text));
+            continue;
+        }
+        QVERIFY2(found != words.end(), qPrintable(QStringLiteral("%1 not printed").arg(text)));
+        QVERIFY2(qAbs(found->x - wantX) <= 0.3 && qAbs(found->y - wantY) <= 0.3,
+                 qPrintable(QStringLiteral("%1 at %2, %3 mm; wanted %4, %5")
+                                .arg(text)
+                                .arg(found->x, 0, 'f', 2)
+                                .arg(found->y, 0, 'f', 2)
+                                .arg(wantX)
+                                .arg(wantY)));
+    }
+}
+
+} // namespace
+
+class tst_ticket_print : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void roundingHalfToEven_data();
+    void roundingHalfToEven();
+    void placesOnPaper_data();
+    void placesOnPaper();
+    void printedRightAfterSaving();
+    void reprintOfAFoundTicket();
+    void printerFailureKeepsTheSave();
+};
+
+void tst_ticket_print::initTestCase() {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext (poppler-utils) is needed to read the printed pages back");
+}
+
+void tst_ticket_print::roundingHalfToEven_data() {
+    QTest::addColumn<double>("mm");
+    QTest::addColumn<double>("rounded");
+    QTest::newRow("25.5 up to even") << 25.5 << 26.0;
+    QTest::newRow("24.5 down to even") << 24.5 << 24.0;
+    QTest::newRow("10.5") << 10.5 << 10.0;
+    QTest::newRow("-2.5") << -2.5 << -2.0;
+    QTest::newRow("12.4") << 12.4 << 12.0;
+    QTest::newRow("12.6") << 12.6 << 13.0;
+}
+
+void tst_ticket_print::roundingHalfToEven() {
+    QFETCH(double, mm);
+    QFETCH(double, rounded);
+    QCOMPARE(TicketPrint::RoundHalfEven(mm), rounded);
+}
+
+void tst_ticket_print::placesOnPaper_data() {
+    QTest::addColumn<QString>("vertical"); // null: no "print" row at all
+    QTest::addColumn<QString>("horizontal");
+    QTest::addColumn<double>("v");
+    QTest::addColumn<double>("h");
+    QTest::newRow("no offsets stored") << QString() << QString() << 25.0 << 0.0;
+    QTest::newRow("fractional") << QStringLiteral("10.5") << QStringLiteral("10.5") << 10.5 << 10.5;
+    QTest::newRow("negative") << QStringLiteral("-3") << QStringLiteral("-2") << -3.0 << -2.0;
+    QTest::newRow("not numbers") << QStringLiteral("abc") << QStringLiteral("左边") << 0.0 << 0.0;
+}
+
+void tst_ticket_print::placesOnPaper() {
+    QFETCH(QString, vertical);
+    QFETCH(QString, horizontal);
+    QFETCH(double, v);
+    QFETCH(double, h);
+    PrintSession s;
+    if (!vertical.isNull()) {
+        s.setOffsets(vertical, horizontal);
+        // Texts the dialog never writes count as their number value too.
+        DataConn.execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = 'print'"),
+                         {vertical, horizontal});
+    }
+    s.typeNewTicket();
+    s.out->form()->setDate(QDate(2026, 3, 9));
+    s.out->PrintTicket();
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    QCOMPARE(pageCount(s.pdf), 1);
+    checkPlaces(s.pdf, v, h, QStringLiteral("20260309"));
+    if (vertical.isNull()) {
+        // A picture of the printed ticket, to look at.
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                           QStringLiteral("-singlefile"), s.pdf,
+                           QDir::current().filePath(QStringLiteral("printed-ticket"))});
+    }
+}
+
+void tst_ticket_print::printedRightAfterSaving() {
+    PrintSession s;
+    s.typeNewTicket();
+    typeText(s.box(1), QStringLiteral("甲公司")); // Chinese prints too
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("送货单 00000001 保存成功!"));
+    QCOMPARE(shown[1].text, QStringLiteral("是否打印送货单？"));
+    QCOMPARE(shown[1].buttons, MsgBox::Buttons::YesNo);
+    const QList<Word> words = wordsOf(s.pdf);
+    QVERIFY(std::any_of(words.begin(), words.end(),
+                        [](const Word &w) { return w.text == QStringLiteral("T1甲公司"); }));
+    QVERIFY(std::none_of(words.begin(), words.end(),
+                         [](const Word &w) { return w.text == QStringLiteral("00000001"); }));
+    // The window is empty and in its initial mode again.
+    QVERIFY(s.box(1)->text().isEmpty());
+    QVERIFY(s.box(1)->isReadOnly());
+}
+
+void tst_ticket_print::reprintOfAFoundTicket() {
+    PrintSession s;
+    DataConn.execute(
+        QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values ('00000005', '20261201', "
+                       "'乙公司')"));
+    DataConn.execute(QStringLiteral("insert into TranSub (SBNO, qm) values ('00000005', '签收人')"));
+    s.out->form()->ToolbarBrowse(); // as the search dialog leaves it
+    s.out->form()->rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(),
+                                                 QStringLiteral("00000005"), QStringLiteral("00000005"));
+    s.out->form()->RsFirst();
+    s.click(QStringLiteral("print"));
+    const QList<Word> words = wordsOf(s.pdf);
+    const auto at = [&](const QString &t) {
+        return std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == t; });
+    };
+    QVERIFY(at(QStringLiteral("乙公司")) != words.end());
+    QVERIFY(at(QStringLiteral("20261201")) != words.end());
+    QVERIFY(qAbs(at(QStringLiteral("签收人"))->x - 118) <= 0.3);
+    QVERIFY(qAbs(at(QStringLiteral("签收人"))->y - 105) <= 0.3);
+    QVERIFY(s.out->form()->isEnabled(QStringLiteral("next"))); // still browsing
+}
+
+void tst_ticket_print::printerFailureKeepsTheSave() {
+    PrintSession s;
+    s.typeNewTicket();
+    PrinterSeam::Test::failWith(QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[2].icon, MsgBox::Icon::Warning);
+    QVERIFY(shown[2].text.contains(QStringLiteral("没有打印")));
+    QVERIFY(shown[2].text.contains(QStringLiteral("默认打印机")));
+    QVERIFY(!QFileInfo::exists(s.pdf));
+    // The ticket is stored, and the window goes on as after a printed ticket.
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub where SBNO = '00000001'")).recordCount(), 1);
+    QVERIFY(s.box(3)->text().isEmpty());
+    QVERIFY(s.out->form()->isEnabled(QStringLiteral("add")));
+}
+
+VORLANE_GUI_TEST_MAIN(tst_ticket_print)
+#include "tst_ticket_print.moc"

@@ -1,0 +1,392 @@
+#include "Clock.h"
+#include "TestHome.h"
+#include "TicketForm.h"
+#include "modSys.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace modSys;
+
+namespace {
+
+// A ticket window without widgets; questions get the queued answers.
+struct Window {
+    TestHome home;
+    TicketForm form;
+    QList<MsgBox::Shown> messages;
+    QList<MsgBox::Answer> answers;
+    int printed = 0;
+
+    Window() {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        CurrentUserId = QStringLiteral("op1");
+        form.setPresenter([this](const MsgBox::Shown &m) {
+            messages << m;
+            if (m.buttons == MsgBox::Buttons::YesNo)
+                return answers.isEmpty() ? MsgBox::Answer::No : answers.takeFirst();
+            return MsgBox::Answer::Ok;
+        });
+        QObject::connect(&form, &TicketForm::printRequested, [this] { ++printed; });
+        form.Load();
+    }
+    ~Window() { Clock::setFixed({}); }
+
+    void type(int box, const QString &text) { form.setText(box, text); }
+    QStringList texts() {
+        QStringList t;
+        for (const MsgBox::Shown &m : messages)
+            t << m.text;
+        messages.clear();
+        return t;
+    }
+    void find(const QString &no) {
+        form.ToolbarClick(QStringLiteral("srch"));
+        form.rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(), no, no);
+        form.RsFirst();
+    }
+};
+
+int rows(const QString &table, const QString &no = QString()) {
+    if (no.isNull())
+        return DataConn.open(QStringLiteral("select * from %1").arg(table)).recordCount();
+    return DataConn.open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {no}).recordCount();
+}
+
+QVariant column(const QString &table, const QString &no, const QString &name) {
+    return DataConn.open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {no}).value(name);
+}
+
+// Everything the store holds of the tickets, for before-and-after comparisons.
+QString dump() {
+    QStringList all;
+    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
+        for (RecordSet rs = DataConn.open(QStringLiteral("select * from %1 order by SBNO, rowid").arg(t));
+             !rs.eof(); rs.moveNext()) {
+            QStringList row;
+            for (const QString &c : rs.columns())
+                row << rs.value(c).toString();
+            all << t + QLatin1Char(':') + row.join(QLatin1Char('|'));
+        }
+    }
+    return all.join(QLatin1Char('\n'));
+}
+
+void storeTicket(const QString &no, int bodies) {
+    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values "
+                                    "(?, '20261101', '旧公司', '2026-11-01 08:00:00', 'maker')"),
+                     {no});
+    for (int i = 0; i < bodies; ++i)
+        DataConn.execute(QStringLiteral("insert into TranSub (SBNO, hnid) values (?, ?)"),
+                         {no, QStringLiteral("C%1").arg(20 + i)});
+}
+
+} // namespace
+
+class tst_ticket_save : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addSavesHeadAndBody_data();
+    void addSavesHeadAndBody();
+    void numbersFollowTheHighest();
+    void printOfferedAfterAdd();
+    void numberTakenMeanwhile();
+    void numberTakenAtTheInsert();
+    void editKeepsOneBody_data();
+    void editKeepsOneBody();
+    void giveUpAnEdit();
+    void failureBetweenHeadAndBody_data();
+    void failureBetweenHeadAndBody();
+    void lockedStoreWaitsThenFails();
+    void lastNumberNotANumber();
+};
+
+void tst_ticket_save::addSavesHeadAndBody_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ordinary") << QStringLiteral("城建三公司");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("quotes and percent") << QStringLiteral("O'Neil \"工地\" 100% _x_");
+    QTest::newRow("backslash") << QStringLiteral("C:\\tmp\\a");
+    QTest::newRow("statement") << QStringLiteral("'); delete from TranMain; --");
+    QTest::newRow("80 chinese") << QString(80, QChar(0x6CE5));
+}
+
+void tst_ticket_save::addSavesHeadAndBody() {
+    QFETCH(QString, text);
+    Window w;
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.setDate(QDate(2026, 12, 3));
+    for (int i = 1; i < TicketForm::BoxCount; ++i)
+        w.type(i, text);
+    w.form.ToolbarClick(QStringLiteral("save"));
+
+    QCOMPARE(w.texts(),
+             (QStringList{QStringLiteral("送货单 00000001 保存成功!"), QStringLiteral("是否打印送货单？")}));
+    QCOMPARE(rows(QStringLiteral("TranMain")), 1);
+    QCOMPARE(rows(QStringLiteral("TranSub")), 1);
+    const QString no = QStringLiteral("00000001");
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("SBDate")).toString(),
+             QStringLiteral("20261203"));
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("FactId")).toString(), text);
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("Maker")).toString(),
+             QStringLiteral("op1"));
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("SBTime")).toString(),
+             QStringLiteral("2026-12-15 09:30:05"));
+    QVERIFY(column(QStringLiteral("TranMain"), no, QStringLiteral("Editor")).isNull());
+    QCOMPARE(column(QStringLiteral("TranSub"), no, QStringLiteral("SBDate")).toString(),
+             QStringLiteral("20261203"));
+    for (const QString &c : TicketForm::BodyColumns()) {
+        const QVariant v = column(QStringLiteral("TranSub"), no, c);
+        QCOMPARE(v.toString(), text);
+        QVERIFY(!v.isNull()); // empty text is stored as empty text
+    }
+    // Back in the initial mode, empty, whatever the answer to printing.
+    QCOMPARE(w.printed, 0);
+    QVERIFY(!w.form.adding());
+    QVERIFY(w.form.isEnabled(QStringLiteral("add")));
+    for (int i = 0; i < TicketForm::BoxCount; ++i)
+        QCOMPARE(w.form.text(i), QString());
+}
+
+void tst_ticket_save::numbersFollowTheHighest() {
+    Window w;
+    storeTicket(QStringLiteral("00000009"), 1);
+    storeTicket(QStringLiteral("00000002"), 1);
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000010 保存成功!"));
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000011 保存成功!"));
+    QCOMPARE(rows(QStringLiteral("TranSub"), QStringLiteral("00000011")), 1);
+}
+
+void tst_ticket_save::printOfferedAfterAdd() {
+    Window w;
+    w.answers << MsgBox::Answer::Yes;
+    int printedWith = -1;
+    QObject::connect(&w.form, &TicketForm::printRequested, [&] {
+        // The boxes as they still stand when the question is answered.
+        printedWith =
+            w.form.text(8) == QStringLiteral("甲工地") && w.form.text(0) == QLatin1String("00000001");
+    });
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.type(8, QStringLiteral("甲工地"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.printed, 1);
+    QCOMPARE(printedWith, 1);
+    QCOMPARE(w.messages.value(0).icon, MsgBox::Icon::Information);
+    QCOMPARE(w.messages.value(1).icon, MsgBox::Icon::Question);
+    QCOMPARE(w.messages.value(1).title, QStringLiteral("打印送货单"));
+    QCOMPARE(w.form.text(8), QString());
+}
+
+void tst_ticket_save::numberTakenMeanwhile() {
+    Window w;
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.type(9, QStringLiteral("乙工地"));
+    // Another workstation stores the same number between the numbering and the save.
+    bool once = true;
+    QObject::connect(&w.form, &TicketForm::changed, [&] {
+        if (once && w.form.text(0) == QLatin1String("00000001")) {
+            once = false;
+            DataConn.execute(
+                QStringLiteral("insert into TranMain (SBNO, FactId) values ('00000001', 'other')"));
+            DataConn.execute(QStringLiteral("insert into TranSub (SBNO, gdmc) values ('00000001', 'other')"));
+        }
+    });
+    w.form.ToolbarClick(QStringLiteral("save"));
+    const QList<MsgBox::Shown> said = w.messages;
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said[0].text, QStringLiteral("送货单 00000001 已存在。"));
+    QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(w.form.adding());
+    QCOMPARE(w.form.text(9), QStringLiteral("乙工地"));
+    QCOMPARE(column(QStringLiteral("TranSub"), QStringLiteral("00000001"), QStringLiteral("gdmc")).toString(),
+             QStringLiteral("other"));
+    // The next 存档 asks for a number again.
+    w.messages.clear();
+    w.form.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000002 保存成功!"));
+    QCOMPARE(column(QStringLiteral("TranSub"), QStringLiteral("00000002"), QStringLiteral("gdmc")).toString(),
+             QStringLiteral("乙工地"));
+}
+
+void tst_ticket_save::numberTakenAtTheInsert() {
+    Window w;
+    // The unique index turns a second head of the number into the same outcome.
+    DataConn.execute(
+        QStringLiteral("create trigger twin before insert on TranMain when new.SBNO = '00000001' "
+                       "begin insert into TranMain (SBNO) values ('00000001'); end"));
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("送货单 00000001 已存在。")});
+    QCOMPARE(rows(QStringLiteral("TranMain")), 0);
+    QCOMPARE(rows(QStringLiteral("TranSub")), 0);
+}
+
+void tst_ticket_save::editKeepsOneBody_data() {
+    QTest::addColumn<int>("bodies");
+    QTest::newRow("without a body") << 0;
+    QTest::newRow("one body") << 1;
+    QTest::newRow("several bodies") << 3;
+}
+
+void tst_ticket_save::editKeepsOneBody() {
+    QFETCH(int, bodies);
+    Window w;
+    storeTicket(QStringLiteral("00000004"), bodies);
+    w.find(QStringLiteral("00000004"));
+    QCOMPARE(w.form.text(2), bodies ? QStringLiteral("C20") : QString());
+    w.form.ToolbarClick(QStringLiteral("edit"));
+    QVERIFY(w.form.isReadOnly(0));
+    w.type(1, QStringLiteral("新公司"));
+    w.type(2, QStringLiteral("C35"));
+    w.form.setDate(QDate(2026, 12, 14));
+    w.form.ToolbarClick(QStringLiteral("save"));
+
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("送货单 00000004 更新成功!")});
+    QVERIFY(!w.form.editing());
+    QVERIFY(w.form.isEnabled(QStringLiteral("next"))); // browsing again
+    QCOMPARE(w.form.text(2), QStringLiteral("C35"));   // showing the saved values
+    QCOMPARE(rows(QStringLiteral("TranMain")), 1);
+    QCOMPARE(rows(QStringLiteral("TranSub"), QStringLiteral("00000004")), 1);
+    const QString no = QStringLiteral("00000004");
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("FactId")).toString(),
+             QStringLiteral("新公司"));
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("SBDate")).toString(),
+             QStringLiteral("20261214"));
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("Editor")).toString(),
+             QStringLiteral("op1"));
+    // The head keeps when and by whom it was made; the body tells when it was saved.
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("Maker")).toString(),
+             QStringLiteral("maker"));
+    QCOMPARE(column(QStringLiteral("TranMain"), no, QStringLiteral("SBTime")).toString(),
+             QStringLiteral("2026-11-01 08:00:00"));
+    QCOMPARE(column(QStringLiteral("TranSub"), no, QStringLiteral("SBTime")).toString(),
+             QStringLiteral("2026-12-15 09:30:05"));
+    QCOMPARE(column(QStringLiteral("TranSub"), no, QStringLiteral("hnid")).toString(), QStringLiteral("C35"));
+    QCOMPARE(column(QStringLiteral("TranSub"), no, QStringLiteral("FactId")).toString(),
+             QStringLiteral("新公司"));
+}
+
+void tst_ticket_save::giveUpAnEdit() {
+    Window w;
+    storeTicket(QStringLiteral("00000001"), 1);
+    storeTicket(QStringLiteral("00000002"), 1);
+    w.form.ToolbarClick(QStringLiteral("srch"));
+    w.form.rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(), QStringLiteral("00000001"),
+                                         QStringLiteral("00000002"));
+    w.form.RsFirst();
+    const QString before = dump();
+    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.type(2, QStringLiteral("改了"));
+    w.form.ToolbarClick(QStringLiteral("giveup"));
+    QCOMPARE(w.form.text(2), QStringLiteral("改了")); // the typed text stays visible
+    QVERIFY(w.form.isReadOnly(2));
+    QVERIFY(w.form.isEnabled(QStringLiteral("next")));
+    QCOMPARE(dump(), before);
+    w.form.ToolbarClick(QStringLiteral("next"));
+    w.form.ToolbarClick(QStringLiteral("prev"));
+    QCOMPARE(w.form.text(2), QStringLiteral("C20")); // and back: the stored value
+}
+
+void tst_ticket_save::failureBetweenHeadAndBody_data() {
+    QTest::addColumn<bool>("adding");
+    QTest::newRow("new ticket") << true;
+    QTest::newRow("edited ticket") << false;
+}
+
+void tst_ticket_save::failureBetweenHeadAndBody() {
+    QFETCH(bool, adding);
+    Window w;
+    storeTicket(QStringLiteral("00000001"), 2);
+    // The body write fails after the head was written (and, on an edit, after
+    // the old bodies were deleted).
+    DataConn.execute(QStringLiteral("create trigger broken before insert on TranSub "
+                                    "begin select raise(abort, 'disk I/O error while writing'); end"));
+    const QString before = dump();
+    if (adding) {
+        w.form.ToolbarClick(QStringLiteral("add"));
+    } else {
+        w.find(QStringLiteral("00000001"));
+        w.form.ToolbarClick(QStringLiteral("edit"));
+    }
+    w.type(8, QStringLiteral("丙公司"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+
+    const QList<MsgBox::Shown> said = w.messages;
+    QCOMPARE(said.size(), 2);
+    QVERIFY(said[0].text.contains(QStringLiteral("disk I/O error while writing")));
+    QCOMPARE(said[0].icon, MsgBox::Icon::None);
+    QCOMPARE(said[0].title, AppTitle());
+    QCOMPARE(said[1].text, QStringLiteral("数据保存出错。") + said[0].text);
+    QCOMPARE(said[1].icon, MsgBox::Icon::Warning);
+    QCOMPARE(dump(), before); // nothing half written
+    // The typed ticket stays, in its mode, to be saved again.
+    QCOMPARE(w.form.adding(), adding);
+    QCOMPARE(w.form.editing(), !adding);
+    QCOMPARE(w.form.text(8), QStringLiteral("丙公司"));
+
+    DataConn.execute(QStringLiteral("drop trigger broken"));
+    w.messages.clear();
+    w.form.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts().value(0), adding ? QStringLiteral("送货单 00000002 保存成功!")
+                                        : QStringLiteral("送货单 00000001 更新成功!"));
+}
+
+void tst_ticket_save::lockedStoreWaitsThenFails() {
+    Window w;
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.type(8, QStringLiteral("丁公司"));
+    {
+        // Another program is writing and holds the store.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(w.home.storeFile());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QElapsedTimer waited;
+        waited.start();
+        w.form.ToolbarClick(QStringLiteral("save"));
+        QVERIFY(waited.elapsed() >= 4000);
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const QStringList said = w.texts();
+    QCOMPARE(said.size(), 2);
+    QVERIFY2(said[0].contains(QStringLiteral("其他程序占用")), qPrintable(said[0]));
+    QVERIFY(said[1].startsWith(QStringLiteral("数据保存出错。")));
+    QCOMPARE(rows(QStringLiteral("TranMain")), 0);
+    QVERIFY(w.form.adding());
+    QCOMPARE(w.form.text(8), QStringLiteral("丁公司"));
+
+    w.form.ToolbarClick(QStringLiteral("save")); // free again: saved
+    QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000001 保存成功!"));
+}
+
+void tst_ticket_save::lastNumberNotANumber() {
+    Window w;
+    DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('0000000X')"));
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.type(8, QStringLiteral("戊公司"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    const QList<MsgBox::Shown> said = w.messages;
+    QCOMPARE(said.size(), 1);
+    QVERIFY(said[0].text.startsWith(QStringLiteral("数据保存出错。")));
+    QVERIFY(said[0].text.contains(QStringLiteral("0000000X")));
+    QCOMPARE(rows(QStringLiteral("TranMain")), 1); // no ticket written
+    QCOMPARE(rows(QStringLiteral("TranSub")), 0);
+    QVERIFY(w.form.adding());
+    QCOMPARE(w.form.text(8), QStringLiteral("戊公司"));
+}
+
+QTEST_GUILESS_MAIN(tst_ticket_save)
+#include "tst_ticket_save.moc"
