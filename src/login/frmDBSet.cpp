@@ -17,9 +17,7 @@ namespace {
 const QString title = QStringLiteral("数据库配置");
 }
 
-frmDBSet::frmDBSet(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+frmDBSet::frmDBSet(QWidget *parent) : QDialog(parent, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmDBSet"));
     setWindowTitle(title);
     setFont(Twips::font(QStringLiteral("宋体"), 10.5));

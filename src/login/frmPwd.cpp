@@ -14,9 +14,7 @@ const QString title = QStringLiteral("密码修改");
 }
 
 frmPwd::frmPwd(const QString &userBoxText, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      userBoxText_(userBoxText) {
+    : QDialog(parent, FixedDialogFlags), userBoxText_(userBoxText) {
     setObjectName(QStringLiteral("frmPwd"));
     setWindowTitle(title);
     setModal(true);

@@ -13,9 +13,7 @@ namespace {
 const QString title = QStringLiteral("公司信息设定");
 }
 
-frmCompanyInfo::frmCompanyInfo(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+frmCompanyInfo::frmCompanyInfo(QWidget *parent) : QDialog(parent, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmCompanyInfo"));
     setWindowTitle(title);
     setModal(true);

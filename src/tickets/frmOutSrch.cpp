@@ -17,9 +17,7 @@ const QString title = QStringLiteral("查询送货单");
 }
 
 frmOutSrch::frmOutSrch(TicketForm *form, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      form_(form), column_(TicketCursor::numberColumn()) {
+    : QDialog(parent, FixedDialogFlags), form_(form), column_(TicketCursor::numberColumn()) {
     setObjectName(QStringLiteral("frmOutSrch"));
     setWindowTitle(title);
     setModal(true);

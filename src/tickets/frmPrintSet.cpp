@@ -13,9 +13,7 @@ namespace {
 const QString title = QStringLiteral("打印页面设置");
 }
 
-frmPrintSet::frmPrintSet(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+frmPrintSet::frmPrintSet(QWidget *parent) : QDialog(parent, FixedDialogFlags) {
     setObjectName(QStringLiteral("frmPrintSet"));
     setWindowTitle(title);
     setModal(true);
