@@ -1,7 +1,5 @@
-#include "Clock.h"
-#include "TestHome.h"
-#include "TicketForm.h"
 #include "TicketSettings.h"
+#include "TicketWindow.h"
 #include "modSys.h"
 
 #include <QTest>
@@ -46,47 +44,6 @@ void storeTicket(const QString &no, const QVariant &date, const QVariant &compan
         row);
 }
 
-// A ticket window without widgets, its messages recorded.
-struct Window {
-    TestHome home;
-    TicketForm form;
-    QList<MsgBox::Shown> messages;
-
-    Window() {
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
-        const QString failure = home.openStore();
-        if (!failure.isEmpty())
-            qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
-        form.setPresenter([this](const MsgBox::Shown &m) {
-            messages << m;
-            return m.buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
-        });
-        form.Load();
-    }
-    ~Window() { Clock::setFixed({}); }
-
-    // What the search dialog does when it finds rows.
-    int search(const QString &column, const QString &from, const QString &to) {
-        form.ToolbarClick(QStringLiteral("srch"));
-        TicketCursor found = TicketCursor::search(DataConn, column, from, to);
-        if (found.count() == 0) {
-            form.ToolbarIni();
-            return 0;
-        }
-        form.rs_out = std::move(found);
-        form.RsFirst();
-        return form.rs_out.count();
-    }
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
-};
-
 } // namespace
 
 class tst_ticket_form : public QObject {
@@ -112,7 +69,7 @@ private Q_SLOTS:
 };
 
 void tst_ticket_form::openingState() {
-    Window w;
+    TicketWindow w;
     QCOMPARE(enabledKeys(w.form), iniKeys);
     QVERIFY(!w.form.adding() && !w.form.editing());
     for (int i = 0; i < TicketForm::BoxCount; ++i) {
@@ -168,7 +125,7 @@ void tst_ticket_form::modeTransitions() {
     QFETCH(bool, editing);
     QFETCH(bool, editable);
     QFETCH(bool, empty);
-    Window w;
+    TicketWindow w;
     storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
     for (const QString &click : clicks) {
         if (click == QLatin1String("@found"))
@@ -190,7 +147,7 @@ void tst_ticket_form::modeTransitions() {
 }
 
 void tst_ticket_form::browsingOneTicket() {
-    Window w;
+    TicketWindow w;
     storeTicket(QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司"));
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
              1);
@@ -215,7 +172,7 @@ void tst_ticket_form::browsingOneTicket() {
 }
 
 void tst_ticket_form::browsingSeveral() {
-    Window w;
+    TicketWindow w;
     for (const char *no : {"00000003", "00000001", "00000002"})
         storeTicket(QString::fromLatin1(no), QStringLiteral("20261201"),
                     QStringLiteral("公司") + QLatin1String(no));
@@ -249,7 +206,7 @@ void tst_ticket_form::browsingSeveral() {
 }
 
 void tst_ticket_form::headWithoutBodyAndNulls() {
-    Window w;
+    TicketWindow w;
     storeTicket(QStringLiteral("00000001"), QStringLiteral("20260102"), QStringLiteral("甲"), false);
     storeTicket(QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant());
     DataConn.execute(QStringLiteral("update TranSub set hnid = null, qm = null where SBNO = ?"),
@@ -267,7 +224,7 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
 }
 
 void tst_ticket_form::badStoredDate() {
-    Window w;
+    TicketWindow w;
     storeTicket(QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲"));
     storeTicket(QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙"));
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
@@ -291,7 +248,7 @@ void tst_ticket_form::navigationBeforeAnySearch_data() {
 
 void tst_ticket_form::navigationBeforeAnySearch() {
     QFETCH(QString, key);
-    Window w;
+    TicketWindow w;
     w.form.ToolbarClick(QStringLiteral("srch")); // the dialog closed by its close button: no search ran
     w.form.ToolbarClick(key);
     QCOMPARE(w.messages.size(), 1);
@@ -337,7 +294,7 @@ void tst_ticket_form::search() {
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, found);
-    Window w;
+    TicketWindow w;
     storeTicket(QStringLiteral("00000004"), QStringLiteral("20261202"), QStringLiteral("丁"));
     storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
     storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QVariant());
@@ -353,7 +310,7 @@ void tst_ticket_form::search() {
 }
 
 void tst_ticket_form::searchResultIsFixed() {
-    Window w;
+    TicketWindow w;
     storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
     storeTicket(QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙"));
     QCOMPARE(w.search(TicketCursor::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
@@ -397,7 +354,7 @@ void tst_ticket_form::numberValue() {
 }
 
 void tst_ticket_form::companyName() {
-    Window w;
+    TicketWindow w;
     QCOMPARE(TicketSettings::CompanyName(), QString());
     w.form.ToolbarClick(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QString());
@@ -419,7 +376,7 @@ void tst_ticket_form::companyName() {
 }
 
 void tst_ticket_form::printOffsets() {
-    Window w;
+    TicketWindow w;
     const TicketSettings::PrintOffsets none = TicketSettings::ReadPrintOffsets();
     QCOMPARE(none.vertical, 25.0f);
     QCOMPARE(none.horizontal, 0.0f);

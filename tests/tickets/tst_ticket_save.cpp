@@ -1,6 +1,4 @@
-#include "Clock.h"
-#include "TestHome.h"
-#include "TicketForm.h"
+#include "TicketWindow.h"
 #include "modSys.h"
 
 #include <QElapsedTimer>
@@ -11,46 +9,6 @@
 using namespace modSys;
 
 namespace {
-
-// A ticket window without widgets; questions get the queued answers.
-struct Window {
-    TestHome home;
-    TicketForm form;
-    QList<MsgBox::Shown> messages;
-    QList<MsgBox::Answer> answers;
-    int printed = 0;
-
-    Window() {
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
-        const QString failure = home.openStore();
-        if (!failure.isEmpty())
-            qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("op1");
-        form.setPresenter([this](const MsgBox::Shown &m) {
-            messages << m;
-            if (m.buttons == MsgBox::Buttons::YesNo)
-                return answers.isEmpty() ? MsgBox::Answer::No : answers.takeFirst();
-            return MsgBox::Answer::Ok;
-        });
-        QObject::connect(&form, &TicketForm::printRequested, [this] { ++printed; });
-        form.Load();
-    }
-    ~Window() { Clock::setFixed({}); }
-
-    void type(int box, const QString &text) { form.setText(box, text); }
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
-    void find(const QString &no) {
-        form.ToolbarClick(QStringLiteral("srch"));
-        form.rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(), no, no);
-        form.RsFirst();
-    }
-};
 
 int rows(const QString &table, const QString &no = QString()) {
     if (no.isNull())
@@ -119,7 +77,7 @@ void tst_ticket_save::addSavesHeadAndBody_data() {
 
 void tst_ticket_save::addSavesHeadAndBody() {
     QFETCH(QString, text);
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.form.setDate(QDate(2026, 12, 3));
     for (int i = 1; i < TicketForm::BoxCount; ++i)
@@ -155,7 +113,7 @@ void tst_ticket_save::addSavesHeadAndBody() {
 }
 
 void tst_ticket_save::numbersFollowTheHighest() {
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     storeTicket(QStringLiteral("00000009"), 1);
     storeTicket(QStringLiteral("00000002"), 1);
     w.form.ToolbarClick(QStringLiteral("add"));
@@ -168,7 +126,7 @@ void tst_ticket_save::numbersFollowTheHighest() {
 }
 
 void tst_ticket_save::printOfferedAfterAdd() {
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     w.answers << MsgBox::Answer::Yes;
     int printedWith = -1;
     QObject::connect(&w.form, &TicketForm::printRequested, [&] {
@@ -188,7 +146,7 @@ void tst_ticket_save::printOfferedAfterAdd() {
 }
 
 void tst_ticket_save::numberTakenMeanwhile() {
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(9, QStringLiteral("乙工地"));
     // Another workstation stores the same number between the numbering and the save.
@@ -219,7 +177,7 @@ void tst_ticket_save::numberTakenMeanwhile() {
 }
 
 void tst_ticket_save::numberTakenAtTheInsert() {
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     // The unique index turns a second head of the number into the same outcome.
     DataConn.execute(
         QStringLiteral("create trigger twin before insert on TranMain when new.SBNO = '00000001' "
@@ -240,7 +198,7 @@ void tst_ticket_save::editKeepsOneBody_data() {
 
 void tst_ticket_save::editKeepsOneBody() {
     QFETCH(int, bodies);
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     storeTicket(QStringLiteral("00000004"), bodies);
     w.find(QStringLiteral("00000004"));
     QCOMPARE(w.form.text(2), bodies ? QStringLiteral("C20") : QString());
@@ -277,7 +235,7 @@ void tst_ticket_save::editKeepsOneBody() {
 }
 
 void tst_ticket_save::giveUpAnEdit() {
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     storeTicket(QStringLiteral("00000001"), 1);
     storeTicket(QStringLiteral("00000002"), 1);
     w.form.ToolbarClick(QStringLiteral("srch"));
@@ -305,7 +263,7 @@ void tst_ticket_save::failureBetweenHeadAndBody_data() {
 
 void tst_ticket_save::failureBetweenHeadAndBody() {
     QFETCH(bool, adding);
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     storeTicket(QStringLiteral("00000001"), 2);
     // The body write fails after the head was written (and, on an edit, after
     // the old bodies were deleted).
@@ -342,7 +300,7 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
 }
 
 void tst_ticket_save::lockedStoreWaitsThenFails() {
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(8, QStringLiteral("丁公司"));
     {
@@ -373,7 +331,7 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
 }
 
 void tst_ticket_save::lastNumberNotANumber() {
-    Window w;
+    TicketWindow w(QStringLiteral("op1"));
     DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('0000000X')"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(8, QStringLiteral("戊公司"));

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Clock.h"
+#include "TestHome.h"
+#include "TicketForm.h"
+#include "modSys.h"
+
+#include <QtTest>
+
+// The ticket window without its widgets, in a fresh home with an open store
+// and a fixed clock. Its messages are recorded; questions take the queued
+// answers (No when none is queued); print requests are counted.
+struct TicketWindow {
+    TestHome home;
+    TicketForm form;
+    QList<MsgBox::Shown> messages;
+    QList<MsgBox::Answer> answers;
+    int printed = 0;
+
+    explicit TicketWindow(const QString &user = QStringLiteral("admin")) {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        modSys::CurrentUserId = user;
+        form.setPresenter([this](const MsgBox::Shown &m) {
+            messages << m;
+            if (m.buttons == MsgBox::Buttons::YesNo)
+                return answers.isEmpty() ? MsgBox::Answer::No : answers.takeFirst();
+            return MsgBox::Answer::Ok;
+        });
+        QObject::connect(&form, &TicketForm::printRequested, [this] { ++printed; });
+        form.Load();
+    }
+    ~TicketWindow() { Clock::setFixed({}); }
+
+    void type(int box, const QString &text) { form.setText(box, text); }
+
+    // The texts shown so far, forgotten once read.
+    QStringList texts() {
+        QStringList t;
+        for (const MsgBox::Shown &m : messages)
+            t << m.text;
+        messages.clear();
+        return t;
+    }
+
+    // 查询 as the search dialog ends it: the found tickets, or the initial mode.
+    int search(const QString &column, const QString &from, const QString &to) {
+        form.ToolbarClick(QStringLiteral("srch")); // without a window, no dialog opens
+        TicketCursor found = TicketCursor::search(modSys::DataConn, column, from, to);
+        if (found.count() == 0) {
+            form.ToolbarIni();
+            return 0;
+        }
+        form.rs_out = std::move(found);
+        form.RsFirst();
+        return form.rs_out.count();
+    }
+    int find(const QString &number) { return search(TicketCursor::numberColumn(), number, number); }
+};
