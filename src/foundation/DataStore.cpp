@@ -8,8 +8,6 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -114,6 +112,10 @@ void Connection::openSqlite(const QString &file, bool mayCreate) {
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             sqlite_ = *static_cast<sqlite3 *const *>(handle.constData());
     }
+    if (!sqlite_) {
+        close();
+        throw DbError(0, QStringLiteral("SQLite 数据库驱动不可用，请重新安装本系统。"));
+    }
     file_ = file;
     try {
         // A save that reported success is on the disk.
@@ -149,18 +151,8 @@ QString Connection::fileName() const {
     return file_;
 }
 
-QSqlDatabase Connection::database() const {
-    if (!isOpen())
-        throw DbError(0, QStringLiteral("数据库连接没有打开。"));
-    return QSqlDatabase::database(name_, false);
-}
-
 struct Connection::Statement {
-    // SQLite: the library's own prepared statement.
     sqlite3_stmt *stmt = nullptr;
-    // Other drivers: Qt's.
-    std::unique_ptr<QSqlQuery> query;
-    bool queryOnRow = false;                           // the Qt query stands on a row not yet handed out
     std::shared_ptr<const RecordSet::Columns> columns; // known after the first run
     ~Statement() {
         if (stmt)
@@ -227,18 +219,11 @@ Connection::Statement &Connection::statement(const QString &sql) const {
     if (it != statements_.end())
         return **it;
     auto st = std::make_shared<Statement>();
-    if (sqlite_) {
-        const QByteArray text = sql.toUtf8();
-        const int rc = sqlite3_prepare_v3(sqlite_, text.constData(), static_cast<int>(text.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
-        if (rc != SQLITE_OK)
-            throw sqliteError(sqlite_, rc);
-    } else {
-        st->query = std::make_unique<QSqlQuery>(database());
-        st->query->setForwardOnly(true);
-        if (!st->query->prepare(sql))
-            throw DbError::fromSql(st->query->lastError());
-    }
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(sqlite_, text.constData(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throw sqliteError(sqlite_, rc);
     if (statements_.size() >= 64)
         statements_.clear(); // a bound on what is kept, never reached in normal use
     return **statements_.insert(sql, st);
@@ -248,18 +233,7 @@ RowStream Connection::stream(const QString &sql, const QVariantList &params) con
     if (!isOpen())
         throw DbError(0, QStringLiteral("数据库连接没有打开。"));
     Statement &st = statement(sql);
-    if (st.stmt) {
-        bindSqlite(sqlite_, st.stmt, params);
-    } else {
-        for (int i = 0; i < params.size(); ++i)
-            st.query->bindValue(i, params.at(i));
-        if (!st.query->exec()) {
-            const DbError error = DbError::fromSql(st.query->lastError());
-            st.query->finish();
-            throw error;
-        }
-        st.queryOnRow = false;
-    }
+    bindSqlite(sqlite_, st.stmt, params);
     return RowStream(this, &st);
 }
 
@@ -277,9 +251,7 @@ int Connection::execute(const QString &sql, const QVariantList &params) const {
     RowStream rows = stream(sql, params);
     while (rows.next()) {
     }
-    if (sqlite_)
-        return sqlite3_changes(sqlite_);
-    return rows.st_->query->numRowsAffected();
+    return sqlite3_changes(sqlite_);
 }
 
 RowStream::RowStream(const Connection *conn, Connection::Statement *st) : conn_(conn), st_(st) {}
@@ -293,49 +265,32 @@ RowStream::~RowStream() {
 }
 
 void RowStream::end() {
-    if (!st_)
-        return;
-    if (st_->stmt)
+    if (st_)
         sqlite3_reset(st_->stmt);
-    else
-        st_->query->finish();
 }
 
 bool RowStream::next() {
     if (!st_)
         return false;
-    if (st_->stmt) {
-        const int rc = sqlite3_step(st_->stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        const DbError error = sqliteError(conn_->sqlite_, rc);
-        sqlite3_reset(st_->stmt);
-        throw error;
-    }
-    if (st_->query->next())
+    const int rc = sqlite3_step(st_->stmt);
+    if (rc == SQLITE_ROW)
         return true;
-    if (st_->query->lastError().isValid())
-        throw DbError::fromSql(st_->query->lastError());
-    return false;
+    if (rc == SQLITE_DONE)
+        return false;
+    const DbError error = sqliteError(conn_->sqlite_, rc);
+    sqlite3_reset(st_->stmt);
+    throw error;
 }
 
 int RowStream::columnCount() const {
-    if (st_->stmt)
-        return sqlite3_column_count(st_->stmt);
-    return st_->query->record().count();
+    return sqlite3_column_count(st_->stmt);
 }
 
 QString RowStream::columnName(int column) const {
-    if (st_->stmt)
-        return QString::fromUtf8(sqlite3_column_name(st_->stmt, column));
-    return st_->query->record().fieldName(column);
+    return QString::fromUtf8(sqlite3_column_name(st_->stmt, column));
 }
 
 QVariant RowStream::value(int column) const {
-    if (!st_->stmt)
-        return st_->query->value(column);
     sqlite3_stmt *stmt = st_->stmt;
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
@@ -355,37 +310,22 @@ QVariant RowStream::value(int column) const {
 }
 
 QByteArray RowStream::utf8(int column) const {
-    if (!st_->stmt)
-        return st_->query->value(column).toString().toUtf8();
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st_->stmt, column));
     return QByteArray(text, sqlite3_column_bytes(st_->stmt, column));
 }
 
+// The write lock is taken at the start, so two savers queue up instead of
+// both reading and then failing to upgrade their locks.
 void Connection::beginTransaction() const {
-    const QSqlDatabase db = database();
-    if (db.driverName() == QLatin1String("QSQLITE")) {
-        // Take the write lock at the start, so two savers queue up instead of
-        // both reading and then failing to upgrade their locks.
-        execute(QStringLiteral("BEGIN IMMEDIATE"));
-    } else if (!QSqlDatabase(db).transaction()) {
-        throw DbError::fromSql(db.lastError());
-    }
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 void Connection::commit() const {
-    const QSqlDatabase db = database();
-    if (db.driverName() == QLatin1String("QSQLITE"))
-        execute(QStringLiteral("COMMIT"));
-    else if (!QSqlDatabase(db).commit())
-        throw DbError::fromSql(db.lastError());
+    execute(QStringLiteral("COMMIT"));
 }
 
 void Connection::rollback() const {
-    const QSqlDatabase db = database();
-    if (db.driverName() == QLatin1String("QSQLITE"))
-        execute(QStringLiteral("ROLLBACK"));
-    else if (!QSqlDatabase(db).rollback())
-        throw DbError::fromSql(db.lastError());
+    execute(QStringLiteral("ROLLBACK"));
 }
 
 Transaction::Transaction(const Connection &conn) : conn_(conn) {

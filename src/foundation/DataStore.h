@@ -76,7 +76,6 @@ public:
     void commit() const;
     void rollback() const;
 
-    QSqlDatabase database() const;
 
 private:
     friend class RecordSet;
@@ -86,7 +85,7 @@ private:
     Statement &statement(const QString &sql) const;
     QString name_;
     QString file_;
-    struct sqlite3 *sqlite_ = nullptr; // the SQLite handle behind the driver, when it is SQLite
+    struct sqlite3 *sqlite_ = nullptr; // the SQLite handle behind Qt's driver
     mutable QHash<QString, std::shared_ptr<Statement>> statements_;
 };
 

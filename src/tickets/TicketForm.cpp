@@ -158,22 +158,21 @@ void TicketForm::ShowTicketRow() {
     Q_EMIT changed();
 }
 
-void TicketForm::RsFirst() {
+void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
     try {
-        rs_out.moveFirst();
+        (rs_out.*move)();
         ShowTicketRow();
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
     }
 }
 
+void TicketForm::RsFirst() {
+    moveAndShow(&TicketCursor::moveFirst);
+}
+
 void TicketForm::RsLast() {
-    try {
-        rs_out.moveLast();
-        ShowTicketRow();
-    } catch (const DbError &e) {
-        say(e.description(), MsgBox::Icon::Warning);
-    }
+    moveAndShow(&TicketCursor::moveLast);
 }
 
 void TicketForm::RsPrev() {

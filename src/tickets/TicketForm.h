@@ -87,7 +87,7 @@ private:
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
                        const QString &title = Caption());
     void setToolbar(const bool states[]);
-    void moveAndShow(void (TicketCursor::*move)(), bool checkBof, bool checkEof);
+    void moveAndShow(void (TicketCursor::*move)());
     QString writeTicket();
 
     QString boxes_[BoxCount];
