@@ -1,6 +1,6 @@
 #include "BenchStore.h"
 
-#include "StoreSchema.h"
+#include "foundation/StoreSchema.h"
 
 #include <QDate>
 #include <QDir>

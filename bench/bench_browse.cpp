@@ -4,8 +4,8 @@
 //   bench_browse [--tickets N] [--root DIR] [benchmark options]
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "TicketForm.h"
-#include "modSys.h"
+#include "foundation/modSys.h"
+#include "tickets/TicketForm.h"
 
 #include <QCoreApplication>
 

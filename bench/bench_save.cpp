@@ -6,9 +6,9 @@
 //   bench_save --concurrent [--root DIR]
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "StoreSchema.h"
-#include "TicketForm.h"
-#include "modSys.h"
+#include "foundation/StoreSchema.h"
+#include "foundation/modSys.h"
+#include "tickets/TicketForm.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "AppFlow.h"
-#include "AppHome.h"
-#include "GuiSetup.h"
-#include "MsgBox.h"
-#include "WindowRegistry.h"
-#include "frmLogin.h"
+#include "app/WorkingWindows.h"
+#include "foundation/AppHome.h"
+#include "foundation/GuiSetup.h"
+#include "foundation/MsgBox.h"
+#include "login/AppFlow.h"
+#include "login/frmLogin.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -57,7 +57,7 @@ int main(int argc, char **argv) {
     if (!layoutError.isEmpty())
         MsgBox::warning(nullptr, layoutError, QStringLiteral("初始化设置"));
 
-    WindowRegistry::addWorkingWindows();
+    WorkingWindows::registerAll();
     AppFlow flow;
     QObject::connect(
         &flow, &AppFlow::finished, &app, [](int code) { QCoreApplication::exit(code); },

@@ -1,4 +1,4 @@
-#include "SkinFile.h"
+#include "appearance/SkinFile.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

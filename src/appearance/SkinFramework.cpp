@@ -1,6 +1,6 @@
-#include "SkinFramework.h"
+#include "appearance/SkinFramework.h"
 
-#include "SkinFile.h"
+#include "appearance/SkinFile.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "AppHome.h"
+#include "foundation/AppHome.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "CommandBar.h"
+#include "foundation/CommandBar.h"
 
 #include <QMenu>
 #include <QToolButton>

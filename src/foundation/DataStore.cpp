@@ -1,6 +1,6 @@
-#include "DataStore.h"
+#include "foundation/DataStore.h"
 
-#include "AppHome.h"
+#include "foundation/AppHome.h"
 
 #include <QAtomicInteger>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "FlexGrid.h"
+#include "foundation/FlexGrid.h"
 
-#include "Twips.h"
+#include "foundation/Twips.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
-#include "GuiSetup.h"
+#include "foundation/GuiSetup.h"
 
-#include "DataStore.h"
-#include "MsgBox.h"
-#include "modSys.h"
+#include "foundation/DataStore.h"
+#include "foundation/MsgBox.h"
+#include "foundation/modSys.h"
 
 #include <QFileInfo>
 #include <QFont>

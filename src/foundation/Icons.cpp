@@ -1,4 +1,4 @@
-#include "Icons.h"
+#include "foundation/Icons.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "foundation/IniFile.h"
 
-#include "AppHome.h"
+#include "foundation/AppHome.h"
 
 #include <QFile>
 #include <QFileInfo>

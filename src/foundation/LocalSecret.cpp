@@ -1,4 +1,4 @@
-#include "LocalSecret.h"
+#include "foundation/LocalSecret.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "MsgBox.h"
+#include "foundation/MsgBox.h"
 
 #include <QMessageBox>
 #include <QPointer>

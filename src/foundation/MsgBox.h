@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageTypes.h"
+#include "foundation/MessageTypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Passwords.h"
+#include "foundation/Passwords.h"
 
-#include "DataStore.h"
-#include "modSys.h"
+#include "foundation/DataStore.h"
+#include "foundation/modSys.h"
 
 #include <sodium.h>
 

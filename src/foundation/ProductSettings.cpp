@@ -1,7 +1,7 @@
-#include "ProductSettings.h"
+#include "foundation/ProductSettings.h"
 
-#include "AppHome.h"
-#include "IniFile.h"
+#include "foundation/AppHome.h"
+#include "foundation/IniFile.h"
 
 namespace {
 const QString section = QStringLiteral("Product");

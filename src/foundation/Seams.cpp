@@ -1,4 +1,4 @@
-#include "Seams.h"
+#include "foundation/Seams.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "StoreSchema.h"
+#include "foundation/StoreSchema.h"
 
-#include "DataStore.h"
-#include "Passwords.h"
-#include "ProductSettings.h"
+#include "foundation/DataStore.h"
+#include "foundation/Passwords.h"
+#include "foundation/ProductSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "TaskPanel.h"
+#include "foundation/TaskPanel.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "modSqlStr.h"
+#include "foundation/modSqlStr.h"
 
-#include "modSys.h"
+#include "foundation/modSys.h"
 
 namespace modSqlStr {
 

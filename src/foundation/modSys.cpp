@@ -1,8 +1,8 @@
-#include "modSys.h"
+#include "foundation/modSys.h"
 
-#include "AppHome.h"
-#include "IniFile.h"
-#include "StoreSchema.h"
+#include "foundation/AppHome.h"
+#include "foundation/IniFile.h"
+#include "foundation/StoreSchema.h"
 
 #include <QFileInfo>
 

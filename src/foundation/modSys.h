@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore.h"
+#include "foundation/DataStore.h"
 
 #include <QString>
 #include <QVariant>

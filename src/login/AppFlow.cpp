@@ -1,8 +1,8 @@
-#include "AppFlow.h"
+#include "login/AppFlow.h"
 
-#include "frmDBSet.h"
-#include "frmLogin.h"
-#include "frmMain.h"
+#include "login/frmDBSet.h"
+#include "login/frmLogin.h"
+#include "login/frmMain.h"
 
 AppFlow::AppFlow(QObject *parent) : QObject(parent) {}
 

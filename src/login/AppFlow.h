@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include "frmLogin.h"
-#include "frmMain.h"
+#include "login/frmLogin.h"
+#include "login/frmMain.h"
 
 // Startup: the login window first; a successful login hands over to the main
 // window; a store that cannot be opened ends in the database settings, and

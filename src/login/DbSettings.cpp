@@ -1,9 +1,9 @@
-#include "DbSettings.h"
+#include "login/DbSettings.h"
 
-#include "AppHome.h"
-#include "IniFile.h"
-#include "LocalSecret.h"
-#include "modSys.h"
+#include "foundation/AppHome.h"
+#include "foundation/IniFile.h"
+#include "foundation/LocalSecret.h"
+#include "foundation/modSys.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "LoginLogic.h"
+#include "login/LoginLogic.h"
 
-#include "IniFile.h"
-#include "Passwords.h"
-#include "modSqlStr.h"
-#include "modSys.h"
+#include "foundation/IniFile.h"
+#include "foundation/Passwords.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
 
 using namespace modSys;
 using namespace modSqlStr;

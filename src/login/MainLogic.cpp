@@ -1,7 +1,7 @@
-#include "MainLogic.h"
+#include "login/MainLogic.h"
 
-#include "modSqlStr.h"
-#include "modSys.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
 
 #include <QSettings>
 

@@ -1,6 +1,4 @@
-#include "WindowRegistry.h"
-
-#include "frmOut.h"
+#include "login/WindowRegistry.h"
 
 #include <QList>
 
@@ -26,8 +24,4 @@ const WindowRegistry::Entry *WindowRegistry::find(const QString &caption) {
             return &e;
     }
     return nullptr;
-}
-
-void WindowRegistry::addWorkingWindows() {
-    add(QStringLiteral("打印送货"), QStringLiteral("frmOut"), [](frmMain *) { return new frmOut; });
 }

@@ -24,7 +24,4 @@ void remove(const QString &caption);
 // The entry of a caption, compared exactly; null when there is none.
 const Entry *find(const QString &caption);
 
-// Registers every working window of the program.
-void addWorkingWindows();
-
 } // namespace WindowRegistry

@@ -1,10 +1,10 @@
-#include "frmDBSet.h"
+#include "login/frmDBSet.h"
 
-#include "AppHome.h"
-#include "DbSettings.h"
-#include "MsgBox.h"
-#include "SkinFramework.h"
-#include "Twips.h"
+#include "appearance/SkinFramework.h"
+#include "foundation/AppHome.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Twips.h"
+#include "login/DbSettings.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>

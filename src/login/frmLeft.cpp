@@ -1,9 +1,9 @@
-#include "frmLeft.h"
+#include "login/frmLeft.h"
 
-#include "Icons.h"
-#include "MainLogic.h"
-#include "TaskPanel.h"
-#include "Twips.h"
+#include "foundation/Icons.h"
+#include "foundation/TaskPanel.h"
+#include "foundation/Twips.h"
+#include "login/MainLogic.h"
 
 #include <QResizeEvent>
 

@@ -1,14 +1,14 @@
-#include "frmLogin.h"
+#include "login/frmLogin.h"
 
-#include "AppHome.h"
-#include "LoginLogic.h"
-#include "MsgBox.h"
-#include "ProductSettings.h"
-#include "Seams.h"
-#include "SkinFramework.h"
-#include "Twips.h"
-#include "frmPwd.h"
-#include "modSys.h"
+#include "appearance/SkinFramework.h"
+#include "foundation/AppHome.h"
+#include "foundation/MsgBox.h"
+#include "foundation/ProductSettings.h"
+#include "foundation/Seams.h"
+#include "foundation/Twips.h"
+#include "foundation/modSys.h"
+#include "login/LoginLogic.h"
+#include "login/frmPwd.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,9 +1,9 @@
-#include "frmPwd.h"
+#include "login/frmPwd.h"
 
-#include "DataStore.h"
-#include "LoginLogic.h"
-#include "MsgBox.h"
-#include "Twips.h"
+#include "foundation/DataStore.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Twips.h"
+#include "login/LoginLogic.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "TicketCursor.h"
+#include "tickets/TicketCursor.h"
 
-#include "DataStore.h"
+#include "foundation/DataStore.h"
 
 TicketCursor TicketCursor::search(const Connection &conn, const QString &column, const QString &from,
                                   const QString &to) {

@@ -1,10 +1,10 @@
-#include "TicketForm.h"
+#include "tickets/TicketForm.h"
 
-#include "Clock.h"
-#include "DataStore.h"
-#include "TicketSettings.h"
-#include "modSqlStr.h"
-#include "modSys.h"
+#include "foundation/Clock.h"
+#include "foundation/DataStore.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
+#include "tickets/TicketSettings.h"
 
 using namespace modSys;
 using namespace modSqlStr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessageTypes.h"
-#include "TicketCursor.h"
+#include "foundation/MessageTypes.h"
+#include "tickets/TicketCursor.h"
 
 #include <QDate>
 #include <QMap>

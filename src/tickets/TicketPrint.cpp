@@ -1,6 +1,6 @@
-#include "TicketPrint.h"
+#include "tickets/TicketPrint.h"
 
-#include "TicketForm.h"
+#include "tickets/TicketForm.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TicketSettings.h"
+#include "tickets/TicketSettings.h"
 
 #include <QDate>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "TicketPrinter.h"
+#include "tickets/TicketPrinter.h"
 
-#include "DataStore.h"
-#include "Seams.h"
-#include "TicketForm.h"
-#include "TicketPrint.h"
+#include "foundation/DataStore.h"
+#include "foundation/Seams.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketPrint.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

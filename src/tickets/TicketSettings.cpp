@@ -1,7 +1,7 @@
-#include "TicketSettings.h"
+#include "tickets/TicketSettings.h"
 
-#include "modSqlStr.h"
-#include "modSys.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
 
 #include <QLocale>
 

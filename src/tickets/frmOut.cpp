@@ -1,13 +1,13 @@
-#include "frmOut.h"
+#include "tickets/frmOut.h"
 
-#include "Icons.h"
-#include "MsgBox.h"
-#include "TicketForm.h"
-#include "TicketPrinter.h"
-#include "Twips.h"
-#include "frmCompanyInfo.h"
-#include "frmOutSrch.h"
-#include "frmPrintSet.h"
+#include "foundation/Icons.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Twips.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketPrinter.h"
+#include "tickets/frmCompanyInfo.h"
+#include "tickets/frmOutSrch.h"
+#include "tickets/frmPrintSet.h"
 
 #include <QDateEdit>
 #include <QFrame>

@@ -1,10 +1,10 @@
-#include "frmOutSrch.h"
+#include "tickets/frmOutSrch.h"
 
-#include "DataStore.h"
-#include "MsgBox.h"
-#include "TicketForm.h"
-#include "Twips.h"
-#include "modSys.h"
+#include "foundation/DataStore.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Twips.h"
+#include "foundation/modSys.h"
+#include "tickets/TicketForm.h"
 
 #include <QComboBox>
 #include <QGroupBox>

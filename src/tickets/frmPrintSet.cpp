@@ -1,9 +1,9 @@
-#include "frmPrintSet.h"
+#include "tickets/frmPrintSet.h"
 
-#include "DataStore.h"
-#include "MsgBox.h"
-#include "TicketSettings.h"
-#include "Twips.h"
+#include "foundation/DataStore.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Twips.h"
+#include "tickets/TicketSettings.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "AppHome.h"
-#include "Clock.h"
-#include "FlexGrid.h"
 #include "GuiTest.h"
-#include "SkinFile.h"
-#include "SkinFramework.h"
 #include "TestHome.h"
-#include "Twips.h"
+#include "appearance/SkinFile.h"
+#include "appearance/SkinFramework.h"
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "foundation/FlexGrid.h"
+#include "foundation/Twips.h"
 
 #include <QFontInfo>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
-#include "IniFile.h"
 #include "TestHome.h"
-#include "modSqlStr.h"
-#include "modSys.h"
+#include "foundation/IniFile.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,10 +1,10 @@
-#include "AppHome.h"
-#include "Passwords.h"
-#include "ProductSettings.h"
-#include "StoreSchema.h"
 #include "TestHome.h"
-#include "modSqlStr.h"
-#include "modSys.h"
+#include "foundation/AppHome.h"
+#include "foundation/Passwords.h"
+#include "foundation/ProductSettings.h"
+#include "foundation/StoreSchema.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
 
 #include <QCryptographicHash>
 #include <QDir>

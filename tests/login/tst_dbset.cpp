@@ -1,14 +1,14 @@
-#include "AppFlow.h"
-#include "DbSettings.h"
 #include "GuiTest.h"
-#include "IniFile.h"
-#include "LocalSecret.h"
 #include "PgServer.h"
 #include "TestHome.h"
-#include "Twips.h"
-#include "frmDBSet.h"
-#include "frmLogin.h"
-#include "modSys.h"
+#include "foundation/IniFile.h"
+#include "foundation/LocalSecret.h"
+#include "foundation/Twips.h"
+#include "foundation/modSys.h"
+#include "login/AppFlow.h"
+#include "login/DbSettings.h"
+#include "login/frmDBSet.h"
+#include "login/frmLogin.h"
 
 #include <QComboBox>
 #include <QDir>

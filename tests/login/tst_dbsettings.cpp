@@ -1,6 +1,6 @@
-#include "DbSettings.h"
-#include "LocalSecret.h"
 #include "TestHome.h"
+#include "foundation/LocalSecret.h"
+#include "login/DbSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "AppFlow.h"
 #include "GuiTest.h"
-#include "IniFile.h"
-#include "Passwords.h"
-#include "ProductSettings.h"
 #include "TestHome.h"
-#include "Twips.h"
-#include "frmLogin.h"
-#include "frmMain.h"
-#include "modSys.h"
+#include "foundation/IniFile.h"
+#include "foundation/Passwords.h"
+#include "foundation/ProductSettings.h"
+#include "foundation/Twips.h"
+#include "foundation/modSys.h"
+#include "login/AppFlow.h"
+#include "login/frmLogin.h"
+#include "login/frmMain.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,14 +1,14 @@
-#include "CommandBar.h"
 #include "GuiTest.h"
-#include "MainLogic.h"
-#include "ProductSettings.h"
-#include "TaskPanel.h"
 #include "TestHome.h"
-#include "Twips.h"
-#include "WindowRegistry.h"
-#include "frmLeft.h"
-#include "frmMain.h"
-#include "modSys.h"
+#include "foundation/CommandBar.h"
+#include "foundation/ProductSettings.h"
+#include "foundation/TaskPanel.h"
+#include "foundation/Twips.h"
+#include "foundation/modSys.h"
+#include "login/MainLogic.h"
+#include "login/WindowRegistry.h"
+#include "login/frmLeft.h"
+#include "login/frmMain.h"
 
 #include <QDir>
 #include <QDockWidget>

@@ -1,9 +1,9 @@
 #include "GuiTest.h"
-#include "Passwords.h"
 #include "TestHome.h"
-#include "Twips.h"
-#include "frmPwd.h"
-#include "modSys.h"
+#include "foundation/Passwords.h"
+#include "foundation/Twips.h"
+#include "foundation/modSys.h"
+#include "login/frmPwd.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GuiSetup.h"
-#include "MsgBox.h"
-#include "Seams.h"
+#include "foundation/GuiSetup.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Seams.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "TestHome.h"
 
-#include "modSys.h"
+#include "foundation/modSys.h"
 
 #include <QDir>
 #include <QFile>

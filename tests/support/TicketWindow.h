@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Clock.h"
 #include "TestHome.h"
-#include "TicketForm.h"
-#include "modSys.h"
+#include "foundation/Clock.h"
+#include "foundation/modSys.h"
+#include "tickets/TicketForm.h"
 
 #include <QtTest>
 

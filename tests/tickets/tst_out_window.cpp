@@ -1,12 +1,12 @@
-#include "Clock.h"
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "TicketForm.h"
-#include "Twips.h"
-#include "WindowRegistry.h"
-#include "frmMain.h"
-#include "frmOut.h"
-#include "modSys.h"
+#include "app/WorkingWindows.h"
+#include "foundation/Clock.h"
+#include "foundation/Twips.h"
+#include "foundation/modSys.h"
+#include "login/frmMain.h"
+#include "tickets/TicketForm.h"
+#include "tickets/frmOut.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -38,7 +38,7 @@ struct TicketSession {
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
         CurrentUserId = QStringLiteral("admin");
-        WindowRegistry::addWorkingWindows();
+        WorkingWindows::registerAll();
         main = new frmMain;
         main->Load();
         main->resize(1100, 800);

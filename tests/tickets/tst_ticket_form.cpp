@@ -1,6 +1,6 @@
-#include "TicketSettings.h"
 #include "TicketWindow.h"
-#include "modSys.h"
+#include "foundation/modSys.h"
+#include "tickets/TicketSettings.h"
 
 #include <QTest>
 

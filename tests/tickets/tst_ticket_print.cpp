@@ -1,13 +1,13 @@
-#include "Clock.h"
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "TicketForm.h"
-#include "TicketPrint.h"
-#include "TicketSettings.h"
-#include "WindowRegistry.h"
-#include "frmMain.h"
-#include "frmOut.h"
-#include "modSys.h"
+#include "app/WorkingWindows.h"
+#include "foundation/Clock.h"
+#include "foundation/modSys.h"
+#include "login/frmMain.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketPrint.h"
+#include "tickets/TicketSettings.h"
+#include "tickets/frmOut.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -75,7 +75,7 @@ struct PrintSession {
         CurrentUserId = QStringLiteral("admin");
         pdf = home.file(QStringLiteral("ticket.pdf"));
         PrinterSeam::Test::redirectToPdf(pdf);
-        WindowRegistry::addWorkingWindows();
+        WorkingWindows::registerAll();
         main = new frmMain;
         main->Load();
         main->show();

@@ -1,5 +1,5 @@
 #include "TicketWindow.h"
-#include "modSys.h"
+#include "foundation/modSys.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
