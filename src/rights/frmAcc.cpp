@@ -4,6 +4,7 @@
 #include "foundation/Icons.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
+#include "foundation/WorkingWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +12,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,31 +41,18 @@ frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
     setFont(Twips::font(QStringLiteral("宋体"), 9));
 
     Frame1 = frame(QStringLiteral("Frame1"), QStringLiteral("当前用户"), frameGap);
-    auto label = [](QGroupBox *frame, const QString &name, int left) {
-        auto *l = new QLabel(QStringLiteral("所属门店："), frame);
-        l->setObjectName(name);
-        l->setFont(listFont());
-        l->setGeometry(Twips::rect(left, rowTop + 45, 1215, 255));
-        return l;
-    };
-    QLabel *labDept = label(Frame1, QStringLiteral("labDept(0)"), 240);
-    Combo[0] = list(Frame1, QStringLiteral("Combo1"), QStringLiteral("所属门店"), 1440);
-    QLabel *labUser = label(Frame1, QStringLiteral("labUser(0)"), 4920);
-    labUser->setText(QStringLiteral("用户编号："));
-    Combo[1] = list(Frame1, QStringLiteral("Combo2"), QStringLiteral("用户编号"), 6120);
+    Combo[0] = labelledList(Frame1, QStringLiteral("labDept(0)"), QStringLiteral("所属门店："),
+                            QStringLiteral("Combo1"), QStringLiteral("所属门店"), 240);
+    Combo[1] = labelledList(Frame1, QStringLiteral("labUser(0)"), QStringLiteral("用户编号："),
+                            QStringLiteral("Combo2"), QStringLiteral("用户编号"), 4920);
     Command3 = button(Frame1, QStringLiteral("Command3"), QStringLiteral("保存权限"));
-    labDept->setBuddy(Combo[0]);
-    labUser->setBuddy(Combo[1]);
 
     Frame2 = frame(QStringLiteral("Frame2"), QStringLiteral("复制权限"), frameGap + frameHeight + frameGap);
-    QLabel *label9 = label(Frame2, QStringLiteral("Label9(0)"), 240);
-    Combo[2] = list(Frame2, QStringLiteral("Combo3"), QStringLiteral("复制权限 所属门店"), 1440);
-    QLabel *label8 = label(Frame2, QStringLiteral("Label8(0)"), 4920);
-    label8->setText(QStringLiteral("用户编号："));
-    Combo[3] = list(Frame2, QStringLiteral("Combo4"), QStringLiteral("复制权限 用户编号"), 6120);
+    Combo[2] = labelledList(Frame2, QStringLiteral("Label9(0)"), QStringLiteral("所属门店："),
+                            QStringLiteral("Combo3"), QStringLiteral("复制权限 所属门店"), 240);
+    Combo[3] = labelledList(Frame2, QStringLiteral("Label8(0)"), QStringLiteral("用户编号："),
+                            QStringLiteral("Combo4"), QStringLiteral("复制权限 用户编号"), 4920);
     Command1 = button(Frame2, QStringLiteral("Command1"), QStringLiteral("复制权限"));
-    label9->setBuddy(Combo[2]);
-    label8->setBuddy(Combo[3]);
 
     Frame3 =
         frame(QStringLiteral("Frame3"), QStringLiteral("套用权限"), frameGap + 2 * (frameHeight + frameGap));
@@ -144,12 +130,18 @@ QGroupBox *frmAcc::frame(const QString &name, const QString &title, int top) {
     return f;
 }
 
-QComboBox *frmAcc::list(QGroupBox *frame, const QString &name, const QString &accessibleName, int left) {
+QComboBox *frmAcc::labelledList(QGroupBox *frame, const QString &labelName, const QString &caption,
+                                const QString &name, const QString &accessibleName, int left) {
+    auto *label = new QLabel(caption, frame);
+    label->setObjectName(labelName);
+    label->setFont(listFont());
+    label->setGeometry(Twips::rect(left, rowTop + 45, 1215, 255));
     auto *box = new QComboBox(frame);
     box->setObjectName(name);
     box->setFont(listFont());
-    box->setGeometry(Twips::rect(left, rowTop, 3255, 345));
+    box->setGeometry(Twips::rect(left + 1200, rowTop, 3255, 345));
     box->setAccessibleName(accessibleName);
+    label->setBuddy(box);
     return box;
 }
 
@@ -246,10 +238,7 @@ void frmAcc::showProgress(int value, RightsForm::ProgressPlace place) {
 }
 
 void frmAcc::closeWindow() {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    WorkingWindow::close(this);
 }
 
 void frmAcc::showEvent(QShowEvent *event) {
@@ -258,8 +247,7 @@ void frmAcc::showEvent(QShowEvent *event) {
         return;
     placed_ = true;
     // Opens over the whole client area of the main window.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
-        sub->setGeometry(sub->mdiArea()->viewport()->rect());
+    WorkingWindow::fillClientArea(this);
 }
 
 void frmAcc::resizeEvent(QResizeEvent *event) {

@@ -33,7 +33,9 @@ protected:
 
 private:
     QGroupBox *frame(const QString &name, const QString &title, int top);
-    QComboBox *list(QGroupBox *frame, const QString &name, const QString &accessibleName, int left);
+    // A caption and its drop-down list, side by side.
+    QComboBox *labelledList(QGroupBox *frame, const QString &labelName, const QString &caption,
+                            const QString &name, const QString &accessibleName, int left);
     QPushButton *button(QGroupBox *frame, const QString &name, const QString &caption);
     void redrawGrid();
     void setFlagCell(int row, int col);
