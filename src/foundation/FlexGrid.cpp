@@ -13,6 +13,7 @@ struct Cell {
     QString text;
     QColor back;
     QColor fore;
+    QString accessibleText; // what a screen reader reads, when not the text
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 } // namespace
@@ -38,6 +39,8 @@ public:
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
             return c.text;
+        case Qt::AccessibleTextRole:
+            return c.accessibleText.isEmpty() ? c.text : c.accessibleText;
         case Qt::BackgroundRole:
             return c.back.isValid() ? c.back : (fixed ? fixedBack : QVariant());
         case Qt::ForegroundRole:
@@ -153,6 +156,14 @@ void FlexGrid::setColWidth(int col, int twips) {
         view_->setColumnHidden(col, false);
         view_->setColumnWidth(col, Twips::toPx(twips));
     }
+}
+
+QString FlexGrid::cellAccessibleText(int row, int col) const {
+    return model_->cells.at(row).at(col).accessibleText;
+}
+void FlexGrid::setCellAccessibleText(int row, int col, const QString &text) {
+    model_->cells[row][col].accessibleText = text;
+    model_->changed(row, col);
 }
 
 QColor FlexGrid::cellBackColor(int row, int col) const {

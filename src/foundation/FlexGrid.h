@@ -25,6 +25,10 @@ public:
     // Adds a row at the end; the cells are separated by tab characters.
     void addItem(const QString &cells);
 
+    // What a screen reader reads for a cell; empty: the cell's text.
+    QString cellAccessibleText(int row, int col) const;
+    void setCellAccessibleText(int row, int col, const QString &text);
+
     int colWidth(int col) const; // in twips
     void setColWidth(int col, int twips);
 

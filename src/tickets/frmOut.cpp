@@ -3,6 +3,7 @@
 #include "foundation/Icons.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
+#include "foundation/WorkingWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/frmCompanyInfo.h"
@@ -13,8 +14,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -260,10 +259,7 @@ void frmOut::PrintTicket() {
 }
 
 void frmOut::closeWindow() {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    WorkingWindow::close(this);
 }
 
 void frmOut::showEvent(QShowEvent *event) {
@@ -272,8 +268,7 @@ void frmOut::showEvent(QShowEvent *event) {
         return;
     placed_ = true;
     // Opens over the whole client area of the main window.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
-        sub->setGeometry(sub->mdiArea()->viewport()->rect());
+    WorkingWindow::fillClientArea(this);
 }
 
 void frmOut::resizeEvent(QResizeEvent *event) {

@@ -1,0 +1,417 @@
+#include "RightsData.h"
+#include "TestHome.h"
+#include "foundation/modSys.h"
+#include "rights/RightsForm.h"
+
+#include <QtTest>
+
+using namespace modSys;
+using namespace RightsData;
+
+namespace {
+
+// The rights window without its widgets, in a fresh home with an open store.
+// Its messages and progress are recorded. Load() is left to the test, so
+// that it can store what the window should find first.
+struct RightsWindow {
+    TestHome home;
+    RightsForm form;
+    QList<MsgBox::Shown> messages;
+    QList<QPair<int, RightsForm::ProgressPlace>> progress;
+    int progressHidden = 0;
+
+    explicit RightsWindow(const QString &user = QStringLiteral("admin")) {
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        CurrentUserId = user;
+        form.setPresenter([this](const MsgBox::Shown &m) {
+            messages << m;
+            return MsgBox::Answer::Ok;
+        });
+        QObject::connect(&form, &RightsForm::progress, [this](int value, RightsForm::ProgressPlace place) {
+            progress << qMakePair(value, place);
+        });
+        QObject::connect(&form, &RightsForm::progressHidden, [this] { ++progressHidden; });
+    }
+
+    // The texts shown so far, forgotten once read.
+    QStringList texts() {
+        QStringList t;
+        for (const MsgBox::Shown &m : messages)
+            t << m.text;
+        messages.clear();
+        return t;
+    }
+    void choose(int combo, const QString &item) {
+        const int index = form.combo(combo).items.indexOf(item);
+        QVERIFY2(index >= 0, qPrintable(item));
+        form.ClickCombo(combo, index);
+    }
+    // The data rows of the grid, cells joined by '|'.
+    QStringList grid() const {
+        QStringList rows;
+        for (int r = 1; r < form.rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < RightsForm::GridCols; ++c)
+                cells << form.cell(r, c);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+};
+
+} // namespace
+
+class tst_rights_form : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openingState();
+    void everyModuleListsItsFunctions();
+    void refillPrefersStoredRights();
+    void toggling_data();
+    void toggling();
+    void saveWritesTheGrid();
+    void refusals_data();
+    void refusals();
+    void departmentLists();
+    void failedRefillIsNeverSaved();
+};
+
+void tst_rights_form::openingState() {
+    RightsWindow w;
+    addDept(QStringLiteral("D2"), QStringLiteral("二部"));
+    addDept(QStringLiteral("D1"), QStringLiteral("一部"));
+    addDept(QStringLiteral("D3"), QVariant());
+    addFunction(QStringLiteral("v02"), QStringLiteral("b会员"), QStringLiteral("MV"));
+    addFunction(QStringLiteral("v01"), QStringLiteral("a会员"), QStringLiteral("MV"));
+    // No one's rights are read when the window opens.
+    grant(QStringLiteral("admin"), QStringLiteral("v01"), QStringLiteral("a会员"), QStringLiteral("MV"),
+          QStringLiteral("1 1 1 1 1 1"));
+    w.form.Load();
+
+    const QStringList depts{QStringLiteral("D2 二部"), QStringLiteral("D1 一部"), QStringLiteral("D3 ")};
+    QCOMPARE(w.form.combo(1).items, depts);
+    QCOMPARE(w.form.combo(3).items, depts);
+    QCOMPARE(w.form.combo(2).items, QStringList{QStringLiteral("admin")});
+    QVERIFY(w.form.combo(4).items.isEmpty());
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(w.form.combo(n).current, -1);
+    QCOMPARE(w.form.module(), 2);
+    QCOMPARE(w.form.SelectedModule(), QStringLiteral("MV"));
+    for (int c = 0; c < RightsForm::GridCols; ++c)
+        QCOMPARE(w.form.cell(0, c), RightsForm::GridHeaders()[c]);
+    QCOMPARE(w.grid(), (QStringList{QStringLiteral("1|v01|a会员|MV|T1|组一|0|0|0|0|0"),
+                                    QStringLiteral("2|v02|b会员|MV|T1|组一|0|0|0|0|0")}));
+    QVERIFY(w.messages.isEmpty());
+}
+
+void tst_rights_form::everyModuleListsItsFunctions() {
+    RightsWindow w;
+    const QStringList codes{QStringLiteral("MSys"),  QStringLiteral("MOut"), QStringLiteral("MV"),
+                            QStringLiteral("MCure"), QStringLiteral("MSto"), QStringLiteral("MSum")};
+    for (const QString &code : codes.mid(2))
+        addFunction(code + QStringLiteral("-f"), code + QStringLiteral("功能"), code);
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    for (int option = RightsForm::ModuleCount - 1; option >= 0; --option) {
+        w.form.ClickModule(option);
+        QCOMPARE(w.form.SelectedModule(), codes[option]);
+        QVERIFY(w.form.rows() > 1);
+        for (int r = 1; r < w.form.rows(); ++r)
+            QCOMPARE(w.form.cell(r, 3), codes[option]);
+    }
+    // The last is the system module, where the administrator holds every right.
+    QCOMPARE(w.grid().join(QLatin1Char('\n')).count(QStringLiteral("|1|1|1|1|1")), 4);
+    QVERIFY(w.messages.isEmpty());
+}
+
+void tst_rights_form::refillPrefersStoredRights() {
+    RightsWindow w;
+    addDept(QStringLiteral("D1"), QStringLiteral("一部"));
+    addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
+    addFunction(QStringLiteral("out02"), QStringLiteral("a派车"), QStringLiteral("MOut"));
+    addFunction(QStringLiteral("out02"), QStringLiteral("z派车"), QStringLiteral("MOut"));
+    addFunction(QStringLiteral("out03"), QVariant(), QStringLiteral("MOut"));
+    // Stored names and groups win over the catalogue's; odd flags are shown as they are.
+    grant(QStringLiteral("u1"), QStringLiteral("out02"), QStringLiteral("旧名称"), QStringLiteral("MOut"),
+          QStringLiteral("1 0 2 null 1 1"), QStringLiteral("T9"), QStringLiteral("旧组"));
+    // Not in the catalogue, or of another module: not shown.
+    grant(QStringLiteral("u1"), QStringLiteral("out99"), QStringLiteral("已删除"), QStringLiteral("MOut"),
+          QStringLiteral("1 1 1 1 1 1"));
+    grant(QStringLiteral("u1"), QStringLiteral("out01"), QStringLiteral("打印送货"), QStringLiteral("MSys"),
+          QStringLiteral("1 1 1 1 1 1"));
+    w.form.Load();
+    w.choose(1, QStringLiteral("D1 一部"));
+    w.choose(2, QStringLiteral("u1 张三"));
+    w.progress.clear();
+    w.form.ClickModule(1);
+
+    QCOMPARE(w.grid(), (QStringList{QStringLiteral("1|out03||MOut|T1|组一|0|0|0|0|0"),
+                                    QStringLiteral("2|out02|旧名称|MOut|T9|旧组|1|0|2||1"),
+                                    QStringLiteral("3|out02|旧名称|MOut|T9|旧组|1|0|2||1"),
+                                    QStringLiteral("4|out01|打印送货|MOut|11|送货管理|0|0|0|0|0")}));
+    // One step for each stored row of the module, a third of the way down the window.
+    using P = RightsForm::ProgressPlace;
+    QCOMPARE(w.progress, (QList<QPair<int, P>>{{50, P::ThirdDown}, {100, P::ThirdDown}}));
+    QVERIFY(w.progressHidden > 0);
+    QVERIFY(w.messages.isEmpty());
+}
+
+void tst_rights_form::toggling_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("once");
+    QTest::addColumn<QString>("twice");
+    QTest::newRow("0") << "0"
+                       << "1"
+                       << "0";
+    QTest::newRow("1") << "1"
+                       << "0"
+                       << "1";
+    QTest::newRow("the number one in another form") << "1.0"
+                                                    << "0"
+                                                    << "1";
+    QTest::newRow("2") << "2"
+                       << "2"
+                       << "2";
+    QTest::newRow("-1") << "-1"
+                        << "-1"
+                        << "-1";
+    QTest::newRow("not a number") << "是"
+                                  << "是"
+                                  << "是";
+    QTest::newRow("null") << "null"
+                          << ""
+                          << "";
+}
+
+void tst_rights_form::toggling() {
+    QFETCH(QString, stored);
+    QFETCH(QString, once);
+    QFETCH(QString, twice);
+    RightsWindow w;
+    DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and FunCode = ?"),
+                     {QStringLiteral("admin"), QStringLiteral("out01")});
+    grant(QStringLiteral("admin"), QStringLiteral("out01"), QStringLiteral("打印送货"),
+          QStringLiteral("MOut"), QStringLiteral("0 0 0 0 %1 1").arg(stored));
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    w.form.ClickModule(1);
+    QCOMPARE(w.form.rows(), 2);
+    const int print = RightsForm::FirstFlagCol + 4;
+    const QStringList before = w.grid();
+
+    // Neither the header, nor the number, code, name and hidden columns, nor a row past the last.
+    for (const auto &[row, col] :
+         {std::pair{0, print}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, print}})
+        w.form.ClickCell(row, col);
+    QCOMPARE(w.grid(), before);
+
+    w.form.ClickCell(1, print);
+    QCOMPARE(w.form.cell(1, print), once);
+    w.form.ClickCell(1, print);
+    QCOMPARE(w.form.cell(1, print), twice);
+    for (int c = RightsForm::FirstFlagCol; c < print; ++c)
+        QCOMPARE(w.form.cell(1, c), QStringLiteral("0"));
+}
+
+void tst_rights_form::saveWritesTheGrid() {
+    RightsWindow w;
+    addDept(QStringLiteral("D1"), QStringLiteral("一部"));
+    addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
+    addFunction(QStringLiteral("out02"), QStringLiteral("a派车"), QStringLiteral("MOut"));
+    grant(QStringLiteral("u1"), QStringLiteral("out01"), QStringLiteral("打印送货"), QStringLiteral("MOut"),
+          QStringLiteral("0 0 2 0 0 1"), QStringLiteral("11"), QStringLiteral("送货管理"));
+    grant(QStringLiteral("u1"), QStringLiteral("out99"), QStringLiteral("已删除"), QStringLiteral("MOut"),
+          QStringLiteral("1 1 1 1 1 1"));
+    grant(QStringLiteral("u1"), QStringLiteral("sys01"), QStringLiteral("用户设置"), QStringLiteral("MSys"),
+          QStringLiteral("1 0 0 0 0 1"));
+    grant(QStringLiteral("u2"), QStringLiteral("out01"), QStringLiteral("打印送货"), QStringLiteral("MOut"),
+          QStringLiteral("1 1 1 1 1 1"));
+    const QStringList others = rights(QStringLiteral("u2")) + rights(QStringLiteral("admin"));
+    w.form.Load();
+    w.choose(1, QStringLiteral("D1 一部"));
+    w.choose(2, QStringLiteral("u1 张三"));
+    w.form.ClickModule(1);
+    w.form.ClickCell(1, RightsForm::FirstFlagCol + 1); // a派车 新增
+    // Another program deletes the user meanwhile; its rights are kept, as for any deleted user.
+    DataConn.execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
+    const int version = w.form.gridVersion();
+    w.progress.clear();
+    w.progressHidden = 0;
+    w.form.Save();
+
+    QCOMPARE(w.messages.size(), 1);
+    QCOMPARE(w.messages[0].text, QStringLiteral("保存成功。"));
+    QCOMPARE(w.messages[0].title, QStringLiteral("权限设置"));
+    QCOMPARE(w.messages[0].icon, MsgBox::Icon::Information);
+    // The flag "2" is written as it is and shows nothing; out99 left the catalogue and goes.
+    QCOMPARE(rights(QStringLiteral("u1")),
+             (QStringList{QStringLiteral("u1|out01|打印送货|MOut|11|送货管理|0|0|2|0|0|0"),
+                          QStringLiteral("u1|out02|a派车|MOut|T1|组一|0|1|0|0|0|1"),
+                          QStringLiteral("u1|sys01|用户设置|MSys|T1|组一|1|0|0|0|0|1")}));
+    QCOMPARE(rights(QStringLiteral("u2")) + rights(QStringLiteral("admin")), others);
+    using P = RightsForm::ProgressPlace;
+    QCOMPARE(w.progress, (QList<QPair<int, P>>{{50, P::Centre}, {100, P::Centre}}));
+    QCOMPARE(w.progressHidden, 1);
+    QCOMPARE(w.form.gridVersion(), version); // the grid is not read again
+}
+
+void tst_rights_form::refusals_data() {
+    QTest::addColumn<QString>("sys02"); // FunSrch and FunAdd of the clerk, or "none" for no row
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("user");
+    QTest::addColumn<bool>("source");
+    QTest::addColumn<QString>("message");
+
+    const QString noRight = QStringLiteral("您无权限操作。");
+    const QString noUser = QStringLiteral("没有选择用户!");
+    QTest::newRow("save without 新增") << "1 0"
+                                       << "save" << true << true << noRight;
+    QTest::newRow("apply without 新增") << "1 0"
+                                        << "apply" << true << true << noRight;
+    QTest::newRow("copy without 新增") << "1 0"
+                                       << "copy" << true << true << noRight;
+    QTest::newRow("save without a row for the window") << "none"
+                                                       << "save" << true << true << noRight;
+    QTest::newRow("新增 as another number") << "1 1.5"
+                                            << "save" << true << true << noRight;
+    QTest::newRow("save without a user") << "1 1"
+                                         << "save" << false << true << noUser;
+    QTest::newRow("apply without a user") << "1 1"
+                                          << "apply" << false << true << noUser;
+    QTest::newRow("copy without a source") << "1 1"
+                                           << "copy" << true << false << noUser;
+    QTest::newRow("copy without a target") << "1 1"
+                                           << "copy" << false << true << noUser;
+    QTest::newRow("refill without 查询") << "0 1"
+                                         << "module" << true << true << noRight;
+    QTest::newRow("user without 查询") << "0 1"
+                                       << "user" << false << false << noRight;
+}
+
+void tst_rights_form::refusals() {
+    QFETCH(QString, sys02);
+    QFETCH(QString, action);
+    QFETCH(bool, user);
+    QFETCH(bool, source);
+    QFETCH(QString, message);
+    RightsWindow w(QStringLiteral("clerk"));
+    addDept(QStringLiteral("D1"), QStringLiteral("一部"));
+    addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
+    addUser(QStringLiteral("u2"), QStringLiteral("李四"), QStringLiteral("D1"));
+    addFunction(QStringLiteral("v01"), QStringLiteral("会员"), QStringLiteral("MV"));
+    grant(QStringLiteral("u1"), QStringLiteral("sys01"), QStringLiteral("用户设置"), QStringLiteral("MSys"),
+          QStringLiteral("1 0 0 0 0 1"));
+    grant(QStringLiteral("u2"), QStringLiteral("sys03"), QStringLiteral("部门设置"), QStringLiteral("MSys"),
+          QStringLiteral("1 1 0 0 0 1"));
+    if (sys02 != QLatin1String("none"))
+        grant(QStringLiteral("clerk"), QStringLiteral("sys02"), QStringLiteral("权限设置"),
+              QStringLiteral("MSys"), sys02 + QStringLiteral(" 0 0 0 1"));
+    w.form.Load();
+    w.choose(1, QStringLiteral("D1 一部"));
+    w.choose(3, QStringLiteral("D1 一部"));
+    if (user)
+        w.choose(2, QStringLiteral("u1 张三"));
+    if (source)
+        w.choose(4, QStringLiteral("u2 李四"));
+    w.form.ClickCell(1, RightsForm::FirstFlagCol);
+    w.texts();
+    const QStringList grid = w.grid();
+    const int version = w.form.gridVersion();
+    const QStringList before = rights();
+
+    if (action == QLatin1String("save"))
+        w.form.Save();
+    else if (action == QLatin1String("apply"))
+        w.form.Apply();
+    else if (action == QLatin1String("copy"))
+        w.form.Copy();
+    else if (action == QLatin1String("module"))
+        w.form.ClickModule(0);
+    else
+        w.choose(2, QStringLiteral("u1 张三"));
+
+    QCOMPARE(w.messages.size(), 1);
+    QCOMPARE(w.messages[0].text, message);
+    QCOMPARE(w.messages[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(w.messages[0].title, QStringLiteral("权限设置"));
+    QCOMPARE(rights(), before);
+    QCOMPARE(w.grid(), grid);
+    QCOMPARE(w.form.gridVersion(), version);
+}
+
+void tst_rights_form::departmentLists() {
+    RightsWindow w;
+    addDept(QStringLiteral("D1"), QStringLiteral("一部"));
+    addDept(QStringLiteral("D2"), QStringLiteral("二部"));
+    addUser(QStringLiteral("u9"), QStringLiteral("王五"), QStringLiteral("D1"));
+    addUser(QStringLiteral("a b"), QStringLiteral("空格"), QStringLiteral("D1"));
+    addUser(QStringLiteral("u2"), QStringLiteral("李四"), QStringLiteral("D2"));
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    const int version = w.form.gridVersion();
+
+    // The users of the department in the order the store gives them; "admin" is gone.
+    w.choose(1, QStringLiteral("D1 一部"));
+    QCOMPARE(w.form.combo(2).items, (QStringList{QStringLiteral("u9 王五"), QStringLiteral("a b 空格")}));
+    QCOMPARE(w.form.combo(2).current, -1);
+    QCOMPARE(w.form.gridVersion(), version);
+    w.choose(1, QStringLiteral("D2 二部"));
+    QCOMPARE(w.form.combo(2).items, QStringList{QStringLiteral("u2 李四")});
+    QVERIFY(w.form.combo(4).items.isEmpty());
+    w.choose(3, QStringLiteral("D2 二部"));
+    QCOMPARE(w.form.combo(4).items, QStringList{QStringLiteral("u2 李四")});
+    addDept(QStringLiteral("D3"), QStringLiteral("三部"));
+    w.form.Load();
+    w.choose(3, QStringLiteral("D3 三部"));
+    QVERIFY(w.form.combo(4).items.isEmpty());
+    QCOMPARE(w.form.combo(4).text(), QString());
+
+    // A user code with a blank stands for the part before the blank.
+    w.choose(1, QStringLiteral("D1 一部"));
+    w.choose(2, QStringLiteral("a b 空格"));
+    w.form.ClickModule(1);
+    w.form.Save();
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("保存成功。")});
+    QCOMPARE(rights(QStringLiteral("a")),
+             QStringList{QStringLiteral("a|out01|打印送货|MOut|11|送货管理|0|0|0|0|0|0")});
+    QVERIFY(rights(QStringLiteral("a b")).isEmpty());
+}
+
+void tst_rights_form::failedRefillIsNeverSaved() {
+    RightsWindow w;
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    w.form.ClickModule(0);
+    QCOMPARE(w.form.rows(), 5);
+    const QStringList before = rights();
+
+    DataConn.execute(QStringLiteral("alter table AccInfo rename to AccInfoAway"));
+    w.form.ClickModule(1);
+    const QStringList shown = w.texts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(QStringLiteral("读取数据出错。")) && shown[0].size() > 7,
+             qPrintable(shown[0]));
+    // Flags that could not be read are not shown as "0", and nothing is written in their place.
+    QCOMPARE(w.form.rows(), 1);
+    w.form.Save();
+    w.form.Apply();
+    const QString notListed = QStringLiteral("表格没有列出所选模块的功能，请重新选择用户或模块。");
+    QCOMPARE(w.texts(), (QStringList{notListed, notListed}));
+    QCOMPARE(rights(), before);
+
+    // The window stays usable.
+    DataConn.execute(QStringLiteral("alter table AccInfoAway rename to AccInfo"));
+    w.form.ClickModule(1);
+    QCOMPARE(w.grid(), QStringList{QStringLiteral("1|out01|打印送货|MOut|11|送货管理|1|1|1|1|1")});
+    w.form.ClickCell(1, RightsForm::FirstFlagCol + 3);
+    w.form.Save();
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("保存成功。")});
+    QVERIFY(rights(QStringLiteral("admin"))
+                .contains(QStringLiteral("admin|out01|打印送货|MOut|11|送货管理|1|1|1|0|1|1")));
+}
+
+QTEST_GUILESS_MAIN(tst_rights_form)
+#include "tst_rights_form.moc"
