@@ -1,9 +1,15 @@
 #include "app/WorkingWindows.h"
 
 #include "login/WindowRegistry.h"
+#include "masterdata/frmDept.h"
+#include "masterdata/frmUser.h"
 #include "tickets/frmOut.h"
 
 void WorkingWindows::registerAll() {
     WindowRegistry::add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
                         [](frmMain *) { return new frmOut; });
+    WindowRegistry::add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
+                        [](frmMain *) { return new frmUser; });
+    WindowRegistry::add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
+                        [](frmMain *) { return new frmDept; });
 }
