@@ -228,9 +228,9 @@ void ListWindow::showProgress(int k, int n) {
     const int w = Twips::toPx(progressWidth);
     pgItem->setGeometry((width() - w) / 2, grdMain->y() + (grdMain->height() - pgItem->height()) / 2, w,
                         pgItem->height());
-    pgItem->setValue(value);
     pgItem->show();
     pgItem->raise();
+    pgItem->setValue(value);
     pgItem->repaint(); // the fill holds the event loop; the bar is drawn at once
 }
 
@@ -260,7 +260,14 @@ void ListWindow::showEvent(QShowEvent *event) {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && sub->mdiArea())
         sub->setGeometry(sub->mdiArea()->viewport()->rect());
     // The list is read once the window is on the screen, so the bar is seen moving.
-    QMetaObject::invokeMethod(form_, &ListForm::Load, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Drawn before the fill holds the event loop: the empty grid stays seen behind the bar.
+            repaint();
+            form_->Load();
+        },
+        Qt::QueuedConnection);
 }
 
 void ListWindow::resizeEvent(QResizeEvent *event) {
