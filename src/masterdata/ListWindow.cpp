@@ -19,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QTableView>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -102,6 +103,9 @@ ListWindow::ListWindow(const ListSpec &spec, const ListLayout &layout, QWidget *
             [](const QString &reportId) { ReportViewer::ShowReport(reportId); });
     connect(form_, &ListForm::closeRequested, this, &ListWindow::closeWindow);
     connect(grdMain, &FlexGrid::cellClicked, this, [this](int row, int) { form_->RowClick(row); });
+    // Enter on a row chosen with the keys does what a click does.
+    connect(grdMain->view(), &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { form_->RowClick(index.row() + 1); });
     refresh();
     resize(Twips::size(12500, 7000));
 }

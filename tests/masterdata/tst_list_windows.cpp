@@ -615,6 +615,11 @@ void tst_list_windows::gridRowsAndCodeColumns() {
     // A row's code-and-name text goes into the list box as it is.
     clickRow(d, 2);
     QCOMPARE(texts(d), (QStringList{"D02", "一分厂", "D01 总部", ""}));
+    // With the keys: up one row and Enter.
+    QTest::keyClick(grid(d)->view(), Qt::Key_Up);
+    QTest::keyClick(grid(d)->view(), Qt::Key_Return);
+    QCOMPARE(texts(d), (QStringList{"D01", "总部", " ", "本部"}));
+    clickRow(d, 2);
     QCOMPARE(cmb(d)->count(), 4);
     QCOMPARE(cmb(d)->itemText(3), QStringLiteral("D04 "));
     // Deleting a department leaves the users that name it; their column loses the name.
