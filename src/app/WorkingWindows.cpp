@@ -1,6 +1,8 @@
 #include "app/WorkingWindows.h"
 
 #include "login/WindowRegistry.h"
+#include "masterdata/frmDept.h"
+#include "masterdata/frmUser.h"
 #include "rights/frmAcc.h"
 #include "tickets/frmOut.h"
 
@@ -9,4 +11,8 @@ void WorkingWindows::registerAll() {
                         [](frmMain *) { return new frmOut; });
     WindowRegistry::add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
                         [](frmMain *) { return new frmAcc; });
+    WindowRegistry::add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
+                        [](frmMain *) { return new frmUser; });
+    WindowRegistry::add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
+                        [](frmMain *) { return new frmDept; });
 }

@@ -1,7 +1,9 @@
 #include "foundation/Seams.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QQueue>
@@ -22,10 +24,23 @@ FileDialogRecorder &fileDialogs() {
 struct PrinterRedirect {
     QString pdf;
     QString failure;
+    bool recording = false;
+    QQueue<std::function<bool(QPrinter &)>> setups;
+    int setupCount = 0;
 };
 
 PrinterRedirect &printerRedirect() {
     static PrinterRedirect r;
+    return r;
+}
+
+struct ExitRecorder {
+    bool active = false;
+    int requests = 0;
+};
+
+ExitRecorder &exits() {
+    static ExitRecorder r;
     return r;
 }
 
@@ -49,6 +64,16 @@ QString FileDialogs::getOpenFileName(QWidget *parent, const QString &caption, co
         return r.files.isEmpty() ? QString() : r.files.dequeue();
     }
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString FileDialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter) {
+    FileDialogRecorder &r = fileDialogs();
+    if (r.active) {
+        r.captions << caption;
+        return r.files.isEmpty() ? QString() : r.files.dequeue();
+    }
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 void FileDialogs::Test::startRecording() {
@@ -91,11 +116,63 @@ std::unique_ptr<QPrinter> PrinterSeam::acquire(QString *error) {
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
+bool PrinterSeam::setup(QWidget *parent, QPrinter *printer) {
+    PrinterRedirect &r = printerRedirect();
+    if (r.recording) {
+        ++r.setupCount;
+        return r.setups.isEmpty() ? false : r.setups.dequeue()(*printer);
+    }
+    QPrintDialog dialog(printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void PrinterSeam::Test::startRecording() {
+    PrinterRedirect &r = printerRedirect();
+    r.recording = true;
+    r.setups.clear();
+    r.setupCount = 0;
+}
+void PrinterSeam::Test::stopRecording() {
+    PrinterRedirect &r = printerRedirect();
+    r.recording = false;
+    r.setups.clear();
+    r.setupCount = 0;
+}
+void PrinterSeam::Test::queueSetup(std::function<bool(QPrinter &)> choice) {
+    printerRedirect().setups.enqueue(std::move(choice));
+}
+int PrinterSeam::Test::setupCount() {
+    return printerRedirect().setupCount;
+}
+
 void PrinterSeam::Test::redirectToPdf(const QString &pdfFile) {
     printerRedirect().pdf = pdfFile;
 }
 void PrinterSeam::Test::failWith(const QString &error) {
     printerRedirect().failure = error;
+}
+
+void AppExit::now(int exitCode) {
+    ExitRecorder &r = exits();
+    if (r.active) {
+        ++r.requests;
+        return;
+    }
+    QCoreApplication::exit(exitCode);
+}
+void AppExit::Test::startRecording() {
+    exits() = ExitRecorder();
+    exits().active = true;
+}
+void AppExit::Test::stopRecording() {
+    exits() = ExitRecorder();
+}
+int AppExit::Test::requests() {
+    return exits().requests;
 }
 
 bool Shell::openUrl(const QUrl &url) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QPrinter;
@@ -14,10 +15,12 @@ class QWidget;
 namespace FileDialogs {
 // The chosen file, or empty text when the dialog was closed without one.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// The file to write, or empty text when the dialog was closed without one.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 namespace Test {
 void startRecording();
 void stopRecording();
-void queueFile(const QString &file); // empty text: closed without a file
+void queueFile(const QString &file); // empty text: closed without a file (open and save alike)
 QStringList captions();
 } // namespace Test
 } // namespace FileDialogs
@@ -27,13 +30,33 @@ QStringList captions();
 namespace PrinterSeam {
 // A printer ready for painting, or null with a Chinese explanation.
 std::unique_ptr<QPrinter> acquire(QString *error);
+// The printer dialog: a person chooses the printer and its paper for the
+// printer given. True when accepted.
+bool setup(QWidget *parent, QPrinter *printer);
 namespace Test {
 // Every page goes to this PDF file, A4, its drawing area the whole page;
 // empty text ends the redirection.
 void redirectToPdf(const QString &pdfFile);
 void failWith(const QString &error); // the next acquire fails
+// While recording, no printer dialog is displayed: the next queued choice
+// is made on the printer (returning true accepts), else it is cancelled.
+void startRecording();
+void stopRecording();
+void queueSetup(std::function<bool(QPrinter &)> choice);
+int setupCount(); // printer dialogs opened while recording
 } // namespace Test
 } // namespace PrinterSeam
+
+// Ending the whole program at once: no window's closing steps run.
+namespace AppExit {
+void now(int exitCode = 0);
+namespace Test {
+// While recording, the program does not end; the requests are counted.
+void startRecording();
+void stopRecording();
+int requests();
+} // namespace Test
+} // namespace AppExit
 
 // The desktop's default handler for web addresses.
 namespace Shell {

@@ -111,6 +111,10 @@ QStringList StoreSchema::tableNames() {
 }
 
 void StoreSchema::createStore(const QString &file) {
+    createStoreWith(file, createTablesAndRows);
+}
+
+void StoreSchema::createStoreWith(const QString &file, const std::function<void(const Connection &)> &fill) {
     const QFileInfo info(file);
     if (!QDir().mkpath(info.absolutePath()))
         throw DbError(SqliteCode::CantOpen,
@@ -121,7 +125,7 @@ void StoreSchema::createStore(const QString &file) {
         Connection conn(QStringLiteral("create"));
         conn.createSqliteFile(partial);
         Transaction t(conn);
-        createTablesAndRows(conn);
+        fill(conn);
         t.commit();
         conn.close();
     } catch (const DbError &e) {

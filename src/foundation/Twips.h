@@ -15,8 +15,3 @@ QSize size(int width, int height);
 QFont font(const QString &family, double pointSize);
 } // namespace Twips
 
-// The frame of the program's fixed-size dialogs: a title and a close box,
-// neither minimise nor maximise box.
-inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint |
-                                                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                    Qt::MSWindowsFixedSizeDialogHint;

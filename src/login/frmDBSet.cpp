@@ -2,71 +2,50 @@
 
 #include "appearance/SkinFramework.h"
 #include "foundation/AppHome.h"
+#include "foundation/FixedDialog.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
 #include "login/DbSettings.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 const QString title = QStringLiteral("数据库配置");
 }
 
-frmDBSet::frmDBSet(QWidget *parent) : QDialog(parent, FixedDialogFlags) {
-    setObjectName(QStringLiteral("frmDBSet"));
-    setWindowTitle(title);
-    setFont(Twips::font(QStringLiteral("宋体"), 10.5));
-    setFixedSize(Twips::size(5280, 3480));
+frmDBSet::frmDBSet(QWidget *parent) : QDialog(parent) {
+    FixedDialog::setUp(this, {QStringLiteral("frmDBSet"), title, 5280, 3480, 10.5, false, true});
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(Twips::rect(240, 120, 4815, 2415));
 
-    const struct {
-        const char *caption;
-        int labelLeft, labelTop, labelWidth, boxTop;
-    } rows[] = {{"服务器名", 600, 405, 855, 320},
-                {"数据库名", 600, 840, 855, 720},
-                {"用 户 名", 480, 1260, 975, 1200},
-                {"密    码", 600, 1760, 855, 1680}};
+    const FixedDialog::Row rows[] = {
+        {"Label1(0)", "服务器名", {600, 405, 855, 255}, "Text1(0)", {1680, 320, 2295, 330}},
+        {"Label1(1)", "数据库名", {600, 840, 855, 255}, "Text1(1)", {1680, 720, 2295, 330}},
+        {"Label1(2)", "用 户 名", {480, 1260, 975, 255}, "Text1(2)", {1680, 1200, 2295, 330}},
+        {"Label1(3)", "密    码", {600, 1760, 855, 255}, "Text1(3)", {1680, 1680, 2295, 330}}};
     for (int i = 0; i < 4; ++i) {
-        Label1[i] = new QLabel(QString::fromUtf8(rows[i].caption), Frame1);
-        Label1[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
-        Label1[i]->setGeometry(Twips::rect(rows[i].labelLeft, rows[i].labelTop, rows[i].labelWidth, 255));
-        Label1[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        Label1[i]->setAutoFillBackground(false);
-        Text1[i] = new QLineEdit(Frame1);
-        Text1[i]->setObjectName(QStringLiteral("Text1(%1)").arg(i));
-        Text1[i]->setGeometry(Twips::rect(1680, rows[i].boxTop, 2295, 330));
-        Text1[i]->setAccessibleName(Label1[i]->text());
-        Label1[i]->setBuddy(Text1[i]);
+        const FixedDialog::LabelledBox row =
+            FixedDialog::addRow(Frame1, rows[i], Qt::AlignRight | Qt::AlignVCenter);
+        Label1[i] = row.label;
+        Text1[i] = row.box;
     }
-    Text1[3]->setEchoMode(QLineEdit::Password);
-    Text1[3]->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    FixedDialog::setPasswordStyle(Text1[3]);
 
-    const struct {
-        const char *caption;
-        int left;
-    } buttons[] = {{"保存", 1080}, {"返回", 3000}};
-    for (int i = 0; i < 2; ++i) {
-        Command1[i] = new QPushButton(QString::fromUtf8(buttons[i].caption), this);
-        Command1[i]->setObjectName(QStringLiteral("Command1(%1)").arg(i));
-        Command1[i]->setGeometry(Twips::rect(buttons[i].left, 2880, 1215, 375));
-        Command1[i]->setAccessibleName(Command1[i]->text());
-        Command1[i]->setAutoDefault(false);
-        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-    }
+    const QList<QPushButton *> buttons = FixedDialog::addButtons(
+        this, QStringLiteral("Command1"), {{"保存", 1080, 2880}, {"返回", 3000, 2880}}, 1215, 375,
+        [this](int i) { Command1_Click(i); });
+    std::copy(buttons.begin(), buttons.end(), Command1);
     for (int i = 0; i < 3; ++i)
         setTabOrder(Text1[i], Text1[i + 1]);
     setTabOrder(Text1[3], Command1[0]);
     setTabOrder(Command1[0], Command1[1]);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     // Loading.
     SkinFramework::instance().LoadSkin(AppHome::filePath(QStringLiteral("Styles/WinXP.Luna.cjstyles")),

@@ -2,6 +2,7 @@
 
 #include "appearance/SkinFramework.h"
 #include "foundation/AppHome.h"
+#include "foundation/FixedDialog.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ProductSettings.h"
 #include "foundation/Seams.h"
@@ -12,12 +13,12 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 const QString loginTitle = QStringLiteral("用户登录");
@@ -44,21 +45,18 @@ frmLogin::frmLogin(QWidget *parent)
     Image1->setAccessibleName(QStringLiteral("Vorlane混凝土送货管理系统"));
     Image1->installEventFilter(this);
 
-    lbl[0] =
-        place(new QLabel(QStringLiteral("用 户 名"), this), QStringLiteral("lbl(0)"), 1680, 1485, 1215, 255);
+    lbl[0] = FixedDialog::addLabel(this, QStringLiteral("lbl(0)"), QStringLiteral("用 户 名"),
+                                   {1680, 1485, 1215, 255});
     Combo1 = place(new QComboBox(this), QStringLiteral("Combo1"), 3000, 1440, 2415, 360);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setAccessibleName(lbl[0]->text());
-    lbl[0]->setBuddy(Combo1);
+    FixedDialog::nameByLabel(Combo1, lbl[0]);
 
-    lbl[1] =
-        place(new QLabel(QStringLiteral("密    码"), this), QStringLiteral("lbl(1)"), 1680, 2085, 975, 255);
+    lbl[1] = FixedDialog::addLabel(this, QStringLiteral("lbl(1)"), QStringLiteral("密    码"),
+                                   {1680, 2085, 975, 255});
     Text1_2 = place(new QLineEdit(this), QStringLiteral("Text1(2)"), 3000, 2040, 2415, 360);
-    Text1_2->setEchoMode(QLineEdit::Password);
-    Text1_2->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    Text1_2->setAccessibleName(lbl[1]->text());
-    lbl[1]->setBuddy(Text1_2);
+    FixedDialog::setPasswordStyle(Text1_2);
+    FixedDialog::nameByLabel(Text1_2, lbl[1]);
     connect(Text1_2, &QLineEdit::returnPressed, this, [this] { cmdLog_Click(0); });
 
     lbl[2] = place(new QLabel(QStringLiteral("初始密码:") + ProductSettings::initialPassword(), this),
@@ -67,23 +65,15 @@ frmLogin::frmLogin(QWidget *parent)
     lbl[2]->setCursor(Qt::PointingHandCursor);
     lbl[2]->installEventFilter(this);
 
-    const struct {
-        const char *caption;
-        int left, top;
-    } buttons[] = {
-        {"登录", 1680, 2880}, {"离开", 3960, 2880}, {"密码修改", 3960, 3840}, {"数据配置", 5520, 3840}};
-    for (int i = 0; i < 4; ++i) {
-        cmdLog[i] = place(new QPushButton(QString::fromUtf8(buttons[i].caption), this),
-                          QStringLiteral("cmdLog(%1)").arg(i), buttons[i].left, buttons[i].top, 1455, 375);
-        cmdLog[i]->setAccessibleName(cmdLog[i]->text());
-        cmdLog[i]->setAutoDefault(false);
-        connect(cmdLog[i], &QPushButton::clicked, this, [this, i] { cmdLog_Click(i); });
-    }
+    const QList<QPushButton *> buttons = FixedDialog::addButtons(
+        this, QStringLiteral("cmdLog"),
+        {{"登录", 1680, 2880}, {"离开", 3960, 2880}, {"密码修改", 3960, 3840}, {"数据配置", 5520, 3840}},
+        1455, 375, [this](int i) { cmdLog_Click(i); });
+    std::copy(buttons.begin(), buttons.end(), cmdLog);
 
     setTabOrder(Combo1, Text1_2);
     setTabOrder(Text1_2, cmdLog[0]);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    FixedDialog::centreOnScreen(this);
 }
 
 bool frmLogin::Load() {

@@ -1,6 +1,7 @@
 #include "tickets/frmCompanyInfo.h"
 
 #include "foundation/DataStore.h"
+#include "foundation/FixedDialog.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
 #include "tickets/TicketSettings.h"
@@ -13,28 +14,17 @@ namespace {
 const QString title = QStringLiteral("公司信息设定");
 }
 
-frmCompanyInfo::frmCompanyInfo(QWidget *parent) : QDialog(parent, FixedDialogFlags) {
-    setObjectName(QStringLiteral("frmCompanyInfo"));
-    setWindowTitle(title);
-    setModal(true);
-    setFixedSize(Twips::size(4680, 3195));
+frmCompanyInfo::frmCompanyInfo(QWidget *parent) : QDialog(parent) {
+    FixedDialog::setUp(this, {QStringLiteral("frmCompanyInfo"), title, 4680, 3195});
+    const FixedDialog::LabelledBox name = FixedDialog::addRow(
+        this, {"Label1", "公司名称：", {360, 600, 1335, 300}, "Text1", {360, 1020, 3900, 375}});
+    Text1 = name.box;
+    // The label and the box alone are in the larger face; the button keeps the program's.
     const QFont font = Twips::font(QStringLiteral("宋体"), 12);
-
-    auto *label = new QLabel(QStringLiteral("公司名称："), this);
-    label->setObjectName(QStringLiteral("Label1"));
-    label->setFont(font);
-    label->setGeometry(Twips::rect(360, 600, 1335, 300));
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    name.label->setFont(font);
     Text1->setFont(font);
-    Text1->setGeometry(Twips::rect(360, 1020, 3900, 375));
-    Text1->setAccessibleName(QStringLiteral("公司名称"));
-    label->setBuddy(Text1);
-    auto *save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("Command1"));
-    save->setGeometry(Twips::rect(1680, 1980, 1335, 375));
-    save->setAccessibleName(save->text());
-    save->setAutoDefault(false);
+    QPushButton *save = FixedDialog::addButton(this, QStringLiteral("Command1"), QStringLiteral("保存"),
+                                               {1680, 1980, 1335, 375});
     connect(save, &QPushButton::clicked, this, &frmCompanyInfo::save);
 
     Text1->clear();

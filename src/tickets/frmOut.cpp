@@ -3,6 +3,7 @@
 #include "foundation/Icons.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
+#include "foundation/WindowToolbar.h"
 #include "foundation/WorkingWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrinter.h"
@@ -68,50 +69,33 @@ frmOut::frmOut(QWidget *parent) : QWidget(parent), form_(new TicketForm(this)) {
 }
 
 void frmOut::buildToolbar() {
-    Toolbar = new QToolBar(this);
-    Toolbar->setObjectName(QStringLiteral("Toolbar"));
-    Toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    Toolbar->setIconSize(QSize(16, 16));
-    Toolbar->setFont(Twips::font(QStringLiteral("宋体"), 9));
-    Toolbar->move(0, 0);
-    const struct {
-        const char *caption;
-        const char *key;
-        const char *image;
-    } buttons[] = {{"查询", "srch", "yl"},      {"新增", "add", "xz"},      {"打印", "print", "dy"},
-                   {nullptr, nullptr, nullptr}, {"更新", "edit", "xg"},     {"删除", "del", "sc"},
-                   {nullptr, nullptr, nullptr}, {"存档", "save", "bc"},     {"放弃", "giveup", "fq"},
-                   {nullptr, nullptr, nullptr}, {"首笔", "first", "first"}, {"上笔", "prev", "prev"},
-                   {"下笔", "next", "next"},    {"尾笔", "last", "last"},   {nullptr, nullptr, nullptr},
-                   {"增行", "addrow", "zh"},    {"删行", "delrow", "sh"},   {nullptr, nullptr, nullptr},
-                   {"离开", "out", "tc"}};
-    for (const auto &b : buttons) {
-        if (!b.key) {
-            Toolbar->addSeparator();
-            continue;
-        }
-        const QString key = QString::fromLatin1(b.key);
-        QAction *a =
-            Toolbar->addAction(Icons::tool(QString::fromLatin1(b.image)), QString::fromUtf8(b.caption));
-        a->setObjectName(key);
-        connect(a, &QAction::triggered, this, [this, key] { form_->ToolbarClick(key); });
-        buttons_.insert(key, a);
-        if (QWidget *w = Toolbar->widgetForAction(a)) {
-            w->setObjectName(key);
-            w->setAccessibleName(a->text());
-        }
-    }
-    auto *gap = new QWidget(Toolbar);
-    gap->setFixedWidth(Twips::toPx(600));
-    Toolbar->addWidget(gap);
-    QAction *help = Toolbar->addAction(Icons::tool(QStringLiteral("bz")), QStringLiteral("帮助"));
-    help->setObjectName(QStringLiteral("h"));
-    help->setEnabled(false); // never enabled
-    buttons_.insert(QStringLiteral("h"), help);
-    if (QWidget *w = Toolbar->widgetForAction(help))
-        w->setAccessibleName(help->text());
-    // 555 twips high, or as high as the captions under the icons need.
-    Toolbar->resize(Toolbar->width(), qMax(Twips::toPx(555), Toolbar->sizeHint().height()));
+    using namespace WindowToolbar;
+    const Built built =
+        build(this,
+              {button(QStringLiteral("查询"), QStringLiteral("srch"), QStringLiteral("yl")),
+               button(QStringLiteral("新增"), QStringLiteral("add"), QStringLiteral("xz")),
+               button(QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("dy")),
+               separator(),
+               button(QStringLiteral("更新"), QStringLiteral("edit"), QStringLiteral("xg")),
+               button(QStringLiteral("删除"), QStringLiteral("del"), QStringLiteral("sc")),
+               separator(),
+               button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
+               button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")),
+               separator(),
+               button(QStringLiteral("首笔"), QStringLiteral("first"), QStringLiteral("first")),
+               button(QStringLiteral("上笔"), QStringLiteral("prev"), QStringLiteral("prev")),
+               button(QStringLiteral("下笔"), QStringLiteral("next"), QStringLiteral("next")),
+               button(QStringLiteral("尾笔"), QStringLiteral("last"), QStringLiteral("last")),
+               separator(),
+               button(QStringLiteral("增行"), QStringLiteral("addrow"), QStringLiteral("zh")),
+               button(QStringLiteral("删行"), QStringLiteral("delrow"), QStringLiteral("sh")),
+               separator(),
+               button(QStringLiteral("离开"), QStringLiteral("out"), QStringLiteral("tc")),
+               gap(600),
+               help()},
+              [this](const QString &key) { form_->ToolbarClick(key); });
+    Toolbar = built.bar;
+    buttons_ = built.actions;
 }
 
 void frmOut::buildTicket() {

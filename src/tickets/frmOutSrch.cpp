@@ -1,6 +1,7 @@
 #include "tickets/frmOutSrch.h"
 
 #include "foundation/DataStore.h"
+#include "foundation/FixedDialog.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
 #include "foundation/modSys.h"
@@ -12,52 +13,34 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 const QString title = QStringLiteral("查询送货单");
 }
 
 frmOutSrch::frmOutSrch(TicketForm *form, QWidget *parent)
-    : QDialog(parent, FixedDialogFlags), form_(form), column_(TicketCursor::numberColumn()) {
-    setObjectName(QStringLiteral("frmOutSrch"));
-    setWindowTitle(title);
-    setModal(true);
-    setFont(Twips::font(QStringLiteral("宋体"), 10.5));
-    setFixedSize(Twips::size(6240, 2325));
+    : QDialog(parent), form_(form), column_(TicketCursor::numberColumn()) {
+    FixedDialog::setUp(this, {QStringLiteral("frmOutSrch"), title, 6240, 2325, 10.5});
 
     auto *frame = new QGroupBox(QStringLiteral("查询设置"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(Twips::rect(120, 60, 4440, 2085));
-    const struct {
-        const char *name;
-        const char *text;
-        int top;
-    } labels[] = {{"Label1", "查询属性", 390}, {"Label2", "起始条件", 900}, {"Label3", "终止条件", 1410}};
-    QLabel *captions[3];
-    for (int i = 0; i < 3; ++i) {
-        captions[i] = new QLabel(QString::fromUtf8(labels[i].text), frame);
-        captions[i]->setObjectName(QString::fromLatin1(labels[i].name));
-        captions[i]->setGeometry(Twips::rect(240, labels[i].top, 1080, 300));
-    }
+    QLabel *fieldLabel = FixedDialog::addLabel(frame, QStringLiteral("Label1"), QStringLiteral("查询属性"),
+                                               {240, 390, 1080, 300});
     cmbFld = new QComboBox(frame);
     cmbFld->setObjectName(QStringLiteral("cmbFld"));
     cmbFld->setGeometry(Twips::rect(1380, 330, 2835, 360));
-    cmbFld->setAccessibleName(captions[0]->text());
-    for (int i = 0; i < 2; ++i) {
-        txtSrch[i] = new QLineEdit(frame);
-        txtSrch[i]->setObjectName(QStringLiteral("txtSrch(%1)").arg(i));
-        txtSrch[i]->setGeometry(Twips::rect(1380, 840 + 510 * i, 2835, 360));
-        txtSrch[i]->setAccessibleName(captions[i + 1]->text());
-        captions[i + 1]->setBuddy(txtSrch[i]);
-    }
-    captions[0]->setBuddy(cmbFld);
-    const char *const captionsOfButtons[] = {"查询", "返回"};
-    for (int i = 0; i < 2; ++i) {
-        Command1[i] = new QPushButton(QString::fromUtf8(captionsOfButtons[i]), this);
-        Command1[i]->setObjectName(QStringLiteral("Command1(%1)").arg(i));
-        Command1[i]->setGeometry(Twips::rect(4740, 480 + 720 * i, 1215, 375));
-        Command1[i]->setAccessibleName(Command1[i]->text());
-        Command1[i]->setAutoDefault(i == 0);
-    }
+    FixedDialog::nameByLabel(cmbFld, fieldLabel);
+    const FixedDialog::Row rows[] = {
+        {"Label2", "起始条件", {240, 900, 1080, 300}, "txtSrch(0)", {1380, 840, 2835, 360}},
+        {"Label3", "终止条件", {240, 1410, 1080, 300}, "txtSrch(1)", {1380, 1350, 2835, 360}}};
+    for (int i = 0; i < 2; ++i)
+        txtSrch[i] = FixedDialog::addRow(frame, rows[i]).box;
+    const QList<QPushButton *> buttons = FixedDialog::addButtons(
+        this, QStringLiteral("Command1"), {{"查询", 4740, 480}, {"返回", 4740, 1200}}, 1215, 375, {});
+    std::copy(buttons.begin(), buttons.end(), Command1);
+    Command1[0]->setAutoDefault(true);
     Command1[0]->setDefault(true);
     connect(Command1[0], &QPushButton::clicked, this, &frmOutSrch::SearchTickets);
     connect(Command1[1], &QPushButton::clicked, this, &frmOutSrch::giveUp);

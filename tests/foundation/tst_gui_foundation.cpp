@@ -4,13 +4,18 @@
 #include "appearance/SkinFramework.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/FixedDialog.h"
 #include "foundation/FlexGrid.h"
 #include "foundation/Twips.h"
 
+#include <QDialog>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -21,6 +26,7 @@ private Q_SLOTS:
     void styleGridStripesRows();
     void gridCellsAndClicks();
     void twipsFollowTheScreen();
+    void fixedDialogParts();
     void songFaceForSimSun();
     void messageBoxSeam();
     void printerSeamWritesPdf();
@@ -94,6 +100,54 @@ void tst_gui_foundation::twipsFollowTheScreen() {
     QCOMPARE(Twips::toPx(0), 0);
     QCOMPARE(Twips::rect(1440, 720, 2880, 360), QRect(dpi, dpi / 2, 2 * dpi, dpi / 4));
     QCOMPARE(Twips::fromPx(dpi), 1440);
+}
+
+void tst_gui_foundation::fixedDialogParts() {
+    QDialog dialog;
+    FixedDialog::setUp(&dialog, {QStringLiteral("frmTry"), QStringLiteral("设置密码"), 4680, 3090, 11.25});
+    QCOMPARE(dialog.objectName(), QStringLiteral("frmTry"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("设置密码"));
+    QCOMPARE(dialog.size(), Twips::size(4680, 3090));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(dialog.isModal());
+    QCOMPARE(dialog.font().pointSizeF(), 11.25);
+
+    const FixedDialog::LabelledBox row = FixedDialog::addRow(
+        &dialog, {"lbl(1)", "输入密码：", {720, 1035, 1335, 255}, "txt(1)", {2040, 960, 1935, 330}},
+        Qt::AlignRight | Qt::AlignVCenter);
+    QCOMPARE(row.label->objectName(), QStringLiteral("lbl(1)"));
+    QCOMPARE(row.label->geometry(), Twips::rect(720, 1035, 1335, 255));
+    QVERIFY(row.label->alignment() & Qt::AlignRight);
+    QCOMPARE(row.box->objectName(), QStringLiteral("txt(1)"));
+    QCOMPARE(row.box->geometry(), Twips::rect(2040, 960, 1935, 330));
+    QCOMPARE(row.label->buddy(), row.box);
+    QCOMPARE(row.box->accessibleName(), QStringLiteral("输入密码")); // without the closing colon
+    FixedDialog::setPasswordStyle(row.box);
+    typeText(row.box, QStringLiteral("a密"));
+    QCOMPARE(row.box->text(), QStringLiteral("a密"));
+    QCOMPARE(row.box->displayText(), QStringLiteral("**"));
+
+    QList<int> clicked;
+    const QList<QPushButton *> buttons =
+        FixedDialog::addButtons(&dialog, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}},
+                                1335, 375, [&](int i) { clicked << i; });
+    QCOMPARE(buttons.size(), 2);
+    QCOMPARE(buttons[1]->objectName(), QStringLiteral("cmd(1)"));
+    QCOMPARE(buttons[1]->geometry(), Twips::rect(2640, 2235, 1335, 375));
+    QCOMPARE(buttons[0]->accessibleName(), QStringLiteral("保存"));
+    QVERIFY(!buttons[0]->autoDefault());
+    dialog.show();
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QCOMPARE(clicked, (QList<int>{1, 0}));
+
+    // Centred on the screen when asked.
+    QDialog centred;
+    FixedDialog::setUp(&centred,
+                       {QStringLiteral("frmCentred"), QStringLiteral("查询部门"), 6030, 2130, 0, true, true});
+    QCOMPARE(centred.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
 }
 
 void tst_gui_foundation::songFaceForSimSun() {

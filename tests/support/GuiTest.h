@@ -10,7 +10,7 @@
 
 #include <functional>
 
-// Message boxes, file dialogs and the shell are recorded while it lives:
+// Message boxes, file dialogs, printer dialogs, the shell and the program's end are recorded while it lives:
 // nothing pops up, and the test reads what would have been shown.
 class SeamRecorder {
 public:
@@ -18,11 +18,15 @@ public:
         MsgBox::Test::startRecording();
         FileDialogs::Test::startRecording();
         Shell::Test::startRecording();
+        PrinterSeam::Test::startRecording();
+        AppExit::Test::startRecording();
     }
     ~SeamRecorder() {
         MsgBox::Test::stopRecording();
         FileDialogs::Test::stopRecording();
         Shell::Test::stopRecording();
+        PrinterSeam::Test::stopRecording();
+        AppExit::Test::stopRecording();
     }
 };
 

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "foundation/DataStore.h"
+#include "foundation/MessageTypes.h"
+#include "masterdata/ListSpec.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+// A list window without its widgets (the user and the department window):
+// the entry fields of one record, the adding and editing flags, the toolbar
+// states, the field locks, the department list of cmb(0), the list record
+// set and the grid's rows it fills, and every operation behind the toolbar.
+// What tells the two windows apart is their ListSpec. The window shows what
+// this holds and hands the user's typing and clicks to it.
+class ListForm : public QObject {
+    Q_OBJECT
+public:
+    // The keys the toolbar states set, in toolbar order ("h" is never enabled).
+    static const QStringList &ToolbarKeys();
+
+    explicit ListForm(const ListSpec &spec, QObject *parent = nullptr);
+    ~ListForm() override;
+
+    const ListSpec &spec() const { return spec_; }
+    // Where the messages go; without one they are dropped (questions answer No).
+    void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
+
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    QString text(int field) const { return fields_.at(field); }
+    // What the user typed; the window already shows it, so nothing is announced.
+    void setText(int field, const QString &text) { fields_[field] = text; }
+    bool isReadOnly(int field) const { return readOnly_.at(field); }
+    // UnlockFields enables what depends on editable fields (the set-password button), LockFields disables it.
+    bool fieldsUnlocked() const { return unlocked_; }
+    bool isEnabled(const QString &key) const { return enabled_.value(key, false); }
+    bool adding() const { return adding_; }
+    bool editing() const { return editing_; }
+
+    // The entries of cmb(0): each department as its id, a blank and its name.
+    const QStringList &comboItems() const { return comboItems_; }
+
+    // The grid's data rows (grid rows 1..n), each with its cells from column 0.
+    const QList<QStringList> &rows() const { return rows_; }
+    // Whether a list record set exists: not before the list was loaded, nor
+    // ever for a user without the right to search.
+    bool hasList() const { return hasList_; }
+    // True once the opening sequence has run, whatever it met.
+    bool isLoaded() const { return loaded_; }
+
+    // Opening the window: the initial state, the department list and, with
+    // the right to search, the full list in the grid.
+    void Load();
+
+    void ClearFields();
+    void LockFields();
+    void UnlockFields();
+    void ToolbarIni();
+    void ToolbarBrowse();
+    void ToolbarEdit();
+    // Refills cmb(0)'s entries from DeptInfo; the text in the box stays. Throws DbError.
+    void FillDeptCombo();
+    // Opens the list record set with the full-table query. Throws DbError.
+    void OpenList();
+    // Refills the grid from the list record set, from its current row to its
+    // end (ShowUser / ShowDept). A failure is shown as a warning.
+    void ShowList();
+
+    // The search: opens the rows whose column lies between the two texts
+    // (compared as text, both ends included), ordered by id. With rows, they
+    // become the list record set; the grid is not refilled yet. Returns the
+    // row count. Throws DbError.
+    int RunSearch(const QString &column, const QString &from, const QString &to);
+
+    // Writes the entry fields: "1" saved, "2" the id exists already, empty
+    // text failed (the reason has been shown).
+    QString SaveRecord();
+    // Deletes the row of that id, when there is one. Throws DbError.
+    void DeleteRecord(const QString &id);
+    // Copies the grid's rows to the report store and asks for the report viewer.
+    void PrintList();
+
+    // A click on a grid row; row 0 is the header row.
+    void RowClick(int row);
+    // A toolbar click, dispatched on the button's key.
+    void ToolbarClick(const QString &key);
+
+    void Search();
+    void AddNew();
+    void EditRecord();
+    void Save();
+    void GiveUp();
+    void Delete();
+
+Q_SIGNALS:
+    // The fields, locks or toolbar changed.
+    void changed();
+    // cmb(0)'s entries changed.
+    void comboChanged();
+    // The grid was cut back to its header row.
+    void listCleared();
+    // Row k of n was added to rows() while the grid fills.
+    void rowAdded(int k, int n);
+    // The fill of the grid ended.
+    void listFilled();
+    void loaded();
+    // The window opens its search dialog, the report viewer, closes.
+    void searchRequested();
+    void reportRequested(const QString &reportId);
+    void closeRequested();
+
+private:
+    MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
+                       const QString &title = {});
+    void warn(const QString &text) { say(text, MsgBox::Icon::Warning); }
+    // CheckRight; a refusal or a failed look-up is shown. True when allowed.
+    bool allowed(const QString &rightColumn, const QString &refusal);
+    void setToolbar(const bool states[]);
+    void fillGrid();
+    QString writeRecord();
+    // Re-runs the list's query and refills the grid; a failure is shown.
+    void requeryAndShow();
+    // After a department was added, changed or deleted: every open list
+    // window refills its department list.
+    void departmentsChanged();
+
+    const ListSpec &spec_;
+    QStringList fields_;
+    QList<bool> readOnly_;
+    bool unlocked_ = false;
+    bool adding_ = false;
+    bool editing_ = false;
+    bool loaded_ = false;
+    QMap<QString, bool> enabled_;
+    QStringList comboItems_;
+    RecordSet list_;
+    bool hasList_ = false;
+    QList<QStringList> rows_;
+    MsgBox::Presenter presenter_;
+};

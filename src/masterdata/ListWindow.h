@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+class FlexGrid;
+class ListForm;
+class QAction;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QToolBar;
+struct ListSpec;
+
+// Where a list window places its entry fields (twips, inside fraTop).
+struct ListLayout {
+    struct Field {
+        QString labelName; // "Label1(0)"
+        QString caption;   // the label's text
+        int labelLeft = 0;
+        int labelTop = 0;
+        int left = 0; // the entry field
+        int top = 0;
+        int width = 0;
+        int height = 0;
+    };
+    int frameHeight = 0;
+    int gridTop = 0;
+    QList<Field> fields; // in the order of the spec's fields
+};
+
+// The list window of users and of departments: the toolbar, the frame fraTop
+// with the entry fields of one record, the grid grdMain and the progress bar
+// pgItem over it. It shows what its ListForm holds and hands typing and
+// clicks to it. The full list is loaded once the window is on the screen.
+class ListWindow : public QWidget {
+    Q_OBJECT
+public:
+    ListWindow(const ListSpec &spec, const ListLayout &layout, QWidget *parent = nullptr);
+
+    ListForm *form() const { return form_; }
+
+    // The fields and the toolbar follow the form.
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+    QFrame *fraTop;
+
+private:
+    void buildToolbar();
+    void buildFields(const ListLayout &layout);
+    void GridIni();
+    void fillCombo();
+    void showProgress(int k, int n);
+    void addGridRow(int k);
+    void endFill();
+    void openSearch();
+    void closeWindow();
+
+    ListForm *form_;
+    QToolBar *Toolbar;
+    QMap<QString, QAction *> buttons_;
+    QList<QWidget *> fields_; // txt(i) and cmb(0), in the spec's order
+    FlexGrid *grdMain;
+    QProgressBar *pgItem;
+    bool placed_ = false;
+};

@@ -1,0 +1,179 @@
+#include "reports/ReportForm.h"
+
+#include "foundation/AppHome.h"
+#include "foundation/DataStore.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
+
+#include <cmath>
+
+namespace {
+
+const QString lfcr = QStringLiteral("\n\r");
+
+QString tip() {
+    return QStringLiteral("提示");
+}
+
+// The statement as a person reads it: the bound report number in its place.
+QString statementText(const modSqlStr::Statement &st) {
+    QString text = st.sql;
+    for (const QVariant &v : st.params) {
+        const int mark = text.indexOf(QLatin1Char('?'));
+        if (mark < 0)
+            break;
+        QString literal = v.toString();
+        literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+        text.replace(mark, 1, QLatin1Char('\'') + literal + QLatin1Char('\''));
+    }
+    return text;
+}
+
+modSqlStr::Statement lookupStatement(const QString &id) {
+    return modSqlStr::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
+}
+
+// r_chk read as a number; throws DbError when it holds none.
+double checkNumber(const QVariant &value) {
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        throw DbError(0, QStringLiteral("报表信息中 r_chk 的值为空，不是数字。"));
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        throw DbError(0, QStringLiteral("报表信息中 r_chk 的值“%1”不是数字。").arg(text));
+    return number;
+}
+
+} // namespace
+
+ReportForm::ReportForm(QObject *parent) : QObject(parent) {}
+
+QString ReportForm::DefaultFormatFolder() {
+    return AppHome::filePath(QStringLiteral("Report/"));
+}
+
+MsgBox::Answer ReportForm::say(const QString &text, const QString &title, MsgBox::Icon icon,
+                               MsgBox::Buttons buttons) {
+    Q_EMIT changed();
+    if (!presenter_)
+        return buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
+    return presenter_({text, title, icon, buttons});
+}
+
+void ReportForm::lookupFailed(const QString &id, const QString &description) {
+    say(statementText(lookupStatement(id)) + lfcr + description, tip(), MsgBox::Icon::Information);
+}
+
+void ReportForm::Load() {
+    ReportName = GetReportName(modSys::ReportPath, R_ID);
+    CurrentFile = ReportName;
+    caption_ = GetReportDesc(R_ID);
+    Q_EMIT changed();
+    LoadReport(ReportName);
+}
+
+bool ReportForm::LoadReport(const QString &file) {
+    QString reason;
+    bool opened = false;
+    if (file.isEmpty())
+        reason = QStringLiteral("报表编号“%1”没有指定报表格式文件。").arg(R_ID);
+    else if (!engine_)
+        reason = QStringLiteral("报表引擎不可用。");
+    else
+        opened = engine_->Open(file, &reason);
+    if (!opened) {
+        say(QStringLiteral("打开文件：") + file + lfcr + reason, tip(), MsgBox::Icon::Information);
+        return false;
+    }
+    Q_EMIT changed();
+    return true;
+}
+
+QString ReportForm::GetReportName(const QString &defPath, const QString &id) {
+    try {
+        const modSqlStr::Statement st = lookupStatement(id);
+        const RecordSet rs = modSys::DataConn.open(st.sql, st.params);
+        if (rs.recordCount() == 0)
+            return {};
+        const double chk = checkNumber(modSqlStr::NullToStr(rs, QStringLiteral("r_chk")));
+        if (chk != 0)
+            return modSqlStr::NullToStr(rs, QStringLiteral("r_path")).toString();
+        return defPath + modSqlStr::NullToStr(rs, QStringLiteral("r_name")).toString();
+    } catch (const DbError &e) {
+        lookupFailed(id, e.description());
+        return {};
+    }
+}
+
+QString ReportForm::GetReportDesc(const QString &id) {
+    try {
+        const modSqlStr::Statement st = lookupStatement(id);
+        const RecordSet rs = modSys::DataConn.open(st.sql, st.params);
+        if (rs.recordCount() == 0)
+            return {};
+        const QVariant desc = rs.value(QStringLiteral("R_DESC"));
+        if (desc.isNull())
+            throw DbError(0, QStringLiteral("报表信息中 R_DESC 的值为空（Null）。"));
+        return desc.toString();
+    } catch (const DbError &e) {
+        lookupFailed(id, e.description());
+        return {};
+    }
+}
+
+bool ReportForm::storeTemplate(const QString &id, int chk, const QString &path) {
+    try {
+        const int changed = modSys::DataConn.execute(
+            QStringLiteral("update REPORTINFO set r_chk = ?, r_path = ? where R_NO = ?"), {chk, path, id});
+        return changed > 0;
+    } catch (const DbError &e) {
+        say(QStringLiteral("报表格式设置没有保存：") + lfcr + e.description(), tip(), MsgBox::Icon::Warning);
+        return false;
+    }
+}
+
+bool ReportForm::SetReport(const QString &fileName, const QString &id) {
+    return storeTemplate(id, 1, fileName);
+}
+
+bool ReportForm::SetDefReport(const QString &id) {
+    return storeTemplate(id, 0, QString(QLatin1String("")));
+}
+
+void ReportForm::OpenTemplate(const QString &chosenFile) {
+    if (chosenFile.isEmpty())
+        return;
+    CurrentFile = chosenFile;
+    Q_EMIT changed();
+    LoadReport(CurrentFile);
+}
+
+void ReportForm::DefaultFormat() {
+    if (say(QStringLiteral("真的需要设置默认报表格式吗？"), caption_, MsgBox::Icon::Question,
+            MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
+        return;
+    if (!SetDefReport(R_ID))
+        return;
+    say(QStringLiteral("设置成功！"), modSys::AppTitle(), MsgBox::Icon::None);
+    ReportName = GetReportName(DefaultFormatFolder(), R_ID);
+    CurrentFile = ReportName;
+    Q_EMIT changed();
+    LoadReport(ReportName);
+}
+
+void ReportForm::Closing() {
+    if (CurrentFile == ReportName)
+        return;
+    const QString question = lfcr + QStringLiteral("需要将报表") + lfcr + CurrentFile + lfcr +
+                             QStringLiteral("存为下次启动报表格式?") + lfcr +
+                             QStringLiteral("需要选择是,反之则选择否.");
+    if (say(question, tip(), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
+        return;
+    if (SetReport(CurrentFile, R_ID))
+        say(QStringLiteral("设置成功!"), tip(), MsgBox::Icon::Information);
+}
+
+bool ReportForm::Reload() {
+    return LoadReport(CurrentFile);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "foundation/MessageTypes.h"
+
+#include <QObject>
+#include <QString>
+
+// What the report viewer needs of its report engine: open a template file
+// over the report store, prepare its pages and show them.
+class ReportEngine {
+public:
+    virtual ~ReportEngine() = default;
+    // False with the reason when the template cannot be opened or prepared;
+    // the report shown before then stays shown.
+    virtual bool Open(const QString &file, QString *reason) = 0;
+};
+
+// The report viewer without its widgets: the report id, the startup and the
+// current template, the look-ups in REPORTINFO and the menu commands that
+// change the templates. The window (frmPrint) shows what this holds.
+class ReportForm : public QObject {
+    Q_OBJECT
+public:
+    explicit ReportForm(QObject *parent = nullptr);
+
+    // Where the messages go; without one they are dropped.
+    void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
+    void setEngine(ReportEngine *engine) { engine_ = engine; }
+
+    // The report number, set by the caller before the window loads; key of REPORTINFO.
+    QString R_ID;
+    // Full path of the report's startup template, found at load.
+    QString ReportName;
+    // Full path of the template shown now.
+    QString CurrentFile;
+    // The window caption: the report's title.
+    QString caption() const { return caption_; }
+
+    // The default template folder of the "默认格式" command: Report/ in the program's home.
+    static QString DefaultFormatFolder();
+
+    // Window load: the startup template and title of R_ID, then the report.
+    void Load();
+    // Opens the file in the engine. On a failure: the message "打开文件：…"
+    // and false; the report shown before stays.
+    bool LoadReport(const QString &file);
+
+    // The template path of report id: r_path when r_chk is not 0, else
+    // defPath followed by r_name. Empty text when there is no such report
+    // or the look-up fails (which is shown).
+    QString GetReportName(const QString &defPath, const QString &id);
+    // The title (R_DESC) of report id; empty text when there is none or the
+    // look-up fails (which is shown).
+    QString GetReportDesc(const QString &id);
+    // Makes fileName the startup template of report id; true when it was stored.
+    bool SetReport(const QString &fileName, const QString &id);
+    // Makes report id use its template of the report folder again; true when it was stored.
+    bool SetDefReport(const QString &id);
+
+    // "打开(&O)" after the file dialog: an empty name changes nothing.
+    void OpenTemplate(const QString &chosenFile);
+    // "默认格式(&D)": asks, stores, and shows the shipped template.
+    void DefaultFormat();
+    // The window is closing: offers to keep an opened template as the startup one.
+    void Closing();
+    // Shows the current template again over the report store's rows as they are now.
+    bool Reload();
+
+Q_SIGNALS:
+    // The caption or the templates changed.
+    void changed();
+
+private:
+    MsgBox::Answer say(const QString &text, const QString &title, MsgBox::Icon icon,
+                       MsgBox::Buttons buttons = MsgBox::Buttons::Ok);
+    void lookupFailed(const QString &id, const QString &description);
+    bool storeTemplate(const QString &id, int chk, const QString &path);
+
+    QString caption_;
+    ReportEngine *engine_ = nullptr;
+    MsgBox::Presenter presenter_;
+};

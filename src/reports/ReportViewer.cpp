@@ -1,0 +1,35 @@
+#include "reports/ReportViewer.h"
+
+#include "reports/ReportForm.h"
+#include "reports/frmPrint.h"
+
+#include <QPointer>
+
+namespace {
+QPointer<frmPrint> &viewer() {
+    static QPointer<frmPrint> window;
+    return window;
+}
+} // namespace
+
+QWidget *ReportViewer::ShowReport(const QString &reportId) {
+    QPointer<frmPrint> &window = viewer();
+    if (window && window->form()->R_ID == reportId) {
+        window->form()->Reload();
+        window->showMaximized();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    if (window) {
+        window->close(); // deletes itself, after its closing question
+        delete window.data();
+    }
+    window = new frmPrint;
+    window->form()->R_ID = reportId;
+    window->Load();
+    window->showMaximized();
+    window->raise();
+    window->activateWindow();
+    return window;
+}

@@ -1,0 +1,413 @@
+#include "TestHome.h"
+#include "foundation/modSys.h"
+#include "masterdata/ListForm.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace modSys;
+
+Q_DECLARE_METATYPE(const ListSpec *)
+
+namespace {
+
+// A list window without its widgets, in a fresh home with an open store,
+// logged in as admin (every right). Questions take the queued answers (No
+// when none is queued).
+struct ListWindowCore {
+    TestHome home;
+    std::unique_ptr<ListForm> form;
+    QList<MsgBox::Shown> messages;
+    QList<MsgBox::Answer> answers;
+
+    explicit ListWindowCore(const ListSpec &spec) {
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        CurrentUserId = QStringLiteral("admin");
+        form = std::make_unique<ListForm>(spec);
+        form->setPresenter([this](const MsgBox::Shown &m) {
+            messages << m;
+            if (m.buttons == MsgBox::Buttons::YesNo)
+                return answers.isEmpty() ? MsgBox::Answer::No : answers.takeFirst();
+            return MsgBox::Answer::Ok;
+        });
+    }
+    const ListSpec &spec() const { return form->spec(); }
+
+    // The texts shown so far, forgotten once read.
+    QStringList texts() {
+        QStringList t;
+        for (const MsgBox::Shown &m : messages)
+            t << m.text;
+        messages.clear();
+        return t;
+    }
+    // Adds a record through the toolbar: txt(0), txt(1), cmb(0), txt(2)...
+    void add(const QStringList &fieldTexts) {
+        form->ToolbarClick(QStringLiteral("add"));
+        for (int i = 0; i < fieldTexts.size(); ++i)
+            form->setText(i, fieldTexts[i]);
+        form->ToolbarClick(QStringLiteral("save"));
+    }
+    // The stored row of an id: its columns of the fields, "<null>" for null; empty when there is none.
+    QStringList stored(const QString &id) const {
+        const RecordSet rs = DataConn.open(
+            QStringLiteral("select * from %1 where %2 = ?").arg(spec().table, spec().idColumn), {id});
+        QStringList row;
+        if (rs.recordCount() == 0)
+            return row;
+        for (const ListField &f : spec().fields)
+            row << (rs.value(f.column).isNull() ? QStringLiteral("<null>") : rs.value(f.column).toString());
+        return row;
+    }
+    int count() const {
+        return DataConn.open(QStringLiteral("select count(*) as n from %1").arg(spec().table))
+            .value(QStringLiteral("n"))
+            .toInt();
+    }
+    // The row index of an id in the grid; 0 when it is not shown.
+    int gridRow(const QString &id) const {
+        for (int r = 0; r < form->rows().size(); ++r) {
+            if (form->rows()[r].value(1) == id)
+                return r + 1;
+        }
+        return 0;
+    }
+};
+
+void addSpecColumn() {
+    QTest::addColumn<const ListSpec *>("spec");
+}
+
+void storeDept(const QString &id, const QString &name, const QVariant &parent = QString()) {
+    DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName, ParentDept, Remark) "
+                                    "values (?, ?, ?, ?)"),
+                     {id, name, parent, QString()});
+}
+
+void setRight(const QString &funCode, const QString &column, const QString &flag) {
+    DataConn.execute(QStringLiteral("update UserAcc set %1 = ? where UserId = ? and FunCode = ?").arg(column),
+                     {flag, CurrentUserId, funCode});
+}
+
+// A text of 300 characters, Chinese and Latin.
+QString longText() {
+    QString t;
+    while (t.size() < 300)
+        t += QStringLiteral("长编号x");
+    return t.left(300);
+}
+
+} // namespace
+
+class tst_list_form : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storedAsTyped_data();
+    void storedAsTyped();
+    void blankIdsAreRefused_data();
+    void blankIdsAreRefused();
+    void departmentCodeOfTheCombo_data();
+    void departmentCodeOfTheCombo();
+    void parentNeedsNoCheck();
+    void secondProgramAddsTheSameId();
+    void recordGoneBeforeItsEditIsSaved();
+    void recordGoneBeforeItsDelete();
+    void storeBecameReadOnly();
+    void windowWithoutTheRightToSearch();
+    void searchRanges_data();
+    void searchRanges();
+    void searchTakesFixedColumnsOnly();
+};
+
+void tst_list_form::storedAsTyped_data() {
+    addSpecColumn();
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    const QList<std::pair<const char *, const ListSpec *>> specs{{"user", &ListSpec::Users()},
+                                                                 {"dept", &ListSpec::Departments()}};
+    for (const auto &[which, spec] : specs) {
+        auto row = [&](const char *what, const QString &id, const QString &name) {
+            QTest::addRow("%s: %s", which, what) << spec << id << name;
+        };
+        row("surrounding blanks", QStringLiteral("  a1  "), QStringLiteral(" 名字 "));
+        row("quotes", QStringLiteral("O'Neil\"1"), QStringLiteral("'; drop table UserInfo; --"));
+        row("wildcards", QStringLiteral("50%_x"), QStringLiteral("%_%"));
+        row("Chinese", QStringLiteral("总部一"), QStringLiteral("混凝土搅拌站"));
+        row("300 characters", longText(), longText());
+        row("tab inside", QStringLiteral("t\t1"), QStringLiteral("甲\t乙"));
+    }
+}
+
+void tst_list_form::storedAsTyped() {
+    QFETCH(const ListSpec *, spec);
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    ListWindowCore w(*spec);
+    w.form->Load();
+    QVERIFY(w.texts().isEmpty());
+    const int before = w.count();
+
+    QStringList fields{id, name, QString()};
+    if (w.form->fieldCount() == 4)
+        fields << QStringLiteral("备注 ") + name;
+    w.add(fields);
+    QCOMPARE(w.texts(), QStringList{w.spec().messages.added.with(id)});
+    QCOMPARE(w.count(), before + 1);
+    QStringList expected = fields;
+    expected[2] = QString(); // the code of an empty entry
+    QCOMPARE(w.stored(id), expected);
+    const int row = w.gridRow(id);
+    QVERIFY(row > 0);
+    QCOMPARE(w.form->rows()[row - 1].mid(1, 2), (QStringList{id, name}));
+
+    // Changed through 更新, found again by the same id.
+    w.form->RowClick(row);
+    w.form->ToolbarClick(QStringLiteral("edit"));
+    w.form->setText(1, name + QStringLiteral("二"));
+    w.form->ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts(), QStringList{w.spec().messages.updated.with(id)});
+    QCOMPARE(w.stored(id).value(1), name + QStringLiteral("二"));
+
+    // A second add of the same id is refused; the typed values stay.
+    w.add({id, QStringLiteral("另一个")});
+    QCOMPARE(w.texts(), QStringList{w.spec().messages.exists.with(id)});
+    QVERIFY(w.form->adding());
+    QCOMPARE(w.form->text(1), QStringLiteral("另一个"));
+    QCOMPARE(w.count(), before + 1);
+}
+
+void tst_list_form::blankIdsAreRefused_data() {
+    addSpecColumn();
+    QTest::addColumn<QString>("id");
+    for (const auto &[which, spec] :
+         {std::pair{"user", &ListSpec::Users()}, std::pair{"dept", &ListSpec::Departments()}}) {
+        QTest::addRow("%s: empty", which) << spec << QString();
+        QTest::addRow("%s: blanks", which) << spec << QStringLiteral("   ");
+        QTest::addRow("%s: tab", which) << spec << QStringLiteral(" \t ");
+        QTest::addRow("%s: ideographic blank", which) << spec << QStringLiteral("\u3000");
+    }
+}
+
+void tst_list_form::blankIdsAreRefused() {
+    QFETCH(const ListSpec *, spec);
+    QFETCH(QString, id);
+    ListWindowCore w(*spec);
+    w.form->Load();
+    const int before = w.count();
+    w.add({id, QStringLiteral("名字")});
+    QCOMPARE(w.texts(), QStringList{spec->messages.emptyId});
+    QCOMPARE(w.count(), before);
+    QVERIFY(w.form->adding());
+    QCOMPARE(w.form->text(0), id);
+    QCOMPARE(w.form->text(1), QStringLiteral("名字"));
+}
+
+void tst_list_form::departmentCodeOfTheCombo_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("picked from the list") << QStringLiteral("D01 总部") << QStringLiteral("D01");
+    QTest::newRow("typed without a blank") << QStringLiteral("D09") << QStringLiteral("D09");
+    QTest::newRow("a record without a code") << QStringLiteral(" ") << QString();
+    QTest::newRow("leading blank") << QStringLiteral(" D01 总部") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void tst_list_form::departmentCodeOfTheCombo() {
+    QFETCH(QString, entry);
+    QFETCH(QString, code);
+    ListWindowCore w(ListSpec::Users());
+    storeDept(QStringLiteral("D01"), QStringLiteral("总部"));
+    w.form->Load();
+    QCOMPARE(w.form->comboItems(), QStringList{QStringLiteral("D01 总部")});
+    w.add({QStringLiteral("u1"), QStringLiteral("张三"), entry});
+    QCOMPARE(w.stored(QStringLiteral("u1")),
+             (QStringList{QStringLiteral("u1"), QStringLiteral("张三"), code}));
+    const RecordSet pwd = DataConn.open(QStringLiteral("select UserPwd from UserInfo where UserId = ?"),
+                                        {QStringLiteral("u1")});
+    QVERIFY(pwd.value(QStringLiteral("UserPwd")).isNull()); // no password until one is set
+}
+
+void tst_list_form::parentNeedsNoCheck() {
+    ListWindowCore w(ListSpec::Departments());
+    w.form->Load();
+    w.add({QStringLiteral("D1"), QStringLiteral("自己"), QStringLiteral("D1")});
+    w.add({QStringLiteral("D2"), QStringLiteral("孤儿"), QStringLiteral("D404")});
+    QCOMPARE(w.texts(),
+             (QStringList{QStringLiteral("部门 D1 保存成功！"), QStringLiteral("部门 D2 保存成功！")}));
+    QCOMPARE(w.form->rows(),
+             (QList<QStringList>{{"1", "D1", "自己", "D1 自己", ""}, {"2", "D2", "孤儿", "D404 ", ""}}));
+    // The department list of the window follows its own saves.
+    QCOMPARE(w.form->comboItems(), (QStringList{QStringLiteral("D1 自己"), QStringLiteral("D2 孤儿")}));
+}
+
+void tst_list_form::secondProgramAddsTheSameId() {
+    ListWindowCore w(ListSpec::Departments());
+    w.form->Load();
+    // Another program is writing the same id; this save waits for it, then finds the id taken.
+    std::atomic<int> stage{0};
+    const QString file = w.home.storeFile();
+    std::thread other([&] {
+        {
+            Connection conn(QStringLiteral("other program"));
+            conn.openSqliteFile(file);
+            conn.beginTransaction();
+            conn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
+                         {QStringLiteral("D7"), QStringLiteral("别人的")});
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            conn.commit();
+        }
+        stage = 2;
+    });
+    while (stage == 0)
+        std::this_thread::yield();
+    w.add({QStringLiteral("D7"), QStringLiteral("我的")});
+    other.join();
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("部门 D7 已存在。")});
+    QVERIFY(w.form->adding());
+    QCOMPARE(w.stored(QStringLiteral("D7")).value(1), QStringLiteral("别人的"));
+}
+
+void tst_list_form::recordGoneBeforeItsEditIsSaved() {
+    ListWindowCore w(ListSpec::Users());
+    w.home.addUser(QStringLiteral("u1"), QStringLiteral("张三"), QVariant());
+    w.form->Load();
+    w.form->RowClick(w.gridRow(QStringLiteral("u1")));
+    w.form->ToolbarClick(QStringLiteral("edit"));
+    w.form->setText(1, QStringLiteral("李四"));
+    DataConn.execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
+    w.form->ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.messages.size(), 2);
+    QCOMPARE(w.messages[0].text, QStringLiteral("用户 u1 已不在数据库中，可能已被其他程序删除。"));
+    QCOMPARE(w.messages[0].icon, MsgBox::Icon::None);
+    QCOMPARE(w.messages[0].title, AppTitle());
+    QCOMPARE(w.messages[1].text, QStringLiteral("数据保存出错。"));
+    QVERIFY(w.form->editing());
+    QCOMPARE(w.form->text(1), QStringLiteral("李四"));
+    QCOMPARE(w.count(), 1); // nothing written back
+}
+
+void tst_list_form::recordGoneBeforeItsDelete() {
+    ListWindowCore w(ListSpec::Departments());
+    storeDept(QStringLiteral("D1"), QStringLiteral("一"));
+    storeDept(QStringLiteral("D2"), QStringLiteral("二"));
+    w.form->Load();
+    w.form->RowClick(1);
+    DataConn.execute(QStringLiteral("delete from DeptInfo where DeptId = ?"), {QStringLiteral("D1")});
+    w.answers << MsgBox::Answer::Yes;
+    w.form->ToolbarClick(QStringLiteral("del"));
+    QCOMPARE(w.texts(),
+             (QStringList{QStringLiteral("确定删除部门 D1 吗？"), QStringLiteral("部门编号 D1 删除成功。")}));
+    QCOMPARE(w.form->rows(), (QList<QStringList>{{"1", "D2", "二", " ", ""}}));
+    QCOMPARE(w.form->comboItems(), QStringList{QStringLiteral("D2 二")});
+}
+
+void tst_list_form::storeBecameReadOnly() {
+    ListWindowCore w(ListSpec::Departments());
+    storeDept(QStringLiteral("D1"), QStringLiteral("一"));
+    w.form->Load();
+    DataConn.execute(QStringLiteral("pragma query_only = 1"));
+
+    w.add({QStringLiteral("D2"), QStringLiteral("二")});
+    QCOMPARE(w.messages.size(), 2);
+    QCOMPARE(w.messages[0].icon, MsgBox::Icon::None);
+    QCOMPARE(w.messages[0].title, AppTitle());
+    QVERIFY2(w.messages[0].text.contains(QStringLiteral("只读")), qPrintable(w.messages[0].text));
+    QCOMPARE(w.messages[1].text, QStringLiteral("数据保存出错。"));
+    QCOMPARE(w.messages[1].icon, MsgBox::Icon::Warning);
+    w.messages.clear();
+    QVERIFY(w.form->adding());
+    QCOMPARE(w.form->text(0), QStringLiteral("D2"));
+
+    w.form->RowClick(1);
+    w.answers << MsgBox::Answer::Yes;
+    w.form->ToolbarClick(QStringLiteral("del"));
+    QCOMPARE(w.messages.size(), 2);
+    QVERIFY(w.messages[1].text.contains(QStringLiteral("只读")));
+    QCOMPARE(w.messages[1].icon, MsgBox::Icon::Warning);
+    QCOMPARE(w.messages[1].title, QStringLiteral("部门设置"));
+    QCOMPARE(w.form->text(0), QStringLiteral("D1")); // still shown, still browsing
+    QVERIFY(w.form->isEnabled(QStringLiteral("del")));
+    DataConn.execute(QStringLiteral("pragma query_only = 0"));
+    QCOMPARE(w.count(), 1);
+}
+
+void tst_list_form::windowWithoutTheRightToSearch() {
+    ListWindowCore w(ListSpec::Departments());
+    storeDept(QStringLiteral("D1"), QStringLiteral("一"));
+    setRight(QStringLiteral("sys03"), QStringLiteral("FunSrch"), QStringLiteral("0"));
+    w.form->Load();
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("您无权限操作！")});
+    QVERIFY(!w.form->hasList());
+    QVERIFY(w.form->rows().isEmpty());
+    QCOMPARE(w.form->comboItems(), QStringList{QStringLiteral("D1 一")}); // filled before the right is tested
+
+    // Adding is allowed; the grid stays empty after the save.
+    w.add({QStringLiteral("D2"), QStringLiteral("二")});
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("部门 D2 保存成功！")});
+    QVERIFY(w.form->rows().isEmpty());
+    QCOMPARE(w.count(), 2);
+}
+
+void tst_list_form::searchRanges_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("found");
+    const QString id = QStringLiteral("DeptId"), name = QStringLiteral("DeptName");
+    QTest::newRow("ranges compare as text") << id << "1"
+                                            << "2" << QStringList{"1", "10", "2"};
+    QTest::newRow("start after end") << id << "2"
+                                     << "1" << QStringList{};
+    QTest::newRow("both ends included") << id << "10"
+                                        << "10" << QStringList{"10"};
+    QTest::newRow("empty texts find empty names") << name << ""
+                                                  << "" << QStringList{"3"};
+    QTest::newRow("percent is a character") << name << "%"
+                                            << "%" << QStringList{"4"};
+    QTest::newRow("by name, ordered by id") << name << "乙"
+                                            << "甲" << QStringList{"10", "2"};
+}
+
+void tst_list_form::searchRanges() {
+    QFETCH(QString, column);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, found);
+    ListWindowCore w(ListSpec::Departments());
+    storeDept(QStringLiteral("2"), QStringLiteral("甲"));
+    storeDept(QStringLiteral("10"), QStringLiteral("乙"));
+    storeDept(QStringLiteral("1"), QStringLiteral("一"));
+    storeDept(QStringLiteral("3"), QString(QLatin1String("")));
+    storeDept(QStringLiteral("4"), QStringLiteral("%"));
+    w.form->Load();
+    QCOMPARE(w.form->rows().size(), 5);
+    QCOMPARE(w.form->RunSearch(column, from, to), found.size());
+    if (found.isEmpty()) {
+        QCOMPARE(w.form->rows().size(), 5); // the list stays
+        return;
+    }
+    w.form->ShowList();
+    QStringList shown;
+    for (const QStringList &row : w.form->rows())
+        shown << row[1];
+    QCOMPARE(shown, found);
+}
+
+void tst_list_form::searchTakesFixedColumnsOnly() {
+    ListWindowCore w(ListSpec::Users());
+    w.form->Load();
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             w.form->RunSearch(QStringLiteral("UserPwd"), QString(), QStringLiteral("z")));
+    QCOMPARE(
+        w.form->RunSearch(QStringLiteral("UserName"), QStringLiteral("系"), QStringLiteral("系统管理员")), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_list_form)
+#include "tst_list_form.moc"
