@@ -55,6 +55,17 @@ QString TicketForm::BoxCaption(int box) {
     return QString::fromUtf8(boxCaptions[box]);
 }
 
+QString TicketForm::Fitted(int box, const QString &text) {
+    if (box == 0 || text.size() <= MaxCharacters)
+        return text;
+    qsizetype end = 0;
+    for (int n = 0; n < MaxCharacters && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    return text.left(end);
+}
+
 const QStringList &TicketForm::BodyColumns() {
     static const QStringList columns =
         QStringLiteral("hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh "
@@ -217,8 +228,8 @@ void TicketForm::AddNew() {
     ToolbarEdit();
     adding_ = true;
     try {
-        boxes_[1] = LookupValue(QStringLiteral("ComSet"), QStringLiteral("CFN"), QStringLiteral("company"),
-                                QStringLiteral("CSN"));
+        boxes_[1] = Fitted(1, LookupValue(QStringLiteral("ComSet"), QStringLiteral("CFN"),
+                                          QStringLiteral("company"), QStringLiteral("CSN")));
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
     }

@@ -16,6 +16,9 @@ class TicketForm : public QObject {
     Q_OBJECT
 public:
     static constexpr int BoxCount = 25; // txt(0) .. txt(24)
+    // txt(1) .. txt(24) keep at most this many characters, counted as a
+    // person counts them (a character outside the basic plane is one).
+    static constexpr int MaxCharacters = 80;
 
     // The window caption, the title of its messages.
     static QString Caption() { return QStringLiteral("打印送货单"); }
@@ -32,8 +35,11 @@ public:
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
 
     QString text(int box) const { return boxes_[box]; }
-    // What the user typed; the window already shows it, so nothing is announced.
-    void setText(int box, const QString &text) { boxes_[box] = text; }
+    // What the user typed, pasted or had set otherwise, cut to what the box
+    // keeps (Fitted); nothing is announced: the window compares and shows it.
+    void setText(int box, const QString &text) { boxes_[box] = Fitted(box, text); }
+    // The part of a text that the box keeps.
+    static QString Fitted(int box, const QString &text);
     QDate date() const { return date_; }
     void setDate(const QDate &date) { date_ = date; }
 

@@ -8,6 +8,7 @@
 #include "tickets/TicketForm.h"
 #include "tickets/frmOut.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
@@ -282,6 +283,33 @@ void tst_out_window::boxesTakeEightyCharacters() {
     QTest::keyClick(s.box(10), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(s.box(10)->text().toUcs4().size(), 80);
     QCOMPARE(s.out->form()->text(10).toUcs4().size(), 80);
+
+    // A screen reader or a dictation tool sets the whole text through the
+    // accessibility interface: the value and the editable text.
+    const QString hundred = QString(50, QChar(0x6E58)) + QString(50, QLatin1Char('A')); // 湘A...
+    QAccessibleInterface *plate = QAccessible::queryAccessibleInterface(s.box(12));
+    QVERIFY(plate);
+    plate->setText(QAccessible::Value, hundred);
+    QCOMPARE(s.box(12)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(12), hundred.left(80));
+    QAccessibleInterface *driver = QAccessible::queryAccessibleInterface(s.box(23));
+    QVERIFY(driver && driver->editableTextInterface());
+    driver->editableTextInterface()->insertText(0, hundred);
+    QCOMPARE(s.box(23)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(23), hundred.left(80));
+    // And by code.
+    s.box(13)->setText(hundred);
+    QCOMPARE(s.box(13)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(13), hundred.left(80));
+
+    // What is saved is what the boxes show.
+    s.click(QStringLiteral("save"));
+    const QString no = QStringLiteral("00000001");
+    const RecordSet body = DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {no});
+    QCOMPARE(body.value(QStringLiteral("ch")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("jsy")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("jzfs")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("gdmc")).toString(), QString(80, QChar(0x7816)));
 }
 
 void tst_out_window::companyNameDialog() {

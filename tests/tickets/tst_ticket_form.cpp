@@ -57,6 +57,7 @@ private Q_SLOTS:
     void browsingSeveral();
     void headWithoutBodyAndNulls();
     void badStoredDate();
+    void boxesKeepEightyCharacters();
     void navigationBeforeAnySearch_data();
     void navigationBeforeAnySearch();
     void search_data();
@@ -238,6 +239,23 @@ void tst_ticket_form::badStoredDate() {
     // The number is shown, the rest is left empty rather than showing the previous ticket.
     QCOMPARE(boxes(w.form), QStringLiteral("00000002") + QString(24, QLatin1Char('|')));
     QCOMPARE(w.form.rs_out.position(), 1);
+}
+
+void tst_ticket_form::boxesKeepEightyCharacters() {
+    TicketWindow w;
+    TicketSettings::SaveCompanyName(QString(100, QChar(0x516C))); // 公
+    w.form.ToolbarClick(QStringLiteral("add"));
+    QCOMPARE(w.form.text(1), QString(80, QChar(0x516C)));
+    QString wide;
+    for (int i = 0; i < 81; ++i)
+        wide += QString::fromUcs4(U"\U00020000", 1);
+    w.type(24, wide);
+    QCOMPARE(w.form.text(24).toUcs4().size(), 80);
+    QCOMPARE(w.form.text(24).size(), 160); // 80 characters of two UTF-16 units each
+    w.type(2, QString(80, QLatin1Char('x')));
+    QCOMPARE(w.form.text(2).size(), 80);
+    w.type(3, QString(100, QLatin1Char('y')));
+    QCOMPARE(w.form.text(3), QString(80, QLatin1Char('y')));
 }
 
 void tst_ticket_form::navigationBeforeAnySearch_data() {
