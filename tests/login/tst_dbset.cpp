@@ -329,14 +329,16 @@ void tst_dbset::savesAndStartsLoginAnew() {
 
     QStringList shownAtOpen;
     QString wasModal;
-    whenShown(QStringLiteral("frmDBSet"), [&](QWidget *dialog) {
-        shownAtOpen = boxes(dialog);
-        wasModal = dialog->isModal() ? QStringLiteral("modal") : QStringLiteral("not modal");
-        fill(dialog, {QStringLiteral("  ") + pg.host() + QStringLiteral(" "), QStringLiteral(" concrete "),
-                      QStringLiteral(" clerk "), dbPassword});
-        click(dialog, 0);
-    });
-    QTest::mouseClick(child<QPushButton>(first, QStringLiteral("cmdLog(3)")), Qt::LeftButton);
+    ON_DIALOG(
+        QStringLiteral("frmDBSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(first, QStringLiteral("cmdLog(3)")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            shownAtOpen = boxes(dialog);
+            wasModal = dialog->isModal() ? QStringLiteral("modal") : QStringLiteral("not modal");
+            fill(dialog, {QStringLiteral("  ") + pg.host() + QStringLiteral(" "),
+                          QStringLiteral(" concrete "), QStringLiteral(" clerk "), dbPassword});
+            click(dialog, 0);
+        });
     QCOMPARE(wasModal, QStringLiteral("modal"));
     QCOMPARE(shownAtOpen, (QStringList{QString(), QString(), QString(), QString()}));
 
@@ -370,12 +372,15 @@ void tst_dbset::savesAndStartsLoginAnew() {
 
     // Opened again, the dialog shows what was saved; 返回 changes nothing.
     const QByteArray saved = readBytes(ini);
-    whenShown(QStringLiteral("frmDBSet"), [&](QWidget *dialog) {
-        shownAtOpen = boxes(dialog);
-        box(dialog, 0)->clear();
-        click(dialog, 1);
-    });
-    QTest::mouseClick(child<QPushButton>(second, QStringLiteral("cmdLog(3)")), Qt::LeftButton);
+    ON_DIALOG(
+        QStringLiteral("frmDBSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(second, QStringLiteral("cmdLog(3)")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            shownAtOpen = boxes(dialog);
+            box(dialog, 0)->clear();
+            click(dialog, 1);
+            QVERIFY(!dialog->isVisible()); // 返回 closed it
+        });
     QCOMPARE(shownAtOpen, (QStringList{pg.host(), dbName, dbUser, dbPassword}));
     QVERIFY(MsgBox::Test::shown().isEmpty());
     QCOMPARE(readBytes(ini), saved);

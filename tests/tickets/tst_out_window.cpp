@@ -72,15 +72,16 @@ struct TicketSession {
     }
 
     // 查询 through the dialog: chooses the field, types the range, presses a button.
-    void search(int field, const QString &from, const QString &to, int button = 0) {
-        whenShown(QStringLiteral("frmOutSrch"), [=](QWidget *dialog) {
-            child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(field);
-            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
-            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
-            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
-                              Qt::LeftButton);
-        });
-        click(QStringLiteral("srch"));
+    [[nodiscard]] bool search(int field, const QString &from, const QString &to, int button = 0) {
+        return actOnDialog(
+            QStringLiteral("frmOutSrch"), [this] { click(QStringLiteral("srch")); },
+            [=](QWidget *dialog) {
+                child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(field);
+                typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
+                typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
+                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
+                                  Qt::LeftButton);
+            });
     }
 };
 
@@ -196,7 +197,7 @@ void tst_out_window::searchAndBrowseThroughTheDialog() {
     storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QStringLiteral("乙公司"));
     storeTicket(QStringLiteral("00000003"), QStringLiteral("20261202"), QStringLiteral("丙公司"));
 
-    s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202")); // 送货日期
+    DIALOG_STEP(s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202"))); // 送货日期
     QVERIFY(!findTopLevel(QStringLiteral("frmOutSrch")));
     QCOMPARE(s.box(0)->text(), QStringLiteral("00000002"));
     QCOMPARE(s.box(1)->text(), QStringLiteral("乙公司"));
@@ -218,7 +219,7 @@ void tst_out_window::searchAndBrowseThroughTheDialog() {
     s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-window.png")));
 
     // A new search by number replaces the cursor.
-    s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001"));
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
     QCOMPARE(s.box(0)->text(), QStringLiteral("00000001"));
     QCOMPARE(s.out->form()->rs_out.count(), 1);
 }
@@ -228,7 +229,7 @@ void tst_out_window::searchDialogEndings() {
     storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
 
     // Nothing found: the message, then the initial mode with empty boxes.
-    s.search(0, QStringLiteral("1"), QStringLiteral("9"));
+    DIALOG_STEP(s.search(0, QStringLiteral("1"), QStringLiteral("9")));
     QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("没有查询到数据"));
@@ -237,18 +238,19 @@ void tst_out_window::searchDialogEndings() {
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
 
     // 返回: the initial mode.
-    s.search(0, QString(), QString(), 1);
+    DIALOG_STEP(s.search(0, QString(), QString(), 1));
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
 
     // The close button: the browsing toolbar and empty boxes stay; no search ran.
-    whenShown(QStringLiteral("frmOutSrch"), [](QWidget *dialog) {
-        QCOMPARE(child<QComboBox>(dialog, QStringLiteral("cmbFld"))->currentText(),
-                 QStringLiteral("送货单号"));
-        QVERIFY(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text().isEmpty());
-        dialog->close();
-    });
-    s.click(QStringLiteral("srch"));
+    ON_DIALOG(
+        QStringLiteral("frmOutSrch"), [&] { s.click(QStringLiteral("srch")); },
+        [](QWidget *dialog) {
+            QCOMPARE(child<QComboBox>(dialog, QStringLiteral("cmbFld"))->currentText(),
+                     QStringLiteral("送货单号"));
+            QVERIFY(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text().isEmpty());
+            dialog->close();
+        });
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
     s.click(QStringLiteral("first"));
     shown = MsgBox::Test::takeShown();
@@ -314,14 +316,17 @@ void tst_out_window::boxesTakeEightyCharacters() {
 
 void tst_out_window::companyNameDialog() {
     TicketSession s;
-    whenShown(QStringLiteral("frmCompanyInfo"), [](QWidget *dialog) {
+    auto openCompanyDialog = [&] {
+        QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
+    };
+    ON_DIALOG(QStringLiteral("frmCompanyInfo"), openCompanyDialog, [](QWidget *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("公司信息设定"));
         auto *name = child<QLineEdit>(dialog, QStringLiteral("Text1"));
         QVERIFY(name->text().isEmpty());
         typeText(name, QStringLiteral("杭州某某混凝土有限公司"));
         QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible()); // saved and closed
     });
-    QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
     QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("公司名称已设定"));
     const RecordSet row = DataConn.open(QStringLiteral("select * from ComSet"));
     QCOMPARE(row.recordCount(), 1);
@@ -329,12 +334,11 @@ void tst_out_window::companyNameDialog() {
     QCOMPARE(row.value(QStringLiteral("CSN")).toString(), QStringLiteral("杭州某某混凝土有限公司"));
 
     // Opened again, it shows the saved name; 新增 starts with it.
-    whenShown(QStringLiteral("frmCompanyInfo"), [](QWidget *dialog) {
+    ON_DIALOG(QStringLiteral("frmCompanyInfo"), openCompanyDialog, [](QWidget *dialog) {
         QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("Text1"))->text(),
                  QStringLiteral("杭州某某混凝土有限公司"));
         dialog->close();
     });
-    QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
     s.click(QStringLiteral("add"));
     QCOMPARE(s.box(1)->text(), QStringLiteral("杭州某某混凝土有限公司"));
 }
@@ -342,7 +346,10 @@ void tst_out_window::companyNameDialog() {
 void tst_out_window::printOffsetDialog() {
     TicketSession s;
     auto openAndType = [&](const QString &vertical, const QString &horizontal, QStringList *shownBefore) {
-        whenShown(QStringLiteral("frmPrintSet"), [=](QWidget *dialog) {
+        auto open = [&] {
+            QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton);
+        };
+        return actOnDialog(QStringLiteral("frmPrintSet"), open, [=](QWidget *dialog) {
             auto *v = child<QLineEdit>(dialog, QStringLiteral("txt(0)"));
             auto *h = child<QLineEdit>(dialog, QStringLiteral("txt(1)"));
             *shownBefore = {v->text(), h->text()};
@@ -356,20 +363,19 @@ void tst_out_window::printOffsetDialog() {
             typeText(h, horizontal);
             QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
         });
-        QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton);
     };
     QStringList before;
-    openAndType(QString(), QString(), &before); // closed without saving
+    DIALOG_STEP(openAndType(QString(), QString(), &before)); // closed without saving
     QCOMPARE(before, (QStringList{QStringLiteral("25"), QStringLiteral("0")}));
     QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 
-    openAndType(QStringLiteral("12.5mm"), QStringLiteral("abc"), &before);
+    DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("abc"), &before));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
     QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
-    openAndType(QStringLiteral("-5"), QStringLiteral(" 1 0"), &before);
+    DIALOG_STEP(openAndType(QStringLiteral("-5"), QStringLiteral(" 1 0"), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
-    openAndType(QString(), QString(), &before);
+    DIALOG_STEP(openAndType(QString(), QString(), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("-5"), QStringLiteral("10")}));
     // The window's mode is untouched by the dialogs.
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
