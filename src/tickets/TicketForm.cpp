@@ -169,6 +169,18 @@ void TicketForm::ShowTicketRow() {
     Q_EMIT changed();
 }
 
+int TicketForm::ShowSearchResult(TicketCursor found) {
+    const int count = found.count();
+    if (count == 0) {
+        say(QStringLiteral("没有查询到数据"), MsgBox::Icon::Warning, MsgBox::Buttons::Ok, SearchCaption());
+        ToolbarIni();
+        return 0;
+    }
+    rs_out = std::move(found);
+    RsFirst();
+    return count;
+}
+
 void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
     try {
         (rs_out.*move)();

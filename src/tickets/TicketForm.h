@@ -69,6 +69,13 @@ public:
     // Shows the current ticket of rs_out. Throws DbError.
     void ShowTicketRow();
 
+    // The end of 查询 in the search dialog, once the dialog closed: the found
+    // tickets become the browsing cursor and the first is shown; when nothing
+    // was found, "没有查询到数据" and the initial toolbar. Returns the number found.
+    int ShowSearchResult(TicketCursor found);
+    // The search dialog's caption, the title of what it says.
+    static QString SearchCaption() { return QStringLiteral("查询送货单"); }
+
     // Writing.
     void AddNew();
     void EditTicket();

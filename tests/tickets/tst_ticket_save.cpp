@@ -238,10 +238,8 @@ void tst_ticket_save::giveUpAnEdit() {
     TicketWindow w(QStringLiteral("op1"));
     storeTicket(QStringLiteral("00000001"), 1);
     storeTicket(QStringLiteral("00000002"), 1);
-    w.form.ToolbarClick(QStringLiteral("srch"));
-    w.form.rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(), QStringLiteral("00000001"),
-                                         QStringLiteral("00000002"));
-    w.form.RsFirst();
+    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
+             2);
     const QString before = dump();
     w.form.ToolbarClick(QStringLiteral("edit"));
     w.type(2, QStringLiteral("改了"));
