@@ -199,33 +199,26 @@ void TicketForm::RsLast() {
 }
 
 void TicketForm::RsPrev() {
-    try {
-        if (!rs_out.isOpen())
-            rs_out.movePrevious(); // reports the unopened cursor
-        if (rs_out.bof())
-            return;
-        rs_out.movePrevious();
-        if (rs_out.bof()) {
-            RsFirst();
-            say(QStringLiteral("已是第一笔。"), MsgBox::Icon::Information);
-            return;
-        }
-        ShowTicketRow();
-    } catch (const DbError &e) {
-        say(e.description(), MsgBox::Icon::Warning);
-    }
+    stepAndShow(&TicketCursor::movePrevious, &TicketCursor::bof, &TicketForm::RsFirst,
+                QStringLiteral("已是第一笔。"));
 }
 
 void TicketForm::RsNext() {
+    stepAndShow(&TicketCursor::moveNext, &TicketCursor::eof, &TicketForm::RsLast,
+                QStringLiteral("已是最后一笔。"));
+}
+
+void TicketForm::stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
+                             void (TicketForm::*toEnd)(), const QString &atEnd) {
     try {
         if (!rs_out.isOpen())
-            rs_out.moveNext();
-        if (rs_out.eof())
+            (rs_out.*move)(); // reports the unopened cursor
+        if ((rs_out.*beyond)())
             return;
-        rs_out.moveNext();
-        if (rs_out.eof()) {
-            RsLast();
-            say(QStringLiteral("已是最后一笔。"), MsgBox::Icon::Information);
+        (rs_out.*move)();
+        if ((rs_out.*beyond)()) {
+            (this->*toEnd)();
+            say(atEnd, MsgBox::Icon::Information);
             return;
         }
         ShowTicketRow();

@@ -101,6 +101,9 @@ private:
                        const QString &title = Caption());
     void setToolbar(const bool states[]);
     void moveAndShow(void (TicketCursor::*move)());
+    // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
+    void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
+                     void (TicketForm::*toEnd)(), const QString &atEnd);
     QString writeTicket();
 
     QString boxes_[BoxCount];
