@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "foundation/Clock.h"
 #include "foundation/modSys.h"

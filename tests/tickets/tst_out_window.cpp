@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
 #include "foundation/Clock.h"
@@ -85,12 +86,10 @@ struct TicketSession {
     }
 };
 
-void storeTicket(const QString &no, const QString &date, const QString &company) {
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values (?, ?, ?)"),
-                     {no, date, company});
-    DataConn.execute(QStringLiteral("insert into TranSub (SBNO, hnid, sgdw, qm) values (?, ?, ?, ?)"),
-                     {no, QStringLiteral("C30"), QStringLiteral("城建三公司"), QStringLiteral("王五")});
-}
+// The body of the tickets stored here: what the boxes are checked against.
+const QVariantMap c30Body{{QStringLiteral("hnid"), QStringLiteral("C30")},
+                          {QStringLiteral("sgdw"), QStringLiteral("城建三公司")},
+                          {QStringLiteral("qm"), QStringLiteral("王五")}};
 
 } // namespace
 
@@ -193,9 +192,18 @@ void tst_out_window::toolbarAndBoxesFollowTheMode() {
 
 void tst_out_window::searchAndBrowseThroughTheDialog() {
     TicketSession s;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QStringLiteral("乙公司"));
-    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261202"), QStringLiteral("丙公司"));
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20261201"),
+                 .company = QStringLiteral("甲公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000002"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("乙公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000003"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("丙公司"),
+                 .bodies = {c30Body}});
 
     DIALOG_STEP(s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202"))); // 送货日期
     QVERIFY(!findTopLevel(QStringLiteral("frmOutSrch")));
@@ -226,7 +234,10 @@ void tst_out_window::searchAndBrowseThroughTheDialog() {
 
 void tst_out_window::searchDialogEndings() {
     TicketSession s;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20261201"),
+                 .company = QStringLiteral("甲公司"),
+                 .bodies = {c30Body}});
 
     // Nothing found: the message, then the initial mode with empty boxes.
     DIALOG_STEP(s.search(0, QStringLiteral("1"), QStringLiteral("9")));

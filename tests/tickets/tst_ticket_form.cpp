@@ -28,22 +28,6 @@ QString boxes(const TicketForm &f) {
     return texts.join(QLatin1Char('|'));
 }
 
-// A ticket head and, unless told otherwise, its body; body texts are the column names.
-void storeTicket(const QString &no, const QVariant &date, const QVariant &company, bool withBody = true) {
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values (?, ?, ?)"),
-                     {no, date, company});
-    if (!withBody)
-        return;
-    QVariantList row{no, QStringLiteral("19990101"), QStringLiteral("body company")};
-    for (const QString &c : TicketForm::BodyColumns())
-        row << c + QLatin1Char('-') + no;
-    DataConn.execute(
-        QStringLiteral("insert into TranSub (SBNO, SBDate, FactId, %1) values (?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(TicketForm::BodyColumns().join(QStringLiteral(", "))),
-        row);
-}
-
 } // namespace
 
 class tst_ticket_form : public QObject {
@@ -127,7 +111,7 @@ void tst_ticket_form::modeTransitions() {
     QFETCH(bool, editable);
     QFETCH(bool, empty);
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
     for (const QString &click : clicks) {
         if (click == QLatin1String("@found"))
             QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"),
@@ -149,7 +133,7 @@ void tst_ticket_form::modeTransitions() {
 
 void tst_ticket_form::browsingOneTicket() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司"));
+    storeTicket({QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司")});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
              1);
     QVERIFY(w.texts().isEmpty());
@@ -175,8 +159,8 @@ void tst_ticket_form::browsingOneTicket() {
 void tst_ticket_form::browsingSeveral() {
     TicketWindow w;
     for (const char *no : {"00000003", "00000001", "00000002"})
-        storeTicket(QString::fromLatin1(no), QStringLiteral("20261201"),
-                    QStringLiteral("公司") + QLatin1String(no));
+        storeTicket({QString::fromLatin1(no), QStringLiteral("20261201"),
+                     QStringLiteral("公司") + QLatin1String(no)});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000003")),
              3);
     auto shown = [&] {
@@ -208,8 +192,11 @@ void tst_ticket_form::browsingSeveral() {
 
 void tst_ticket_form::headWithoutBodyAndNulls() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20260102"), QStringLiteral("甲"), false);
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant());
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20260102"),
+                 .company = QStringLiteral("甲"),
+                 .bodies = {}});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant()});
     DataConn.execute(QStringLiteral("update TranSub set hnid = null, qm = null where SBNO = ?"),
                      {QStringLiteral("00000002")});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
@@ -226,8 +213,8 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
 
 void tst_ticket_form::badStoredDate() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙"));
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲")});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     w.form.ToolbarClick(QStringLiteral("next"));
@@ -313,11 +300,14 @@ void tst_ticket_form::search() {
     QFETCH(QString, to);
     QFETCH(QStringList, found);
     TicketWindow w;
-    storeTicket(QStringLiteral("00000004"), QStringLiteral("20261202"), QStringLiteral("丁"));
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QVariant());
-    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261130"), QStringLiteral("丙"));
-    storeTicket(QStringLiteral("00000005"), QStringLiteral(""), QStringLiteral("戊"), false);
+    storeTicket({QStringLiteral("00000004"), QStringLiteral("20261202"), QStringLiteral("丁")});
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("20261202"), QVariant()});
+    storeTicket({QStringLiteral("00000003"), QStringLiteral("20261130"), QStringLiteral("丙")});
+    storeTicket({.number = QStringLiteral("00000005"),
+                 .date = QStringLiteral(""),
+                 .company = QStringLiteral("戊"),
+                 .bodies = {}});
     const TicketCursor cursor = TicketCursor::search(DataConn, column, from, to);
     QVERIFY(cursor.isOpen());
     QStringList numbers;
@@ -329,10 +319,10 @@ void tst_ticket_form::search() {
 
 void tst_ticket_form::searchResultIsFixed() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙"));
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketCursor::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
-    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙"));
+    storeTicket({QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙")});
     w.form.ToolbarClick(QStringLiteral("last"));
     QCOMPARE(w.form.text(0), QStringLiteral("00000002"));
     QCOMPARE(w.form.rs_out.count(), 2);

@@ -35,13 +35,17 @@ QString dump() {
     return all.join(QLatin1Char('\n'));
 }
 
-void storeTicket(const QString &no, int bodies) {
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values "
-                                    "(?, '20261101', '旧公司', '2026-11-01 08:00:00', 'maker')"),
-                     {no});
+// A ticket made earlier by "maker", with this many body rows (hnid C20, C21, ...).
+StoredTicket oldTicket(const QString &no, int bodies) {
+    StoredTicket ticket{.number = no,
+                        .date = QStringLiteral("20261101"),
+                        .company = QStringLiteral("旧公司"),
+                        .created = QStringLiteral("2026-11-01 08:00:00"),
+                        .maker = QStringLiteral("maker"),
+                        .bodies = {}};
     for (int i = 0; i < bodies; ++i)
-        DataConn.execute(QStringLiteral("insert into TranSub (SBNO, hnid) values (?, ?)"),
-                         {no, QStringLiteral("C%1").arg(20 + i)});
+        ticket.bodies << QVariantMap{{QStringLiteral("hnid"), QStringLiteral("C%1").arg(20 + i)}};
+    return ticket;
 }
 
 } // namespace
@@ -114,8 +118,8 @@ void tst_ticket_save::addSavesHeadAndBody() {
 
 void tst_ticket_save::numbersFollowTheHighest() {
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000009"), 1);
-    storeTicket(QStringLiteral("00000002"), 1);
+    storeTicket(oldTicket(QStringLiteral("00000009"), 1));
+    storeTicket(oldTicket(QStringLiteral("00000002"), 1));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.form.ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000010 保存成功!"));
@@ -199,7 +203,7 @@ void tst_ticket_save::editKeepsOneBody_data() {
 void tst_ticket_save::editKeepsOneBody() {
     QFETCH(int, bodies);
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000004"), bodies);
+    storeTicket(oldTicket(QStringLiteral("00000004"), bodies));
     w.find(QStringLiteral("00000004"));
     QCOMPARE(w.form.text(2), bodies ? QStringLiteral("C20") : QString());
     w.form.ToolbarClick(QStringLiteral("edit"));
@@ -236,8 +240,8 @@ void tst_ticket_save::editKeepsOneBody() {
 
 void tst_ticket_save::giveUpAnEdit() {
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000001"), 1);
-    storeTicket(QStringLiteral("00000002"), 1);
+    storeTicket(oldTicket(QStringLiteral("00000001"), 1));
+    storeTicket(oldTicket(QStringLiteral("00000002"), 1));
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     const QString before = dump();
@@ -262,7 +266,7 @@ void tst_ticket_save::failureBetweenHeadAndBody_data() {
 void tst_ticket_save::failureBetweenHeadAndBody() {
     QFETCH(bool, adding);
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000001"), 2);
+    storeTicket(oldTicket(QStringLiteral("00000001"), 2));
     // The body write fails after the head was written (and, on an edit, after
     // the old bodies were deleted).
     DataConn.execute(QStringLiteral("create trigger broken before insert on TranSub "
