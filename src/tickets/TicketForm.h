@@ -40,8 +40,15 @@ public:
     void setText(int box, const QString &text) { boxes_[box] = Fitted(box, text); }
     // The part of a text that the box keeps.
     static QString Fitted(int box, const QString &text);
+    // The date picker's value; not valid while it shows no date (see below).
     QDate date() const { return date_; }
     void setDate(const QDate &date) { date_ = date; }
+    // The stored production date of the shown ticket when it is not a date:
+    // the date picker shows this text in place of a date.
+    QString unreadableDate() const { return unreadableDate_; }
+    // False while the boxes show a ticket that could not be read whole: it
+    // can then be neither corrected nor printed (更新 and 打印 stay off).
+    bool shownWhole() const { return !unreadable_; }
 
     bool isReadOnly(int box) const { return box == 0 || locked_; }
     bool isEnabled(const QString &key) const { return enabled_.value(key, false); }
@@ -66,7 +73,8 @@ public:
     void RsPrev();
     void RsNext();
     void RsLast();
-    // Shows the current ticket of rs_out. Throws DbError.
+    // Shows the current ticket of rs_out, as much of it as can be read.
+    // Throws DbError when not all of it could be read.
     void ShowTicketRow();
 
     // The end of 查询 in the search dialog, once the dialog closed: the found
@@ -85,7 +93,7 @@ public:
     QString SaveTicket();
     QString lastFailure() const { return lastFailure_; }
 
-    // A toolbar click, dispatched on the button's key.
+    // A toolbar click, dispatched on the button's key; a disabled button does nothing.
     void ToolbarClick(const QString &key);
 
 Q_SIGNALS:
@@ -100,6 +108,7 @@ private:
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
                        const QString &title = Caption());
     void setToolbar(const bool states[]);
+    void setUnreadable(bool unreadable);
     void moveAndShow(void (TicketCursor::*move)());
     // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
     void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
@@ -108,6 +117,9 @@ private:
 
     QString boxes_[BoxCount];
     QDate date_;
+    QString unreadableDate_;
+    bool unreadable_ = false;
+    const bool *toolbar_ = nullptr; // the toolbar state last set
     bool locked_ = true;
     bool adding_ = false;
     bool editing_ = false;

@@ -232,9 +232,16 @@ void frmOut::refresh() {
         }
         txt[i]->setReadOnly(form_->isReadOnly(i));
     }
-    if (dt->date() != form_->date() && form_->date().isValid()) {
-        const QSignalBlocker quiet(dt);
-        dt->setDate(form_->date());
+    const QSignalBlocker quiet(dt);
+    if (form_->date().isValid()) {
+        dt->setSpecialValueText(QString());
+        if (dt->date() != form_->date())
+            dt->setDate(form_->date());
+    } else {
+        // No date to show: the stored text that is not a date, or nothing.
+        const QString stored = form_->unreadableDate();
+        dt->setSpecialValueText(stored.isEmpty() ? QStringLiteral(" ") : stored);
+        dt->setDate(dt->minimumDate());
     }
     for (const QString &key : TicketForm::ToolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));

@@ -86,10 +86,18 @@ struct TicketSession {
     }
 };
 
-// The body of the tickets stored here: what the boxes are checked against.
-const QVariantMap c30Body{{QStringLiteral("hnid"), QStringLiteral("C30")},
-                          {QStringLiteral("sgdw"), QStringLiteral("城建三公司")},
-                          {QStringLiteral("qm"), QStringLiteral("王五")}};
+// The body of the tickets stored here, as a clerk would have written it.
+const QVariantMap c30Body = [] {
+    const char *const texts[] = {"C30",      "5-25mm",     "P.O42.5",      "180±20",        "减水剂",
+                                 "12",       "城建三公司", "阳光花园三期", "5号楼二层楼板", "2号楼",
+                                 "湘A12345", "泵送",       "2026-12-02",   "PB-0231",       "36",
+                                 "08:10",    "08:55",      "李四",         "赵六",          "08:40",
+                                 "09:20",    "张三",       "王五"};
+    QVariantMap body;
+    for (int i = 0; i < TicketForm::BodyColumns().size(); ++i)
+        body.insert(TicketForm::BodyColumns()[i], QString::fromUtf8(texts[i]));
+    return body;
+}();
 
 } // namespace
 
@@ -101,6 +109,8 @@ private Q_SLOTS:
     void toolbarAndBoxesFollowTheMode();
     void searchAndBrowseThroughTheDialog();
     void searchDialogEndings();
+    void ticketNotShownWhole();
+    void editAfterTheCloseBoxWritesNothing();
     void frameStaysCentred();
     void boxesTakeEightyCharacters();
     void companyNameDialog();
@@ -268,6 +278,58 @@ void tst_out_window::searchDialogEndings() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QVERIFY(s.box(0)->text().isEmpty());
+}
+
+// A ticket whose date is not a date: what can be read is shown, the stored
+// date text in the date picker, and it can be neither corrected nor printed.
+void tst_out_window::ticketNotShownWhole() {
+    TicketSession s;
+    storeTicket({.number = QStringLiteral("00000002"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("乙公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000003"),
+                 .date = QStringLiteral("2026-12-03"),
+                 .company = QStringLiteral("丙公司"),
+                 .bodies = {c30Body}});
+    DIALOG_STEP(s.search(0, QStringLiteral("00000002"), QStringLiteral("00000003")));
+    QCOMPARE(s.date()->date(), QDate(2026, 12, 2));
+    s.click(QStringLiteral("next"));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text,
+             QStringLiteral("送货单 00000003 的生产日期“2026-12-03”不是有效的日期。"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000003"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("丙公司"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(s.date()->text(), QStringLiteral("2026-12-03")); // not the previous ticket's date
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch del giveup out first prev next last"));
+    s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-not-shown-whole.png")));
+
+    s.click(QStringLiteral("prev"));
+    QCOMPARE(s.date()->text(), QStringLiteral("2026-12-02"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("乙公司"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+}
+
+// 查询 closed by its close box before any ticket was shown, then 更新, a
+// new 车号 and 存档: no body row without a number, and the clerk is told why.
+void tst_out_window::editAfterTheCloseBoxWritesNothing() {
+    TicketSession s;
+    ON_DIALOG(
+        QStringLiteral("frmOutSrch"), [&] { s.click(QStringLiteral("srch")); },
+        [](QWidget *dialog) { dialog->close(); });
+    s.click(QStringLiteral("edit"));
+    typeText(s.box(12), QStringLiteral("湘A12345"));
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("没有显示要更新的送货单，修改没有保存。")),
+             qPrintable(shown[0].text));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub")).recordCount(), 0);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranMain")).recordCount(), 0);
+    QCOMPARE(s.box(12)->text(), QStringLiteral("湘A12345"));
+    s.click(QStringLiteral("giveup"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
 }
 
 void tst_out_window::frameStaysCentred() {

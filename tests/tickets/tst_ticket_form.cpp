@@ -222,10 +222,18 @@ void tst_ticket_form::badStoredDate() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("2026-1-5")), qPrintable(shown[0].text));
-    // The number is shown, the rest is left empty rather than showing the previous ticket.
-    QCOMPARE(boxes(w.form), QStringLiteral("00000002") + QString(24, QLatin1Char('|')));
+    QCOMPARE(shown[0].text, QStringLiteral("送货单 00000002 的生产日期“2026-1-5”不是有效的日期。"));
+    // What could be read is shown, the stored date text in place of a date;
+    // nothing of the previous ticket stays.
+    QVERIFY(boxes(w.form).startsWith(QStringLiteral("00000002|乙|hnid-00000002|slkl-00000002|")));
+    QVERIFY(!w.form.date().isValid());
+    QCOMPARE(w.form.unreadableDate(), QStringLiteral("2026-1-5"));
     QCOMPARE(w.form.rs_out.position(), 1);
+    QCOMPARE(enabledKeys(w.form), QStringLiteral("srch del giveup out first prev next last"));
+    // 放弃 and 新增: the new ticket starts on today's date.
+    w.form.ToolbarClick(QStringLiteral("giveup"));
+    w.form.ToolbarClick(QStringLiteral("add"));
+    QCOMPARE(w.form.date(), QDate(2026, 12, 15));
 }
 
 void tst_ticket_form::boxesKeepEightyCharacters() {
