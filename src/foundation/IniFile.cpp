@@ -108,7 +108,14 @@ bool readLines(const QString &path, Lines *out, QString *error) {
     return true;
 }
 
+std::function<void(const QString &)> &beforeReplace() {
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 bool saveLines(const QString &path, const Lines &file, QString *error) {
+    if (beforeReplace())
+        beforeReplace()(path);
     if (AppHome::isReadOnlyFile(path)) {
         if (error)
             *error = QStringLiteral("文件是只读的：%1").arg(path);
@@ -148,29 +155,39 @@ QString IniFile::read(const QString &file, const QString &section, const QString
 
 bool IniFile::write(const QString &file, const QString &section, const QString &key, const QString &value,
                     QString *error) {
-    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value.contains(QChar(0))) {
-        if (error)
-            *error = QStringLiteral("内容中含有换行符，无法保存到文件 %1。").arg(file);
-        return false;
+    return writeAll(file, section, {{key, value}}, error);
+}
+
+bool IniFile::writeAll(const QString &file, const QString &section,
+                       const QList<std::pair<QString, QString>> &entries, QString *error) {
+    for (const auto &[key, value] : entries) {
+        if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) ||
+            value.contains(QChar(0))) {
+            if (error)
+                *error = QStringLiteral("内容中含有换行符，无法保存到文件 %1。").arg(file);
+            return false;
+        }
     }
     Lines lines;
     if (!readLines(file, &lines, error))
         return false;
     const QByteArray eol = lines.crlf ? QByteArrayLiteral("\r") : QByteArray();
-    const QByteArray entry = key.toUtf8() + '=' + encodeValue(value) + eol;
-    const Location loc = locate(lines, section, key);
-    if (loc.keyLine >= 0) {
-        lines.lines[loc.keyLine] = entry;
-    } else if (loc.sectionLine >= 0) {
-        lines.lines.insert(loc.lastContentLine + 1, entry);
-    } else {
-        // Keep the file's own ending: a missing final line break is added first.
-        if (!lines.lines.isEmpty() && !lines.lines.constLast().isEmpty())
-            lines.lines.append(QByteArray());
-        if (lines.lines.isEmpty())
-            lines.lines.append(QByteArray());
-        lines.lines.insert(lines.lines.size() - 1, '[' + section.toUtf8() + ']' + eol);
-        lines.lines.insert(lines.lines.size() - 1, entry);
+    for (const auto &[key, value] : entries) {
+        const QByteArray entry = key.toUtf8() + '=' + encodeValue(value) + eol;
+        const Location loc = locate(lines, section, key);
+        if (loc.keyLine >= 0) {
+            lines.lines[loc.keyLine] = entry;
+        } else if (loc.sectionLine >= 0) {
+            lines.lines.insert(loc.lastContentLine + 1, entry);
+        } else {
+            // Keep the file's own ending: a missing final line break is added first.
+            if (!lines.lines.isEmpty() && !lines.lines.constLast().isEmpty())
+                lines.lines.append(QByteArray());
+            if (lines.lines.isEmpty())
+                lines.lines.append(QByteArray());
+            lines.lines.insert(lines.lines.size() - 1, '[' + section.toUtf8() + ']' + eol);
+            lines.lines.insert(lines.lines.size() - 1, entry);
+        }
     }
     return saveLines(file, lines, error);
 }
@@ -184,4 +201,8 @@ bool IniFile::remove(const QString &file, const QString &section, const QString 
         return true;
     lines.lines.removeAt(loc.keyLine);
     return saveLines(file, lines, error);
+}
+
+void IniFile::Test::setBeforeReplace(std::function<void(const QString &file)> hook) {
+    beforeReplace() = std::move(hook);
 }

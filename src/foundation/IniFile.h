@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 // Initialisation files of the form "[SECTION]" / "key=value". Section and key
 // names match without regard to case. Writing changes only the line of the
@@ -18,7 +22,19 @@ QString read(const QString &file, const QString &section, const QString &key);
 bool write(const QString &file, const QString &section, const QString &key, const QString &value,
            QString *error = nullptr);
 
+// Writes several keys of one section in one replacement of the file, in the
+// order given: either every key is written or, when the file cannot be
+// written, none is.
+bool writeAll(const QString &file, const QString &section, const QList<std::pair<QString, QString>> &entries,
+              QString *error = nullptr);
+
 // Removes the key if present. A missing file stays missing.
 bool remove(const QString &file, const QString &section, const QString &key, QString *error = nullptr);
+
+namespace Test {
+// Called with the file's path just before each replacement of a file, so that
+// a test can make the file unwritable part way through a save. Empty: none.
+void setBeforeReplace(std::function<void(const QString &file)> hook);
+} // namespace Test
 
 } // namespace IniFile

@@ -8,6 +8,14 @@
 // old way and replaced by a hash when it matches.
 namespace Passwords {
 
+// The seed that older stores scrambled every password with.
+constexpr qint16 ScrambleSeed = 2718;
+
+// The password scrambler of older stores: each character's code XOR the low
+// seven bits of a byte drawn from a generator reset from -seed. Empty text
+// gives "1"; a code that gives no character gives "0".
+QString Scramble(const QString &text, qint16 seed);
+
 enum class Match {
     No,
     Yes,       // matched a hash

@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <cstring>
-
 namespace modSys {
 
 QString AppTitle() {
@@ -97,52 +95,6 @@ qint16 CheckRight(const QString &funCode, const QString &rightColumn) {
     if (rs.recordCount() == 0)
         return 0;
     return IsFlagSet(rs.value(rightColumn)) ? 1 : 0;
-}
-
-namespace {
-
-// The classic 24-bit linear congruential generator of BASIC's random
-// numbers: deterministic, and reset from a negative number.
-class BasicRandom {
-public:
-    // Resets from a negative number; the reset yields one value.
-    float reset(float negative) {
-        quint32 bits;
-        static_assert(sizeof bits == sizeof negative);
-        std::memcpy(&bits, &negative, sizeof bits);
-        state_ = (bits + (bits >> 24)) & 0xFFFFFFu;
-        return next();
-    }
-    float next() {
-        state_ = (state_ * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-        return static_cast<float>(state_) / 16777216.0f;
-    }
-
-private:
-    quint32 state_ = 0x50000;
-};
-
-} // namespace
-
-QString ScramblePwd(const QString &text, qint16 seed) {
-    if (text.isEmpty())
-        return QStringLiteral("1");
-    if (!text.isValidUtf16())
-        return QStringLiteral("0");
-    BasicRandom rnd;
-    rnd.reset(static_cast<float>(static_cast<qint16>(-seed)));
-    const QList<uint> codes = text.toUcs4();
-    QList<uint> out;
-    out.reserve(codes.size());
-    for (const uint code : codes) {
-        const float r = rnd.next();
-        const uint k = static_cast<uint>(static_cast<int>(r * 256.0f)) & 127u;
-        const uint scrambled = code ^ k;
-        if (scrambled > 0x10FFFF || (scrambled >= 0xD800 && scrambled <= 0xDFFF))
-            return QStringLiteral("0");
-        out.append(scrambled);
-    }
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(out.constData()), out.size());
 }
 
 } // namespace modSys

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DataStore.h"
+#include "foundation/Passwords.h"
 
 #include <QString>
 #include <QVariant>
@@ -26,7 +27,7 @@ extern Connection &DataConn;
 extern Connection &ReportConn;
 
 // The seed of every ScramblePwd call.
-constexpr qint16 PasswordSeed = 2718;
+constexpr qint16 PasswordSeed = Passwords::ScrambleSeed;
 
 // Opens rpt/ERP.MDB below the program folder, creating it with its tables and
 // first rows when the file does not exist. Empty text on success, otherwise
@@ -50,9 +51,9 @@ bool IsFlagSet(const QVariant &value);
 // query fails.
 qint16 CheckRight(const QString &funCode, const QString &rightColumn);
 
-// The password scrambler of older stores: each character's code XOR the low
-// seven bits of a byte drawn from a generator reset from -seed. Empty text
-// gives "1"; a code that gives no character gives "0".
-QString ScramblePwd(const QString &text, qint16 seed);
+// The password scrambler of older stores (kept beside the password hashing).
+inline QString ScramblePwd(const QString &text, qint16 seed) {
+    return Passwords::Scramble(text, seed);
+}
 
 } // namespace modSys

@@ -100,11 +100,11 @@ DbSettings::Result DbSettings::TestAndSave(const QString &iniPath, const Values 
     const std::optional<QString> password = LocalSecret::protect(v.password, &r.error);
     if (!password)
         return r;
-    const bool written = ::IniFile::write(iniPath, section, serverKey, v.server, &r.error) &&
-                         ::IniFile::write(iniPath, section, databaseKey, v.database, &r.error) &&
-                         ::IniFile::write(iniPath, section, userKey, v.user, &r.error) &&
-                         ::IniFile::write(iniPath, section, passwordKey, *password, &r.error);
-    if (written)
+    // One replacement of the file: a failure never leaves a new server with the old password.
+    if (::IniFile::writeAll(
+            iniPath, section,
+            {{serverKey, v.server}, {databaseKey, v.database}, {userKey, v.user}, {passwordKey, *password}},
+            &r.error))
         r.outcome = Outcome::Saved;
     return r;
 }

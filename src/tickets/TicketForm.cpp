@@ -55,6 +55,17 @@ QString TicketForm::BoxCaption(int box) {
     return QString::fromUtf8(boxCaptions[box]);
 }
 
+QString TicketForm::Fitted(int box, const QString &text) {
+    if (box == 0 || text.size() <= MaxCharacters)
+        return text;
+    qsizetype end = 0;
+    for (int n = 0; n < MaxCharacters && end < text.size(); ++n)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    return text.left(end);
+}
+
 const QStringList &TicketForm::BodyColumns() {
     static const QStringList columns =
         QStringLiteral("hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh "
@@ -97,6 +108,7 @@ void TicketForm::Load() {
 void TicketForm::ClearFields() {
     for (QString &b : boxes_)
         b = QString(QLatin1String(""));
+    setUnreadable(false); // nothing of a ticket is shown any more
     Q_EMIT changed();
 }
 
@@ -111,10 +123,24 @@ void TicketForm::UnlockFields() {
 }
 
 void TicketForm::setToolbar(const bool states[]) {
+    toolbar_ = states;
     const QStringList &keys = ToolbarKeys();
     for (int i = 0; i < keys.size(); ++i)
         enabled_[keys[i]] = states[i];
+    if (unreadable_) {
+        // What the boxes show is not the whole stored ticket: printing it or
+        // saving it over the stored one would spread the damage.
+        enabled_[QStringLiteral("edit")] = false;
+        enabled_[QStringLiteral("print")] = false;
+    }
     Q_EMIT changed();
+}
+
+void TicketForm::setUnreadable(bool unreadable) {
+    if (unreadable_ == unreadable)
+        return;
+    unreadable_ = unreadable;
+    setToolbar(toolbar_);
 }
 
 void TicketForm::ToolbarIni() {
@@ -129,33 +155,57 @@ void TicketForm::ToolbarEdit() {
 
 void TicketForm::ShowTicketRow() {
     const QString number = rs_out.currentNumber();
-    const RecordSet head = DataConn.open(QStringLiteral("select * from TranMain where SBNO = ?"), {number});
-    if (head.recordCount() == 0)
-        throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
-    const QString sbno = NullToStr(head.value(QStringLiteral("SBNO"))).toString();
-    const QString sbdate = NullToStr(head.value(QStringLiteral("SBDate"))).toString();
-    const QString factId = NullToStr(head.value(QStringLiteral("FactId"))).toString();
-
-    const RecordSet body = DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {sbno});
-    QStringList bodyTexts;
-    for (const QString &column : BodyColumns())
-        bodyTexts << (body.recordCount() ? NullToStr(body.value(column)).toString()
-                                         : QString(QLatin1String("")));
-
-    boxes_[0] = sbno;
-    const QString shownDate = FormatDateStr(sbdate);
-    const QDate date = QDate::fromString(shownDate, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid() || date.year() < 1601) {
-        for (int i = 1; i < BoxCount; ++i)
-            boxes_[i] = QString(QLatin1String(""));
-        Q_EMIT changed();
-        throw DbError(0, QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(sbno, sbdate));
+    // Everything that can be read is shown, so that the clerk sees what is
+    // wrong; nothing of the previous ticket stays.
+    QString texts[BoxCount];
+    texts[0] = number;
+    QDate date;
+    QString badDate;
+    QStringList problems;
+    try {
+        const RecordSet head =
+            DataConn.open(QStringLiteral("select * from TranMain where SBNO = ?"), {number});
+        if (head.recordCount() == 0)
+            throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
+        texts[0] = NullToStr(head.value(QStringLiteral("SBNO"))).toString();
+        const QString sbdate = NullToStr(head.value(QStringLiteral("SBDate"))).toString();
+        texts[1] = NullToStr(head.value(QStringLiteral("FactId"))).toString();
+        date = QDate::fromString(FormatDateStr(sbdate), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid() || date.year() < 1601) {
+            date = QDate();
+            badDate = sbdate;
+            problems << QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(texts[0], sbdate);
+        }
+        const RecordSet body =
+            DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {texts[0]});
+        if (body.recordCount()) {
+            const QStringList &columns = BodyColumns();
+            for (int i = 0; i < columns.size(); ++i)
+                texts[2 + i] = NullToStr(body.value(columns[i])).toString();
+        }
+    } catch (const DbError &e) {
+        problems << e.description();
     }
+    for (int i = 0; i < BoxCount; ++i)
+        boxes_[i] = texts[i];
     date_ = date;
-    boxes_[1] = factId;
-    for (int i = 0; i < bodyTexts.size(); ++i)
-        boxes_[2 + i] = bodyTexts[i];
+    unreadableDate_ = badDate;
+    setUnreadable(!problems.isEmpty());
     Q_EMIT changed();
+    if (!problems.isEmpty())
+        throw DbError(0, problems.join(QLatin1Char('\n')));
+}
+
+int TicketForm::ShowSearchResult(TicketCursor found) {
+    const int count = found.count();
+    if (count == 0) {
+        say(QStringLiteral("没有查询到数据"), MsgBox::Icon::Warning, MsgBox::Buttons::Ok, SearchCaption());
+        ToolbarIni();
+        return 0;
+    }
+    rs_out = std::move(found);
+    RsFirst();
+    return count;
 }
 
 void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
@@ -176,33 +226,26 @@ void TicketForm::RsLast() {
 }
 
 void TicketForm::RsPrev() {
-    try {
-        if (!rs_out.isOpen())
-            rs_out.movePrevious(); // reports the unopened cursor
-        if (rs_out.bof())
-            return;
-        rs_out.movePrevious();
-        if (rs_out.bof()) {
-            RsFirst();
-            say(QStringLiteral("已是第一笔。"), MsgBox::Icon::Information);
-            return;
-        }
-        ShowTicketRow();
-    } catch (const DbError &e) {
-        say(e.description(), MsgBox::Icon::Warning);
-    }
+    stepAndShow(&TicketCursor::movePrevious, &TicketCursor::bof, &TicketForm::RsFirst,
+                QStringLiteral("已是第一笔。"));
 }
 
 void TicketForm::RsNext() {
+    stepAndShow(&TicketCursor::moveNext, &TicketCursor::eof, &TicketForm::RsLast,
+                QStringLiteral("已是最后一笔。"));
+}
+
+void TicketForm::stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
+                             void (TicketForm::*toEnd)(), const QString &atEnd) {
     try {
         if (!rs_out.isOpen())
-            rs_out.moveNext();
-        if (rs_out.eof())
+            (rs_out.*move)(); // reports the unopened cursor
+        if ((rs_out.*beyond)())
             return;
-        rs_out.moveNext();
-        if (rs_out.eof()) {
-            RsLast();
-            say(QStringLiteral("已是最后一笔。"), MsgBox::Icon::Information);
+        (rs_out.*move)();
+        if ((rs_out.*beyond)()) {
+            (this->*toEnd)();
+            say(atEnd, MsgBox::Icon::Information);
             return;
         }
         ShowTicketRow();
@@ -212,13 +255,15 @@ void TicketForm::RsNext() {
 }
 
 void TicketForm::AddNew() {
+    if (!date_.isValid())
+        date_ = Clock::today(); // the date picker showed no date
     ClearFields();
     UnlockFields();
     ToolbarEdit();
     adding_ = true;
     try {
-        boxes_[1] = LookupValue(QStringLiteral("ComSet"), QStringLiteral("CFN"), QStringLiteral("company"),
-                                QStringLiteral("CSN"));
+        boxes_[1] = Fitted(1, LookupValue(QStringLiteral("ComSet"), QStringLiteral("CFN"),
+                                          QStringLiteral("company"), QStringLiteral("CSN")));
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
     }
@@ -226,6 +271,8 @@ void TicketForm::AddNew() {
 }
 
 void TicketForm::EditTicket() {
+    if (unreadable_)
+        return; // a ticket not shown whole is never corrected from the boxes
     ToolbarEdit();
     UnlockFields();
     editing_ = true;
@@ -320,6 +367,13 @@ void TicketForm::Save() {
         }
     }
     if (editing_) {
+        // A correction belongs to the ticket shown; with none, there is nothing to correct.
+        if (boxes_[0].isEmpty() || unreadable_) {
+            say(QStringLiteral(
+                    "没有显示要更新的送货单，修改没有保存。请点“放弃”，再点“查询”找出要更新的送货单。"),
+                MsgBox::Icon::Warning);
+            return;
+        }
         const QString result = SaveTicket();
         if (result == QLatin1String("1")) {
             say(QStringLiteral("送货单 ") + boxes_[0] + QStringLiteral(" 更新成功!"),
@@ -336,6 +390,8 @@ void TicketForm::Save() {
 }
 
 void TicketForm::ToolbarClick(const QString &key) {
+    if (!isEnabled(key))
+        return;
     if (key == QLatin1String("srch")) {
         ToolbarBrowse();
         ClearFields();

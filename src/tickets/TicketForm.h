@@ -16,6 +16,9 @@ class TicketForm : public QObject {
     Q_OBJECT
 public:
     static constexpr int BoxCount = 25; // txt(0) .. txt(24)
+    // txt(1) .. txt(24) keep at most this many characters, counted as a
+    // person counts them (a character outside the basic plane is one).
+    static constexpr int MaxCharacters = 80;
 
     // The window caption, the title of its messages.
     static QString Caption() { return QStringLiteral("打印送货单"); }
@@ -32,10 +35,20 @@ public:
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
 
     QString text(int box) const { return boxes_[box]; }
-    // What the user typed; the window already shows it, so nothing is announced.
-    void setText(int box, const QString &text) { boxes_[box] = text; }
+    // What the user typed, pasted or had set otherwise, cut to what the box
+    // keeps (Fitted); nothing is announced: the window compares and shows it.
+    void setText(int box, const QString &text) { boxes_[box] = Fitted(box, text); }
+    // The part of a text that the box keeps.
+    static QString Fitted(int box, const QString &text);
+    // The date picker's value; not valid while it shows no date (see below).
     QDate date() const { return date_; }
     void setDate(const QDate &date) { date_ = date; }
+    // The stored production date of the shown ticket when it is not a date:
+    // the date picker shows this text in place of a date.
+    QString unreadableDate() const { return unreadableDate_; }
+    // False while the boxes show a ticket that could not be read whole: it
+    // can then be neither corrected nor printed (更新 and 打印 stay off).
+    bool shownWhole() const { return !unreadable_; }
 
     bool isReadOnly(int box) const { return box == 0 || locked_; }
     bool isEnabled(const QString &key) const { return enabled_.value(key, false); }
@@ -60,8 +73,16 @@ public:
     void RsPrev();
     void RsNext();
     void RsLast();
-    // Shows the current ticket of rs_out. Throws DbError.
+    // Shows the current ticket of rs_out, as much of it as can be read.
+    // Throws DbError when not all of it could be read.
     void ShowTicketRow();
+
+    // The end of 查询 in the search dialog, once the dialog closed: the found
+    // tickets become the browsing cursor and the first is shown; when nothing
+    // was found, "没有查询到数据" and the initial toolbar. Returns the number found.
+    int ShowSearchResult(TicketCursor found);
+    // The search dialog's caption, the title of what it says.
+    static QString SearchCaption() { return QStringLiteral("查询送货单"); }
 
     // Writing.
     void AddNew();
@@ -72,7 +93,7 @@ public:
     QString SaveTicket();
     QString lastFailure() const { return lastFailure_; }
 
-    // A toolbar click, dispatched on the button's key.
+    // A toolbar click, dispatched on the button's key; a disabled button does nothing.
     void ToolbarClick(const QString &key);
 
 Q_SIGNALS:
@@ -87,11 +108,18 @@ private:
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
                        const QString &title = Caption());
     void setToolbar(const bool states[]);
+    void setUnreadable(bool unreadable);
     void moveAndShow(void (TicketCursor::*move)());
+    // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
+    void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
+                     void (TicketForm::*toEnd)(), const QString &atEnd);
     QString writeTicket();
 
     QString boxes_[BoxCount];
     QDate date_;
+    QString unreadableDate_;
+    bool unreadable_ = false;
+    const bool *toolbar_ = nullptr; // the toolbar state last set
     bool locked_ = true;
     bool adding_ = false;
     bool editing_ = false;

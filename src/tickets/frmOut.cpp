@@ -20,22 +20,6 @@
 
 namespace {
 
-// A data box takes at most 80 characters as a person counts them.
-constexpr int maxCharacters = 80;
-
-void limitCharacters(QLineEdit *box) {
-    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString &text) {
-        const QList<uint> chars = text.toUcs4();
-        if (chars.size() <= maxCharacters)
-            return;
-        const int cursor = box->cursorPosition();
-        const QString cut =
-            QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), maxCharacters);
-        box->setText(cut);
-        box->setCursorPosition(qMin(cursor, static_cast<int>(cut.size())));
-    });
-}
-
 struct Cell {
     int caption; // Text1 index, or -1 for a plain label
     int box;     // txt index
@@ -120,10 +104,18 @@ void frmOut::buildTicket() {
         txt[i]->setGeometry(Twips::rect(left, top, width, 360));
         txt[i]->setAlignment(alignment);
         txt[i]->setAccessibleName(TicketForm::BoxCaption(i));
-        if (i > 0)
-            limitCharacters(txt[i]);
-        // The box's own text: a cut to 80 characters may come between the signals.
-        connect(txt[i], &QLineEdit::textChanged, this, [this, i] { form_->setText(i, txt[i]->text()); });
+        // However the text came (typing, pasting, code, the accessibility
+        // interface), the box shows what the form keeps of it.
+        connect(txt[i], &QLineEdit::textChanged, this, [this, i](const QString &text) {
+            form_->setText(i, text);
+            const QString kept = form_->text(i);
+            if (kept == text)
+                return;
+            const int cursor = txt[i]->cursorPosition();
+            const QSignalBlocker quiet(txt[i]);
+            txt[i]->setText(kept);
+            txt[i]->setCursorPosition(qMin(cursor, static_cast<int>(kept.size())));
+        });
     };
 
     auto *title = new QLabel(QStringLiteral("混凝土送货单"), fraMain);
@@ -223,9 +215,16 @@ void frmOut::refresh() {
         }
         txt[i]->setReadOnly(form_->isReadOnly(i));
     }
-    if (dt->date() != form_->date() && form_->date().isValid()) {
-        const QSignalBlocker quiet(dt);
-        dt->setDate(form_->date());
+    const QSignalBlocker quiet(dt);
+    if (form_->date().isValid()) {
+        dt->setSpecialValueText(QString());
+        if (dt->date() != form_->date())
+            dt->setDate(form_->date());
+    } else {
+        // No date to show: the stored text that is not a date, or nothing.
+        const QString stored = form_->unreadableDate();
+        dt->setSpecialValueText(stored.isEmpty() ? QStringLiteral(" ") : stored);
+        dt->setDate(dt->minimumDate());
     }
     for (const QString &key : TicketForm::ToolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));

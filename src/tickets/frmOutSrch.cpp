@@ -16,7 +16,7 @@
 #include <algorithm>
 
 namespace {
-const QString title = QStringLiteral("查询送货单");
+const QString title = TicketForm::SearchCaption();
 }
 
 frmOutSrch::frmOutSrch(TicketForm *form, QWidget *parent)
@@ -67,15 +67,8 @@ void frmOutSrch::SearchTickets() {
         MsgBox::warning(this, e.description(), title);
         return;
     }
-    QWidget *window = parentWidget();
     accept();
-    if (found.count() == 0) {
-        MsgBox::warning(window, QStringLiteral("没有查询到数据"), title);
-        form_->ToolbarIni();
-        return;
-    }
-    form_->rs_out = std::move(found);
-    form_->RsFirst();
+    form_->ShowSearchResult(std::move(found));
 }
 
 void frmOutSrch::giveUp() {

@@ -9,12 +9,14 @@
 #include "foundation/Twips.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void gridCellsAndClicks();
     void twipsFollowTheScreen();
     void fixedDialogParts();
+    void dialogStepsFailAtOnce_data();
+    void dialogStepsFailAtOnce();
     void songFaceForSimSun();
     void messageBoxSeam();
     void printerSeamWritesPdf();
@@ -148,6 +152,52 @@ void tst_gui_foundation::fixedDialogParts() {
     FixedDialog::setUp(&centred,
                        {QStringLiteral("frmCentred"), QStringLiteral("查询部门"), 6030, 2130, 0, true, true});
     QCOMPARE(centred.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+}
+
+void tst_gui_foundation::dialogStepsFailAtOnce_data() {
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("a check fails inside the action")
+        << "checkFailsInsideAction" << false
+        << QStringList{"Compared values are not the same",
+                       "a check on dialog \"frmTry\" failed; the dialog was closed"};
+    QTest::newRow("another dialog opens")
+        << "anotherDialogOpens" << false
+        << QStringList{"dialog \"frmTry\" did not appear within 1000 ms (closed instead: frmOther)"};
+    QTest::newRow("nothing opens") << "nothingOpens" << false
+                                   << QStringList{"dialog \"frmTry\" did not appear within 1000 ms"};
+    QTest::newRow("acted on and closed")
+        << "modalDialogActedOnAndClosed" << true << QStringList{"went on after the dialog step"};
+    QTest::newRow("shown without waiting")
+        << "dialogShownWithoutWaiting" << true << QStringList{"went on after the dialog step"};
+}
+
+// A failed dialog step ends the test at once with a message naming the
+// dialog, and no dialog is left to block the test until its time runs out.
+void tst_gui_foundation::dialogStepsFailAtOnce() {
+    QFETCH(QString, function);
+    QFETCH(bool, passes);
+    QFETCH(QStringList, said);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    probe.start(QStringLiteral(GUI_TEST_PROBE), {function});
+    const bool finished = probe.waitForFinished(30000);
+    if (!finished) {
+        probe.kill();
+        probe.waitForFinished();
+    }
+    const QString output = QString::fromUtf8(probe.readAll());
+    QVERIFY2(finished, qPrintable(QStringLiteral("still running after 30 s:\n") + output));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode() == 0, passes);
+    for (const QString &text : said)
+        QVERIFY2(output.contains(text), qPrintable(output));
+    if (!passes)
+        QVERIFY2(!output.contains(QStringLiteral("went on after the dialog step")), qPrintable(output));
 }
 
 void tst_gui_foundation::songFaceForSimSun() {

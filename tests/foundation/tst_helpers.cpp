@@ -18,6 +18,7 @@ private Q_SLOTS:
     void getIniValue();
     void getIniValueRemovesEmptyKeyOnly();
     void iniWriteKeepsOtherBytes();
+    void iniWriteAllInOneGo();
     void iniWriteRoundTrip_data();
     void iniWriteRoundTrip();
     void iniWriteRefusesReadOnlyFile();
@@ -118,6 +119,36 @@ void tst_helpers::iniWriteKeepsOtherBytes() {
     // A new section goes at the end, after a line break the file lacked.
     QVERIFY(IniFile::write(ini, QStringLiteral("NEW"), QStringLiteral("k"), QStringLiteral("v")));
     QVERIFY(readBytes(ini).endsWith("[LAST]\r\ny=2\n[NEW]\r\nk=v\r\n"));
+}
+
+void tst_helpers::iniWriteAllInOneGo() {
+    TestHome home;
+    const QString one = home.file(QStringLiteral("one.ini")), each = home.file(QStringLiteral("each.ini"));
+    const QByteArray before = "; comment\r\n[LOGIN]\r\nLoginId=old\r\nuid=sa\r\n\r\n[LAST]\r\ny=2\r\n";
+    writeBytes(one, before);
+    writeBytes(each, before);
+    const QList<std::pair<QString, QString>> keys{{QStringLiteral("server"), QStringLiteral("新服务器")},
+                                                  {QStringLiteral("db"), QStringLiteral(" erp ")},
+                                                  {QStringLiteral("UID"), QStringLiteral("clerk")}};
+    int replacements = 0;
+    IniFile::Test::setBeforeReplace([&](const QString &) { ++replacements; });
+    QVERIFY(IniFile::writeAll(one, QStringLiteral("LOGIN"), keys));
+    IniFile::Test::setBeforeReplace({});
+    QCOMPARE(replacements, 1);
+    // The same bytes as writing the keys one after the other.
+    for (const auto &[key, value] : keys)
+        QVERIFY(IniFile::write(each, QStringLiteral("LOGIN"), key, value));
+    QCOMPARE(readBytes(one), readBytes(each));
+    QCOMPARE(IniFile::read(one, QStringLiteral("LOGIN"), QStringLiteral("db")), QStringLiteral(" erp "));
+
+    // One value that cannot be kept: none is written.
+    QString error;
+    QVERIFY(!IniFile::writeAll(
+        one, QStringLiteral("LOGIN"),
+        {{QStringLiteral("server"), QStringLiteral("s2")}, {QStringLiteral("pwd"), QStringLiteral("a\nb")}},
+        &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readBytes(one), readBytes(each));
 }
 
 void tst_helpers::iniWriteRoundTrip_data() {

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void settingsAfterFailedStart();
     void unsavableSettings_data();
     void unsavableSettings();
+    void fileTurnsReadOnlyWhileSaving_data();
+    void fileTurnsReadOnlyWhileSaving();
     void silentServerTimesOut();
 };
 
@@ -327,14 +329,16 @@ void tst_dbset::savesAndStartsLoginAnew() {
 
     QStringList shownAtOpen;
     QString wasModal;
-    whenShown(QStringLiteral("frmDBSet"), [&](QWidget *dialog) {
-        shownAtOpen = boxes(dialog);
-        wasModal = dialog->isModal() ? QStringLiteral("modal") : QStringLiteral("not modal");
-        fill(dialog, {QStringLiteral("  ") + pg.host() + QStringLiteral(" "), QStringLiteral(" concrete "),
-                      QStringLiteral(" clerk "), dbPassword});
-        click(dialog, 0);
-    });
-    QTest::mouseClick(child<QPushButton>(first, QStringLiteral("cmdLog(3)")), Qt::LeftButton);
+    ON_DIALOG(
+        QStringLiteral("frmDBSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(first, QStringLiteral("cmdLog(3)")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            shownAtOpen = boxes(dialog);
+            wasModal = dialog->isModal() ? QStringLiteral("modal") : QStringLiteral("not modal");
+            fill(dialog, {QStringLiteral("  ") + pg.host() + QStringLiteral(" "),
+                          QStringLiteral(" concrete "), QStringLiteral(" clerk "), dbPassword});
+            click(dialog, 0);
+        });
     QCOMPARE(wasModal, QStringLiteral("modal"));
     QCOMPARE(shownAtOpen, (QStringList{QString(), QString(), QString(), QString()}));
 
@@ -368,12 +372,15 @@ void tst_dbset::savesAndStartsLoginAnew() {
 
     // Opened again, the dialog shows what was saved; 返回 changes nothing.
     const QByteArray saved = readBytes(ini);
-    whenShown(QStringLiteral("frmDBSet"), [&](QWidget *dialog) {
-        shownAtOpen = boxes(dialog);
-        box(dialog, 0)->clear();
-        click(dialog, 1);
-    });
-    QTest::mouseClick(child<QPushButton>(second, QStringLiteral("cmdLog(3)")), Qt::LeftButton);
+    ON_DIALOG(
+        QStringLiteral("frmDBSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(second, QStringLiteral("cmdLog(3)")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            shownAtOpen = boxes(dialog);
+            box(dialog, 0)->clear();
+            click(dialog, 1);
+            QVERIFY(!dialog->isVisible()); // 返回 closed it
+        });
     QCOMPARE(shownAtOpen, (QStringList{pg.host(), dbName, dbUser, dbPassword}));
     QVERIFY(MsgBox::Test::shown().isEmpty());
     QCOMPARE(readBytes(ini), saved);
@@ -449,6 +456,49 @@ void tst_dbset::unsavableSettings() {
     QCOMPARE(readBytes(c.ini), olderIni);
     QVERIFY(dialog.isVisible());
     QVERIFY(dialog.result() != QDialog::Accepted);
+}
+
+void tst_dbset::fileTurnsReadOnlyWhileSaving_data() {
+    QTest::addColumn<int>("turnsReadOnlyAt"); // before this replacement of the file
+    QTest::newRow("before the first write") << 1;
+    QTest::newRow("after the first write") << 2;
+}
+
+// The settings file becomes unwritable part way through a save: the four keys
+// are all new or all as they were, never a new server with the old password.
+void tst_dbset::fileTurnsReadOnlyWhileSaving() {
+    QFETCH(int, turnsReadOnlyAt);
+    DialogCase c;
+    writeBytes(c.ini, olderIni);
+    int replacements = 0;
+    IniFile::Test::setBeforeReplace([&](const QString &file) {
+        if (file == c.ini && ++replacements == turnsReadOnlyAt)
+            QFile::setPermissions(c.ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    });
+    frmDBSet dialog;
+    dialog.show();
+    fill(&dialog, {pg.host(), dbName, dbUser, dbPassword});
+    click(&dialog, 0);
+    IniFile::Test::setBeforeReplace({});
+
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.value(0).text, QStringLiteral("数据连接成功！"));
+    const QStringList keys{savedKey(c.ini, "server"), savedKey(c.ini, "db"), savedKey(c.ini, "uid"),
+                           LocalSecret::unprotect(savedKey(c.ini, "pwd")).value_or(QStringLiteral("?"))};
+    if (turnsReadOnlyAt == 1 || shown.size() > 1) {
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[1].text.startsWith(QStringLiteral("无法保存数据库配置：\n")),
+                 qPrintable(shown[1].text));
+        QCOMPARE(keys, (QStringList{QStringLiteral("old-server"), QStringLiteral("ERP"), QStringLiteral("sa"),
+                                    QStringLiteral("older plain")}));
+        QCOMPARE(readBytes(c.ini), olderIni);
+        QVERIFY(dialog.isVisible());
+    } else {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(keys, (QStringList{pg.host(), dbName, dbUser, dbPassword}));
+        QCOMPARE(savedKey(c.ini, "LoginId"), QStringLiteral("admin 系统管理员"));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
 }
 
 // A server that takes the connection but never answers: the test gives up

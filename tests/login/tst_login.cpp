@@ -406,14 +406,16 @@ void tst_login::passwordChangeFromLoginWindow() {
     QVERIFY(s.start());
     s.type(adminEntry, QString());
     bool dialogSeen = false;
-    whenShown(QStringLiteral("frmPwd"), [&](QWidget *dialog) {
-        dialogSeen = true;
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txt(0)")), ProductSettings::initialPassword());
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txt(1)")), QStringLiteral("新密码1"));
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txt(2)")), QStringLiteral("新密码1"));
-        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmd(0)")), Qt::LeftButton);
-    });
-    QTest::mouseClick(s.button(2), Qt::LeftButton); // returns when the dialog closed
+    ON_DIALOG(
+        QStringLiteral("frmPwd"), [&] { QTest::mouseClick(s.button(2), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            dialogSeen = true;
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txt(0)")), ProductSettings::initialPassword());
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txt(1)")), QStringLiteral("新密码1"));
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txt(2)")), QStringLiteral("新密码1"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmd(0)")), Qt::LeftButton);
+            QVERIFY(!dialog->isVisible()); // changed and closed
+        });
     QVERIFY(dialogSeen);
     QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("密码已修改。"));
     QVERIFY(!findTopLevel(QStringLiteral("frmPwd")));

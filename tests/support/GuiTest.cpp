@@ -1,6 +1,8 @@
 #include "GuiTest.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 QWidget *findTopLevel(const QString &objectName) {
@@ -11,22 +13,78 @@ QWidget *findTopLevel(const QString &objectName) {
     return nullptr;
 }
 
-void whenShown(const QString &objectName, std::function<void(QWidget *)> action) {
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget *w = findTopLevel(objectName);
-        if (!w && clock->elapsed() < 5000)
+namespace {
+
+// Closes the window, a dialog by rejecting it: that ends its exec() even when
+// it would refuse to close.
+void closeWindow(QWidget *window) {
+    if (auto *dialog = qobject_cast<QDialog *>(window))
+        dialog->reject();
+    else
+        window->close();
+}
+
+} // namespace
+
+bool actOnDialog(const QString &objectName, const std::function<void()> &open,
+                 const std::function<void(QWidget *)> &action, int timeoutMs, std::source_location where) {
+    enum class State { Waiting, Acted, Missing };
+    State state = State::Waiting;
+    bool actionFailed = false;
+    QStringList closedInstead;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (state == State::Waiting) {
+            if (QPointer<QWidget> dialog = findTopLevel(objectName)) {
+                state = State::Acted; // before the action, whose clicks may run this again
+                const bool failedBefore = QTest::currentTestFailed();
+                action(dialog);
+                actionFailed = !failedBefore && QTest::currentTestFailed();
+                if (dialog && dialog->isVisible())
+                    closeWindow(dialog);
+                return;
+            }
+            if (clock.elapsed() < timeoutMs)
+                return;
+            state = State::Missing;
+        }
+        if (state != State::Missing)
             return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        if (w)
-            action(w);
+        // Given up: no dialog that opened instead, now or later, may block the opener.
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+            closedInstead << (modal->objectName().isEmpty()
+                                  ? QString::fromLatin1(modal->metaObject()->className())
+                                  : modal->objectName());
+            closeWindow(modal);
+            if (QApplication::activeModalWidget() == modal)
+                break;
+        }
     });
-    timer->start();
+    timer.start();
+    open();
+    while (state == State::Waiting)
+        QTest::qWait(10);
+    timer.stop();
+
+    if (state == State::Missing) {
+        QString message =
+            QStringLiteral("dialog \"%1\" did not appear within %2 ms").arg(objectName).arg(timeoutMs);
+        if (!closedInstead.isEmpty())
+            message += QStringLiteral(" (closed instead: %1)").arg(closedInstead.join(QStringLiteral(", ")));
+        QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+        return false;
+    }
+    if (actionFailed) {
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("a check on dialog \"%1\" failed; the dialog was closed").arg(objectName)),
+            where.file_name(), int(where.line()));
+        return false;
+    }
+    return true;
 }
 
 void typeText(QWidget *widget, const QString &text) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <source_location>
 
 // Message boxes, file dialogs, printer dialogs, the shell and the program's end are recorded while it lives:
 // nothing pops up, and the test reads what would have been shown.
@@ -33,9 +34,26 @@ public:
 // The top-level widget of that object name, when one is visible.
 QWidget *findTopLevel(const QString &objectName);
 
-// Runs the action on the dialog of that name as soon as it is shown (for
-// modal dialogs, whose exec() blocks the test). Gives up after a few seconds.
-void whenShown(const QString &objectName, std::function<void(QWidget *)> action);
+// Runs `open` (the click that shows a dialog) and, as soon as the top-level
+// widget of that object name is visible, `action` on it. Whatever happens, no
+// dialog is left open to block the test: the dialog is closed after the
+// action, and when it does not appear within timeoutMs any modal dialog that
+// opened instead is closed too. False when the dialog did not appear or a
+// check inside the action failed; the failure has then been reported, naming
+// the dialog. A dialog shown without waiting is waited for here.
+[[nodiscard]] bool actOnDialog(const QString &objectName, const std::function<void()> &open,
+                               const std::function<void(QWidget *)> &action, int timeoutMs = 5000,
+                               std::source_location where = std::source_location::current());
+
+// Ends the test function at once when a dialog step (actOnDialog, or a
+// helper that returns its result) failed; the failure was already reported.
+#define DIALOG_STEP(step)                                                                                    \
+    do {                                                                                                     \
+        if (!(step))                                                                                         \
+            return;                                                                                          \
+    } while (false)
+// ON_DIALOG(objectName, open, action[, timeoutMs]): actOnDialog as a step.
+#define ON_DIALOG(...) DIALOG_STEP(actOnDialog(__VA_ARGS__))
 
 // Types the text into the widget key by key, Chinese characters included.
 void typeText(QWidget *widget, const QString &text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "foundation/Clock.h"
 #include "foundation/modSys.h"
@@ -45,17 +46,10 @@ struct TicketWindow {
         return t;
     }
 
-    // 查询 as the search dialog ends it: the found tickets, or the initial mode.
+    // 查询 with the search dialog's 查询: the found tickets, or the initial mode.
     int search(const QString &column, const QString &from, const QString &to) {
         form.ToolbarClick(QStringLiteral("srch")); // without a window, no dialog opens
-        TicketCursor found = TicketCursor::search(modSys::DataConn, column, from, to);
-        if (found.count() == 0) {
-            form.ToolbarIni();
-            return 0;
-        }
-        form.rs_out = std::move(found);
-        form.RsFirst();
-        return form.rs_out.count();
+        return form.ShowSearchResult(TicketCursor::search(modSys::DataConn, column, from, to));
     }
     int find(const QString &number) { return search(TicketCursor::numberColumn(), number, number); }
 };

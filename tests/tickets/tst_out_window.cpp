@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
 #include "foundation/Clock.h"
@@ -8,6 +9,7 @@
 #include "tickets/TicketForm.h"
 #include "tickets/frmOut.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
@@ -71,24 +73,31 @@ struct TicketSession {
     }
 
     // 查询 through the dialog: chooses the field, types the range, presses a button.
-    void search(int field, const QString &from, const QString &to, int button = 0) {
-        whenShown(QStringLiteral("frmOutSrch"), [=](QWidget *dialog) {
-            child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(field);
-            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
-            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
-            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
-                              Qt::LeftButton);
-        });
-        click(QStringLiteral("srch"));
+    [[nodiscard]] bool search(int field, const QString &from, const QString &to, int button = 0) {
+        return actOnDialog(
+            QStringLiteral("frmOutSrch"), [this] { click(QStringLiteral("srch")); },
+            [=](QWidget *dialog) {
+                child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(field);
+                typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
+                typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
+                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
+                                  Qt::LeftButton);
+            });
     }
 };
 
-void storeTicket(const QString &no, const QString &date, const QString &company) {
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values (?, ?, ?)"),
-                     {no, date, company});
-    DataConn.execute(QStringLiteral("insert into TranSub (SBNO, hnid, sgdw, qm) values (?, ?, ?, ?)"),
-                     {no, QStringLiteral("C30"), QStringLiteral("城建三公司"), QStringLiteral("王五")});
-}
+// The body of the tickets stored here, as a clerk would have written it.
+const QVariantMap c30Body = [] {
+    const char *const texts[] = {"C30",      "5-25mm",     "P.O42.5",      "180±20",        "减水剂",
+                                 "12",       "城建三公司", "阳光花园三期", "5号楼二层楼板", "2号楼",
+                                 "湘A12345", "泵送",       "2026-12-02",   "PB-0231",       "36",
+                                 "08:10",    "08:55",      "李四",         "赵六",          "08:40",
+                                 "09:20",    "张三",       "王五"};
+    QVariantMap body;
+    for (int i = 0; i < TicketForm::BodyColumns().size(); ++i)
+        body.insert(TicketForm::BodyColumns()[i], QString::fromUtf8(texts[i]));
+    return body;
+}();
 
 } // namespace
 
@@ -100,6 +109,8 @@ private Q_SLOTS:
     void toolbarAndBoxesFollowTheMode();
     void searchAndBrowseThroughTheDialog();
     void searchDialogEndings();
+    void ticketNotShownWhole();
+    void editAfterTheCloseBoxWritesNothing();
     void frameStaysCentred();
     void boxesTakeEightyCharacters();
     void companyNameDialog();
@@ -191,11 +202,20 @@ void tst_out_window::toolbarAndBoxesFollowTheMode() {
 
 void tst_out_window::searchAndBrowseThroughTheDialog() {
     TicketSession s;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QStringLiteral("乙公司"));
-    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261202"), QStringLiteral("丙公司"));
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20261201"),
+                 .company = QStringLiteral("甲公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000002"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("乙公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000003"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("丙公司"),
+                 .bodies = {c30Body}});
 
-    s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202")); // 送货日期
+    DIALOG_STEP(s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202"))); // 送货日期
     QVERIFY(!findTopLevel(QStringLiteral("frmOutSrch")));
     QCOMPARE(s.box(0)->text(), QStringLiteral("00000002"));
     QCOMPARE(s.box(1)->text(), QStringLiteral("乙公司"));
@@ -217,17 +237,20 @@ void tst_out_window::searchAndBrowseThroughTheDialog() {
     s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-window.png")));
 
     // A new search by number replaces the cursor.
-    s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001"));
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
     QCOMPARE(s.box(0)->text(), QStringLiteral("00000001"));
     QCOMPARE(s.out->form()->rs_out.count(), 1);
 }
 
 void tst_out_window::searchDialogEndings() {
     TicketSession s;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20261201"),
+                 .company = QStringLiteral("甲公司"),
+                 .bodies = {c30Body}});
 
     // Nothing found: the message, then the initial mode with empty boxes.
-    s.search(0, QStringLiteral("1"), QStringLiteral("9"));
+    DIALOG_STEP(s.search(0, QStringLiteral("1"), QStringLiteral("9")));
     QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("没有查询到数据"));
@@ -236,24 +259,77 @@ void tst_out_window::searchDialogEndings() {
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
 
     // 返回: the initial mode.
-    s.search(0, QString(), QString(), 1);
+    DIALOG_STEP(s.search(0, QString(), QString(), 1));
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
 
     // The close button: the browsing toolbar and empty boxes stay; no search ran.
-    whenShown(QStringLiteral("frmOutSrch"), [](QWidget *dialog) {
-        QCOMPARE(child<QComboBox>(dialog, QStringLiteral("cmbFld"))->currentText(),
-                 QStringLiteral("送货单号"));
-        QVERIFY(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text().isEmpty());
-        dialog->close();
-    });
-    s.click(QStringLiteral("srch"));
+    ON_DIALOG(
+        QStringLiteral("frmOutSrch"), [&] { s.click(QStringLiteral("srch")); },
+        [](QWidget *dialog) {
+            QCOMPARE(child<QComboBox>(dialog, QStringLiteral("cmbFld"))->currentText(),
+                     QStringLiteral("送货单号"));
+            QVERIFY(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text().isEmpty());
+            dialog->close();
+        });
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
     s.click(QStringLiteral("first"));
     shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QVERIFY(s.box(0)->text().isEmpty());
+}
+
+// A ticket whose date is not a date: what can be read is shown, the stored
+// date text in the date picker, and it can be neither corrected nor printed.
+void tst_out_window::ticketNotShownWhole() {
+    TicketSession s;
+    storeTicket({.number = QStringLiteral("00000002"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("乙公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000003"),
+                 .date = QStringLiteral("2026-12-03"),
+                 .company = QStringLiteral("丙公司"),
+                 .bodies = {c30Body}});
+    DIALOG_STEP(s.search(0, QStringLiteral("00000002"), QStringLiteral("00000003")));
+    QCOMPARE(s.date()->date(), QDate(2026, 12, 2));
+    s.click(QStringLiteral("next"));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text,
+             QStringLiteral("送货单 00000003 的生产日期“2026-12-03”不是有效的日期。"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000003"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("丙公司"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(s.date()->text(), QStringLiteral("2026-12-03")); // not the previous ticket's date
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch del giveup out first prev next last"));
+    s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-not-shown-whole.png")));
+
+    s.click(QStringLiteral("prev"));
+    QCOMPARE(s.date()->text(), QStringLiteral("2026-12-02"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("乙公司"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+}
+
+// 查询 closed by its close box before any ticket was shown, then 更新, a
+// new 车号 and 存档: no body row without a number, and the clerk is told why.
+void tst_out_window::editAfterTheCloseBoxWritesNothing() {
+    TicketSession s;
+    ON_DIALOG(
+        QStringLiteral("frmOutSrch"), [&] { s.click(QStringLiteral("srch")); },
+        [](QWidget *dialog) { dialog->close(); });
+    s.click(QStringLiteral("edit"));
+    typeText(s.box(12), QStringLiteral("湘A12345"));
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("没有显示要更新的送货单，修改没有保存。")),
+             qPrintable(shown[0].text));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub")).recordCount(), 0);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranMain")).recordCount(), 0);
+    QCOMPARE(s.box(12)->text(), QStringLiteral("湘A12345"));
+    s.click(QStringLiteral("giveup"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
 }
 
 void tst_out_window::frameStaysCentred() {
@@ -282,18 +358,48 @@ void tst_out_window::boxesTakeEightyCharacters() {
     QTest::keyClick(s.box(10), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(s.box(10)->text().toUcs4().size(), 80);
     QCOMPARE(s.out->form()->text(10).toUcs4().size(), 80);
+
+    // A screen reader or a dictation tool sets the whole text through the
+    // accessibility interface: the value and the editable text.
+    const QString hundred = QString(50, QChar(0x6E58)) + QString(50, QLatin1Char('A')); // 湘A...
+    QAccessibleInterface *plate = QAccessible::queryAccessibleInterface(s.box(12));
+    QVERIFY(plate);
+    plate->setText(QAccessible::Value, hundred);
+    QCOMPARE(s.box(12)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(12), hundred.left(80));
+    QAccessibleInterface *driver = QAccessible::queryAccessibleInterface(s.box(23));
+    QVERIFY(driver && driver->editableTextInterface());
+    driver->editableTextInterface()->insertText(0, hundred);
+    QCOMPARE(s.box(23)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(23), hundred.left(80));
+    // And by code.
+    s.box(13)->setText(hundred);
+    QCOMPARE(s.box(13)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(13), hundred.left(80));
+
+    // What is saved is what the boxes show.
+    s.click(QStringLiteral("save"));
+    const QString no = QStringLiteral("00000001");
+    const RecordSet body = DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {no});
+    QCOMPARE(body.value(QStringLiteral("ch")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("jsy")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("jzfs")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("gdmc")).toString(), QString(80, QChar(0x7816)));
 }
 
 void tst_out_window::companyNameDialog() {
     TicketSession s;
-    whenShown(QStringLiteral("frmCompanyInfo"), [](QWidget *dialog) {
+    auto openCompanyDialog = [&] {
+        QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
+    };
+    ON_DIALOG(QStringLiteral("frmCompanyInfo"), openCompanyDialog, [](QWidget *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("公司信息设定"));
         auto *name = child<QLineEdit>(dialog, QStringLiteral("Text1"));
         QVERIFY(name->text().isEmpty());
         typeText(name, QStringLiteral("杭州某某混凝土有限公司"));
         QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible()); // saved and closed
     });
-    QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
     QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("公司名称已设定"));
     const RecordSet row = DataConn.open(QStringLiteral("select * from ComSet"));
     QCOMPARE(row.recordCount(), 1);
@@ -301,12 +407,11 @@ void tst_out_window::companyNameDialog() {
     QCOMPARE(row.value(QStringLiteral("CSN")).toString(), QStringLiteral("杭州某某混凝土有限公司"));
 
     // Opened again, it shows the saved name; 新增 starts with it.
-    whenShown(QStringLiteral("frmCompanyInfo"), [](QWidget *dialog) {
+    ON_DIALOG(QStringLiteral("frmCompanyInfo"), openCompanyDialog, [](QWidget *dialog) {
         QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("Text1"))->text(),
                  QStringLiteral("杭州某某混凝土有限公司"));
         dialog->close();
     });
-    QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
     s.click(QStringLiteral("add"));
     QCOMPARE(s.box(1)->text(), QStringLiteral("杭州某某混凝土有限公司"));
 }
@@ -314,7 +419,10 @@ void tst_out_window::companyNameDialog() {
 void tst_out_window::printOffsetDialog() {
     TicketSession s;
     auto openAndType = [&](const QString &vertical, const QString &horizontal, QStringList *shownBefore) {
-        whenShown(QStringLiteral("frmPrintSet"), [=](QWidget *dialog) {
+        auto open = [&] {
+            QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton);
+        };
+        return actOnDialog(QStringLiteral("frmPrintSet"), open, [=](QWidget *dialog) {
             auto *v = child<QLineEdit>(dialog, QStringLiteral("txt(0)"));
             auto *h = child<QLineEdit>(dialog, QStringLiteral("txt(1)"));
             *shownBefore = {v->text(), h->text()};
@@ -328,20 +436,19 @@ void tst_out_window::printOffsetDialog() {
             typeText(h, horizontal);
             QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
         });
-        QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton);
     };
     QStringList before;
-    openAndType(QString(), QString(), &before); // closed without saving
+    DIALOG_STEP(openAndType(QString(), QString(), &before)); // closed without saving
     QCOMPARE(before, (QStringList{QStringLiteral("25"), QStringLiteral("0")}));
     QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 
-    openAndType(QStringLiteral("12.5mm"), QStringLiteral("abc"), &before);
+    DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("abc"), &before));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
     QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
-    openAndType(QStringLiteral("-5"), QStringLiteral(" 1 0"), &before);
+    DIALOG_STEP(openAndType(QStringLiteral("-5"), QStringLiteral(" 1 0"), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
-    openAndType(QString(), QString(), &before);
+    DIALOG_STEP(openAndType(QString(), QString(), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("-5"), QStringLiteral("10")}));
     // The window's mode is untouched by the dialogs.
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));

@@ -28,22 +28,6 @@ QString boxes(const TicketForm &f) {
     return texts.join(QLatin1Char('|'));
 }
 
-// A ticket head and, unless told otherwise, its body; body texts are the column names.
-void storeTicket(const QString &no, const QVariant &date, const QVariant &company, bool withBody = true) {
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values (?, ?, ?)"),
-                     {no, date, company});
-    if (!withBody)
-        return;
-    QVariantList row{no, QStringLiteral("19990101"), QStringLiteral("body company")};
-    for (const QString &c : TicketForm::BodyColumns())
-        row << c + QLatin1Char('-') + no;
-    DataConn.execute(
-        QStringLiteral("insert into TranSub (SBNO, SBDate, FactId, %1) values (?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(TicketForm::BodyColumns().join(QStringLiteral(", "))),
-        row);
-}
-
 } // namespace
 
 class tst_ticket_form : public QObject {
@@ -57,6 +41,7 @@ private Q_SLOTS:
     void browsingSeveral();
     void headWithoutBodyAndNulls();
     void badStoredDate();
+    void boxesKeepEightyCharacters();
     void navigationBeforeAnySearch_data();
     void navigationBeforeAnySearch();
     void search_data();
@@ -126,7 +111,7 @@ void tst_ticket_form::modeTransitions() {
     QFETCH(bool, editable);
     QFETCH(bool, empty);
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司"));
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
     for (const QString &click : clicks) {
         if (click == QLatin1String("@found"))
             QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"),
@@ -148,7 +133,7 @@ void tst_ticket_form::modeTransitions() {
 
 void tst_ticket_form::browsingOneTicket() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司"));
+    storeTicket({QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司")});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
              1);
     QVERIFY(w.texts().isEmpty());
@@ -174,8 +159,8 @@ void tst_ticket_form::browsingOneTicket() {
 void tst_ticket_form::browsingSeveral() {
     TicketWindow w;
     for (const char *no : {"00000003", "00000001", "00000002"})
-        storeTicket(QString::fromLatin1(no), QStringLiteral("20261201"),
-                    QStringLiteral("公司") + QLatin1String(no));
+        storeTicket({QString::fromLatin1(no), QStringLiteral("20261201"),
+                     QStringLiteral("公司") + QLatin1String(no)});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000003")),
              3);
     auto shown = [&] {
@@ -207,8 +192,11 @@ void tst_ticket_form::browsingSeveral() {
 
 void tst_ticket_form::headWithoutBodyAndNulls() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20260102"), QStringLiteral("甲"), false);
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant());
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20260102"),
+                 .company = QStringLiteral("甲"),
+                 .bodies = {}});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant()});
     DataConn.execute(QStringLiteral("update TranSub set hnid = null, qm = null where SBNO = ?"),
                      {QStringLiteral("00000002")});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
@@ -225,8 +213,8 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
 
 void tst_ticket_form::badStoredDate() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙"));
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲")});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     w.form.ToolbarClick(QStringLiteral("next"));
@@ -234,10 +222,35 @@ void tst_ticket_form::badStoredDate() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("2026-1-5")), qPrintable(shown[0].text));
-    // The number is shown, the rest is left empty rather than showing the previous ticket.
-    QCOMPARE(boxes(w.form), QStringLiteral("00000002") + QString(24, QLatin1Char('|')));
+    QCOMPARE(shown[0].text, QStringLiteral("送货单 00000002 的生产日期“2026-1-5”不是有效的日期。"));
+    // What could be read is shown, the stored date text in place of a date;
+    // nothing of the previous ticket stays.
+    QVERIFY(boxes(w.form).startsWith(QStringLiteral("00000002|乙|hnid-00000002|slkl-00000002|")));
+    QVERIFY(!w.form.date().isValid());
+    QCOMPARE(w.form.unreadableDate(), QStringLiteral("2026-1-5"));
     QCOMPARE(w.form.rs_out.position(), 1);
+    QCOMPARE(enabledKeys(w.form), QStringLiteral("srch del giveup out first prev next last"));
+    // 放弃 and 新增: the new ticket starts on today's date.
+    w.form.ToolbarClick(QStringLiteral("giveup"));
+    w.form.ToolbarClick(QStringLiteral("add"));
+    QCOMPARE(w.form.date(), QDate(2026, 12, 15));
+}
+
+void tst_ticket_form::boxesKeepEightyCharacters() {
+    TicketWindow w;
+    TicketSettings::SaveCompanyName(QString(100, QChar(0x516C))); // 公
+    w.form.ToolbarClick(QStringLiteral("add"));
+    QCOMPARE(w.form.text(1), QString(80, QChar(0x516C)));
+    QString wide;
+    for (int i = 0; i < 81; ++i)
+        wide += QString::fromUcs4(U"\U00020000", 1);
+    w.type(24, wide);
+    QCOMPARE(w.form.text(24).toUcs4().size(), 80);
+    QCOMPARE(w.form.text(24).size(), 160); // 80 characters of two UTF-16 units each
+    w.type(2, QString(80, QLatin1Char('x')));
+    QCOMPARE(w.form.text(2).size(), 80);
+    w.type(3, QString(100, QLatin1Char('y')));
+    QCOMPARE(w.form.text(3), QString(80, QLatin1Char('y')));
 }
 
 void tst_ticket_form::navigationBeforeAnySearch_data() {
@@ -295,11 +308,14 @@ void tst_ticket_form::search() {
     QFETCH(QString, to);
     QFETCH(QStringList, found);
     TicketWindow w;
-    storeTicket(QStringLiteral("00000004"), QStringLiteral("20261202"), QStringLiteral("丁"));
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261202"), QVariant());
-    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261130"), QStringLiteral("丙"));
-    storeTicket(QStringLiteral("00000005"), QStringLiteral(""), QStringLiteral("戊"), false);
+    storeTicket({QStringLiteral("00000004"), QStringLiteral("20261202"), QStringLiteral("丁")});
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("20261202"), QVariant()});
+    storeTicket({QStringLiteral("00000003"), QStringLiteral("20261130"), QStringLiteral("丙")});
+    storeTicket({.number = QStringLiteral("00000005"),
+                 .date = QStringLiteral(""),
+                 .company = QStringLiteral("戊"),
+                 .bodies = {}});
     const TicketCursor cursor = TicketCursor::search(DataConn, column, from, to);
     QVERIFY(cursor.isOpen());
     QStringList numbers;
@@ -311,10 +327,10 @@ void tst_ticket_form::search() {
 
 void tst_ticket_form::searchResultIsFixed() {
     TicketWindow w;
-    storeTicket(QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲"));
-    storeTicket(QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙"));
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
+    storeTicket({QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketCursor::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
-    storeTicket(QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙"));
+    storeTicket({QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙")});
     w.form.ToolbarClick(QStringLiteral("last"));
     QCOMPARE(w.form.text(0), QStringLiteral("00000002"));
     QCOMPARE(w.form.rs_out.count(), 2);

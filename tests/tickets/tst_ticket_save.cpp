@@ -35,13 +35,17 @@ QString dump() {
     return all.join(QLatin1Char('\n'));
 }
 
-void storeTicket(const QString &no, int bodies) {
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values "
-                                    "(?, '20261101', '旧公司', '2026-11-01 08:00:00', 'maker')"),
-                     {no});
+// A ticket made earlier by "maker", with this many body rows (hnid C20, C21, ...).
+StoredTicket oldTicket(const QString &no, int bodies) {
+    StoredTicket ticket{.number = no,
+                        .date = QStringLiteral("20261101"),
+                        .company = QStringLiteral("旧公司"),
+                        .created = QStringLiteral("2026-11-01 08:00:00"),
+                        .maker = QStringLiteral("maker"),
+                        .bodies = {}};
     for (int i = 0; i < bodies; ++i)
-        DataConn.execute(QStringLiteral("insert into TranSub (SBNO, hnid) values (?, ?)"),
-                         {no, QStringLiteral("C%1").arg(20 + i)});
+        ticket.bodies << QVariantMap{{QStringLiteral("hnid"), QStringLiteral("C%1").arg(20 + i)}};
+    return ticket;
 }
 
 } // namespace
@@ -59,6 +63,9 @@ private Q_SLOTS:
     void editKeepsOneBody_data();
     void editKeepsOneBody();
     void giveUpAnEdit();
+    void ticketNotShownWholeIsNeverOverwritten_data();
+    void ticketNotShownWholeIsNeverOverwritten();
+    void editWithoutAShownTicketWritesNothing();
     void failureBetweenHeadAndBody_data();
     void failureBetweenHeadAndBody();
     void lockedStoreWaitsThenFails();
@@ -114,8 +121,8 @@ void tst_ticket_save::addSavesHeadAndBody() {
 
 void tst_ticket_save::numbersFollowTheHighest() {
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000009"), 1);
-    storeTicket(QStringLiteral("00000002"), 1);
+    storeTicket(oldTicket(QStringLiteral("00000009"), 1));
+    storeTicket(oldTicket(QStringLiteral("00000002"), 1));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.form.ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000010 保存成功!"));
@@ -199,7 +206,7 @@ void tst_ticket_save::editKeepsOneBody_data() {
 void tst_ticket_save::editKeepsOneBody() {
     QFETCH(int, bodies);
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000004"), bodies);
+    storeTicket(oldTicket(QStringLiteral("00000004"), bodies));
     w.find(QStringLiteral("00000004"));
     QCOMPARE(w.form.text(2), bodies ? QStringLiteral("C20") : QString());
     w.form.ToolbarClick(QStringLiteral("edit"));
@@ -236,12 +243,10 @@ void tst_ticket_save::editKeepsOneBody() {
 
 void tst_ticket_save::giveUpAnEdit() {
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000001"), 1);
-    storeTicket(QStringLiteral("00000002"), 1);
-    w.form.ToolbarClick(QStringLiteral("srch"));
-    w.form.rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(), QStringLiteral("00000001"),
-                                         QStringLiteral("00000002"));
-    w.form.RsFirst();
+    storeTicket(oldTicket(QStringLiteral("00000001"), 1));
+    storeTicket(oldTicket(QStringLiteral("00000002"), 1));
+    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
+             2);
     const QString before = dump();
     w.form.ToolbarClick(QStringLiteral("edit"));
     w.type(2, QStringLiteral("改了"));
@@ -255,6 +260,112 @@ void tst_ticket_save::giveUpAnEdit() {
     QCOMPARE(w.form.text(2), QStringLiteral("C20")); // and back: the stored value
 }
 
+void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");   // or a part of it
+    QTest::addColumn<QStringList>("shown"); // number, company, hnid, ch, qm
+    QTest::addColumn<QString>("dateShown");
+    const QStringList all{"00000003", "丙公司", "hnid-00000003", "ch-00000003", "qm-00000003"};
+    QTest::newRow("date not a date") << "2026-12-03"
+                                     << "送货单 00000003 的生产日期“2026-12-03”不是有效的日期。" << all
+                                     << "2026-12-03";
+    QTest::newRow("date empty") << ""
+                                << "送货单 00000003 的生产日期“”不是有效的日期。" << all << "";
+    QTest::newRow("head gone") << "head gone"
+                               << "送货单 00000003 已不在数据库中。"
+                               << QStringList{"00000003", "", "", "", ""} << "";
+    QTest::newRow("body unreadable") << "body unreadable"
+                                     << "TranSub" << QStringList{"00000003", "丙公司", "", "", ""}
+                                     << "2026-12-03 as a date";
+}
+
+// A ticket that could not be read whole is never corrected from what the
+// window shows: 更新 and 打印 stay off until a ticket is shown whole, while
+// the window shows what could be read and browsing goes on.
+void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, dateShown);
+    TicketWindow w(QStringLiteral("op1"));
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
+    const bool badDate = fault.startsWith(QLatin1String("2026")) || fault.isEmpty();
+    storeTicket(
+        {QStringLiteral("00000003"), badDate ? fault : QStringLiteral("20261203"), QStringLiteral("丙公司")});
+    storeTicket({QStringLiteral("00000004"), QStringLiteral("20261204"), QStringLiteral("丁公司")});
+    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000004")),
+             3);
+    if (fault == QLatin1String("head gone"))
+        DataConn.execute(QStringLiteral("delete from TranMain where SBNO = '00000003'"));
+    const QString before = dump();
+    const bool bodyUnreadable = fault == QLatin1String("body unreadable");
+    if (bodyUnreadable)
+        DataConn.execute(QStringLiteral("alter table TranSub rename to TranSubAway"));
+
+    w.form.ToolbarClick(QStringLiteral("next"));
+    const QStringList said = w.texts();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].contains(message), qPrintable(said[0]));
+    QCOMPARE((QStringList{w.form.text(0), w.form.text(1), w.form.text(2), w.form.text(12), w.form.text(24)}),
+             shown);
+    if (dateShown.endsWith(QLatin1String("as a date"))) {
+        QCOMPARE(w.form.date(), QDate(2026, 12, 3));
+    } else {
+        QVERIFY(!w.form.date().isValid()); // not the previous ticket's date
+        QCOMPARE(w.form.unreadableDate(), dateShown);
+    }
+    QVERIFY(!w.form.isEnabled(QStringLiteral("edit")));
+    QVERIFY(!w.form.isEnabled(QStringLiteral("print")));
+    QVERIFY(w.form.isEnabled(QStringLiteral("next")) && w.form.isEnabled(QStringLiteral("prev")));
+
+    // A correction attempted as a clerk would: 更新, a new 车号, 存档.
+    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.type(12, QStringLiteral("湘A12345"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.ToolbarClick(QStringLiteral("print"));
+    QVERIFY(!w.form.editing());
+    QCOMPARE(w.printed, 0);
+    QVERIFY(w.texts().isEmpty());
+    if (bodyUnreadable)
+        DataConn.execute(QStringLiteral("alter table TranSubAway rename to TranSub"));
+    QCOMPARE(dump(), before);
+
+    // Browsing on: the next ticket is shown whole and can be corrected again.
+    w.form.ToolbarClick(QStringLiteral("next"));
+    QVERIFY(w.texts().isEmpty());
+    QCOMPARE(w.form.text(1), QStringLiteral("丁公司"));
+    QCOMPARE(w.form.date(), QDate(2026, 12, 4));
+    QVERIFY(w.form.isEnabled(QStringLiteral("edit")) && w.form.isEnabled(QStringLiteral("print")));
+}
+
+// 查询 closed by its close box before any ticket was shown, then 更新 and
+// 存档: nothing is written, and the clerk is told why.
+void tst_ticket_save::editWithoutAShownTicketWritesNothing() {
+    TicketWindow w(QStringLiteral("op1"));
+    storeTicket(oldTicket(QStringLiteral("00000001"), 1));
+    const QString before = dump();
+    w.form.ToolbarClick(QStringLiteral("srch")); // no search ran
+    w.form.ToolbarClick(QStringLiteral("edit"));
+    QVERIFY(w.form.editing());
+    w.type(12, QStringLiteral("湘A12345"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    const QList<MsgBox::Shown> said = w.messages;
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(
+        said[0].text,
+        QStringLiteral("没有显示要更新的送货单，修改没有保存。请点“放弃”，再点“查询”找出要更新的送货单。"));
+    QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(said[0].title, QStringLiteral("打印送货单"));
+    QCOMPARE(dump(), before);
+    QCOMPARE(
+        DataConn.open(QStringLiteral("select * from TranSub where SBNO is null or SBNO = ''")).recordCount(),
+        0);
+    QVERIFY(w.form.editing()); // as after any refused save: the typed text stays
+    QCOMPARE(w.form.text(12), QStringLiteral("湘A12345"));
+    w.form.ToolbarClick(QStringLiteral("giveup"));
+    QVERIFY(!w.form.editing());
+}
+
 void tst_ticket_save::failureBetweenHeadAndBody_data() {
     QTest::addColumn<bool>("adding");
     QTest::newRow("new ticket") << true;
@@ -264,7 +375,7 @@ void tst_ticket_save::failureBetweenHeadAndBody_data() {
 void tst_ticket_save::failureBetweenHeadAndBody() {
     QFETCH(bool, adding);
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000001"), 2);
+    storeTicket(oldTicket(QStringLiteral("00000001"), 2));
     // The body write fails after the head was written (and, on an edit, after
     // the old bodies were deleted).
     DataConn.execute(QStringLiteral("create trigger broken before insert on TranSub "

@@ -1,0 +1,28 @@
+#include "StoredTickets.h"
+
+#include "foundation/modSys.h"
+#include "tickets/TicketForm.h"
+
+void storeTicket(const StoredTicket &ticket) {
+    modSys::DataConn.execute(
+        QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, ?, ?, ?, ?)"),
+        {ticket.number, ticket.date, ticket.company, ticket.created, ticket.maker});
+    for (const QVariantMap &given : ticket.bodies) {
+        QVariantMap body{{QStringLiteral("SBDate"), QStringLiteral("19990101")},
+                         {QStringLiteral("FactId"), QStringLiteral("body company")}};
+        for (const QString &column : TicketForm::BodyColumns())
+            body.insert(column, column + QLatin1Char('-') + ticket.number);
+        body.insert(given);
+        QStringList columns{QStringLiteral("SBNO")};
+        QVariantList values{ticket.number};
+        for (auto it = body.cbegin(); it != body.cend(); ++it) {
+            columns << it.key(); // column names of the test's own choosing
+            values << it.value();
+        }
+        modSys::DataConn.execute(
+            QStringLiteral("insert into TranSub (%1) values (%2)")
+                .arg(columns.join(QStringLiteral(", ")),
+                     QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+            values);
+    }
+}

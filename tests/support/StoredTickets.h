@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+// A ticket written straight into the open store (DataConn), as another
+// program or an older version might have left it, for tests to find, show
+// and change.
+struct StoredTicket {
+    QString number;
+    QVariant date = QStringLiteral("20261201"); // SBDate of the head
+    QVariant company;                           // FactId of the head
+    QVariant created;                           // SBTime of the head
+    QVariant maker;
+    // The body rows: each body column not named in a row's map holds its
+    // name and the number ("hnid-00000001"), and the body's own date and
+    // company are "19990101" and "body company", which no head has, so that
+    // a test sees which of the two is shown. No row: a head alone.
+    QList<QVariantMap> bodies = {QVariantMap()};
+};
+
+void storeTicket(const StoredTicket &ticket);
