@@ -218,16 +218,17 @@ QList<QStringList> reportRows(const QString &table) {
     return rows;
 }
 
-void searchThroughDialog(ListWindow *w, const QString &dialogName, int choice, const QString &from,
-                         const QString &to, int button = 0) {
-    whenShown(dialogName, [=](QWidget *dialog) {
-        child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(choice);
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
-        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
-                          Qt::LeftButton);
-    });
-    click(w, QStringLiteral("srch"));
+[[nodiscard]] bool searchThroughDialog(ListWindow *w, const QString &dialogName, int choice,
+                                       const QString &from, const QString &to, int button = 0) {
+    return actOnDialog(
+        dialogName, [=] { click(w, QStringLiteral("srch")); },
+        [=](QWidget *dialog) {
+            child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(choice);
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
+                              Qt::LeftButton);
+        });
 }
 
 const QString iniKeys = QStringLiteral("srch add out");
@@ -645,7 +646,8 @@ void tst_list_windows::searchNarrowsAndSurvivesSaveAndDelete() {
     ListWindow *w = s.open(depts);
     QCOMPARE(gridRows(w).size(), 4);
     // Ids compare as text: "1" to "2" holds 1, 10 and 2.
-    searchThroughDialog(w, QStringLiteral("frmDeptSrch"), 0, QStringLiteral("1"), QStringLiteral("2"));
+    DIALOG_STEP(
+        searchThroughDialog(w, QStringLiteral("frmDeptSrch"), 0, QStringLiteral("1"), QStringLiteral("2")));
     QVERIFY(!findTopLevel(QStringLiteral("frmDeptSrch")));
     auto ids = [&] {
         QStringList shown;
@@ -673,8 +675,8 @@ void tst_list_windows::searchNarrowsAndSurvivesSaveAndDelete() {
     MsgBox::Test::takeShown();
 
     // By name; the full list comes back when the window is opened again.
-    searchThroughDialog(w, QStringLiteral("frmDeptSrch"), 1, QStringLiteral("部门3"),
-                        QStringLiteral("部门3"));
+    DIALOG_STEP(searchThroughDialog(w, QStringLiteral("frmDeptSrch"), 1, QStringLiteral("部门3"),
+                                    QStringLiteral("部门3")));
     QCOMPARE(ids(), QStringList{"3"});
     click(w, QStringLiteral("out"));
     QTRY_COMPARE(s.main->mdiArea()->subWindowList().size(), 0);
@@ -685,18 +687,19 @@ void tst_list_windows::searchNarrowsAndSurvivesSaveAndDelete() {
     storeUser(QStringLiteral("u1"), QStringLiteral("张三"), QString());
     storeUser(QStringLiteral("u2"), QStringLiteral("李四"), QString());
     ListWindow *u = s.open(users);
-    whenShown(QStringLiteral("frmUserSrch"), [](QWidget *dialog) {
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("查询用户"));
-        auto *choices = child<QComboBox>(dialog, QStringLiteral("cmbFld"));
-        QCOMPARE(choices->count(), 2);
-        QCOMPARE(choices->itemText(0), QStringLiteral("用户编号"));
-        QCOMPARE(choices->itemText(1), QStringLiteral("用户姓名"));
-        choices->setCurrentIndex(1);
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), QStringLiteral("张三"));
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), QStringLiteral("张三"));
-        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(0)")), Qt::LeftButton);
-    });
-    click(u, QStringLiteral("srch"));
+    ON_DIALOG(
+        QStringLiteral("frmUserSrch"), [&] { click(u, QStringLiteral("srch")); },
+        [](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("查询用户"));
+            auto *choices = child<QComboBox>(dialog, QStringLiteral("cmbFld"));
+            QCOMPARE(choices->count(), 2);
+            QCOMPARE(choices->itemText(0), QStringLiteral("用户编号"));
+            QCOMPARE(choices->itemText(1), QStringLiteral("用户姓名"));
+            choices->setCurrentIndex(1);
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), QStringLiteral("张三"));
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), QStringLiteral("张三"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(0)")), Qt::LeftButton);
+        });
     QCOMPARE(gridRows(u), (QList<QStringList>{{"1", "u1", "张三", " "}}));
     click(u, QStringLiteral("add"));
     type(u, {QStringLiteral("u3"), QStringLiteral("张三")});
@@ -716,30 +719,31 @@ void tst_list_windows::searchDialogEndings() {
     const QList<QStringList> all = gridRows(w);
 
     // The dialog as it opens.
-    whenShown(dialogName, [&](QWidget *dialog) {
-        QCOMPARE(dialog->windowTitle(), title);
-        QCOMPARE(dialog->size(), Twips::size(6030, 2130));
-        QVERIFY(!(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint));
-        auto *choices = child<QComboBox>(dialog, QStringLiteral("cmbFld"));
-        QVERIFY(!choices->isEditable());
-        QCOMPARE(choices->currentIndex(), 0);
-        QCOMPARE(choices->geometry(), Twips::rect(240, 840, 1815, 330));
-        QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)"))->geometry(),
-                 Twips::rect(3480, 840, 2295, 330));
-        QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->font().pointSizeF(), 10.5);
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("Label3"))->text(), QStringLiteral("终止条件"));
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("Label1"))->font().pointSizeF(), 11.25);
-        QCOMPARE(child<QPushButton>(dialog, QStringLiteral("Command1(1)"))->geometry(),
-                 Twips::rect(3600, 1560, 1335, 375));
-        dialog->close(); // the close box: nothing changes
-    });
     clickRow(w, 1);
     const QStringList shown = texts(w);
-    click(w, QStringLiteral("srch"));
+    ON_DIALOG(
+        dialogName, [&] { click(w, QStringLiteral("srch")); },
+        [&](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), title);
+            QCOMPARE(dialog->size(), Twips::size(6030, 2130));
+            QVERIFY(!(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint));
+            auto *choices = child<QComboBox>(dialog, QStringLiteral("cmbFld"));
+            QVERIFY(!choices->isEditable());
+            QCOMPARE(choices->currentIndex(), 0);
+            QCOMPARE(choices->geometry(), Twips::rect(240, 840, 1815, 330));
+            QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)"))->geometry(),
+                     Twips::rect(3480, 840, 2295, 330));
+            QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->font().pointSizeF(), 10.5);
+            QCOMPARE(child<QLabel>(dialog, QStringLiteral("Label3"))->text(), QStringLiteral("终止条件"));
+            QCOMPARE(child<QLabel>(dialog, QStringLiteral("Label1"))->font().pointSizeF(), 11.25);
+            QCOMPARE(child<QPushButton>(dialog, QStringLiteral("Command1(1)"))->geometry(),
+                     Twips::rect(3600, 1560, 1335, 375));
+            dialog->close(); // the close box: nothing changes
+        });
     QCOMPARE(enabledKeys(w), browseKeys);
 
     // Nothing found: the message, the toolbar in its initial state, the record still shown.
-    searchThroughDialog(w, dialogName, 0, QStringLiteral("z"), QStringLiteral("a"));
+    DIALOG_STEP(searchThroughDialog(w, dialogName, 0, QStringLiteral("z"), QStringLiteral("a")));
     QCOMPARE(shownMessages(), QStringList{QStringLiteral("warning %1: 没有查询到数据").arg(title)});
     QCOMPARE(enabledKeys(w), iniKeys);
     QCOMPARE(texts(w), shown);
@@ -747,7 +751,7 @@ void tst_list_windows::searchDialogEndings() {
 
     // 返回: the same without a message.
     clickRow(w, 1);
-    searchThroughDialog(w, dialogName, 0, QString(), QString(), 1);
+    DIALOG_STEP(searchThroughDialog(w, dialogName, 0, QString(), QString(), 1));
     QVERIFY(shownMessages().isEmpty());
     QCOMPARE(enabledKeys(w), iniKeys);
     QCOMPARE(texts(w), shown);
@@ -755,14 +759,15 @@ void tst_list_windows::searchDialogEndings() {
     // A failing query: its text in the dialog, which stays with what was entered.
     DataConn.execute(QStringLiteral("alter table %1 rename to Moved").arg(isUsers ? "UserInfo" : "DeptInfo"));
     QString stayed;
-    whenShown(dialogName, [&](QWidget *dialog) {
-        typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), QStringLiteral("a"));
-        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(0)")), Qt::LeftButton);
-        stayed =
-            dialog->isVisible() ? child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text() : QString();
-        dialog->close();
-    });
-    click(w, QStringLiteral("srch"));
+    ON_DIALOG(
+        dialogName, [&] { click(w, QStringLiteral("srch")); },
+        [&](QWidget *dialog) {
+            typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), QStringLiteral("a"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(0)")), Qt::LeftButton);
+            stayed = dialog->isVisible() ? child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text()
+                                         : QString();
+            dialog->close();
+        });
     QCOMPARE(stayed, QStringLiteral("a"));
     const QList<MsgBox::Shown> failure = MsgBox::Test::takeShown();
     QCOMPARE(failure.size(), 1);
@@ -787,8 +792,9 @@ void tst_list_windows::printCopiesTheShownRows() {
                           {{QStringLiteral("旧的")}, {QStringLiteral("旧的2")}});
 
     ListWindow *w = s.open(caption);
-    searchThroughDialog(w, isUsers ? QStringLiteral("frmUserSrch") : QStringLiteral("frmDeptSrch"), 0,
-                        isUsers ? QStringLiteral("u1") : QStringLiteral("D02"), QStringLiteral("z"));
+    DIALOG_STEP(
+        searchThroughDialog(w, isUsers ? QStringLiteral("frmUserSrch") : QStringLiteral("frmDeptSrch"), 0,
+                            isUsers ? QStringLiteral("u1") : QStringLiteral("D02"), QStringLiteral("z")));
     const QList<QStringList> shown = gridRows(w);
     QCOMPARE(shown.size(), isUsers ? 3 : 2);
     clickRow(w, 1);
@@ -872,20 +878,23 @@ void tst_list_windows::setPasswordDialog() {
     // stayed.
     auto setPassword = [&](const QString &first, const QString &second, int press = 0) {
         bool stayed = false;
-        whenShown(QStringLiteral("frmPwdSet"), [&](QWidget *dialog) {
-            const QList<QLineEdit *> boxes{child<QLineEdit>(dialog, QStringLiteral("txt(1)")),
-                                           child<QLineEdit>(dialog, QStringLiteral("txt(2)"))};
-            QVERIFY(boxes[0]->text().isEmpty() && boxes[1]->text().isEmpty());
-            typeText(boxes[0], first);
-            typeText(boxes[1], second);
-            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmd(%1)").arg(press)),
-                              Qt::LeftButton);
-            stayed = dialog->isVisible();
-            if (stayed)
-                dialog->close();
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
+        const bool stepDone = actOnDialog(
+            QStringLiteral("frmPwdSet"), [&] { QTest::mouseClick(button, Qt::LeftButton); },
+            [&](QWidget *dialog) {
+                const QList<QLineEdit *> boxes{child<QLineEdit>(dialog, QStringLiteral("txt(1)")),
+                                               child<QLineEdit>(dialog, QStringLiteral("txt(2)"))};
+                QVERIFY(boxes[0]->text().isEmpty() && boxes[1]->text().isEmpty());
+                typeText(boxes[0], first);
+                typeText(boxes[1], second);
+                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmd(%1)").arg(press)),
+                                  Qt::LeftButton);
+                stayed = dialog->isVisible();
+                if (stayed)
+                    dialog->close();
+            });
         QStringList said = shownMessages();
+        if (!stepDone)
+            said << QStringLiteral("(the dialog step failed)");
         if (stayed)
             said << QStringLiteral("(stayed)");
         return said;
@@ -893,23 +902,25 @@ void tst_list_windows::setPasswordDialog() {
 
     // The dialog itself.
     click(w, QStringLiteral("add"));
-    whenShown(QStringLiteral("frmPwdSet"), [](QWidget *dialog) {
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("设置密码"));
-        QCOMPARE(dialog->size(), Twips::size(4680, 3090));
-        QVERIFY(!(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint));
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("lbl(1)"))->text(), QStringLiteral("输入密码："));
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("lbl(2)"))->text(), QStringLiteral("再次输入新密码："));
-        QVERIFY(child<QLabel>(dialog, QStringLiteral("lbl(2)"))->alignment() & Qt::AlignRight);
-        QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txt(2)"))->geometry(),
-                 Twips::rect(2040, 1440, 1935, 330));
-        QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txt(1)"))->echoMode(), QLineEdit::Password);
-        QCOMPARE(child<QPushButton>(dialog, QStringLiteral("cmd(0)"))->text(), QStringLiteral("保存"));
-        QCOMPARE(child<QPushButton>(dialog, QStringLiteral("cmd(1)"))->geometry(),
-                 Twips::rect(2640, 2235, 1335, 375));
-        QCOMPARE(dialog->font().pointSizeF(), 11.25);
-        dialog->close();
-    });
-    QTest::mouseClick(button, Qt::LeftButton);
+    ON_DIALOG(
+        QStringLiteral("frmPwdSet"), [&] { QTest::mouseClick(button, Qt::LeftButton); },
+        [](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("设置密码"));
+            QCOMPARE(dialog->size(), Twips::size(4680, 3090));
+            QVERIFY(!(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint));
+            QCOMPARE(child<QLabel>(dialog, QStringLiteral("lbl(1)"))->text(), QStringLiteral("输入密码："));
+            QCOMPARE(child<QLabel>(dialog, QStringLiteral("lbl(2)"))->text(),
+                     QStringLiteral("再次输入新密码："));
+            QVERIFY(child<QLabel>(dialog, QStringLiteral("lbl(2)"))->alignment() & Qt::AlignRight);
+            QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txt(2)"))->geometry(),
+                     Twips::rect(2040, 1440, 1935, 330));
+            QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txt(1)"))->echoMode(), QLineEdit::Password);
+            QCOMPARE(child<QPushButton>(dialog, QStringLiteral("cmd(0)"))->text(), QStringLiteral("保存"));
+            QCOMPARE(child<QPushButton>(dialog, QStringLiteral("cmd(1)"))->geometry(),
+                     Twips::rect(2640, 2235, 1335, 375));
+            QCOMPARE(dialog->font().pointSizeF(), 11.25);
+            dialog->close();
+        });
 
     // The four messages.
     QCOMPARE(setPassword(QStringLiteral("a"), QStringLiteral("a")),
