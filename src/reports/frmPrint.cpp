@@ -103,7 +103,9 @@ void frmPrint::toggleFileTools() {
     }
 }
 
-void frmPrint::toggleViewerToolbar() {}
+void frmPrint::toggleViewerToolbar() {
+    CRViewer91->setToolbarVisible(MTsj->isChecked());
+}
 
 void frmPrint::placeViewer() {
     tbarWJ->setGeometry(0, 0, client_->width(), tbarWJ->sizeHint().height());
