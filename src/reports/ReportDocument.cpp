@@ -83,8 +83,9 @@ int wrap(const QString &text, const QFont &font, double width, Qt::Alignment ali
 
 } // namespace
 
-ReportDocument::ReportDocument(ReportTemplate t, ReportData data) : t_(std::move(t)), data_(std::move(data)) {
-    bodyFont_ = fontOf(t_.fontFamily, t_.fontSize, false);
+ReportDocument::ReportDocument(ReportTemplate t, ReportData data)
+    : t_(std::move(t)), data_(std::move(data)), bodyFont_(fontOf(t_.fontFamily, t_.fontSize, false)),
+      bodyMetrics_(bodyFont_) {
     headFont_ = fontOf(t_.fontFamily, t_.fontSize, true);
     titleFont_ = fontOf(t_.fontFamily, t_.titleFontSize, true);
     layOut();
@@ -116,22 +117,34 @@ QPageLayout ReportDocument::pageLayout() const {
                        QPageLayout::Millimeter);
 }
 
+double ReportDocument::simpleWidth(const QString &text) const {
+    double width = 0;
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        // Latin letters, digits and punctuation, and the CJK characters:
+        // each keeps its own width, without kerning or joining.
+        const bool simple = (code >= 0x20 && code < 0x0300) || (code >= 0x3000 && code <= 0x9FFF) ||
+                            (code >= 0xFF00 && code <= 0xFFEF);
+        if (!simple)
+            return -1;
+        auto it = advances_.constFind(code);
+        if (it == advances_.constEnd())
+            it = advances_.insert(code, bodyMetrics_.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
+}
+
 int ReportDocument::lineCount(const QString &text, double width) const {
     if (text.isEmpty())
         return 1;
-    static const QString breaks = QStringLiteral("\n\r\t");
-    bool plain = true;
-    for (const QChar c : text) {
-        if (breaks.contains(c)) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
-        const QFontMetricsF fm(bodyFont_);
-        if (fm.horizontalAdvance(text) <= width)
-            return 1;
-    }
+    const double simple = simpleWidth(text);
+    // A text clearly narrower than its column is one line; near the edge the
+    // text layout decides, as it does when the page is painted.
+    if (simple >= 0 && simple <= width * 0.99)
+        return 1;
+    if (simple >= 0 && simple <= width * 1.01 && bodyMetrics_.horizontalAdvance(text) <= width)
+        return 1;
     return wrap(text, bodyFont_, width, Qt::AlignLeft);
 }
 
@@ -140,7 +153,7 @@ double ReportDocument::rowHeight(int lines) const {
 }
 
 void ReportDocument::layOut() {
-    const QFontMetricsF body(bodyFont_);
+    const QFontMetricsF &body = bodyMetrics_;
     const QFontMetricsF title(titleFont_);
     lineSpacing_ = body.lineSpacing();
     titleHeight_ = t_.title.isEmpty() ? 0 : title.lineSpacing() + u(titleGap);

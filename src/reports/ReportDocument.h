@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QSizeF>
 #include <QVector>
@@ -51,6 +53,9 @@ private:
     };
     void layOut();
     int lineCount(const QString &text, double width) const;
+    // The width of a one-line text from cached character widths; negative
+    // when the text needs the full text layout (breaks, other scripts).
+    double simpleWidth(const QString &text) const;
     double rowHeight(int lines) const;
 
     ReportTemplate t_;
@@ -58,6 +63,8 @@ private:
     QFont bodyFont_;
     QFont headFont_;
     QFont titleFont_;
+    QFontMetricsF bodyMetrics_;
+    mutable QHash<char16_t, double> advances_;
     // In layout units (1/1200 inch).
     double lineSpacing_ = 0;
     double headerHeight_ = 0;
