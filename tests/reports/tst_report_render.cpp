@@ -188,6 +188,7 @@ void tst_report_render::shippedTemplatesPrintEveryRow() {
             QVERIFY2(text.contains(caption), qPrintable(caption));
         QVERIFY(text.contains(QStringLiteral("第 %1 页 共 3 页").arg(p + 1)));
         QVERIFY(text.contains(QStringLiteral("打印时间：2026-12-15 09:30")));
+        QCOMPARE(text.contains(QStringLiteral("共 130 条记录")), p == pages.size() - 1);
     }
 
     // Every row once, in the copied order, each cell beside its row's first
