@@ -275,10 +275,15 @@ void ReportDocument::paintPage(QPainter &painter, int pageIndex, double dotsPerM
 }
 
 bool ReportDocument::print(QPagedPaintDevice &device, const QDateTime &printedAt, QString *reason) const {
-    if (!device.setPageLayout(pageLayout())) {
-        *reason = QStringLiteral("打印机不支持这种纸张。");
+    const QPageLayout layout = pageLayout();
+    if (!device.setPageSize(layout.pageSize())) {
+        *reason = QStringLiteral("打印机不支持这种纸张（%1）。").arg(layout.pageSize().name());
         return false;
     }
+    device.setPageOrientation(layout.orientation());
+    // A printer may keep margins of its own; the pages are painted from the
+    // paper's corner all the same (a printer prints full page).
+    device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&device)) {
         *reason = QStringLiteral("无法开始打印，请检查打印机是否已连接并开启。");

@@ -41,8 +41,9 @@ public:
     // Paints a page (0-based) with its top left corner at the painter's origin,
     // dotsPerMm device units to a millimetre.
     void paintPage(QPainter &painter, int page, double dotsPerMm, const QDateTime &printedAt) const;
-    // Every page onto a paged device (a printer, a PDF), each on its own sheet
-    // of this document's paper. False with the reason when it failed.
+    // Every page onto a paged device (a printer set to print full page, a
+    // PDF), each on its own sheet of this document's paper. False with the
+    // reason when it failed.
     bool print(QPagedPaintDevice &device, const QDateTime &printedAt, QString *reason) const;
 
 private:
