@@ -244,7 +244,7 @@ void tst_report_viewer::badTemplatesKeepTheShownReport_data() {
                             << "这不是文本文件，不是本系统的报表格式文件。";
     QTest::newRow("garbled") << "garbled.rpt" << QByteArray("\xc3\x28\xa0\xa1\xff[Report]") << false
                              << "文件中有无法识别的文字（既不是 UTF-8 也不是 GB18030 编码）。";
-    QTest::newRow("another program's") << "crystal.rpt" << QByteArray("[Crystal]\nVersion=9\n") << false
+    QTest::newRow("another program's") << "designer.rpt" << QByteArray("[Designer]\nVersion=9\n") << false
                                        << "这不是本系统的报表格式文件（文件中没有 [Report] 段）。";
     QTest::newRow("unknown field") << "field.rpt"
                                    << QByteArray("[Report]\nSource=DeptInfo\n[Columns]\n1=DeptCode,编号,30\n")
