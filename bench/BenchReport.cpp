@@ -36,7 +36,7 @@ private:
 void BenchReport::Pairs::add(const std::string &name, Fn program, Fn reference, int iterations) {
     names_.push_back(name);
     for (const auto &[suffix, fn] :
-         {std::pair{std::string("/program"), program}, std::pair{std::string("/sqlite"), reference}}) {
+         {std::pair{std::string("/program"), program}, std::pair{"/" + reference_, reference}}) {
         auto *b = benchmark::RegisterBenchmark((name + suffix).c_str(), fn);
         b->Unit(benchmark::kMillisecond)->UseRealTime();
         if (iterations > 0)
@@ -53,9 +53,10 @@ int BenchReport::Pairs::run(std::vector<char *> args, int repetitions) {
     benchmark::Initialize(&argc, args.data());
     MedianCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-45s %12s %12s %8s\n", "operation (median)", "program ms", "sqlite ms", "ratio");
+    const std::string referenceMs = reference_ + " ms";
+    std::printf("\n%-45s %12s %12s %8s\n", "operation (median)", "program ms", referenceMs.c_str(), "ratio");
     for (const std::string &n : names_) {
-        const double p = reporter.medians[n + "/program"], s = reporter.medians[n + "/sqlite"];
+        const double p = reporter.medians[n + "/program"], s = reporter.medians[n + "/" + reference_];
         std::printf("%-45s %12.3f %12.3f %8.2f\n", n.c_str(), p, s, s > 0 ? p / s : 0.0);
     }
     benchmark::Shutdown();

@@ -13,12 +13,15 @@ namespace BenchReport {
 
 class Pairs {
 public:
+    // The reference's name in the benchmark names and the table ("sqlite").
+    explicit Pairs(std::string reference = "sqlite") : reference_(std::move(reference)) {}
     using Fn = std::function<void(benchmark::State &)>;
     void add(const std::string &name, Fn program, Fn reference, int iterations = 0);
     // Runs everything; extra benchmark options may be passed. Returns the exit code.
     int run(std::vector<char *> args, int repetitions = 10);
 
 private:
+    std::string reference_;
     std::vector<std::string> names_;
 };
 

@@ -56,24 +56,28 @@ ShellRecorder &shell() {
 
 } // namespace
 
-QString FileDialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                     const QString &filter) {
+namespace {
+// While recording, the queued file stands for the dialog's answer.
+template <typename Dialog>
+QString askForFile(Dialog dialog, QWidget *parent, const QString &caption, const QString &dir,
+                   const QString &filter) {
     FileDialogRecorder &r = fileDialogs();
     if (r.active) {
         r.captions << caption;
         return r.files.isEmpty() ? QString() : r.files.dequeue();
     }
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return dialog(parent, caption, dir, filter, nullptr, QFileDialog::Options());
+}
+} // namespace
+
+QString FileDialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter) {
+    return askForFile(&QFileDialog::getOpenFileName, parent, caption, dir, filter);
 }
 
 QString FileDialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                      const QString &filter) {
-    FileDialogRecorder &r = fileDialogs();
-    if (r.active) {
-        r.captions << caption;
-        return r.files.isEmpty() ? QString() : r.files.dequeue();
-    }
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return askForFile(&QFileDialog::getSaveFileName, parent, caption, dir, filter);
 }
 
 void FileDialogs::Test::startRecording() {

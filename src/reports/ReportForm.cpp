@@ -144,9 +144,12 @@ bool ReportForm::SetDefReport(const QString &id) {
 void ReportForm::OpenTemplate(const QString &chosenFile) {
     if (chosenFile.isEmpty())
         return;
+    // Only a template that is shown becomes the current one: closing never
+    // offers a file that could not be opened as the startup template.
+    if (!LoadReport(chosenFile))
+        return;
     CurrentFile = chosenFile;
     Q_EMIT changed();
-    LoadReport(CurrentFile);
 }
 
 void ReportForm::DefaultFormat() {

@@ -57,7 +57,8 @@ public:
     // Makes report id use its template of the report folder again; true when it was stored.
     bool SetDefReport(const QString &id);
 
-    // "打开(&O)" after the file dialog: an empty name changes nothing.
+    // "打开(&O)" after the file dialog: an empty name changes nothing; a file
+    // that opens becomes the current template.
     void OpenTemplate(const QString &chosenFile);
     // "默认格式(&D)": asks, stores, and shows the shipped template.
     void DefaultFormat();

@@ -14,6 +14,8 @@ QPointer<frmPrint> &viewer() {
 
 QWidget *ReportViewer::ShowReport(const QString &reportId) {
     QPointer<frmPrint> &window = viewer();
+    if (window && window->isHidden())
+        delete window.data(); // closed, waiting to be deleted
     if (window && window->form()->R_ID == reportId) {
         window->form()->Reload();
         window->showMaximized();

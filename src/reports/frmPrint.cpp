@@ -6,6 +6,7 @@
 #include "foundation/Twips.h"
 #include "foundation/modSys.h"
 #include "reports/ReportForm.h"
+#include "reports/ReportView.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -25,12 +26,13 @@ frmPrint::frmPrint(QWidget *parent) : QMainWindow(parent), form_(new ReportForm(
     tbarWJ->setObjectName(QStringLiteral("tbarWJ"));
     tbarWJ->setAccessibleName(QStringLiteral("文件工具"));
     tbarWJ->setMinimumHeight(Twips::toPx(420));
-    CRViewer91 = new QWidget(client_);
+    CRViewer91 = new ReportView(client_);
     CRViewer91->setObjectName(QStringLiteral("CRViewer91"));
     CRViewer91->setAccessibleName(QStringLiteral("报表"));
     buildMenus();
 
     form_->setPresenter(MsgBox::presenterFor(this));
+    form_->setEngine(CRViewer91);
     connect(form_, &ReportForm::changed, this, &frmPrint::refresh);
 }
 
@@ -64,6 +66,7 @@ void frmPrint::buildMenus() {
     MAbutZ = item(MAbout, "MAbutZ", QStringLiteral("关于.."));
 
     connect(MOpen, &QAction::triggered, this, &frmPrint::openTemplate);
+    connect(MPrint, &QAction::triggered, CRViewer91, &ReportView::printerSetup);
     connect(MRDef, &QAction::triggered, form_, &ReportForm::DefaultFormat);
     connect(MExit, &QAction::triggered, this, [] { AppExit::now(0); });
     connect(MTwj, &QAction::triggered, this, &frmPrint::toggleFileTools);
@@ -100,7 +103,9 @@ void frmPrint::toggleFileTools() {
     }
 }
 
-void frmPrint::toggleViewerToolbar() {}
+void frmPrint::toggleViewerToolbar() {
+    CRViewer91->setToolbarVisible(MTsj->isChecked());
+}
 
 void frmPrint::placeViewer() {
     tbarWJ->setGeometry(0, 0, client_->width(), tbarWJ->sizeHint().height());

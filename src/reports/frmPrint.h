@@ -6,6 +6,7 @@ class QAction;
 class QMenu;
 class QToolBar;
 class ReportForm;
+class ReportView;
 
 // The report viewer: a separate, maximized window that shows a list report
 // page by page as it prints, prints it, and opens other templates.
@@ -15,6 +16,7 @@ public:
     explicit frmPrint(QWidget *parent = nullptr);
 
     ReportForm *form() const { return form_; }
+    ReportView *viewer() const { return CRViewer91; }
     // Window load for the report number the caller set in form()->R_ID.
     void Load();
 
@@ -33,7 +35,7 @@ private:
     ReportForm *form_;
     QWidget *client_;
     QToolBar *tbarWJ;
-    QWidget *CRViewer91;
+    ReportView *CRViewer91;
     QMenu *MFile;
     QMenu *MSet;
     QMenu *MView;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "reports/ReportForm.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class QToolBar;
+class ReportDocument;
+
+// The report engine and its on-screen viewer: opens a template over the
+// report store, shows its pages one at a time as they will print, with its
+// own toolbar (pages, zoom, print, export to PDF).
+class ReportView : public QWidget, public ReportEngine {
+    Q_OBJECT
+public:
+    enum class Zoom { WholePage, PageWidth, Percent };
+
+    explicit ReportView(QWidget *parent = nullptr);
+    ~ReportView() override;
+
+    // Opens the template, reads its rows and lays out its pages; the report
+    // shown before stays when anything fails.
+    bool Open(const QString &file, QString *reason) override;
+
+    const ReportDocument *document() const { return doc_.get(); }
+    int currentPage() const { return page_; } // 0-based
+    void showPage(int page);
+    void setZoom(Zoom zoom, int percent = 100);
+    // Millimetres to screen pixels at the zoom shown now.
+    double pixelsPerMm() const;
+
+    // The viewer's own toolbar.
+    void setToolbarVisible(bool visible);
+    bool toolbarVisible() const;
+
+    // The printer dialog; on acceptance the pages are laid out on the chosen
+    // printer's paper, and printing goes to that printer.
+    void printerSetup();
+    // Prints every page; a failure is shown.
+    bool printReport();
+    // Writes every page to a PDF file chosen in the save dialog.
+    bool exportPdf();
+
+Q_SIGNALS:
+    void pageChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    class PageArea;
+    void buildToolbar();
+    void refresh();
+    void fitZoom();
+    void warn(const QString &text);
+
+    QToolBar *toolbar_;
+    QAction *first_;
+    QAction *prev_;
+    QAction *next_;
+    QAction *last_;
+    QAction *print_;
+    QAction *export_;
+    QLineEdit *txtPage_;
+    QLabel *lblPages_;
+    QComboBox *cmbZoom_;
+    QScrollArea *scroll_;
+    PageArea *area_;
+
+    std::shared_ptr<ReportDocument> doc_;
+    QDateTime preparedAt_;
+    std::unique_ptr<QPrinter> printer_; // chosen in the printer dialog
+    int page_ = 0;
+    Zoom zoom_ = Zoom::WholePage;
+    int percent_ = 100;
+};
