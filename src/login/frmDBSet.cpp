@@ -1,7 +1,6 @@
 #include "login/frmDBSet.h"
 
 #include "appearance/SkinFramework.h"
-#include "foundation/AppHome.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
 #include "login/DbSettings.h"
@@ -69,8 +68,7 @@ frmDBSet::frmDBSet(QWidget *parent) : QDialog(parent, FixedDialogFlags) {
         move(screen->availableGeometry().center() - rect().center());
 
     // Loading.
-    SkinFramework::instance().LoadSkin(AppHome::filePath(QStringLiteral("Styles/WinXP.Luna.cjstyles")),
-                                       QStringLiteral("NormalBlue.ini"));
+    SkinFramework::instance().LoadStartupSkin();
     for (QLineEdit *box : Text1)
         box->clear();
     const DbSettings::Values saved = DbSettings::Saved(DbSettings::SettingsFile());
