@@ -6,6 +6,26 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+namespace {
+
+// Fusion draws the outlines of boxes, lists, tabs, radio buttons and check
+// boxes a shade darker than the window: nothing shows on a black or very dark
+// window. There the outline is drawn in the skin's button border instead.
+bool outlineVanishes(const QPalette &palette) {
+    const QColor window = palette.color(QPalette::Window);
+    return ThemeColors::contrast(window, window.darker(140)) < 1.5;
+}
+
+template <typename Option> Option withOutline(const Option &option, const QColor &outline) {
+    Option own(option);
+    // Fusion's outline is the window colour darkened by 140 %.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        own.palette.setColor(group, QPalette::Window, outline.lighter(140));
+    return own;
+}
+
+} // namespace
+
 SkinStyle::SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 void SkinStyle::setParts(const std::optional<Frames> &frames, const std::optional<Buttons> &buttons,
@@ -44,6 +64,31 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
             painter->setBrush(fill);
             painter->drawRoundedRect(r, 3, 3);
             painter->restore();
+            return;
+        }
+        break;
+    case PE_FrameLineEdit:
+    case PE_PanelLineEdit:
+    case PE_Frame:
+    case PE_FrameTabWidget:
+    case PE_IndicatorRadioButton:
+    case PE_IndicatorCheckBox:
+        if (buttons_ && outlineVanishes(option->palette)) {
+            // The option keeps its own kind: Fusion reads the check state or frame from it.
+            const QColor outline = buttons_->border;
+            if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+                const QStyleOptionButton own = withOutline(*button, outline);
+                QProxyStyle::drawPrimitive(element, &own, painter, widget);
+            } else if (const auto *tabs = qstyleoption_cast<const QStyleOptionTabWidgetFrame *>(option)) {
+                const QStyleOptionTabWidgetFrame own = withOutline(*tabs, outline);
+                QProxyStyle::drawPrimitive(element, &own, painter, widget);
+            } else if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option)) {
+                const QStyleOptionFrame own = withOutline(*frame, outline);
+                QProxyStyle::drawPrimitive(element, &own, painter, widget);
+            } else {
+                const QStyleOption own = withOutline(*option, outline);
+                QProxyStyle::drawPrimitive(element, &own, painter, widget);
+            }
             return;
         }
         break;
@@ -113,6 +158,18 @@ void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
                 return;
             }
             own.palette = desktop_;
+            QProxyStyle::drawComplexControl(control, &own, painter, widget);
+            return;
+        }
+    }
+    if ((control == CC_ComboBox || control == CC_SpinBox) && buttons_ && outlineVanishes(option->palette)) {
+        if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option)) {
+            const QStyleOptionComboBox own = withOutline(*combo, buttons_->border);
+            QProxyStyle::drawComplexControl(control, &own, painter, widget);
+            return;
+        }
+        if (const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option)) {
+            const QStyleOptionSpinBox own = withOutline(*spin, buttons_->border);
             QProxyStyle::drawComplexControl(control, &own, painter, widget);
             return;
         }

@@ -8,8 +8,9 @@
 
 // The drawing style of a skin, on top of the toolkit's Fusion look: the
 // frames the program draws itself (child windows inside the main window and
-// group frames) and the push buttons, in the skin's colours. Each part can be
-// switched off; it is then drawn in the desktop's colours.
+// group frames) and the push buttons, in the skin's colours, and outlines
+// that stay visible on a dark window. Each part can be switched off; it is
+// then drawn in the desktop's colours.
 class SkinStyle : public QProxyStyle {
     Q_OBJECT
 public:
