@@ -1,5 +1,6 @@
 #include "app/WorkingWindows.h"
 
+#include "appearance/frmStyle.h"
 #include "login/WindowRegistry.h"
 #include "masterdata/frmDept.h"
 #include "masterdata/frmUser.h"
@@ -15,4 +16,6 @@ void WorkingWindows::registerAll() {
                         [](frmMain *) { return new frmUser; });
     WindowRegistry::add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
                         [](frmMain *) { return new frmDept; });
+    WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"),
+                        [](frmMain *m) { return new frmStyle(m); });
 }

@@ -1,26 +1,45 @@
 #pragma once
 
+#include "appearance/SkinFile.h"
+
 #include <QFont>
 #include <QPalette>
 #include <QString>
 
-// Paints the whole application from a skin file variant: its palette and
-// its font size. Without a skin the toolkit's own look stays.
+// Paints the whole application from a skin file variant: its palette, its
+// font size, the colours of the command bars and the function panel (through
+// ThemeColors), and the frames and buttons the program draws (SkinStyle).
+// The apply options switch these parts on and off. Without a skin the
+// toolkit's own look stays; a system look is one of the toolkit's styles in
+// the desktop's palette.
 class SkinFramework {
 public:
     enum ApplyOption { ApplyMetrics = 1, ApplyFrameSkin = 2, ApplyColors = 4 };
 
     static SkinFramework &instance();
 
-    // Loads a variant; two empty texts remove the skin. False when the file
-    // or the variant is missing (the skin is then removed).
-    bool LoadSkin(const QString &path, const QString &iniFileName);
+    // The skin that the login window, the main window and the database
+    // settings dialog load as they open.
+    static QString startupSkinPath();
+    static QString startupIniFileName();
+    SkinProblem LoadStartupSkin();
+
+    // The skins of a folder; for SkinFile::SystemLooks the toolkit's styles,
+    // each one skin with one variant.
+    QList<SkinDescription> EnumerateSkins(const QString &folder, bool searchSubFolders) const;
+
+    // Loads a variant; two empty texts remove the skin. A file or variant that
+    // cannot be used leaves the current look as it is, and the problem says why.
+    SkinProblem LoadSkin(const QString &path, const QString &iniFileName);
+
     int applyOptions() const { return options_; }
     void setApplyOptions(int options);
 
     QString skinPath() const { return path_; }
     QString iniFileName() const { return ini_; }
-    bool isSkinned() const { return !path_.isEmpty(); }
+    bool isSkinned() const { return !path_.isEmpty() && systemLook_.isEmpty(); }
+    // The toolkit style of a chosen system look, else empty.
+    QString systemLook() const { return systemLook_; }
 
 private:
     SkinFramework() = default;
@@ -29,11 +48,11 @@ private:
 
     QString path_;
     QString ini_;
+    QString systemLook_;
     int options_ = ApplyMetrics | ApplyFrameSkin | ApplyColors;
     bool haveOriginal_ = false;
     QPalette originalPalette_;
     QFont originalFont_;
     QString originalStyle_;
-    QPalette skinPalette_;
-    double skinPointSize_ = 0;
+    SkinLook look_;
 };

@@ -23,8 +23,13 @@ public:
     QList<int> ids() const; // the bar's own buttons, left to right
     QToolButton *buttonOf(int id) const;
 
-    // Visual theme: 0 Office 2000, 1 Office XP, 2 Office 2003, 3 native,
-    // 4 Whidbey, 7 the start theme.
+    // The visual themes, by the codes the appearance window passes. The
+    // main window starts with StartTheme (a pale band with rounded hover
+    // boxes), which the appearance window does not offer.
+    enum Theme { Office2000 = 0, OfficeXP = 1, Office2003 = 2, NativeWinXP = 3, Whidbey = 4, StartTheme = 7 };
+
+    // Any other code draws as StartTheme; the code is kept as given. The
+    // colours come from the command bars' shared colour setting (ThemeColors).
     void setTheme(int code);
     int theme() const { return theme_; }
 
@@ -32,7 +37,9 @@ Q_SIGNALS:
     void execute(int id);
 
 private:
+    void restyle();
+
     QMap<int, QAction *> actions_;
     QList<int> order_;
-    int theme_ = 7;
+    int theme_ = StartTheme;
 };

@@ -1,5 +1,8 @@
 #include "foundation/TaskPanel.h"
 
+#include "foundation/ThemeColors.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -7,69 +10,106 @@
 
 namespace {
 
-// Each style: the panel's background, the group caption, the group body and the entries.
+QString css(const QColor &c) {
+    return ThemeColors::css(c);
+}
+
+// Each style: the panel's backdrop, the group caption, the group body and the
+// entries, in the task panels' colour family (the plain styles use the
+// application's palette).
 QString styleSheetFor(int style) {
+    ThemeColors::Tint t = ThemeColors::instance().tint(ThemeColors::TaskPanels);
+    // The skin draws the group frames when it draws the frames.
+    if (const QColor frame = ThemeColors::instance().frameColor(); frame.isValid())
+        t.groupBorder = frame;
+    const QPalette p = QApplication::palette();
+    const QColor white(Qt::white);
+    const auto readable = [](const QColor &ground, const QColor &text) {
+        return css(ThemeColors::readableOn(ground, text));
+    };
     switch (style) {
-    case TaskPanel::Office2000Plain:
+    case TaskPanel::Office2000Plain: {
+        const QColor base = p.color(QPalette::Base);
         return QStringLiteral(
-            "#TaskPanelContent{background:#ffffff;}"
-            "QToolButton[role=\"header\"]{background:transparent;border:0;border-bottom:1px solid #808080;"
-            "color:#000000;font-weight:bold;text-align:left;padding:3px;}"
-            "QWidget[role=\"body\"]{background:transparent;}"
-            "QToolButton[role=\"link\"]{background:transparent;border:0;color:#0000ff;text-decoration:"
-            "underline;"
-            "padding:2px 2px 2px 10px;}");
-    case TaskPanel::Office2003Plain:
+                   "#TaskPanelContent{background:%1;}"
+                   "QToolButton[role=\"header\"]{background:transparent;border:0;border-bottom:1px solid %2;"
+                   "color:%3;font-weight:bold;text-align:left;padding:3px;}"
+                   "QWidget[role=\"body\"]{background:transparent;}"
+                   "QToolButton[role=\"link\"]{background:transparent;border:0;color:%4;text-decoration:"
+                   "underline;padding:2px 2px 2px 10px;}")
+            .arg(css(base), css(p.color(QPalette::Mid)), readable(base, p.color(QPalette::Text)),
+                 readable(base, p.color(QPalette::Link)));
+    }
+    case TaskPanel::Office2003Plain: {
+        const QColor ground = ThemeColors::mix(t.panelLight, white, 0.7);
+        return QStringLiteral("#TaskPanelContent{background:%1;}"
+                              "QToolButton[role=\"header\"]{background:transparent;border:0;color:%2;"
+                              "font-weight:bold;text-align:left;padding:4px;}"
+                              "QWidget[role=\"body\"]{background:transparent;}"
+                              "QToolButton[role=\"link\"]{background:transparent;border:0;color:%3;"
+                              "padding:2px 2px 2px 10px;}"
+                              "QToolButton[role=\"link\"]:hover{text-decoration:underline;}")
+            .arg(css(ground), readable(ground, t.headerText), readable(ground, t.linkText));
+    }
+    case TaskPanel::Toolbox: {
+        const QColor window = p.color(QPalette::Window), button = p.color(QPalette::Button);
         return QStringLiteral(
-            "#TaskPanelContent{background:#e3efff;}"
-            "QToolButton[role=\"header\"]{background:transparent;border:0;color:#003399;font-weight:bold;"
-            "text-align:left;padding:4px;}"
-            "QWidget[role=\"body\"]{background:transparent;}"
-            "QToolButton[role=\"link\"]{background:transparent;border:0;color:#003399;padding:2px 2px 2px "
-            "10px;}"
-            "QToolButton[role=\"link\"]:hover{text-decoration:underline;}");
-    case TaskPanel::Toolbox:
+                   "#TaskPanelContent{background:%1;}"
+                   "QToolButton[role=\"header\"]{background:%2;border:2px outset %3;color:%4;"
+                   "text-align:center;padding:3px;}"
+                   "QWidget[role=\"body\"]{background:%1;}"
+                   "QToolButton[role=\"link\"]{background:transparent;border:1px solid transparent;color:%5;"
+                   "padding:2px;}"
+                   "QToolButton[role=\"link\"]:hover{background:%6;border-color:%7;color:%8;}")
+            .arg(css(window), css(button), css(p.color(QPalette::Light)),
+                 readable(button, p.color(QPalette::ButtonText)),
+                 readable(window, p.color(QPalette::WindowText)),
+                 ThemeColors::gradient(t.hoverLight, t.hoverDark), css(t.hoverBorder), css(t.hoverText));
+    }
+    case TaskPanel::Office2003: {
+        const QColor top = ThemeColors::mix(t.panelLight, white, 0.55);
+        const QColor bottom = ThemeColors::mix(t.panelDark, white, 0.3);
+        const QColor body = ThemeColors::mix(t.groupBody, white, 0.4);
         return QStringLiteral(
-            "#TaskPanelContent{background:#f0f0f0;}"
-            "QToolButton[role=\"header\"]{background:#d4d0c8;border:2px outset #ece9d8;color:#000000;"
-            "text-align:center;padding:3px;}"
-            "QWidget[role=\"body\"]{background:#f0f0f0;}"
-            "QToolButton[role=\"link\"]{background:transparent;border:1px solid transparent;color:#000000;"
-            "padding:2px;}"
-            "QToolButton[role=\"link\"]:hover{background:#c1d2ee;border-color:#316ac5;}");
-    case TaskPanel::Office2003:
+                   "#TaskPanelContent{background:%1;}"
+                   "QToolButton[role=\"header\"]{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %2,"
+                   "stop:1 %3);border:0;border-top-left-radius:5px;border-top-right-radius:5px;color:%4;"
+                   "font-weight:bold;text-align:left;padding:4px;}"
+                   "QWidget[role=\"body\"]{background:%5;border:1px solid %6;}"
+                   "QToolButton[role=\"link\"]{background:transparent;border:0;color:%7;padding:2px 2px 2px "
+                   "8px;}"
+                   "QToolButton[role=\"link\"]:hover{text-decoration:underline;}")
+            .arg(ThemeColors::gradient(top, bottom), css(t.headerLight), css(t.headerDark), css(t.headerText),
+                 css(body), css(t.groupBorder), readable(body, t.linkText));
+    }
+    case TaskPanel::Office2007: {
+        const QColor ground = ThemeColors::mix(t.panelLight, white, 0.75);
         return QStringLiteral(
-            "#TaskPanelContent{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #d6e7fc,stop:1 "
-            "#9cb7ed);}"
-            "QToolButton[role=\"header\"]{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #ffffff,"
-            "stop:1 #c4daf9);border:0;border-top-left-radius:5px;border-top-right-radius:5px;color:#215dc6;"
-            "font-weight:bold;text-align:left;padding:4px;}"
-            "QWidget[role=\"body\"]{background:#eef3fd;border:1px solid #ffffff;}"
-            "QToolButton[role=\"link\"]{background:transparent;border:0;color:#215dc6;padding:2px 2px 2px "
-            "8px;}"
-            "QToolButton[role=\"link\"]:hover{color:#428eff;text-decoration:underline;}");
-    case TaskPanel::Office2007:
-        return QStringLiteral(
-            "#TaskPanelContent{background:#d6e8ff;}"
-            "QToolButton[role=\"header\"]{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #f0f6ff,"
-            "stop:0.5 #d7e6fa,stop:1 #c1d8f5);border:1px solid #99bbe8;color:#15428b;font-weight:bold;"
-            "text-align:left;padding:4px;}"
-            "QWidget[role=\"body\"]{background:#ffffff;border:1px solid #99bbe8;border-top:0;}"
-            "QToolButton[role=\"link\"]{background:transparent;border:0;color:#1e395b;padding:2px 2px 2px "
-            "8px;}"
-            "QToolButton[role=\"link\"]:hover{background:#ffe7a2;}");
+                   "#TaskPanelContent{background:%1;}"
+                   "QToolButton[role=\"header\"]{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %2,"
+                   "stop:0.5 %3,stop:1 %4);border:1px solid %5;color:%6;font-weight:bold;"
+                   "text-align:left;padding:4px;}"
+                   "QWidget[role=\"body\"]{background:%7;border:1px solid %5;border-top:0;}"
+                   "QToolButton[role=\"link\"]{background:transparent;border:0;color:%8;padding:2px 2px 2px "
+                   "8px;}"
+                   "QToolButton[role=\"link\"]:hover{background:%9;}")
+            .arg(css(ground), css(ThemeColors::mix(t.headerLight, white, 0.5)), css(t.headerLight),
+                 css(t.headerDark), css(t.groupBorder), css(t.headerText), css(p.color(QPalette::Base)),
+                 readable(p.color(QPalette::Base), t.linkText), css(t.hoverLight));
+    }
     case TaskPanel::WinXP:
     default:
         return QStringLiteral(
-            "#TaskPanelContent{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 #7ba2e7,stop:1 "
-            "#6375d6);}"
-            "QToolButton[role=\"header\"]{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #ffffff,"
-            "stop:1 #c7d3f7);border:0;border-top-left-radius:6px;border-top-right-radius:6px;color:#215dc6;"
-            "font-weight:bold;text-align:left;padding:5px;}"
-            "QWidget[role=\"body\"]{background:#d6dff7;border:1px solid #ffffff;border-top:0;}"
-            "QToolButton[role=\"link\"]{background:transparent;border:0;color:#215dc6;padding:2px 2px 2px "
-            "8px;}"
-            "QToolButton[role=\"link\"]:hover{color:#428eff;text-decoration:underline;}");
+                   "#TaskPanelContent{background:%1;}"
+                   "QToolButton[role=\"header\"]{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 %2,"
+                   "stop:1 %3);border:0;border-top-left-radius:6px;border-top-right-radius:6px;color:%4;"
+                   "font-weight:bold;text-align:left;padding:5px;}"
+                   "QWidget[role=\"body\"]{background:%5;border:1px solid %6;border-top:0;}"
+                   "QToolButton[role=\"link\"]{background:transparent;border:0;color:%7;padding:2px 2px 2px "
+                   "8px;}"
+                   "QToolButton[role=\"link\"]:hover{text-decoration:underline;}")
+            .arg(ThemeColors::gradient(t.panelLight, t.panelDark), css(t.headerLight), css(t.headerDark),
+                 css(t.headerText), css(t.groupBody), css(t.groupBorder), css(t.linkText));
     }
 }
 
@@ -89,6 +129,7 @@ TaskPanel::TaskPanel(QWidget *parent) : QScrollArea(parent), content_(new QWidge
     setWidget(content_);
     watch(viewport());
     watch(content_);
+    connect(&ThemeColors::instance(), &ThemeColors::changed, this, [this] { setVisualStyle(style_); });
     setVisualStyle(WinXP);
 }
 

@@ -1,7 +1,6 @@
 #include "login/frmDBSet.h"
 
 #include "appearance/SkinFramework.h"
-#include "foundation/AppHome.h"
 #include "foundation/FixedDialog.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
@@ -48,8 +47,7 @@ frmDBSet::frmDBSet(QWidget *parent) : QDialog(parent) {
     setTabOrder(Command1[0], Command1[1]);
 
     // Loading.
-    SkinFramework::instance().LoadSkin(AppHome::filePath(QStringLiteral("Styles/WinXP.Luna.cjstyles")),
-                                       QStringLiteral("NormalBlue.ini"));
+    SkinFramework::instance().LoadStartupSkin();
     for (QLineEdit *box : Text1)
         box->clear();
     const DbSettings::Values saved = DbSettings::Saved(DbSettings::SettingsFile());

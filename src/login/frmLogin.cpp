@@ -1,7 +1,6 @@
 #include "login/frmLogin.h"
 
 #include "appearance/SkinFramework.h"
-#include "foundation/AppHome.h"
 #include "foundation/FixedDialog.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ProductSettings.h"
@@ -77,8 +76,7 @@ frmLogin::frmLogin(QWidget *parent)
 }
 
 bool frmLogin::Load() {
-    SkinFramework::instance().LoadSkin(AppHome::filePath(QStringLiteral("Styles/WinXP.Luna.cjstyles")),
-                                       QStringLiteral("NormalBlue.ini"));
+    SkinFramework::instance().LoadStartupSkin();
     const QString failure = modSys::OpenDataStore();
     if (!failure.isEmpty()) {
         MsgBox::warning(this, failure, QStringLiteral("初始化设置"));

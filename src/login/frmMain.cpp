@@ -1,9 +1,9 @@
 #include "login/frmMain.h"
 
 #include "appearance/SkinFramework.h"
-#include "foundation/AppHome.h"
 #include "foundation/CommandBar.h"
 #include "foundation/DataStore.h"
+#include "foundation/DockPane.h"
 #include "foundation/Icons.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ProductSettings.h"
@@ -61,7 +61,7 @@ const char *const panelStyles[][2] = {
 } // namespace
 
 frmMain::frmMain(QWidget *parent)
-    : QMainWindow(parent), CommandBars(new CommandBar(this)), DockingPane(new QDockWidget(this)),
+    : QMainWindow(parent), CommandBars(new CommandBar(this)), DockingPane(new DockPane(this)),
       Left(new frmLeft), mnuPop(new QMenu(QStringLiteral("mnuPop"), this)), mdi_(new MdiClient(this)),
       windowMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("frmMain"));
@@ -94,8 +94,7 @@ frmMain::frmMain(QWidget *parent)
 
 void frmMain::Load() {
     QStringList problems;
-    SkinFramework::instance().LoadSkin(AppHome::filePath(QStringLiteral("Styles/WinXP.Luna.cjstyles")),
-                                       QStringLiteral("NormalBlue.ini"));
+    SkinFramework::instance().LoadStartupSkin();
     Left->TaskPanel1->setVisualStyle(TaskPanel::WinXP);
     restorePlacement(&problems);
 
@@ -112,7 +111,7 @@ void frmMain::Load() {
     CommandBars->addMenuItem(windowMenu_, Cascade, QStringLiteral("层叠"));
     CommandBars->addButton(Help, QStringLiteral("    在线帮助    "), Icons::command(Help));
     CommandBars->addButton(Exit, QStringLiteral("        退出        "), Icons::command(Exit));
-    CommandBars->setTheme(7);
+    CommandBars->setTheme(CommandBar::StartTheme);
 
     DockingPane->setObjectName(QStringLiteral("DockingPane"));
     DockingPane->setWindowTitle(QStringLiteral("功能列表"));

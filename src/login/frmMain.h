@@ -3,7 +3,7 @@
 #include <QMainWindow>
 
 class CommandBar;
-class QDockWidget;
+class DockPane;
 class QMdiArea;
 class QMenu;
 class frmLeft;
@@ -37,7 +37,7 @@ public:
 
     QMdiArea *mdiArea() const { return mdi_; }
     CommandBar *CommandBars;
-    QDockWidget *DockingPane;
+    DockPane *DockingPane;
     frmLeft *Left;
     QMenu *mnuPop;
     QMenu *windowMenu() const { return windowMenu_; }

@@ -90,6 +90,7 @@ void frmOut::buildTicket() {
     fraMain->setAutoFillBackground(true);
     QPalette green = fraMain->palette();
     green.setColor(QPalette::Window, QColor(198, 219, 89));
+    green.setColor(QPalette::WindowText, Qt::black); // readable on the green under every skin
     fraMain->setPalette(green);
 
     auto label = [this](const QString &name, const QString &text, int left, int top, int width) {

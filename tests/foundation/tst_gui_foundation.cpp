@@ -262,15 +262,20 @@ void tst_gui_foundation::skinFileDescribesVariants() {
     TestHome home;
     QCOMPARE(AppHome::layOutShippedFiles(), QString());
     const QList<SkinDescription> skins = SkinFile::list(home.file(QStringLiteral("Styles")), false);
-    QCOMPARE(skins.size(), 1);
-    QCOMPARE(skins[0].name, QStringLiteral("WinXP Luna"));
+    QStringList names;
+    for (const SkinDescription &d : skins)
+        names << d.name;
+    QCOMPARE(names, (QStringList{QStringLiteral("经典"), QStringLiteral("深色"), QStringLiteral("高对比度"),
+                                 QStringLiteral("WinXP Luna")}));
+    const SkinDescription luna = skins.last();
     QStringList inis;
-    for (const SkinVariant &v : skins[0].variants)
+    for (const SkinVariant &v : luna.variants)
         inis << v.iniFileName;
     QVERIFY(inis.contains(QStringLiteral("NormalBlue.ini")));
-    const QMap<QString, QString> blue =
-        SkinFile::variantValues(skins[0].path, QStringLiteral("NormalBlue.ini"));
-    QCOMPARE(QColor(blue.value(QStringLiteral("Window"))), QColor(0xEC, 0xE9, 0xD8));
+    SkinProblem problem;
+    const SkinLook blue = SkinFile::read(luna.path, QStringLiteral("NormalBlue.ini"), &problem);
+    QVERIFY(problem.ok());
+    QCOMPARE(QColor(QRgb(blue.colors.value(QStringLiteral("Window")))), QColor(0xEC, 0xE9, 0xD8));
     QVERIFY(SkinFile::list(home.file(QStringLiteral("rpt")), true).isEmpty());
 }
 
@@ -281,9 +286,9 @@ void tst_gui_foundation::skinEnginePaintsAndRemoves() {
     const QColor plainWindow = QApplication::palette().color(QPalette::Window);
     const QString file = home.file(QStringLiteral("Styles/WinXP.Luna.cjstyles"));
 
-    QVERIFY(skin.LoadSkin(file, QStringLiteral("NormalBlue.ini")));
+    QVERIFY(skin.LoadSkin(file, QStringLiteral("NormalBlue.ini")).ok());
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xEC, 0xE9, 0xD8));
-    QVERIFY(skin.LoadSkin(file, QStringLiteral("LargeBlue.ini")));
+    QVERIFY(skin.LoadSkin(file, QStringLiteral("LargeBlue.ini")).ok());
     QCOMPARE(QApplication::font().pointSizeF(), 10.5);
 
     skin.setApplyOptions(SkinFramework::ApplyFrameSkin | SkinFramework::ApplyColors); // no fonts
@@ -291,10 +296,10 @@ void tst_gui_foundation::skinEnginePaintsAndRemoves() {
     skin.setApplyOptions(SkinFramework::ApplyMetrics | SkinFramework::ApplyFrameSkin |
                          SkinFramework::ApplyColors);
 
-    QVERIFY(skin.LoadSkin(QString(), QString())); // removes the skin
+    QVERIFY(skin.LoadSkin(QString(), QString()).ok()); // removes the skin
     QVERIFY(!skin.isSkinned());
     QCOMPARE(QApplication::palette().color(QPalette::Window), plainWindow);
-    QVERIFY(!skin.LoadSkin(file, QStringLiteral("NoSuch.ini")));
+    QCOMPARE(skin.LoadSkin(file, QStringLiteral("NoSuch.ini")).kind, SkinProblem::NoSuchVariant);
     QVERIFY(!skin.isSkinned());
 }
 

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "GuiTest.h"
+#include "TestHome.h"
+#include "app/WorkingWindows.h"
+#include "appearance/SkinFramework.h"
+#include "appearance/frmStyle.h"
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "foundation/CommandBar.h"
+#include "foundation/TaskPanel.h"
+#include "foundation/ThemeColors.h"
+#include "foundation/modSys.h"
+#include "login/frmLeft.h"
+#include "login/frmMain.h"
+#include "tickets/frmOut.h"
+
+#include "foundation/DockPane.h"
+#include <QComboBox>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolButton>
+
+// A logged-in main window in a fresh home that holds the shipped skins, under
+// the startup skin with the look's shared state as at program start.
+struct AppearanceSession {
+    TestHome home;
+    SeamRecorder seams;
+    QPointer<frmMain> main;
+
+    AppearanceSession() {
+        resetLook();
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+        if (!AppHome::layOutShippedFiles().isEmpty() || !home.openStore().isEmpty())
+            qFatal("no home");
+        modSys::CurrentUserId = QStringLiteral("admin");
+        WorkingWindows::registerAll();
+        main = new frmMain;
+        main->Load();
+        main->resize(1100, 800);
+        main->show();
+    }
+    ~AppearanceSession() {
+        delete main.data();
+        resetLook();
+        Clock::setFixed({});
+    }
+
+    // No skin, every apply option, automatic colours: as before the first window.
+    static void resetLook() {
+        SkinFramework::instance().LoadSkin(QString(), QString());
+        SkinFramework::instance().setApplyOptions(7);
+        ThemeColors::instance().setSystemTheme(ThemeColors::CommandBars, ThemeColors::Automatic);
+        ThemeColors::instance().setSystemTheme(ThemeColors::TaskPanels, ThemeColors::Automatic);
+    }
+
+    TaskPanel *panel() const { return main->Left->TaskPanel1; }
+
+    // Clicks a function panel entry, switching to the module that holds it.
+    void clickEntry(const QString &caption) {
+        for (const int module : {102, 101}) {
+            QTest::mouseClick(main->CommandBars->buttonOf(module), Qt::LeftButton);
+            for (int g = 0; g < panel()->groupCount(); ++g)
+                for (int i = 0; i < panel()->links(g).size(); ++i)
+                    if (panel()->links(g).at(i) == caption) {
+                        QTest::mouseClick(panel()->linkButton(g, i), Qt::LeftButton);
+                        return;
+                    }
+        }
+        qFatal("no panel entry %s", qPrintable(caption));
+    }
+
+    frmOut *openTicketWindow() {
+        clickEntry(QStringLiteral("打印送货"));
+        return main->findChild<frmOut *>(QStringLiteral("frmOut"));
+    }
+    frmStyle *openStyleWindow() {
+        clickEntry(QStringLiteral("外观设置"));
+        return main->findChild<frmStyle *>(QStringLiteral("frmStyle"));
+    }
+    static QMdiSubWindow *frameOf(QWidget *window) {
+        return qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    }
+};
+
+// Clicks the row of the list that shows the text.
+inline void clickRow(QListWidget *list, const QString &text) {
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+    if (found.isEmpty())
+        qFatal("no row %s", qPrintable(text));
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+}
+
+// Chooses the entry of a drop-down list with the keyboard, as a person would.
+inline void choose(QComboBox *box, const QString &text) {
+    const int target = box->findText(text);
+    if (target < 0)
+        qFatal("no entry %s", qPrintable(text));
+    while (box->currentIndex() < target)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > target)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
+// How far apart the colours of two pictures are: half the summed difference
+// of the shares each colour covers (0: the same colours, 1: none in common).
+// Moving things around does not change it; repainting them does.
+inline double colourDistance(const QImage &a, const QImage &b) {
+    const auto shares = [](const QImage &image) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, double> counts;
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+            for (int x = 0; x < rgb.width(); ++x)
+                counts[line[x]] += 1;
+        }
+        const double total = double(rgb.width()) * rgb.height();
+        for (double &c : counts)
+            c /= total;
+        return counts;
+    };
+    const QHash<QRgb, double> sa = shares(a), sb = shares(b);
+    double sum = 0;
+    for (auto it = sa.cbegin(); it != sa.cend(); ++it)
+        sum += qAbs(it.value() - sb.value(it.key()));
+    for (auto it = sb.cbegin(); it != sb.cend(); ++it)
+        if (!sa.contains(it.key()))
+            sum += it.value();
+    return sum / 2;
+}

@@ -1,0 +1,394 @@
+#include "AppearanceSession.h"
+#include "appearance/SkinStyle.h"
+#include "appearance/StyleForm.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+QStringList items(QListWidget *list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+QStringList items(QComboBox *box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+QColor windowColour() {
+    return QApplication::palette().color(QPalette::Window);
+}
+
+void clickTab(QTabWidget *tabs, int index) {
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+}
+
+void click(QAbstractButton *button) {
+    // Radio buttons and check boxes take a click on their mark.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+const QStringList localSkins = {QStringLiteral("经典"), QStringLiteral("深色"), QStringLiteral("高对比度"),
+                                QStringLiteral("WinXP Luna")};
+
+} // namespace
+
+class tst_style_window : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensOnceFromThePanel();
+    void aSkinRepaintsTheWholeProgram();
+    void aPairThatDoesNotExistRemovesTheSkin();
+    void applyBoxesSwitchTheirParts();
+    void badSkinFileKeepsTheLook();
+    void systemLooks();
+    void themesAndReopening();
+    void emptyOrMissingStylesFolder();
+};
+
+void tst_style_window::opensOnceFromThePanel() {
+    AppearanceSession s;
+    const QPalette startup = QApplication::palette();
+    frmStyle *w = s.openStyleWindow();
+    QVERIFY(w);
+    QMdiSubWindow *frame = AppearanceSession::frameOf(w);
+    QCOMPARE(frame->windowTitle(), QStringLiteral("更改样式"));
+    QCOMPARE(s.main->mdiArea()->activeSubWindow(), frame);
+
+    QCOMPARE(w->TabControl->count(), 2);
+    QCOMPARE(w->TabControl->tabText(0), QStringLiteral("皮肤"));
+    QCOMPARE(w->TabControl->tabText(1), QStringLiteral("主题"));
+    QCOMPARE(w->TabControl->widget(0)->objectName(), QStringLiteral("TabControlPage1"));
+    QCOMPARE(w->TabControl->widget(1)->objectName(), QStringLiteral("TabControlPage2"));
+    QCOMPARE(w->TabControl->currentIndex(), 0);
+    QCOMPARE(child<QRadioButton>(w, QStringLiteral("optLocalSkins"))->text(), QStringLiteral("本地皮肤"));
+    QCOMPARE(child<QRadioButton>(w, QStringLiteral("optSystemSkins"))->text(), QStringLiteral("系统皮肤"));
+    QVERIFY(w->optLocalSkins->isChecked());
+    QCOMPARE(child<QLabel>(w, QStringLiteral("lblColorScheme"))->text(), QStringLiteral("色彩方案"));
+    QCOMPARE(child<QLabel>(w, QStringLiteral("lblFontSize"))->text(), QStringLiteral("字体大小"));
+    QCOMPARE(child<QComboBox>(w, QStringLiteral("cboColorScheme"))->accessibleName(),
+             QStringLiteral("色彩方案"));
+    QCOMPARE(child<QGroupBox>(w, QStringLiteral("frmOptions"))->title(), QStringLiteral("皮肤选项"));
+    QCOMPARE(child<QGroupBox>(w, QStringLiteral("frmThemes"))->title(), QStringLiteral("主题"));
+    QCOMPARE(child<QPushButton>(w, QStringLiteral("Command1"))->text(), QStringLiteral("离开"));
+    const QStringList boxes = {QStringLiteral("chkApplyMetrics=应用字体"),
+                               QStringLiteral("chkApplyFrameSkin=应用边框"),
+                               QStringLiteral("chkApplyColors=应用背景")};
+    for (const QString &box : boxes) {
+        auto *check = child<QCheckBox>(w, box.section(QLatin1Char('='), 0, 0));
+        QCOMPARE(check->text(), box.section(QLatin1Char('='), 1));
+        QVERIFY(check->isChecked());
+    }
+    QStringList themes;
+    for (QRadioButton *option : w->themeOptions)
+        themes << option->objectName() + QLatin1Char('=') + option->text();
+    QCOMPARE(
+        themes,
+        (QStringList{QStringLiteral("optOffice2000=Office 2000"), QStringLiteral("optOfficeXp=Office XP"),
+                     QStringLiteral("optOffice2003=Office 2003"), QStringLiteral("optBlue=Blue"),
+                     QStringLiteral("optOlive=Olive"), QStringLiteral("optMetallic=Metallic"),
+                     QStringLiteral("optNativeWinXp=Native WinXP"), QStringLiteral("optWhidbey=Whidbey")}));
+    // The command bars start in a theme the window does not offer: Blue stays selected, not applied.
+    QVERIFY(child<QRadioButton>(w, QStringLiteral("optBlue"))->isChecked());
+    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
+    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::StartTheme));
+
+    // The local skins are listed; nothing is loaded by opening.
+    QCOMPARE(items(w->lstSkins), localSkins);
+    QVERIFY(items(w->cboColorScheme).isEmpty() && items(w->cboFontSize).isEmpty());
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalBlue.ini"));
+    QCOMPARE(QApplication::palette(), startup);
+
+    s.clickEntry(QStringLiteral("外观设置")); // again: the same window comes forward
+    QCOMPARE(s.main->findChildren<frmStyle *>().size(), 1);
+    QCOMPARE(s.main->mdiArea()->activeSubWindow(), frame);
+
+    QPointer<frmStyle> gone(w);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTRY_VERIFY(gone.isNull());
+    QVERIFY(s.main->mdiArea()->subWindowList().isEmpty());
+}
+
+void tst_style_window::aSkinRepaintsTheWholeProgram() {
+    AppearanceSession s;
+    frmOut *out = s.openTicketWindow();
+    frmStyle *w = s.openStyleWindow();
+    const QString barsBefore = s.main->CommandBars->styleSheet();
+    const QString panelBefore = s.panel()->styleSheet();
+
+    clickRow(w->lstSkins, QStringLiteral("深色"));
+    QCOMPARE(items(w->cboColorScheme), (QStringList{QStringLiteral("石墨"), QStringLiteral("午夜蓝")}));
+    QCOMPARE(items(w->cboFontSize), (QStringList{QStringLiteral("标准"), QStringLiteral("大号")}));
+    QCOMPARE(w->cboColorScheme->currentText(), QStringLiteral("石墨"));
+    QCOMPARE(w->cboFontSize->currentText(), QStringLiteral("标准"));
+    QCOMPARE(QFileInfo(SkinFramework::instance().skinPath()).fileName(), QStringLiteral("Dark.cjstyles"));
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalGraphite.ini"));
+    QCoreApplication::processEvents();
+
+    // The open windows, the bars and the function panel.
+    QCOMPARE(windowColour(), QColor(0x2B, 0x2B, 0x2B));
+    QCOMPARE(out->palette().color(QPalette::Window), QColor(0x2B, 0x2B, 0x2B));
+    QCOMPARE(child<QLineEdit>(out, QStringLiteral("txt(8)"))->palette().color(QPalette::Base),
+             QColor(0x1E, 0x1E, 0x1E));
+    QCOMPARE(w->lstSkins->palette().color(QPalette::Text), QColor(0xE6, 0xE6, 0xE6));
+    // The labels on the ticket's own green stay dark enough to read.
+    QVERIFY(ThemeColors::contrast(
+                child<QLabel>(out, QStringLiteral("lbl(1)"))->palette().color(QPalette::WindowText),
+                QColor(198, 219, 89)) > 7);
+    QVERIFY(s.main->CommandBars->styleSheet() != barsBefore);
+    QVERIFY(s.main->CommandBars->styleSheet().contains(QStringLiteral("#484c4e"))); // the skin's BarLight
+    QVERIFY(s.panel()->styleSheet() != panelBefore);
+    QVERIFY(s.panel()->styleSheet().contains(QStringLiteral("#34373a"))); // the skin's PanelLight
+    auto *style = qobject_cast<SkinStyle *>(QApplication::style());
+    QVERIFY(style && style->paintsFrames() && style->paintsButtons());
+    QCOMPARE(QApplication::font().pointSizeF(), 9.0);
+
+    choose(w->cboFontSize, QStringLiteral("大号"));
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("LargeGraphite.ini"));
+    QCOMPARE(QApplication::font().pointSizeF(), 12.0);
+    QCOMPARE(s.main->CommandBars->font().pointSizeF(), 12.0);
+    QCOMPARE(s.main->DockingPane->caption()->font().pointSizeF(), 12.0);
+    choose(w->cboColorScheme, QStringLiteral("午夜蓝"));
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("LargeMidnight.ini"));
+    QCOMPARE(windowColour(), QColor(0x1F, 0x26, 0x33));
+
+    // A dialog opened later takes the look too.
+    QColor dialogWindow;
+    double dialogPoints = 0;
+    ON_DIALOG(
+        QStringLiteral("frmCompanyInfo"),
+        [&] { QTest::mouseClick(child<QPushButton>(out, QStringLiteral("Command2")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            dialogWindow = dialog->palette().color(QPalette::Window);
+            dialogPoints = dialog->font().pointSizeF();
+        });
+    QCOMPARE(dialogWindow, QColor(0x1F, 0x26, 0x33));
+    QCOMPARE(dialogPoints, 12.0);
+}
+
+void tst_style_window::aPairThatDoesNotExistRemovesTheSkin() {
+    AppearanceSession s;
+    SkinFramework::instance().LoadSkin(QString(), QString());
+    const QColor plain = windowColour();
+    SkinFramework::instance().LoadStartupSkin();
+    frmStyle *w = s.openStyleWindow();
+    clickRow(w->lstSkins, QStringLiteral("WinXP Luna"));
+    QCOMPARE(items(w->cboColorScheme),
+             (QStringList{QStringLiteral("蓝色"), QStringLiteral("橄榄绿"), QStringLiteral("银色")}));
+    QCOMPARE(items(w->cboFontSize), (QStringList{QStringLiteral("标准"), QStringLiteral("大号")}));
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalBlue.ini"));
+
+    choose(w->cboFontSize, QStringLiteral("大号"));
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("LargeBlue.ini"));
+    QCOMPARE(QApplication::font().pointSizeF(), 10.5);
+    choose(w->cboColorScheme, QStringLiteral("橄榄绿")); // no large olive: no skin at all
+    QVERIFY(!SkinFramework::instance().isSkinned());
+    QCOMPARE(windowColour(), plain);
+    QCOMPARE(QApplication::font().pointSizeF(), 9.0);
+    QVERIFY(MsgBox::Test::takeShown().isEmpty()); // not a fault: nothing to say
+    choose(w->cboFontSize, QStringLiteral("标准"));
+    QVERIFY(SkinFramework::instance().isSkinned());
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalHomestead.ini"));
+    QCOMPARE(QApplication::palette().color(QPalette::Button), QColor(0xE4, 0xE8, 0xC9));
+}
+
+void tst_style_window::applyBoxesSwitchTheirParts() {
+    AppearanceSession s;
+    frmOut *out = s.openTicketWindow();
+    SkinFramework::instance().LoadSkin(QString(), QString());
+    QCoreApplication::processEvents();
+    const QPalette plain = QApplication::palette();
+    const ThemeColors::Tint plainTint = ThemeColors::instance().tint(ThemeColors::CommandBars);
+    frmStyle *w = s.openStyleWindow();
+    clickRow(w->lstSkins, QStringLiteral("深色"));
+    choose(w->cboFontSize, QStringLiteral("大号"));
+    // The ticket window's caption, active.
+    const auto caption = [&] {
+        s.main->mdiArea()->setActiveSubWindow(AppearanceSession::frameOf(out));
+        QCoreApplication::processEvents();
+        return AppearanceSession::frameOf(out)->grab().toImage().pixelColor(40, 8);
+    };
+    const QColor skinnedCaption = caption();
+    auto *style = qobject_cast<SkinStyle *>(QApplication::style());
+    QVERIFY(style);
+
+    click(w->chkApplyColors); // off: the desktop's colours, the frames stay
+    QCOMPARE(SkinFramework::instance().applyOptions(), 3);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), plain.color(QPalette::Window));
+    QVERIFY(ThemeColors::instance().tint(ThemeColors::CommandBars) == plainTint);
+    QVERIFY(!style->paintsButtons());
+    QVERIFY(style->paintsFrames());
+    QCOMPARE(caption(), skinnedCaption);
+    QCOMPARE(QApplication::font().pointSizeF(), 12.0);
+    click(w->chkApplyColors);
+    QCOMPARE(windowColour(), QColor(0x2B, 0x2B, 0x2B));
+    QVERIFY(style->paintsButtons());
+
+    click(w->chkApplyFrameSkin); // off: the frames in the desktop's colours
+    QCOMPARE(SkinFramework::instance().applyOptions(), 5);
+    QVERIFY(!style->paintsFrames());
+    QVERIFY(!ThemeColors::instance().frameColor().isValid());
+    QVERIFY(caption() != skinnedCaption);
+    QCOMPARE(windowColour(), QColor(0x2B, 0x2B, 0x2B));
+    click(w->chkApplyFrameSkin);
+    QCOMPARE(caption(), skinnedCaption);
+    QVERIFY(ThemeColors::instance().frameColor().isValid());
+
+    QVERIFY(w->cboFontSize->isEnabled());
+    click(w->chkApplyMetrics); // off: the desktop's font size; the size list rests
+    QCOMPARE(SkinFramework::instance().applyOptions(), 6);
+    QVERIFY(!w->cboFontSize->isEnabled());
+    QCOMPARE(QApplication::font().pointSizeF(), 9.0);
+    QCOMPARE(windowColour(), QColor(0x2B, 0x2B, 0x2B));
+    click(w->chkApplyMetrics);
+    QVERIFY(w->cboFontSize->isEnabled());
+    QCOMPARE(QApplication::font().pointSizeF(), 12.0);
+    QCOMPARE(SkinFramework::instance().applyOptions(), 7);
+}
+
+void tst_style_window::badSkinFileKeepsTheLook() {
+    AppearanceSession s;
+    frmStyle *w = s.openStyleWindow();
+    const QPalette before = QApplication::palette();
+    const QString dark = s.home.file(QStringLiteral("Styles/Dark.cjstyles"));
+    const QString classic = s.home.file(QStringLiteral("Styles/Classic.cjstyles"));
+    // The files change after they were listed.
+    writeBytes(dark, QByteArray("\x7f"
+                                "ELF\x02\x01\x01",
+                                7));
+    QVERIFY(QFile::remove(classic));
+
+    clickRow(w->lstSkins, QStringLiteral("深色"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("皮肤文件“%1”无法使用：不是文本文件。\n当前外观保持不变。")
+                                .arg(QDir::toNativeSeparators(dark)));
+    QCOMPARE(shown[0].title, QStringLiteral("更改样式"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(QApplication::palette(), before);
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalBlue.ini"));
+
+    clickRow(w->lstSkins, QStringLiteral("经典"));
+    shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].text.contains(QStringLiteral("文件不存在或无法读取")));
+    QCOMPARE(QApplication::palette(), before);
+
+    // Listing again leaves both out; the rest still works.
+    click(w->optLocalSkins);
+    QCOMPARE(items(w->lstSkins), (QStringList{QStringLiteral("高对比度"), QStringLiteral("WinXP Luna")}));
+    clickRow(w->lstSkins, QStringLiteral("高对比度"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    QCOMPARE(windowColour(), QColor(Qt::black));
+}
+
+void tst_style_window::systemLooks() {
+    AppearanceSession s;
+    SkinFramework::instance().LoadSkin(QString(), QString());
+    QCoreApplication::processEvents();
+    const QPalette desktop = QApplication::palette();
+    SkinFramework::instance().LoadStartupSkin();
+    frmStyle *w = s.openStyleWindow();
+    click(w->optSystemSkins);
+    QVERIFY(w->optSystemSkins->isChecked());
+    QCOMPARE(items(w->lstSkins), QStyleFactory::keys());
+    QVERIFY(items(w->lstSkins).contains(QStringLiteral("Fusion")));
+    QVERIFY(items(w->cboColorScheme).isEmpty());
+
+    const QString other = QStyleFactory::keys().contains(QStringLiteral("Windows"))
+                              ? QStringLiteral("Windows")
+                              : QStringLiteral("Fusion");
+    clickRow(w->lstSkins, other);
+    QCOMPARE(items(w->cboColorScheme), QStringList{QStringLiteral("系统默认")});
+    QCOMPARE(items(w->cboFontSize), QStringList{QStringLiteral("系统默认")});
+    QCOMPARE(QApplication::style()->name().toLower(), other.toLower());
+    QVERIFY(!qobject_cast<SkinStyle *>(QApplication::style()));
+    QVERIFY(!SkinFramework::instance().isSkinned());
+    QCOMPARE(QApplication::palette(), desktop);
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+
+    click(w->optLocalSkins);
+    QCOMPARE(items(w->lstSkins), localSkins);
+    clickRow(w->lstSkins, QStringLiteral("经典"));
+    QVERIFY(qobject_cast<SkinStyle *>(QApplication::style()));
+    QCOMPARE(windowColour(), QColor(0xD4, 0xD0, 0xC8));
+}
+
+void tst_style_window::themesAndReopening() {
+    AppearanceSession s;
+    frmStyle *w = s.openStyleWindow();
+    clickTab(w->TabControl, 1);
+    QCOMPARE(w->TabControl->currentIndex(), 1);
+    click(child<QRadioButton>(w, QStringLiteral("optOlive")));
+    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Olive));
+    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::TaskPanels), int(ThemeColors::Olive));
+    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Office2003));
+    QCOMPARE(s.main->DockingPane->theme(), int(DockPane::Office2003));
+    QVERIFY(s.main->CommandBars->styleSheet().contains(QStringLiteral("#f4f7de"))); // the olive band
+    QVERIFY(s.panel()->styleSheet().contains(QStringLiteral("#ccd9ad")));
+    click(child<QRadioButton>(w, QStringLiteral("optWhidbey")));
+    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Whidbey));
+    QCOMPARE(s.main->DockingPane->theme(), int(DockPane::Whidbey));
+    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
+    click(child<QRadioButton>(w, QStringLiteral("optMetallic")));
+    clickTab(w->TabControl, 0);
+    click(w->chkApplyMetrics);
+    click(w->optSystemSkins);
+    QCOMPARE(SkinFramework::instance().applyOptions(), 6);
+
+    QPointer<frmStyle> gone(w);
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTRY_VERIFY(gone.isNull());
+    // Closing keeps the look.
+    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Metallic));
+    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Office2003));
+
+    // Reopened: the theme of the bars is shown again and applied with the
+    // skin's own colours; the local skins are listed; every box is checked.
+    w = s.openStyleWindow();
+    QVERIFY(child<QRadioButton>(w, QStringLiteral("optOffice2003"))->isChecked());
+    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
+    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::TaskPanels), int(ThemeColors::Automatic));
+    QVERIFY(w->optLocalSkins->isChecked());
+    QCOMPARE(items(w->lstSkins), localSkins);
+    for (QCheckBox *box : {w->chkApplyMetrics, w->chkApplyFrameSkin, w->chkApplyColors})
+        QVERIFY(box->isChecked());
+    QVERIFY(w->cboFontSize->isEnabled());
+    QCOMPARE(SkinFramework::instance().applyOptions(), 6); // the engine's own options are kept
+    click(w->chkApplyMetrics);                             // a click on a checked box clears its bit
+    QCOMPARE(SkinFramework::instance().applyOptions(), 6);
+    click(w->chkApplyMetrics);
+    QCOMPARE(SkinFramework::instance().applyOptions(), 7);
+}
+
+void tst_style_window::emptyOrMissingStylesFolder() {
+    AppearanceSession s;
+    QVERIFY(QDir(s.home.file(QStringLiteral("Styles"))).removeRecursively());
+    frmStyle *w = s.openStyleWindow();
+    QVERIFY(items(w->lstSkins).isEmpty());
+    QVERIFY(items(w->cboColorScheme).isEmpty() && items(w->cboFontSize).isEmpty());
+    QDir().mkpath(s.home.file(QStringLiteral("Styles")));
+    click(w->optLocalSkins);
+    QVERIFY(items(w->lstSkins).isEmpty());
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    click(w->themeOptions.first()); // themes work without any skin
+    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Office2000));
+}
+
+VORLANE_GUI_TEST_MAIN(tst_style_window)
+#include "tst_style_window.moc"
