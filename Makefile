@@ -4,7 +4,7 @@
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: run test build deps bench clean
+.PHONY: run test build deps bench package clean
 
 deps:
 	@tools/install-deps.sh
@@ -24,6 +24,10 @@ test: build
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks
+
+# The Debian package vorlane_<version>_<arch>.deb, written into $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 # Removes only the build folder; the program's data (see README) is never touched.
 clean:

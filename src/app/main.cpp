@@ -10,8 +10,43 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace {
+
+QString helpText() {
+    return QStringLiteral(
+               "用法：vorlane [选项]\n"
+               "%1 %2：混凝土送货单的填写、保存、查询和打印。\n"
+               "\n"
+               "选项：\n"
+               "  -h, --help       显示本说明后退出\n"
+               "  -v, --version    显示版本号后退出\n"
+               "  也可使用 Qt 的标准选项，如 -platform、-display。\n"
+               "\n"
+               "环境变量：\n"
+               "  VORLANE_HOME            程序文件夹（设置文件 login.ini、数据库 rpt/ERP.MDB 等）；\n"
+               "                          未设置时为每个用户自己的 ~/.local/share/vorlane\n"
+               "  VORLANE_STARTUP_PROBE   设为 1 时，登录窗口一显示程序即退出（用于测量启动时间）\n")
+        .arg(GuiSetup::productTitle(), GuiSetup::productVersion());
+}
+
+// --help and --version are answered before anything else, without a display.
+// Every other argument is left to Qt, as before.
+std::optional<int> answerInfoOption(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
+            std::fputs(helpText().toUtf8().constData(), stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "-v") || !std::strcmp(argv[i], "--version")) {
+            std::printf("vorlane %s\n", GuiSetup::productVersion().toUtf8().constData());
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
 
 bool haveDisplay() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -43,6 +78,8 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+    if (const std::optional<int> answered = answerInfoOption(argc, argv))
+        return *answered;
     if (!haveDisplay()) {
         std::fprintf(stderr,
                      "没有可用的图形显示：请在桌面会话中运行，或用虚拟显示启动：xvfb-run -a vorlane\n");
@@ -53,6 +90,8 @@ int main(int argc, char **argv) {
 
     VorlaneApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorlane"));
+    QCoreApplication::setApplicationVersion(GuiSetup::productVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorlane"));
     GuiSetup::installChinese(app);
     if (!layoutError.isEmpty())
         MsgBox::warning(nullptr, layoutError, QStringLiteral("初始化设置"));

@@ -35,6 +35,10 @@ QString GuiSetup::productTitle() {
     return QStringLiteral("Vorlane混凝土送货管理系统");
 }
 
+QString GuiSetup::productVersion() {
+    return QStringLiteral(VORLANE_VERSION);
+}
+
 void GuiSetup::prepareFontConfig(const QString &homeFontsConf) {
     if (qEnvironmentVariableIsSet("FONTCONFIG_FILE") || !QFileInfo::exists(homeFontsConf))
         return;

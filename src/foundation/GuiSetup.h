@@ -15,6 +15,9 @@ namespace GuiSetup {
 // The product's display name, also the title of the per-user settings.
 QString productTitle();
 
+// The program's version, the project's version at build time ("1.0.0").
+QString productVersion();
+
 // Before the application object exists: points fontconfig at the program's
 // font aliases (宋体, SimSun and NSimSun are the Song face AR PL UMing CN).
 void prepareFontConfig(const QString &homeFontsConf);

@@ -2,6 +2,7 @@
 
 #include "appearance/SkinFramework.h"
 #include "foundation/FixedDialog.h"
+#include "foundation/GuiSetup.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ProductSettings.h"
 #include "foundation/Seams.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -26,6 +28,21 @@ template <typename W> W *place(W *w, const QString &name, int l, int t, int widt
     w->setObjectName(name);
     w->setGeometry(Twips::rect(l, t, width, h));
     return w;
+}
+
+// The product banner, with the program's version at the lower right of the
+// part the window shows (the banner is wider than the window).
+QPixmap bannerWithVersion(const QSize &size, int shownWidth, const QString &versionText) {
+    QPixmap banner = QPixmap(QStringLiteral(":/images/banner.svg")).scaled(size);
+    QPainter painter(&banner);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(qMax(9, size.height() / 5));
+    painter.setFont(font);
+    painter.setPen(QColor(0x1d, 0x4f, 0x91));
+    const int margin = size.height() / 10;
+    painter.drawText(QRect(0, 0, qMin(shownWidth, size.width()) - margin, size.height() - margin / 2),
+                     Qt::AlignRight | Qt::AlignBottom, versionText);
+    return banner;
 }
 } // namespace
 
@@ -39,7 +56,9 @@ frmLogin::frmLogin(QWidget *parent)
     setFixedSize(Twips::size(7080, 4380));
 
     Image1 = place(new QLabel(this), QStringLiteral("Image1"), 0, 0, 7500, 900);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/images/banner.svg")).scaled(Image1->size()));
+    const QString versionText = QStringLiteral("版本 ") + GuiSetup::productVersion();
+    Image1->setPixmap(bannerWithVersion(Image1->size(), width(), versionText));
+    Image1->setAccessibleDescription(versionText);
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->setAccessibleName(QStringLiteral("Vorlane混凝土送货管理系统"));
     Image1->installEventFilter(this);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace modSys;
@@ -381,6 +382,10 @@ void tst_login::layoutFontsAndAccessibility() {
     }
     QCOMPARE(s.userBox()->accessibleName(), QStringLiteral("用 户 名"));
     QCOMPARE(s.passwordBox()->accessibleName(), QStringLiteral("密    码"));
+    // The banner shows the program's version, and a screen reader reads it.
+    const QString version = child<QLabel>(w, QStringLiteral("Image1"))->accessibleDescription();
+    QVERIFY2(QRegularExpression(QStringLiteral("^版本 \\d+\\.\\d+\\.\\d+$")).match(version).hasMatch(),
+             qPrintable(version));
 
     // 宋体 12 point, drawn with the Song face.
     QCOMPARE(s.userBox()->font().family(), QStringLiteral("宋体"));
