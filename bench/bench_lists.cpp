@@ -102,7 +102,7 @@ std::vector<std::vector<std::string>> joinRows() {
 
 void programFill(benchmark::State &state) {
     for (auto _ : state) {
-        ListForm form(ListSpec::Departments());
+        ListForm form(ListDefinition::Departments());
         form.Load();
         benchmark::DoNotOptimize(form.rows().size());
     }
@@ -129,7 +129,7 @@ void programWindow(benchmark::State &state) {
 }
 
 bool sameRows() {
-    ListForm form(ListSpec::Departments());
+    ListForm form(ListDefinition::Departments());
     form.Load();
     const auto reference = joinRows();
     if (static_cast<size_t>(form.rows().size()) != reference.size())

@@ -168,9 +168,7 @@ void referencePdf(benchmark::State &state) {
 }
 
 double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 // Where the time of opening goes, wall clock and processor time (the

@@ -37,8 +37,9 @@ const QStringList &ListForm::ToolbarKeys() {
     return keys;
 }
 
-ListForm::ListForm(const ListSpec &spec, QObject *parent) : QObject(parent), spec_(spec) {
-    for (int i = 0; i < spec_.fields.size(); ++i) {
+ListForm::ListForm(const ListDefinition &definition, QObject *parent)
+    : QObject(parent), definition_(definition) {
+    for (int i = 0; i < definition_.fields.size(); ++i) {
         fields_ << QString(QLatin1String(""));
         readOnly_ << true;
     }
@@ -56,12 +57,12 @@ MsgBox::Answer ListForm::say(const QString &text, MsgBox::Icon icon, MsgBox::But
     Q_EMIT changed();
     if (!presenter_)
         return buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
-    return presenter_({text, title.isEmpty() ? spec_.caption : title, icon, buttons});
+    return presenter_({text, title.isEmpty() ? definition_.caption : title, icon, buttons});
 }
 
 bool ListForm::allowed(const QString &rightColumn, const QString &refusal) {
     try {
-        if (CheckRight(spec_.funCode, rightColumn) != 0)
+        if (CheckRight(definition_.funCode, rightColumn) != 0)
             return true;
         warn(refusal);
     } catch (const DbError &e) {
@@ -140,7 +141,8 @@ void ListForm::FillDeptCombo() {
 }
 
 void ListForm::OpenList() {
-    list_ = DataConn.open(QStringLiteral("select * from %1 order by %2").arg(spec_.table, spec_.idColumn));
+    list_ = DataConn.open(
+        QStringLiteral("select * from %1 order by %2").arg(definition_.table, definition_.idColumn));
     hasList_ = true;
 }
 
@@ -150,13 +152,13 @@ void ListForm::fillGrid() {
     const int n = list_.recordCount();
     if (n <= 0)
         return;
-    const int codeField = spec_.departmentField();
+    const int codeField = definition_.departmentField();
     for (int k = 1; !list_.eof(); ++k) {
         QStringList cells;
-        cells.reserve(spec_.gridColumns());
+        cells.reserve(definition_.gridColumns());
         cells << QString::number(k);
-        for (int i = 0; i < spec_.fields.size(); ++i) {
-            const QString value = NullToStr(list_, spec_.fields[i].column).toString();
+        for (int i = 0; i < definition_.fields.size(); ++i) {
+            const QString value = NullToStr(list_, definition_.fields[i].column).toString();
             if (i == codeField)
                 cells << value + QLatin1Char(' ') +
                              LookupValue(QStringLiteral("DeptInfo"), QStringLiteral("DeptId"), value,
@@ -183,12 +185,12 @@ void ListForm::ShowList() {
 
 int ListForm::RunSearch(const QString &column, const QString &from, const QString &to) {
     bool offered = false;
-    for (const SearchChoice &c : spec_.searchChoices)
+    for (const SearchChoice &c : definition_.searchChoices)
         offered = offered || c.column == column;
     if (!offered)
         throw DbError(0, QStringLiteral("不能按“%1”查询。").arg(column));
     RecordSet found = DataConn.open(QStringLiteral("select * from %1 where %2 between ? and ? order by %3")
-                                        .arg(spec_.table, column, spec_.idColumn),
+                                        .arg(definition_.table, column, definition_.idColumn),
                                     {textValue(from), textValue(to)});
     const int n = found.recordCount();
     if (n > 0) {
@@ -202,32 +204,34 @@ QString ListForm::writeRecord() {
     const QString id = textValue(fields_[0]);
     QStringList columns;
     QVariantList values;
-    for (int i = 1; i < spec_.fields.size(); ++i) {
-        const ListField &f = spec_.fields[i];
+    for (int i = 1; i < definition_.fields.size(); ++i) {
+        const ListField &f = definition_.fields[i];
         columns << f.column;
         values << textValue(f.departmentCode ? CodeOfItem(fields_[i]) : fields_[i]);
     }
     Transaction transaction(DataConn);
     if (adding_) {
         if (DataConn
-                .open(QStringLiteral("select %1 from %2 where %1 = ?").arg(spec_.idColumn, spec_.table), {id})
+                .open(QStringLiteral("select %1 from %2 where %1 = ?")
+                          .arg(definition_.idColumn, definition_.table),
+                      {id})
                 .recordCount() > 0)
             return QStringLiteral("2");
         QStringList marks(columns.size() + 1, QStringLiteral("?"));
         DataConn.execute(QStringLiteral("insert into %1 (%2, %3) values (%4)")
-                             .arg(spec_.table, spec_.idColumn, columns.join(QStringLiteral(", ")),
+                             .arg(definition_.table, definition_.idColumn, columns.join(QStringLiteral(", ")),
                                   marks.join(QStringLiteral(", "))),
                          QVariantList{id} + values);
     } else if (editing_) {
         QStringList sets;
         for (const QString &c : columns)
             sets << c + QStringLiteral(" = ?");
-        const int changedRows =
-            DataConn.execute(QStringLiteral("update %1 set %2 where %3 = ?")
-                                 .arg(spec_.table, sets.join(QStringLiteral(", ")), spec_.idColumn),
-                             values + QVariantList{id});
+        const int changedRows = DataConn.execute(
+            QStringLiteral("update %1 set %2 where %3 = ?")
+                .arg(definition_.table, sets.join(QStringLiteral(", ")), definition_.idColumn),
+            values + QVariantList{id});
         if (changedRows == 0)
-            throw DbError(0, spec_.messages.gone.with(id));
+            throw DbError(0, definition_.messages.gone.with(id));
     } else {
         return {};
     }
@@ -260,7 +264,7 @@ void ListForm::requeryAndShow() {
 }
 
 void ListForm::departmentsChanged() {
-    if (!spec_.keepsDepartments())
+    if (!definition_.keepsDepartments())
         return;
     QList<QPointer<ListForm>> forms;
     for (ListForm *f : openForms())
@@ -279,13 +283,13 @@ void ListForm::departmentsChanged() {
 void ListForm::Save() {
     const QString id = fields_[0];
     if (id.trimmed().isEmpty()) {
-        warn(spec_.messages.emptyId);
+        warn(definition_.messages.emptyId);
         return;
     }
     if (adding_) {
         const QString result = SaveRecord();
         if (result == QLatin1String("1")) {
-            say(spec_.messages.added.with(id), MsgBox::Icon::Information);
+            say(definition_.messages.added.with(id), MsgBox::Icon::Information);
             ClearFields();
             LockFields();
             ToolbarIni();
@@ -293,7 +297,7 @@ void ListForm::Save() {
             requeryAndShow();
             departmentsChanged();
         } else if (result == QLatin1String("2")) {
-            warn(spec_.messages.exists.with(id));
+            warn(definition_.messages.exists.with(id));
             return;
         } else {
             warn(QStringLiteral("数据保存出错。"));
@@ -306,7 +310,7 @@ void ListForm::Save() {
             warn(QStringLiteral("数据保存出错。"));
             return;
         }
-        say(spec_.messages.updated.with(id), MsgBox::Icon::Information);
+        say(definition_.messages.updated.with(id), MsgBox::Icon::Information);
         LockFields();
         ToolbarBrowse();
         editing_ = false;
@@ -317,15 +321,16 @@ void ListForm::Save() {
 }
 
 void ListForm::DeleteRecord(const QString &id) {
-    DataConn.execute(QStringLiteral("delete from %1 where %2 = ?").arg(spec_.table, spec_.idColumn),
-                     {textValue(id)});
+    DataConn.execute(
+        QStringLiteral("delete from %1 where %2 = ?").arg(definition_.table, definition_.idColumn),
+        {textValue(id)});
 }
 
 void ListForm::Delete() {
     if (!allowed(QStringLiteral("FunDel"), noRight))
         return;
     const QString id = fields_[0];
-    if (say(spec_.messages.deleteQuestion.with(id), MsgBox::Icon::Warning, MsgBox::Buttons::YesNo) !=
+    if (say(definition_.messages.deleteQuestion.with(id), MsgBox::Icon::Warning, MsgBox::Buttons::YesNo) !=
         MsgBox::Answer::Yes)
         return;
     try {
@@ -334,7 +339,7 @@ void ListForm::Delete() {
         warn(e.description());
         return;
     }
-    say(spec_.messages.deleted.with(id), MsgBox::Icon::Information);
+    say(definition_.messages.deleted.with(id), MsgBox::Icon::Information);
     ClearFields();
     ToolbarIni();
     requeryAndShow();
@@ -343,19 +348,19 @@ void ListForm::Delete() {
 
 void ListForm::PrintList() {
     QStringList columns;
-    for (const ListField &f : spec_.fields)
+    for (const ListField &f : definition_.fields)
         columns << f.column;
     QList<QStringList> copy;
     copy.reserve(rows_.size());
     for (const QStringList &row : rows_)
         copy << row.mid(1, columns.size());
     try {
-        ReportStore::CopyRows(spec_.table, columns, copy);
+        ReportStore::CopyRows(definition_.table, columns, copy);
     } catch (const DbError &e) {
         warn(e.description());
         return;
     }
-    Q_EMIT reportRequested(spec_.reportId);
+    Q_EMIT reportRequested(definition_.reportId);
 }
 
 void ListForm::RowClick(int row) {

@@ -2,7 +2,7 @@
 
 #include "foundation/DataStore.h"
 #include "foundation/MessageTypes.h"
-#include "masterdata/ListSpec.h"
+#include "masterdata/ListDefinition.h"
 
 #include <QList>
 #include <QMap>
@@ -13,7 +13,7 @@
 // the entry fields of one record, the adding and editing flags, the toolbar
 // states, the field locks, the department list of cmb(0), the list record
 // set and the grid's rows it fills, and every operation behind the toolbar.
-// What tells the two windows apart is their ListSpec. The window shows what
+// What tells the two windows apart is their ListDefinition. The window shows what
 // this holds and hands the user's typing and clicks to it.
 class ListForm : public QObject {
     Q_OBJECT
@@ -21,10 +21,10 @@ public:
     // The keys the toolbar states set, in toolbar order ("h" is never enabled).
     static const QStringList &ToolbarKeys();
 
-    explicit ListForm(const ListSpec &spec, QObject *parent = nullptr);
+    explicit ListForm(const ListDefinition &definition, QObject *parent = nullptr);
     ~ListForm() override;
 
-    const ListSpec &spec() const { return spec_; }
+    const ListDefinition &definition() const { return definition_; }
     // Where the messages go; without one they are dropped (questions answer No).
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
 
@@ -126,7 +126,7 @@ private:
     // window refills its department list.
     void departmentsChanged();
 
-    const ListSpec &spec_;
+    const ListDefinition &definition_;
     QStringList fields_;
     QList<bool> readOnly_;
     bool unlocked_ = false;

@@ -67,18 +67,18 @@ constexpr int progressHeight = 300;
 
 } // namespace
 
-ListWindow::ListWindow(const ListSpec &spec, const ListLayout &layout, QWidget *parent)
-    : QWidget(parent), form_(new ListForm(spec, this)) {
-    setObjectName(spec.objectName);
-    setWindowTitle(spec.caption);
-    setWindowIcon(Icons::function(spec.caption));
+ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layout, QWidget *parent)
+    : QWidget(parent), form_(new ListForm(definition, this)) {
+    setObjectName(definition.objectName);
+    setWindowTitle(definition.caption);
+    setWindowIcon(Icons::function(definition.caption));
     setFont(Twips::font(QStringLiteral("宋体"), 9));
     buildToolbar();
     buildFields(layout);
 
     grdMain = new FlexGrid(this);
     grdMain->setObjectName(QStringLiteral("grdMain"));
-    grdMain->setAccessibleName(spec.caption);
+    grdMain->setAccessibleName(definition.caption);
     grdMain->move(0, Twips::toPx(layout.gridTop));
     pgItem = new QProgressBar(this);
     pgItem->setObjectName(QStringLiteral("pgItem"));
@@ -138,7 +138,7 @@ void ListWindow::buildFields(const ListLayout &layout) {
         QLabel *label = FixedDialog::addLabel(fraTop, f.labelName, f.caption,
                                               {f.labelLeft, f.labelTop, f.left - f.labelLeft, 255});
         label->setFont(fieldFont);
-        const QString control = form_->spec().fields.at(i).control;
+        const QString control = form_->definition().fields.at(i).control;
         QWidget *box;
         if (control.startsWith(QLatin1String("cmb"))) {
             auto *combo = new LockableComboBox(fraTop);
@@ -166,17 +166,17 @@ void ListWindow::buildFields(const ListLayout &layout) {
 }
 
 void ListWindow::GridIni() {
-    const ListSpec &spec = form_->spec();
-    grdMain->setCols(spec.gridColumns());
+    const ListDefinition &definition = form_->definition();
+    grdMain->setCols(definition.gridColumns());
     grdMain->setRows(1);
-    for (int c = 0; c < spec.gridColumns(); ++c) {
+    for (int c = 0; c < definition.gridColumns(); ++c) {
         grdMain->setCellAlignment(0, c, Qt::AlignCenter);
-        grdMain->setTextMatrix(0, c, spec.header(c));
+        grdMain->setTextMatrix(0, c, definition.header(c));
     }
     // The width of "A" in the window's font, in twips.
     const double a = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('A')) * 1440.0 / logicalDpiX();
-    for (int c = 0; c < spec.gridColumns(); ++c)
-        grdMain->setColWidth(c, qRound(spec.widthInA(c) * a));
+    for (int c = 0; c < definition.gridColumns(); ++c)
+        grdMain->setColWidth(c, qRound(definition.widthInA(c) * a));
     StyleGrid(grdMain);
 }
 
@@ -202,7 +202,7 @@ void ListWindow::refresh() {
 }
 
 void ListWindow::fillCombo() {
-    const int i = form_->spec().departmentField();
+    const int i = form_->definition().departmentField();
     auto *combo = i >= 0 ? dynamic_cast<LockableComboBox *>(fields_[i]) : nullptr;
     if (!combo)
         return;

@@ -12,7 +12,7 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QToolBar;
-struct ListSpec;
+struct ListDefinition;
 
 // Where a list window places its entry fields (twips, inside fraTop).
 struct ListLayout {
@@ -28,7 +28,7 @@ struct ListLayout {
     };
     int frameHeight = 0;
     int gridTop = 0;
-    QList<Field> fields; // in the order of the spec's fields
+    QList<Field> fields; // in the order of the definition's fields
 };
 
 // The list window of users and of departments: the toolbar, the frame fraTop
@@ -38,7 +38,7 @@ struct ListLayout {
 class ListWindow : public QWidget {
     Q_OBJECT
 public:
-    ListWindow(const ListSpec &spec, const ListLayout &layout, QWidget *parent = nullptr);
+    ListWindow(const ListDefinition &definition, const ListLayout &layout, QWidget *parent = nullptr);
 
     ListForm *form() const { return form_; }
 
@@ -65,7 +65,7 @@ private:
     ListForm *form_;
     QToolBar *Toolbar;
     QMap<QString, QAction *> buttons_;
-    QList<QWidget *> fields_; // txt(i) and cmb(0), in the spec's order
+    QList<QWidget *> fields_; // txt(i) and cmb(0), in the definition's order
     FlexGrid *grdMain;
     QProgressBar *pgItem;
     bool placed_ = false;

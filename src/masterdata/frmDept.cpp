@@ -1,6 +1,6 @@
 #include "masterdata/frmDept.h"
 
-#include "masterdata/ListSpec.h"
+#include "masterdata/ListDefinition.h"
 
 namespace {
 const ListLayout fieldLayout{
@@ -12,4 +12,4 @@ const ListLayout fieldLayout{
      {QStringLiteral("Label1(3)"), QStringLiteral("备    注"), 120, 885, 1200, 840, 5655, 360}}};
 } // namespace
 
-frmDept::frmDept(QWidget *parent) : ListWindow(ListSpec::Departments(), fieldLayout, parent) {}
+frmDept::frmDept(QWidget *parent) : ListWindow(ListDefinition::Departments(), fieldLayout, parent) {}

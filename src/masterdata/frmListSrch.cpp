@@ -14,8 +14,9 @@
 #include <algorithm>
 
 frmListSrch::frmListSrch(ListForm *form, QWidget *parent) : QDialog(parent), form_(form) {
-    const ListSpec &spec = form_->spec();
-    FixedDialog::setUp(this, {spec.searchObjectName, spec.searchCaption, 6030, 2130, 10.5, true, true});
+    const ListDefinition &definition = form_->definition();
+    FixedDialog::setUp(this,
+                       {definition.searchObjectName, definition.searchCaption, 6030, 2130, 10.5, true, true});
     const QFont labelFont = Twips::font(QStringLiteral("宋体"), 11.25);
 
     Label1 = FixedDialog::addLabel(this, QStringLiteral("Label1"), QStringLiteral("查询方式"),
@@ -48,16 +49,16 @@ frmListSrch::frmListSrch(ListForm *form, QWidget *parent) : QDialog(parent), for
 
     // The columns offered, the first chosen.
     connect(cmbFld, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < form_->spec().searchChoices.size())
-            column_ = form_->spec().searchChoices.at(index).column;
+        if (index >= 0 && index < form_->definition().searchChoices.size())
+            column_ = form_->definition().searchChoices.at(index).column;
     });
-    for (const SearchChoice &choice : spec.searchChoices)
+    for (const SearchChoice &choice : definition.searchChoices)
         cmbFld->addItem(choice.caption);
     cmbFld->setCurrentIndex(0);
 }
 
 void frmListSrch::RunSearch() {
-    const QString title = form_->spec().searchCaption;
+    const QString title = form_->definition().searchCaption;
     int found = 0;
     try {
         found = form_->RunSearch(column_, txtSrch[0]->text(), txtSrch[1]->text());

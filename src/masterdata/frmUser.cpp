@@ -1,8 +1,8 @@
 #include "masterdata/frmUser.h"
 
 #include "foundation/FixedDialog.h"
+#include "masterdata/ListDefinition.h"
 #include "masterdata/ListForm.h"
-#include "masterdata/ListSpec.h"
 #include "masterdata/frmPwdSet.h"
 
 #include <QFrame>
@@ -17,7 +17,7 @@ const ListLayout fieldLayout{
      {QStringLiteral("Label1(2)"), QStringLiteral("所属部门"), 7320, 285, 8400, 240, 2055, 345}}};
 } // namespace
 
-frmUser::frmUser(QWidget *parent) : ListWindow(ListSpec::Users(), fieldLayout, parent) {
+frmUser::frmUser(QWidget *parent) : ListWindow(ListDefinition::Users(), fieldLayout, parent) {
     Command1 = FixedDialog::addButton(fraTop, QStringLiteral("Command1"), QStringLiteral("设置密码"),
                                       {10920, 240, 1335, 375});
     connect(Command1, &QPushButton::clicked, this, [this] {

@@ -10,7 +10,7 @@
 
 using namespace modSys;
 
-Q_DECLARE_METATYPE(const ListSpec *)
+Q_DECLARE_METATYPE(const ListDefinition *)
 
 namespace {
 
@@ -23,12 +23,12 @@ struct ListWindowCore {
     QList<MsgBox::Shown> messages;
     QList<MsgBox::Answer> answers;
 
-    explicit ListWindowCore(const ListSpec &spec) {
+    explicit ListWindowCore(const ListDefinition &definition) {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
         CurrentUserId = QStringLiteral("admin");
-        form = std::make_unique<ListForm>(spec);
+        form = std::make_unique<ListForm>(definition);
         form->setPresenter([this](const MsgBox::Shown &m) {
             messages << m;
             if (m.buttons == MsgBox::Buttons::YesNo)
@@ -36,7 +36,7 @@ struct ListWindowCore {
             return MsgBox::Answer::Ok;
         });
     }
-    const ListSpec &spec() const { return form->spec(); }
+    const ListDefinition &definition() const { return form->definition(); }
 
     // The texts shown so far, forgotten once read.
     QStringList texts() {
@@ -56,16 +56,17 @@ struct ListWindowCore {
     // The stored row of an id: its columns of the fields, "<null>" for null; empty when there is none.
     QStringList stored(const QString &id) const {
         const RecordSet rs = DataConn.open(
-            QStringLiteral("select * from %1 where %2 = ?").arg(spec().table, spec().idColumn), {id});
+            QStringLiteral("select * from %1 where %2 = ?").arg(definition().table, definition().idColumn),
+            {id});
         QStringList row;
         if (rs.recordCount() == 0)
             return row;
-        for (const ListField &f : spec().fields)
+        for (const ListField &f : definition().fields)
             row << (rs.value(f.column).isNull() ? QStringLiteral("<null>") : rs.value(f.column).toString());
         return row;
     }
     int count() const {
-        return DataConn.open(QStringLiteral("select count(*) as n from %1").arg(spec().table))
+        return DataConn.open(QStringLiteral("select count(*) as n from %1").arg(definition().table))
             .value(QStringLiteral("n"))
             .toInt();
     }
@@ -80,7 +81,7 @@ struct ListWindowCore {
 };
 
 void addSpecColumn() {
-    QTest::addColumn<const ListSpec *>("spec");
+    QTest::addColumn<const ListDefinition *>("definition");
 }
 
 void storeDept(const QString &id, const QString &name, const QVariant &parent = QString()) {
@@ -129,11 +130,11 @@ void tst_list_form::storedAsTyped_data() {
     addSpecColumn();
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("name");
-    const QList<std::pair<const char *, const ListSpec *>> specs{{"user", &ListSpec::Users()},
-                                                                 {"dept", &ListSpec::Departments()}};
-    for (const auto &[which, spec] : specs) {
+    const QList<std::pair<const char *, const ListDefinition *>> specs{
+        {"user", &ListDefinition::Users()}, {"dept", &ListDefinition::Departments()}};
+    for (const auto &[which, definition] : specs) {
         auto row = [&](const char *what, const QString &id, const QString &name) {
-            QTest::addRow("%s: %s", which, what) << spec << id << name;
+            QTest::addRow("%s: %s", which, what) << definition << id << name;
         };
         row("surrounding blanks", QStringLiteral("  a1  "), QStringLiteral(" 名字 "));
         row("quotes", QStringLiteral("O'Neil\"1"), QStringLiteral("'; drop table UserInfo; --"));
@@ -145,10 +146,10 @@ void tst_list_form::storedAsTyped_data() {
 }
 
 void tst_list_form::storedAsTyped() {
-    QFETCH(const ListSpec *, spec);
+    QFETCH(const ListDefinition *, definition);
     QFETCH(QString, id);
     QFETCH(QString, name);
-    ListWindowCore w(*spec);
+    ListWindowCore w(*definition);
     w.form->Load();
     QVERIFY(w.texts().isEmpty());
     const int before = w.count();
@@ -157,7 +158,7 @@ void tst_list_form::storedAsTyped() {
     if (w.form->fieldCount() == 4)
         fields << QStringLiteral("备注 ") + name;
     w.add(fields);
-    QCOMPARE(w.texts(), QStringList{w.spec().messages.added.with(id)});
+    QCOMPARE(w.texts(), QStringList{w.definition().messages.added.with(id)});
     QCOMPARE(w.count(), before + 1);
     QStringList expected = fields;
     expected[2] = QString(); // the code of an empty entry
@@ -171,12 +172,12 @@ void tst_list_form::storedAsTyped() {
     w.form->ToolbarClick(QStringLiteral("edit"));
     w.form->setText(1, name + QStringLiteral("二"));
     w.form->ToolbarClick(QStringLiteral("save"));
-    QCOMPARE(w.texts(), QStringList{w.spec().messages.updated.with(id)});
+    QCOMPARE(w.texts(), QStringList{w.definition().messages.updated.with(id)});
     QCOMPARE(w.stored(id).value(1), name + QStringLiteral("二"));
 
     // A second add of the same id is refused; the typed values stay.
     w.add({id, QStringLiteral("另一个")});
-    QCOMPARE(w.texts(), QStringList{w.spec().messages.exists.with(id)});
+    QCOMPARE(w.texts(), QStringList{w.definition().messages.exists.with(id)});
     QVERIFY(w.form->adding());
     QCOMPARE(w.form->text(1), QStringLiteral("另一个"));
     QCOMPARE(w.count(), before + 1);
@@ -185,23 +186,23 @@ void tst_list_form::storedAsTyped() {
 void tst_list_form::blankIdsAreRefused_data() {
     addSpecColumn();
     QTest::addColumn<QString>("id");
-    for (const auto &[which, spec] :
-         {std::pair{"user", &ListSpec::Users()}, std::pair{"dept", &ListSpec::Departments()}}) {
-        QTest::addRow("%s: empty", which) << spec << QString();
-        QTest::addRow("%s: blanks", which) << spec << QStringLiteral("   ");
-        QTest::addRow("%s: tab", which) << spec << QStringLiteral(" \t ");
-        QTest::addRow("%s: ideographic blank", which) << spec << QStringLiteral("\u3000");
+    for (const auto &[which, definition] :
+         {std::pair{"user", &ListDefinition::Users()}, std::pair{"dept", &ListDefinition::Departments()}}) {
+        QTest::addRow("%s: empty", which) << definition << QString();
+        QTest::addRow("%s: blanks", which) << definition << QStringLiteral("   ");
+        QTest::addRow("%s: tab", which) << definition << QStringLiteral(" \t ");
+        QTest::addRow("%s: ideographic blank", which) << definition << QStringLiteral("\u3000");
     }
 }
 
 void tst_list_form::blankIdsAreRefused() {
-    QFETCH(const ListSpec *, spec);
+    QFETCH(const ListDefinition *, definition);
     QFETCH(QString, id);
-    ListWindowCore w(*spec);
+    ListWindowCore w(*definition);
     w.form->Load();
     const int before = w.count();
     w.add({id, QStringLiteral("名字")});
-    QCOMPARE(w.texts(), QStringList{spec->messages.emptyId});
+    QCOMPARE(w.texts(), QStringList{definition->messages.emptyId});
     QCOMPARE(w.count(), before);
     QVERIFY(w.form->adding());
     QCOMPARE(w.form->text(0), id);
@@ -221,7 +222,7 @@ void tst_list_form::departmentCodeOfTheCombo_data() {
 void tst_list_form::departmentCodeOfTheCombo() {
     QFETCH(QString, entry);
     QFETCH(QString, code);
-    ListWindowCore w(ListSpec::Users());
+    ListWindowCore w(ListDefinition::Users());
     storeDept(QStringLiteral("D01"), QStringLiteral("总部"));
     w.form->Load();
     QCOMPARE(w.form->comboItems(), QStringList{QStringLiteral("D01 总部")});
@@ -234,7 +235,7 @@ void tst_list_form::departmentCodeOfTheCombo() {
 }
 
 void tst_list_form::parentNeedsNoCheck() {
-    ListWindowCore w(ListSpec::Departments());
+    ListWindowCore w(ListDefinition::Departments());
     w.form->Load();
     w.add({QStringLiteral("D1"), QStringLiteral("自己"), QStringLiteral("D1")});
     w.add({QStringLiteral("D2"), QStringLiteral("孤儿"), QStringLiteral("D404")});
@@ -247,7 +248,7 @@ void tst_list_form::parentNeedsNoCheck() {
 }
 
 void tst_list_form::secondProgramAddsTheSameId() {
-    ListWindowCore w(ListSpec::Departments());
+    ListWindowCore w(ListDefinition::Departments());
     w.form->Load();
     // Another program is writing the same id; this save waits for it, then finds the id taken.
     std::atomic<int> stage{0};
@@ -275,7 +276,7 @@ void tst_list_form::secondProgramAddsTheSameId() {
 }
 
 void tst_list_form::recordGoneBeforeItsEditIsSaved() {
-    ListWindowCore w(ListSpec::Users());
+    ListWindowCore w(ListDefinition::Users());
     w.home.addUser(QStringLiteral("u1"), QStringLiteral("张三"), QVariant());
     w.form->Load();
     w.form->RowClick(w.gridRow(QStringLiteral("u1")));
@@ -294,7 +295,7 @@ void tst_list_form::recordGoneBeforeItsEditIsSaved() {
 }
 
 void tst_list_form::recordGoneBeforeItsDelete() {
-    ListWindowCore w(ListSpec::Departments());
+    ListWindowCore w(ListDefinition::Departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     storeDept(QStringLiteral("D2"), QStringLiteral("二"));
     w.form->Load();
@@ -309,7 +310,7 @@ void tst_list_form::recordGoneBeforeItsDelete() {
 }
 
 void tst_list_form::storeBecameReadOnly() {
-    ListWindowCore w(ListSpec::Departments());
+    ListWindowCore w(ListDefinition::Departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     w.form->Load();
     DataConn.execute(QStringLiteral("pragma query_only = 1"));
@@ -339,7 +340,7 @@ void tst_list_form::storeBecameReadOnly() {
 }
 
 void tst_list_form::windowWithoutTheRightToSearch() {
-    ListWindowCore w(ListSpec::Departments());
+    ListWindowCore w(ListDefinition::Departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     setRight(QStringLiteral("sys03"), QStringLiteral("FunSrch"), QStringLiteral("0"));
     w.form->Load();
@@ -380,7 +381,7 @@ void tst_list_form::searchRanges() {
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, found);
-    ListWindowCore w(ListSpec::Departments());
+    ListWindowCore w(ListDefinition::Departments());
     storeDept(QStringLiteral("2"), QStringLiteral("甲"));
     storeDept(QStringLiteral("10"), QStringLiteral("乙"));
     storeDept(QStringLiteral("1"), QStringLiteral("一"));
@@ -401,7 +402,7 @@ void tst_list_form::searchRanges() {
 }
 
 void tst_list_form::searchTakesFixedColumnsOnly() {
-    ListWindowCore w(ListSpec::Users());
+    ListWindowCore w(ListDefinition::Users());
     w.form->Load();
     QVERIFY_THROWS_EXCEPTION(DbError,
                              w.form->RunSearch(QStringLiteral("UserPwd"), QString(), QStringLiteral("z")));

@@ -1,14 +1,14 @@
-#include "masterdata/ListSpec.h"
+#include "masterdata/ListDefinition.h"
 
-QString ListSpec::header(int column) const {
+QString ListDefinition::header(int column) const {
     return column == 0 ? QStringLiteral("序号") : fields.at(column - 1).header;
 }
 
-int ListSpec::widthInA(int column) const {
+int ListDefinition::widthInA(int column) const {
     return column == 0 ? 6 : fields.at(column - 1).widthInA;
 }
 
-int ListSpec::departmentField() const {
+int ListDefinition::departmentField() const {
     for (int i = 0; i < fields.size(); ++i) {
         if (fields[i].departmentCode)
             return i;
@@ -16,12 +16,12 @@ int ListSpec::departmentField() const {
     return -1;
 }
 
-bool ListSpec::keepsDepartments() const {
+bool ListDefinition::keepsDepartments() const {
     return table == QLatin1String("DeptInfo");
 }
 
-const ListSpec &ListSpec::Users() {
-    static const ListSpec spec{
+const ListDefinition &ListDefinition::Users() {
+    static const ListDefinition definition{
         QStringLiteral("用户设置"),
         QStringLiteral("frmUser"),
         QStringLiteral("sys01"),
@@ -43,11 +43,11 @@ const ListSpec &ListSpec::Users() {
         {{QStringLiteral("用户编号"), QStringLiteral("UserId")},
          {QStringLiteral("用户姓名"), QStringLiteral("UserName")}},
     };
-    return spec;
+    return definition;
 }
 
-const ListSpec &ListSpec::Departments() {
-    static const ListSpec spec{
+const ListDefinition &ListDefinition::Departments() {
+    static const ListDefinition definition{
         QStringLiteral("部门设置"),
         QStringLiteral("frmDept"),
         QStringLiteral("sys03"),
@@ -70,5 +70,5 @@ const ListSpec &ListSpec::Departments() {
         {{QStringLiteral("部门编号"), QStringLiteral("DeptId")},
          {QStringLiteral("部门名称"), QStringLiteral("DeptName")}},
     };
-    return spec;
+    return definition;
 }

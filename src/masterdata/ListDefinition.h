@@ -41,7 +41,7 @@ struct SearchChoice {
     QString column;
 };
 
-struct ListSpec {
+struct ListDefinition {
     QString caption;    // the window caption, title of its messages
     QString objectName; // of the window
     QString funCode;    // for CheckRight
@@ -63,6 +63,6 @@ struct ListSpec {
     // True for the department list: its saves and deletes change the department lists.
     bool keepsDepartments() const;
 
-    static const ListSpec &Users();
-    static const ListSpec &Departments();
+    static const ListDefinition &Users();
+    static const ListDefinition &Departments();
 };
