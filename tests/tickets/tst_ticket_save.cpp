@@ -2,8 +2,6 @@
 #include "foundation/modSys.h"
 
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace modSys;
@@ -305,19 +303,15 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
     w.type(8, QStringLiteral("丁公司"));
     {
         // Another program is writing and holds the store.
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(w.home.storeFile());
-        QVERIFY(other.open());
-        QSqlQuery lock(other);
-        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        Connection other(QStringLiteral("other"));
+        other.openSqliteFile(w.home.storeFile());
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
         QElapsedTimer waited;
         waited.start();
         w.form.ToolbarClick(QStringLiteral("save"));
-        QVERIFY(waited.elapsed() >= 4000);
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        other.close();
+        QVERIFY(waited.elapsed() >= Connection::BusyWaitMs - 1000);
+        other.execute(QStringLiteral("ROLLBACK"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
     const QStringList said = w.texts();
     QCOMPARE(said.size(), 2);
     QVERIFY2(said[0].contains(QStringLiteral("其他程序占用")), qPrintable(said[0]));
