@@ -5,6 +5,7 @@
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -16,11 +17,38 @@ namespace {
 
 QAtomicInteger<int> connectionCounter;
 
-// A short Chinese explanation of the SQLite result codes a clerk may meet.
-QString explainSqliteCode(int code) {
-    switch (code & 0xff) {
+// SQLite names a missing table or column only in English; the clerk is told
+// in Chinese which one is missing.
+QString explainMissingName(const QString &detail) {
+    static const QRegularExpression noTable(QStringLiteral("^no such table: (\\S+)"));
+    static const QRegularExpression noColumn(QStringLiteral("^no such column: (\\S+)"));
+    static const QRegularExpression noColumnNamed(QStringLiteral("^table (\\S+) has no column named (\\S+)"));
+    QRegularExpressionMatch m = noTable.match(detail);
+    if (m.hasMatch())
+        return QStringLiteral("数据库中缺少数据表“%1”，数据库文件可能不完整或不是本版本的。")
+            .arg(m.captured(1));
+    m = noColumn.match(detail);
+    if (m.hasMatch())
+        return QStringLiteral("数据库中缺少数据列“%1”，数据库文件可能不完整或不是本版本的。")
+            .arg(m.captured(1));
+    m = noColumnNamed.match(detail);
+    if (m.hasMatch())
+        return QStringLiteral("数据表“%1”中缺少数据列“%2”，数据库文件可能不完整或不是本版本的。")
+            .arg(m.captured(1), m.captured(2));
+    return {};
+}
+
+// A short Chinese explanation of an SQLite result code; the engine's own
+// words follow it in brackets.
+QString explainSqliteCode(int extended, const QString &detail) {
+    switch (extended & 0xff) {
+    case SQLITE_ERROR: {
+        const QString missing = explainMissingName(detail);
+        return missing.isEmpty() ? QStringLiteral("数据库语句无法执行。") : missing;
+    }
     case SqliteCode::Busy:
     case SqliteCode::Locked:
+    case SQLITE_PROTOCOL:
         return QStringLiteral("数据库正被其他程序占用，请稍后再试。");
     case SqliteCode::ReadOnly:
         return QStringLiteral("数据库文件是只读的，无法写入。");
@@ -33,21 +61,43 @@ QString explainSqliteCode(int code) {
     case SqliteCode::CantOpen:
         return QStringLiteral("无法打开数据库文件。");
     case SqliteCode::Constraint:
-        return QStringLiteral("数据与已有记录重复。");
+        switch (extended) {
+        case SqliteCode::ConstraintUnique:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            return QStringLiteral("数据与已有记录重复。");
+        case SQLITE_CONSTRAINT_NOTNULL:
+            return QStringLiteral("缺少必须填写的数据。");
+        case SQLITE_CONSTRAINT_TRIGGER:
+            return QStringLiteral("数据库拒绝了这次写入。");
+        default:
+            return QStringLiteral("数据不符合数据库的规则。");
+        }
     case SqliteCode::NotADb:
         return QStringLiteral("文件不是有效的数据库。");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足，无法完成数据库操作。");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有访问数据库文件的权限。");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("数据太长，无法写入数据库。");
+    case SQLITE_SCHEMA:
+        return QStringLiteral("数据库结构刚被其他程序改变，请再试一次。");
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT:
+        return QStringLiteral("数据库操作被中断。");
     default:
-        return {};
+        return QStringLiteral("数据库操作出错。");
     }
 }
 
 DbError sqliteError(sqlite3 *db, int rc) {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
-    const int code = extended & 0xff;
-    QString text = explainSqliteCode(code);
-    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    text = text.isEmpty() ? detail : text + QStringLiteral("（") + detail + QStringLiteral("）");
-    return DbError(code, text, extended);
+    const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)).trimmed();
+    QString text = explainSqliteCode(extended, detail);
+    if (!detail.isEmpty())
+        text += QStringLiteral("（") + detail + QStringLiteral("）");
+    return DbError(extended & 0xff, text, extended);
 }
 
 void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, const QVariantList &params) {

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void sameQueryInsideItsOwnLoop();
     void streamOutlivesManyOtherStatements();
     void streamOutlivesItsConnection();
+    void missingTableOrColumnDescribed_data();
+    void missingTableOrColumnDescribed();
     void creationFailureLeavesNothing();
     void writesAreDurable();
     void shippedFilesLaidOutOnce();
@@ -363,6 +365,49 @@ void tst_store::streamOutlivesItsConnection() {
     other.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
     other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
     other.execute(QStringLiteral("ROLLBACK"));
+}
+
+// The engine names a missing table or column in English only; the clerk reads
+// what is missing in Chinese, with the engine's words after it.
+void tst_store::missingTableOrColumnDescribed_data() {
+    QTest::addColumn<QString>("drop");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+    const QString missingTable = QStringLiteral(
+        "数据库中缺少数据表“TranSub”，数据库文件可能不完整或不是本版本的。（no such table: TranSub）");
+    const QString missingEditor = QStringLiteral(
+        "数据库中缺少数据列“Editor”，数据库文件可能不完整或不是本版本的。（no such column: Editor）");
+    QTest::newRow("table, read") << QStringLiteral("drop table TranSub")
+                                 << QStringLiteral("select * from TranSub where SBNO = ?") << missingTable;
+    QTest::newRow("table, write") << QStringLiteral("drop table TranSub")
+                                  << QStringLiteral("delete from TranSub where SBNO = ?") << missingTable;
+    QTest::newRow("column, update") << QStringLiteral("alter table TranMain drop column Editor")
+                                    << QStringLiteral("update TranMain set Editor = 'op1' where SBNO = ?")
+                                    << missingEditor;
+    QTest::newRow("column, read") << QStringLiteral("alter table TranMain drop column Editor")
+                                  << QStringLiteral("select Editor from TranMain where SBNO = ?")
+                                  << missingEditor;
+    QTest::newRow("column, insert")
+        << QStringLiteral("alter table TranMain drop column Maker")
+        << QStringLiteral("insert into TranMain (SBNO, Maker) values (?, 'op1')")
+        << QStringLiteral("数据表“TranMain”中缺少数据列“Maker”，数据库文件可能不完整或不是本版本的。"
+                          "（table TranMain has no column named Maker）");
+}
+
+void tst_store::missingTableOrColumnDescribed() {
+    QFETCH(QString, drop);
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    TestHome home;
+    QCOMPARE(OpenDataStore(), QString());
+    DataConn.execute(drop);
+    try {
+        DataConn.execute(statement, {QStringLiteral("00000001")});
+        QFAIL("the statement ran");
+    } catch (const DbError &e) {
+        QCOMPARE(e.description(), expected);
+        QCOMPARE(e.number(), 1);
+    }
 }
 
 void tst_store::creationFailureLeavesNothing() {

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void failureBetweenHeadAndBody();
     void lockedStoreWaitsThenFails();
     void lastNumberNotANumber();
+    void missingColumnDescribed();
 };
 
 void tst_ticket_save::addSavesHeadAndBody_data() {
@@ -338,6 +339,24 @@ void tst_ticket_save::lastNumberNotANumber() {
     QCOMPARE(rows(QStringLiteral("TranSub")), 0);
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(8), QStringLiteral("戊公司"));
+}
+
+// A store of an older version, without the column of the editing user: the
+// clerk reads in Chinese what is missing.
+void tst_ticket_save::missingColumnDescribed() {
+    TicketWindow w(QStringLiteral("op1"));
+    storeTicket(QStringLiteral("00000001"), 1);
+    DataConn.execute(QStringLiteral("alter table TranMain drop column Editor"));
+    const QString before = dump();
+    w.find(QStringLiteral("00000001"));
+    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.type(12, QStringLiteral("浙A12345"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    const QString missing = QStringLiteral(
+        "数据库中缺少数据列“Editor”，数据库文件可能不完整或不是本版本的。（no such column: Editor）");
+    QCOMPARE(w.texts(), (QStringList{missing, QStringLiteral("数据保存出错。") + missing}));
+    QVERIFY(w.form.editing());
+    QCOMPARE(dump(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_save)
