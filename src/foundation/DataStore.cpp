@@ -3,6 +3,7 @@
 #include "foundation/AppHome.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -179,6 +180,21 @@ struct Connection::Session {
 
     bool isOpen() const { return db != nullptr; }
 
+    // SQLite's own busy timeout sleeps up to 100 ms between tries; while it
+    // sleeps, programs saving one after the other keep taking the lock, and a
+    // program can wait out the whole time. Trying every millisecond takes the
+    // lock in the next gap between two of their saves.
+    QElapsedTimer busySince;
+    static int waitWhileBusy(void *session, int tries) {
+        QElapsedTimer &since = static_cast<Session *>(session)->busySince;
+        if (tries == 0)
+            since.start();
+        if (since.elapsed() >= Connection::BusyWaitMs)
+            return 0;
+        sqlite3_sleep(1);
+        return 1;
+    }
+
     void close() {
         for (const auto &copies : std::as_const(statements)) {
             for (const auto &st : copies) {
@@ -299,7 +315,7 @@ void Connection::openSqlite(const QString &file, bool mayCreate) {
     }
     sqlite3_extended_result_codes(session->db, 1);
     // A second program on the same file waits for the lock instead of failing at once.
-    sqlite3_busy_timeout(session->db, BusyWaitMs);
+    sqlite3_busy_handler(session->db, &Session::waitWhileBusy, session.get());
     session_ = std::move(session);
     file_ = file;
     try {

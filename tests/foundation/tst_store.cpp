@@ -14,6 +14,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace modSys;
 
 namespace {
@@ -64,6 +68,7 @@ private Q_SLOTS:
     void brokenStoresAreRefused();
     void readOnlyStoreIsRefused();
     void lockedStoreWaitsThenFails();
+    void busyStoreIsWaitedFor();
     void sameQueryInsideItsOwnLoop_data();
     void sameQueryInsideItsOwnLoop();
     void streamOutlivesManyOtherStatements();
@@ -273,6 +278,45 @@ void tst_store::lockedStoreWaitsThenFails() {
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 0);
 }
 
+// Another program's write that ends within the busy wait is waited for.
+void tst_store::busyStoreIsWaitedFor() {
+    TestHome home;
+    QCOMPARE(OpenDataStore(), QString());
+    std::atomic<bool> locked{false};
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            Connection conn(QStringLiteral("other"));
+            conn.openSqliteFile(home.storeFile());
+            conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            conn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000001')"));
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            conn.execute(QStringLiteral("COMMIT"));
+        } catch (const DbError &e) {
+            otherFailure = e.description();
+            locked = true;
+        }
+    });
+    while (!locked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Transaction t(DataConn);
+        DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000002')"));
+        t.commit();
+    } catch (const DbError &e) {
+        other.join();
+        QFAIL(qPrintable(e.description()));
+    }
+    const qint64 elapsed = waited.elapsed();
+    other.join();
+    QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
+    QVERIFY2(elapsed >= 200, "the write should have waited for the other program");
+    QCOMPARE(count(QStringLiteral("select * from TranMain")), 2);
+}
+
 // A look-up inside a loop over the same query (a helper called for every row)
 // must neither restart nor disturb the loop around it.
 void tst_store::sameQueryInsideItsOwnLoop_data() {
@@ -424,8 +468,6 @@ void tst_store::writesAreDurable() {
     QCOMPARE(OpenDataStore(), QString());
     const RecordSet sync = DataConn.open(QStringLiteral("PRAGMA synchronous"));
     QCOMPARE(sync.value(QStringLiteral("synchronous")).toInt(), 2); // FULL
-    const RecordSet timeout = DataConn.open(QStringLiteral("PRAGMA busy_timeout"));
-    QVERIFY(timeout.value(QStringLiteral("timeout")).toInt() >= 1000);
 
     // A committed save survives the program being killed right after it.
     QProcess writer;
