@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -8,10 +9,6 @@
 
 #include <memory>
 #include <stdexcept>
-
-class QSqlDatabase;
-struct sqlite3;
-class QSqlError;
 
 // A failed data store operation: a number (the driver's code, 0 when the
 // program itself refused) and a description for the person at the screen.
@@ -22,8 +19,6 @@ public:
     // The driver's finer code, where it has one (SQLite's extended result code).
     int extendedNumber() const { return extended_; }
     const QString &description() const { return description_; }
-
-    static DbError fromSql(const QSqlError &error, const QString &context = {});
 
 private:
     int number_;
@@ -50,9 +45,16 @@ class RowStream;
 
 // One connection to a data store. Queries bind every value as a parameter;
 // only fixed table and column names are written into statement text.
-// Statements are prepared once per connection and kept for their next run.
+// Statements are prepared once and kept for their next run; a statement that
+// a RowStream is still reading is never handed to another reader nor
+// finalised under it (a second reader of the same text gets its own copy).
 class Connection {
 public:
+    // How long a program waits for another program's lock before it gives up.
+    static constexpr int BusyWaitMs = 5000;
+    // How many prepared statements a connection keeps at most while they are idle.
+    static constexpr int StatementCacheSize = 64;
+
     explicit Connection(const QString &purpose);
     ~Connection();
     Connection(const Connection &) = delete;
@@ -63,6 +65,7 @@ public:
     // Creates a new, empty SQLite file and opens it.
     void createSqliteFile(const QString &file);
     bool isOpen() const;
+    // Streams still being read when the connection closes fail at their next read.
     void close();
     QString fileName() const;
 
@@ -76,21 +79,22 @@ public:
     void commit() const;
     void rollback() const;
 
-
 private:
     friend class RecordSet;
     friend class RowStream;
+    // The open store behind the connection and its prepared statements; the
+    // engine's own types stay inside DataStore.cpp.
+    struct Session;
     struct Statement;
     void openSqlite(const QString &file, bool mayCreate);
-    Statement &statement(const QString &sql) const;
     QString name_;
     QString file_;
-    struct sqlite3 *sqlite_ = nullptr; // the SQLite handle behind Qt's driver
-    mutable QHash<QString, std::shared_ptr<Statement>> statements_;
+    std::shared_ptr<Session> session_;
 };
 
 // The rows of a running query, read one after the other. The statement is
-// reset when the stream ends, so it holds no lock afterwards.
+// reset when the stream ends (after its last row, or when it is destroyed),
+// so it holds no lock afterwards.
 class RowStream {
 public:
     RowStream(RowStream &&other) noexcept;
@@ -101,18 +105,21 @@ public:
     bool next();
     int columnCount() const;
     QString columnName(int column) const;
-    // A column of the current row; null for a stored null.
+    // A column of the current row; null for a stored null. Throws DbError
+    // when the stream stands on no row.
     QVariant value(int column) const;
-    // A text column of the current row as UTF-8, without conversion.
-    QByteArray utf8(int column) const;
+    // A text column of the current row as UTF-8, without conversion or copy:
+    // the bytes stay valid until the stream moves on.
+    QByteArrayView utf8(int column) const;
 
 private:
     friend class Connection;
     friend class RecordSet;
-    RowStream(const Connection *conn, Connection::Statement *st);
+    explicit RowStream(std::shared_ptr<Connection::Statement> st);
     void end();
-    const Connection *conn_;
-    Connection::Statement *st_;
+    void requireRow() const;
+    std::shared_ptr<Connection::Statement> st_;
+    bool onRow_ = false;
 };
 
 // Rolls back unless committed; one save is one unit.
@@ -154,8 +161,7 @@ public:
 
 private:
     friend class Connection;
-    const Connection *connection_ = nullptr;
-    QString connectionName_;
+    std::shared_ptr<Connection::Session> session_; // the store it was read from
     QString sql_;
     QVariantList params_;
     // The column names of a statement's rows, found by exact name or without regard to case.

@@ -294,10 +294,20 @@ void TicketForm::GiveUp() {
 }
 
 QString TicketForm::writeTicket() {
+    Transaction t(DataConn);
+    if (adding_) {
+        // Numbered under the write lock: no other program can store this
+        // number between the look-up and the insert below.
+        try {
+            boxes_[0] = GetNextBillNo(QStringLiteral("TranMain"));
+        } catch (const DbError &e) {
+            lastFailure_ = e.description(); // told once, by the save sequence
+            return {};
+        }
+    }
     const QString number = boxes_[0];
     const QString sbdate = date_.toString(QStringLiteral("yyyyMMdd"));
     const QString stamp = now();
-    Transaction t(DataConn);
     if (adding_) {
         if (DataConn.open(QStringLiteral("select SBNO from TranMain where SBNO = ?"), {number})
                 .recordCount() > 0)
@@ -340,14 +350,8 @@ QString TicketForm::SaveTicket() {
 
 void TicketForm::Save() {
     if (adding_) {
-        try {
-            boxes_[0] = GetNextBillNo(QStringLiteral("TranMain"));
-        } catch (const DbError &e) {
-            say(QStringLiteral("数据保存出错。") + e.description(), MsgBox::Icon::Warning);
-            return;
-        }
+        const QString result = SaveTicket(); // takes the next number
         Q_EMIT changed();
-        const QString result = SaveTicket();
         const QString number = boxes_[0];
         if (result == QLatin1String("1")) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"), MsgBox::Icon::Information);

@@ -89,7 +89,8 @@ public:
     void EditTicket();
     void Save();
     void GiveUp();
-    // "1" saved, "2" the new number exists already, empty text failed.
+    // "1" saved, "2" the new number exists already, empty text failed. A new
+    // ticket takes the next number into txt(0) in the same unit as its insert.
     QString SaveTicket();
     QString lastFailure() const { return lastFailure_; }
 

@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace modSys;
 
@@ -39,6 +41,19 @@ int count(const QString &sql, const QVariantList &params = {}) {
     return DataConn.open(sql, params).recordCount();
 }
 
+// A store of its own holding the table numbers (x) with the five rows 1 to 5.
+struct FiveRows {
+    TestHome home;
+    Connection conn{QStringLiteral("five")};
+    const QString query = QStringLiteral("select x from numbers order by x");
+    FiveRows() {
+        conn.createSqliteFile(home.file(QStringLiteral("five.db")));
+        conn.execute(QStringLiteral("create table numbers (x integer)"));
+        for (int x = 1; x <= 5; ++x)
+            conn.execute(QStringLiteral("insert into numbers (x) values (?)"), {x});
+    }
+};
+
 } // namespace
 
 class tst_store : public QObject {
@@ -53,6 +68,13 @@ private Q_SLOTS:
     void brokenStoresAreRefused();
     void readOnlyStoreIsRefused();
     void lockedStoreWaitsThenFails();
+    void busyStoreIsWaitedFor();
+    void sameQueryInsideItsOwnLoop_data();
+    void sameQueryInsideItsOwnLoop();
+    void streamOutlivesManyOtherStatements();
+    void streamOutlivesItsConnection();
+    void missingTableOrColumnDescribed_data();
+    void missingTableOrColumnDescribed();
     void creationFailureLeavesNothing();
     void writesAreDurable();
     void shippedFilesLaidOutOnce();
@@ -236,27 +258,200 @@ void tst_store::lockedStoreWaitsThenFails() {
 
     // Another program holds the store locked.
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(home.storeFile());
-        QVERIFY(other.open());
-        QSqlQuery lock(other);
-        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        QVERIFY(lock.exec(QStringLiteral("insert into TranMain (SBNO) values ('00000001')")));
+        Connection other(QStringLiteral("other"));
+        other.openSqliteFile(home.storeFile());
+        other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        other.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000001')"));
 
         QElapsedTimer waited;
         waited.start();
         const QString error = OpenDataStore();
         QVERIFY2(error.contains(QStringLiteral("其他程序占用")), qPrintable(error));
-        QVERIFY2(waited.elapsed() >= 4000, "the open should wait for the lock first");
+        QVERIFY2(waited.elapsed() >= Connection::BusyWaitMs - 1000,
+                 "the open should wait for the lock first");
 
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        other.close();
+        other.execute(QStringLiteral("ROLLBACK"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 
     // Released, the store opens and holds what was committed: nothing.
     QCOMPARE(OpenDataStore(), QString());
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 0);
+}
+
+// Another program's write that ends within the busy wait is waited for.
+void tst_store::busyStoreIsWaitedFor() {
+    TestHome home;
+    QCOMPARE(OpenDataStore(), QString());
+    std::atomic<bool> locked{false};
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            Connection conn(QStringLiteral("other"));
+            conn.openSqliteFile(home.storeFile());
+            conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            conn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000001')"));
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            conn.execute(QStringLiteral("COMMIT"));
+        } catch (const DbError &e) {
+            otherFailure = e.description();
+            locked = true;
+        }
+    });
+    while (!locked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        Transaction t(DataConn);
+        DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000002')"));
+        t.commit();
+    } catch (const DbError &e) {
+        other.join();
+        QFAIL(qPrintable(e.description()));
+    }
+    const qint64 elapsed = waited.elapsed();
+    other.join();
+    QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
+    QVERIFY2(elapsed >= 200, "the write should have waited for the other program");
+    QCOMPARE(count(QStringLiteral("select * from TranMain")), 2);
+}
+
+// A look-up inside a loop over the same query (a helper called for every row)
+// must neither restart nor disturb the loop around it.
+void tst_store::sameQueryInsideItsOwnLoop_data() {
+    QTest::addColumn<QString>("inner");
+    QTest::newRow("stream in stream") << QStringLiteral("stream");
+    QTest::newRow("record set in stream") << QStringLiteral("recordset");
+    QTest::newRow("two streams read in turn") << QStringLiteral("interleaved");
+}
+
+void tst_store::sameQueryInsideItsOwnLoop() {
+    QFETCH(QString, inner);
+    FiveRows store;
+    QList<qlonglong> outerRows, innerRows;
+    RowStream outer = store.conn.stream(store.query);
+    while (outer.next()) {
+        outerRows << outer.value(0).toLongLong();
+        QVERIFY2(outerRows.size() <= 5, "the outer loop started over");
+        if (outerRows.size() != 3)
+            continue;
+        if (inner == QLatin1String("recordset")) {
+            for (RecordSet rs = store.conn.open(store.query); !rs.eof(); rs.moveNext())
+                innerRows << rs.value(QStringLiteral("x")).toLongLong();
+        } else if (inner == QLatin1String("stream")) {
+            RowStream again = store.conn.stream(store.query);
+            while (again.next())
+                innerRows << again.value(0).toLongLong();
+        } else {
+            // The second reader and the first one step by turns.
+            RowStream again = store.conn.stream(store.query);
+            while (again.next()) {
+                innerRows << again.value(0).toLongLong();
+                if (outerRows.size() < 5 && outer.next())
+                    outerRows << outer.value(0).toLongLong();
+            }
+        }
+    }
+    QCOMPARE(outerRows, (QList<qlonglong>{1, 2, 3, 4, 5}));
+    QCOMPARE(innerRows, (QList<qlonglong>{1, 2, 3, 4, 5}));
+    // Afterwards the query runs as before.
+    QCOMPARE(store.conn.open(store.query).recordCount(), 5);
+}
+
+// The kept statements are bounded; a statement that a stream still reads is
+// never the one let go.
+void tst_store::streamOutlivesManyOtherStatements() {
+    FiveRows store;
+    RowStream rows = store.conn.stream(store.query);
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toLongLong(), 1);
+    const int others = Connection::StatementCacheSize + 6;
+    for (int i = 0; i < others; ++i) {
+        const RecordSet rs =
+            store.conn.open(QStringLiteral("select x + %1 as y from numbers where x = ?").arg(i), {5});
+        QCOMPARE(rs.value(QStringLiteral("y")).toLongLong(), 5 + i);
+    }
+    QList<qlonglong> rest;
+    while (rows.next()) {
+        rest << rows.value(0).toLongLong();
+        QVERIFY(rest.size() <= 4);
+    }
+    QCOMPARE(rest, (QList<qlonglong>{2, 3, 4, 5}));
+    // The statements that were let go are prepared again when they come back.
+    QCOMPARE(store.conn.open(QStringLiteral("select x + 0 as y from numbers where x = ?"), {2})
+                 .value(QStringLiteral("y"))
+                 .toLongLong(),
+             2);
+}
+
+// Closing the connection under a stream ends the stream with an error, not
+// with a read of released memory; the file is free afterwards.
+void tst_store::streamOutlivesItsConnection() {
+    FiveRows store;
+    RowStream rows = store.conn.stream(store.query);
+    QVERIFY(rows.next());
+    store.conn.close();
+    QVERIFY(!store.conn.isOpen());
+    try {
+        rows.next();
+        QFAIL("a stream read on after its connection closed");
+    } catch (const DbError &e) {
+        QVERIFY2(e.description().contains(QStringLiteral("关闭")), qPrintable(e.description()));
+    }
+    QVERIFY(!rows.next());
+    QVERIFY_THROWS_EXCEPTION(DbError, rows.value(0));
+    QVERIFY_THROWS_EXCEPTION(DbError, store.conn.stream(store.query));
+
+    // Another program can take the file's write lock at once.
+    Connection other(QStringLiteral("other"));
+    other.openSqliteFile(store.home.file(QStringLiteral("five.db")));
+    other.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+    other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    other.execute(QStringLiteral("ROLLBACK"));
+}
+
+// The engine names a missing table or column in English only; the clerk reads
+// what is missing in Chinese, with the engine's words after it.
+void tst_store::missingTableOrColumnDescribed_data() {
+    QTest::addColumn<QString>("drop");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+    const QString missingTable = QStringLiteral(
+        "数据库中缺少数据表“TranSub”，数据库文件可能不完整或不是本版本的。（no such table: TranSub）");
+    const QString missingEditor = QStringLiteral(
+        "数据库中缺少数据列“Editor”，数据库文件可能不完整或不是本版本的。（no such column: Editor）");
+    QTest::newRow("table, read") << QStringLiteral("drop table TranSub")
+                                 << QStringLiteral("select * from TranSub where SBNO = ?") << missingTable;
+    QTest::newRow("table, write") << QStringLiteral("drop table TranSub")
+                                  << QStringLiteral("delete from TranSub where SBNO = ?") << missingTable;
+    QTest::newRow("column, update") << QStringLiteral("alter table TranMain drop column Editor")
+                                    << QStringLiteral("update TranMain set Editor = 'op1' where SBNO = ?")
+                                    << missingEditor;
+    QTest::newRow("column, read") << QStringLiteral("alter table TranMain drop column Editor")
+                                  << QStringLiteral("select Editor from TranMain where SBNO = ?")
+                                  << missingEditor;
+    QTest::newRow("column, insert")
+        << QStringLiteral("alter table TranMain drop column Maker")
+        << QStringLiteral("insert into TranMain (SBNO, Maker) values (?, 'op1')")
+        << QStringLiteral("数据表“TranMain”中缺少数据列“Maker”，数据库文件可能不完整或不是本版本的。"
+                          "（table TranMain has no column named Maker）");
+}
+
+void tst_store::missingTableOrColumnDescribed() {
+    QFETCH(QString, drop);
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    TestHome home;
+    QCOMPARE(OpenDataStore(), QString());
+    DataConn.execute(drop);
+    try {
+        DataConn.execute(statement, {QStringLiteral("00000001")});
+        QFAIL("the statement ran");
+    } catch (const DbError &e) {
+        QCOMPARE(e.description(), expected);
+        QCOMPARE(e.number(), 1);
+    }
 }
 
 void tst_store::creationFailureLeavesNothing() {
@@ -273,8 +468,6 @@ void tst_store::writesAreDurable() {
     QCOMPARE(OpenDataStore(), QString());
     const RecordSet sync = DataConn.open(QStringLiteral("PRAGMA synchronous"));
     QCOMPARE(sync.value(QStringLiteral("synchronous")).toInt(), 2); // FULL
-    const RecordSet timeout = DataConn.open(QStringLiteral("PRAGMA busy_timeout"));
-    QVERIFY(timeout.value(QStringLiteral("timeout")).toInt() >= 1000);
 
     // A committed save survives the program being killed right after it.
     QProcess writer;

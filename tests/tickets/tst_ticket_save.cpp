@@ -2,9 +2,11 @@
 #include "foundation/modSys.h"
 
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace modSys;
 
@@ -48,6 +50,51 @@ StoredTicket oldTicket(const QString &no, int bodies) {
     return ticket;
 }
 
+// Another workstation on the same store file, saving tickets one after the
+// other as the program does (the number looked up under the write lock), in
+// a thread of its own until it has saved MaxSaves tickets or is finished.
+class OtherWorkstation {
+public:
+    static constexpr int MaxSaves = 40;
+    explicit OtherWorkstation(const QString &store) : thread_([this, store] { run(store); }) {}
+    ~OtherWorkstation() { finish(); }
+    void finish() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    int saved() const { return saved_; }
+    // Why it stopped before it was told to; read after finish().
+    QString failure() const { return failure_; }
+
+private:
+    void run(const QString &store) {
+        try {
+            Connection conn(QStringLiteral("other"));
+            conn.openSqliteFile(store);
+            while (!stop_ && saved_ < MaxSaves) {
+                Transaction t(conn);
+                const RecordSet last =
+                    conn.open(QStringLiteral("select SBNO from TranMain order by SBNO desc limit 1"));
+                const qlonglong next =
+                    last.recordCount() ? last.value(QStringLiteral("SBNO")).toString().toLongLong() + 1 : 1;
+                const QString no = QString::number(next).rightJustified(8, QLatin1Char('0'));
+                conn.execute(QStringLiteral("insert into TranMain (SBNO, FactId) values (?, 'other')"), {no});
+                conn.execute(QStringLiteral("insert into TranSub (SBNO, gdmc) values (?, 'other')"), {no});
+                t.commit();
+                ++saved_;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        } catch (const DbError &e) {
+            failure_ = e.description();
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<int> saved_{0};
+    QString failure_;
+    std::thread thread_;
+};
+
 } // namespace
 
 class tst_ticket_save : public QObject {
@@ -58,7 +105,8 @@ private Q_SLOTS:
     void addSavesHeadAndBody();
     void numbersFollowTheHighest();
     void printOfferedAfterAdd();
-    void numberTakenMeanwhile();
+    void numberThatReallyExists();
+    void concurrentSavesNeverCollide();
     void numberTakenAtTheInsert();
     void editKeepsOneBody_data();
     void editKeepsOneBody();
@@ -70,6 +118,7 @@ private Q_SLOTS:
     void failureBetweenHeadAndBody();
     void lockedStoreWaitsThenFails();
     void lastNumberNotANumber();
+    void missingColumnDescribed();
 };
 
 void tst_ticket_save::addSavesHeadAndBody_data() {
@@ -152,35 +201,71 @@ void tst_ticket_save::printOfferedAfterAdd() {
     QCOMPARE(w.form.text(8), QString());
 }
 
-void tst_ticket_save::numberTakenMeanwhile() {
+void tst_ticket_save::numberThatReallyExists() {
     TicketWindow w(QStringLiteral("op1"));
+    // After 99999999 the next number has nine digits and sorts below it, so
+    // the numbering offers the same number again once it is stored.
+    storeTicket(QStringLiteral("99999999"), 1);
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts().value(0), QStringLiteral("送货单 100000000 保存成功!"));
+    const QString before = dump();
+
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(9, QStringLiteral("乙工地"));
-    // Another workstation stores the same number between the numbering and the save.
-    bool once = true;
-    QObject::connect(&w.form, &TicketForm::changed, [&] {
-        if (once && w.form.text(0) == QLatin1String("00000001")) {
-            once = false;
-            DataConn.execute(
-                QStringLiteral("insert into TranMain (SBNO, FactId) values ('00000001', 'other')"));
-            DataConn.execute(QStringLiteral("insert into TranSub (SBNO, gdmc) values ('00000001', 'other')"));
-        }
-    });
     w.form.ToolbarClick(QStringLiteral("save"));
     const QList<MsgBox::Shown> said = w.messages;
     QCOMPARE(said.size(), 1);
-    QCOMPARE(said[0].text, QStringLiteral("送货单 00000001 已存在。"));
+    QCOMPARE(said[0].text, QStringLiteral("送货单 100000000 已存在。"));
     QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(9), QStringLiteral("乙工地"));
-    QCOMPARE(column(QStringLiteral("TranSub"), QStringLiteral("00000001"), QStringLiteral("gdmc")).toString(),
-             QStringLiteral("other"));
-    // The next 存档 asks for a number again.
-    w.messages.clear();
-    w.form.ToolbarClick(QStringLiteral("save"));
-    QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000002 保存成功!"));
-    QCOMPARE(column(QStringLiteral("TranSub"), QStringLiteral("00000002"), QStringLiteral("gdmc")).toString(),
-             QStringLiteral("乙工地"));
+    QCOMPARE(dump(), before); // nothing written over the stored ticket
+}
+
+// Another workstation saves all the time while the clerk saves, and the
+// window is slow to redraw: every save takes a number of its own at the
+// first try, and the numbers have no gap.
+void tst_ticket_save::concurrentSavesNeverCollide() {
+    TicketWindow w(QStringLiteral("op1"));
+    QObject::connect(&w.form, &TicketForm::changed, [&] {
+        if (w.form.adding() && !w.form.text(0).isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const int clerkSaves = 30;
+    int otherSaves = 0;
+    {
+        OtherWorkstation other(w.home.storeFile());
+        QTRY_VERIFY_WITH_TIMEOUT(other.saved() > 0, 10000); // it is saving already
+        for (int i = 0; i < clerkSaves; ++i) {
+            w.form.ToolbarClick(QStringLiteral("add"));
+            w.type(9, QStringLiteral("工地%1").arg(i));
+            w.form.ToolbarClick(QStringLiteral("save"));
+            const QStringList said = w.texts();
+            QVERIFY2(said.value(0).endsWith(QStringLiteral(" 保存成功!")),
+                     qPrintable(said.join(QLatin1Char('\n'))));
+            if (w.form.adding())
+                QFAIL("the save was not done");
+        }
+        other.finish();
+        QVERIFY2(other.failure().isEmpty(), qPrintable(other.failure()));
+        otherSaves = other.saved();
+    }
+    const int total = clerkSaves + otherSaves;
+    QCOMPARE(rows(QStringLiteral("TranMain")), total);
+    const RecordSet numbers = DataConn.open(
+        QStringLiteral("select min(SBNO) as lo, max(SBNO) as hi, count(distinct SBNO) as n from TranMain"));
+    QCOMPARE(numbers.value(QStringLiteral("lo")).toString(), QStringLiteral("00000001"));
+    QCOMPARE(numbers.value(QStringLiteral("hi")).toString(),
+             QString::number(total).rightJustified(8, QLatin1Char('0')));
+    QCOMPARE(numbers.value(QStringLiteral("n")).toInt(), total);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub where gdmc like '工地%'")).recordCount(),
+             clerkSaves);
+    QCOMPARE(DataConn
+                 .open(QStringLiteral("select m.SBNO from TranMain m where "
+                                      "(select count(*) from TranSub s where s.SBNO = m.SBNO) = 1"))
+                 .recordCount(),
+             total);
 }
 
 void tst_ticket_save::numberTakenAtTheInsert() {
@@ -416,19 +501,15 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
     w.type(8, QStringLiteral("丁公司"));
     {
         // Another program is writing and holds the store.
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(w.home.storeFile());
-        QVERIFY(other.open());
-        QSqlQuery lock(other);
-        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        Connection other(QStringLiteral("other"));
+        other.openSqliteFile(w.home.storeFile());
+        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
         QElapsedTimer waited;
         waited.start();
         w.form.ToolbarClick(QStringLiteral("save"));
-        QVERIFY(waited.elapsed() >= 4000);
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        other.close();
+        QVERIFY(waited.elapsed() >= Connection::BusyWaitMs - 1000);
+        other.execute(QStringLiteral("ROLLBACK"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
     const QStringList said = w.texts();
     QCOMPARE(said.size(), 2);
     QVERIFY2(said[0].contains(QStringLiteral("其他程序占用")), qPrintable(said[0]));
@@ -455,6 +536,24 @@ void tst_ticket_save::lastNumberNotANumber() {
     QCOMPARE(rows(QStringLiteral("TranSub")), 0);
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(8), QStringLiteral("戊公司"));
+}
+
+// A store of an older version, without the column of the editing user: the
+// clerk reads in Chinese what is missing.
+void tst_ticket_save::missingColumnDescribed() {
+    TicketWindow w(QStringLiteral("op1"));
+    storeTicket(QStringLiteral("00000001"), 1);
+    DataConn.execute(QStringLiteral("alter table TranMain drop column Editor"));
+    const QString before = dump();
+    w.find(QStringLiteral("00000001"));
+    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.type(12, QStringLiteral("浙A12345"));
+    w.form.ToolbarClick(QStringLiteral("save"));
+    const QString missing = QStringLiteral(
+        "数据库中缺少数据列“Editor”，数据库文件可能不完整或不是本版本的。（no such column: Editor）");
+    QCOMPARE(w.texts(), (QStringList{missing, QStringLiteral("数据保存出错。") + missing}));
+    QVERIFY(w.form.editing());
+    QCOMPARE(dump(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_save)
