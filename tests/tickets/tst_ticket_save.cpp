@@ -205,7 +205,7 @@ void tst_ticket_save::numberThatReallyExists() {
     TicketWindow w(QStringLiteral("op1"));
     // After 99999999 the next number has nine digits and sorts below it, so
     // the numbering offers the same number again once it is stored.
-    storeTicket(QStringLiteral("99999999"), 1);
+    storeTicket(oldTicket(QStringLiteral("99999999"), 1));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.form.ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 100000000 保存成功!"));
@@ -542,7 +542,7 @@ void tst_ticket_save::lastNumberNotANumber() {
 // clerk reads in Chinese what is missing.
 void tst_ticket_save::missingColumnDescribed() {
     TicketWindow w(QStringLiteral("op1"));
-    storeTicket(QStringLiteral("00000001"), 1);
+    storeTicket(oldTicket(QStringLiteral("00000001"), 1));
     DataConn.execute(QStringLiteral("alter table TranMain drop column Editor"));
     const QString before = dump();
     w.find(QStringLiteral("00000001"));
