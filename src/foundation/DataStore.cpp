@@ -159,6 +159,7 @@ struct Connection::Statement {
     bool closed = false; // its connection closed while a stream was reading it
     quint64 lastUse = 0;
     std::shared_ptr<const RecordSet::Columns> columns; // known after the first run
+    int columnsAtReprepare = 0; // SQLite prepares anew after a change of the tables: columns may differ
     Statement() = default;
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -494,21 +495,29 @@ void RecordSet::load() {
     if (!session_)
         throw notOpen();
     RowStream rows = session_->run(sql_, params_);
-    Connection::Statement &st = *rows.st_;
-    if (!st.columns) {
+    const std::shared_ptr<Connection::Statement> held = rows.st_; // stays while the columns are read
+    Connection::Statement &st = *held;
+    // The first step prepares the statement anew when a table changed since
+    // the columns were noted (a column added or dropped): note them again then.
+    bool hasRow = rows.next();
+    const int reprepared = sqlite3_stmt_status(st.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (!st.columns || st.columnsAtReprepare != reprepared) {
         auto columns = std::make_shared<Columns>();
-        for (int i = 0; i < rows.columnCount(); ++i) {
-            const QString name = rows.columnName(i);
+        // Read from the statement itself: a stream without rows has already let it go.
+        const int count = sqlite3_column_count(st.stmt);
+        for (int i = 0; i < count; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st.stmt, i));
             columns->names.append(name);
             columns->exact.insert(name, i);
             columns->folded.insert(name.toLower(), i);
         }
         st.columns = std::move(columns);
+        st.columnsAtReprepare = reprepared;
     }
     columns_ = st.columns;
     rows_.clear();
     const int n = static_cast<int>(columns_->names.size());
-    while (rows.next()) {
+    for (; hasRow; hasRow = rows.next()) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void sameQueryInsideItsOwnLoop();
     void streamOutlivesManyOtherStatements();
     void streamOutlivesItsConnection();
+    void columnsFollowAChangedTable();
     void missingTableOrColumnDescribed_data();
     void missingTableOrColumnDescribed();
     void creationFailureLeavesNothing();
@@ -409,6 +410,35 @@ void tst_store::streamOutlivesItsConnection() {
     other.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
     other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
     other.execute(QStringLiteral("ROLLBACK"));
+}
+
+// Another program (or an older version's repair) changes a table between two
+// runs of the same prepared query: the record set reads the columns as they
+// are now, never a dropped column's place.
+void tst_store::columnsFollowAChangedTable() {
+    FiveRows store;
+    store.conn.execute(QStringLiteral("alter table numbers add column name text"));
+    store.conn.execute(QStringLiteral("alter table numbers add column note text"));
+    store.conn.execute(QStringLiteral("update numbers set name = 'n' || x, note = 'r' || x"));
+    const QString all = QStringLiteral("select * from numbers where x = ?");
+    RecordSet before = store.conn.open(all, {2});
+    QCOMPARE(before.value(QStringLiteral("name")).toString(), QStringLiteral("n2"));
+    QCOMPARE(before.value(QStringLiteral("note")).toString(), QStringLiteral("r2"));
+
+    Connection other(QStringLiteral("other"));
+    other.openSqliteFile(store.home.file(QStringLiteral("five.db")));
+    other.execute(QStringLiteral("alter table numbers drop column name"));
+
+    const RecordSet after = store.conn.open(all, {2});
+    QCOMPARE(after.columns(), (QStringList{QStringLiteral("x"), QStringLiteral("note")}));
+    QCOMPARE(after.value(QStringLiteral("note")).toString(), QStringLiteral("r2"));
+    QVERIFY_THROWS_EXCEPTION(DbError, after.value(QStringLiteral("name")));
+    // An empty result still knows its columns.
+    const RecordSet none = store.conn.open(all, {99});
+    QVERIFY(none.eof());
+    QVERIFY(none.hasColumn(QStringLiteral("note")) && !none.hasColumn(QStringLiteral("name")));
+    before.requery();
+    QCOMPARE(before.columns().size(), 2);
 }
 
 // The engine names a missing table or column in English only; the clerk reads
