@@ -6,10 +6,13 @@
 
 class Connection;
 
-// The nine tables of the main store, their indexes and the first rows of a new store.
+// The nine tables of the main store, their indexes and the first rows of a
+// new store, on both kinds of store.
 namespace StoreSchema {
 
 QStringList tableNames();
+// The columns of one of the nine tables, in their order; empty for another name.
+QStringList columnNames(const QString &table);
 
 // Creates a new store file with its tables and first rows. The file is built
 // under a temporary name and moved into place when complete, so a crash never
@@ -21,7 +24,28 @@ void createStore(const QString &file);
 // DbError; nothing is left behind on failure.
 void createStoreWith(const QString &file, const std::function<void(const Connection &)> &fill);
 
-// Throws DbError naming the tables that an opened store lacks.
+// Creates the tables, their indexes and the first rows in the open store, in
+// the caller's transaction. On a server every text column compares as bytes
+// (collation "C"), as SQLite compares text, so that ranges and order are the
+// same on both stores.
+void createTablesAndRows(const Connection &conn);
+
+// Throws DbError naming the tables that an opened store lacks (a file), or
+// saying that a server database holds none of them or not all. A server
+// database that lacks one of the functions of StoreFunctions gets it.
 void checkTables(const Connection &conn);
+
+// What the setup of a server database found.
+enum class ServerSetup {
+    Created, // the database was empty: the tables and first rows are there now
+    Found,   // the database already held the tables (set up by another PC)
+};
+
+// Sets up the database of a server connection: creates the tables, indexes
+// and first rows in an empty database, once, even when several PCs do it at
+// the same moment. A database that holds other tables, or tables of ours with
+// other columns, is refused with a DbError that says why, and nothing in it is
+// changed.
+ServerSetup setUpServer(const Connection &conn);
 
 } // namespace StoreSchema

@@ -296,11 +296,16 @@ void TicketForm::GiveUp() {
 QString TicketForm::writeTicket() {
     Transaction t(DataConn);
     if (adding_) {
-        // Numbered under the write lock: no other program can store this
-        // number between the look-up and the insert below.
+        // Numbered under the numbering lock (SQLite: the write lock), held
+        // until the commit: no other program can store this number between
+        // the look-up and the insert below.
         try {
             boxes_[0] = GetNextBillNo(QStringLiteral("TranMain"));
         } catch (const DbError &e) {
+            // A store failure (the numbering lock busy, the server gone) is
+            // told as every failing statement of the save is.
+            if (e.number() != 0)
+                throw;
             lastFailure_ = e.description(); // told once, by the save sequence
             return {};
         }
@@ -340,7 +345,7 @@ QString TicketForm::SaveTicket() {
     } catch (const DbError &e) {
         // Another program stored the same number first: the unique index on
         // the number (the only one of the ticket tables) refused this head.
-        if (adding_ && e.extendedNumber() == SqliteCode::ConstraintUnique)
+        if (adding_ && e.isUniqueRefusal())
             return QStringLiteral("2");
         lastFailure_ = e.description();
         say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());
