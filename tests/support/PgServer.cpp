@@ -160,7 +160,13 @@ bool PgServer::initialise() {
     return true;
 }
 
-bool PgServer::launch() {
+bool PgServer::startAgain() {
+    if (!dir_)
+        return false;
+    return launch(true);
+}
+
+bool PgServer::launch(bool sameAddress) {
     const QString pgDir = dir_->filePath(QStringLiteral("pg"));
     const bool drop = dropPrivileges_;
     const unsigned uid = runAsUid_, gid = runAsGid_;
@@ -173,7 +179,8 @@ bool PgServer::launch() {
     });
     QString output;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        host_ = randomLoopbackAddress();
+        if (!sameAddress || host_.isEmpty())
+            host_ = randomLoopbackAddress();
         server_.start(binDir_ + QStringLiteral("/postgres"),
                       {QStringLiteral("-D"), pgDir + QStringLiteral("/data"), QStringLiteral("-h"), host_,
                        QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-k"), pgDir,

@@ -24,7 +24,11 @@ public:
 
     // The superuser is `user` with `password`. False and why in error().
     bool start(const QString &user, const QString &password);
+    // Ends the server at once, as a crash or a power cut would.
     void stop();
+    // Starts a stopped server again on the same address with the same data.
+    bool startAgain();
+    bool isRunning() const { return server_.state() != QProcess::NotRunning; }
     QString error() const { return error_; }
 
     // The loopback address the server listens on.
@@ -39,7 +43,7 @@ public:
 private:
     bool configureOdbc();
     bool initialise();
-    bool launch();
+    bool launch(bool sameAddress = false);
 
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess server_;
