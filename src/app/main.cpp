@@ -3,6 +3,7 @@
 #include "foundation/GuiSetup.h"
 #include "foundation/MsgBox.h"
 #include "login/AppFlow.h"
+#include "login/StoreCommands.h"
 #include "login/frmLogin.h"
 
 #include <QElapsedTimer>
@@ -23,13 +24,14 @@ QString helpText() {
                "选项：\n"
                "  -h, --help       显示本说明后退出\n"
                "  -v, --version    显示版本号后退出\n"
+               "%3"
                "  也可使用 Qt 的标准选项，如 -platform、-display。\n"
                "\n"
                "环境变量：\n"
                "  VORLANE_HOME            程序文件夹（设置文件 login.ini、数据库 rpt/ERP.MDB 等）；\n"
                "                          未设置时为每个用户自己的 ~/.local/share/vorlane\n"
                "  VORLANE_STARTUP_PROBE   设为 1 时，登录窗口一显示程序即退出（用于测量启动时间）\n")
-        .arg(GuiSetup::productTitle(), GuiSetup::productVersion());
+        .arg(GuiSetup::productTitle(), GuiSetup::productVersion(), StoreCommands::HelpLines());
 }
 
 // --help and --version are answered before anything else, without a display.
@@ -80,6 +82,9 @@ private:
 int main(int argc, char **argv) {
     if (const std::optional<int> answered = answerInfoOption(argc, argv))
         return *answered;
+    // The commands that choose the store run without a display.
+    if (const std::optional<int> done = StoreCommands::run(argc, argv))
+        return *done;
     if (!haveDisplay()) {
         std::fprintf(stderr,
                      "没有可用的图形显示：请在桌面会话中运行，或用虚拟显示启动：xvfb-run -a vorlane\n");

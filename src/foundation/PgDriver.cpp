@@ -164,6 +164,10 @@ DbError explainServerError(const PGresult *res, const QString &sql) {
     const QString detail = field(res, PG_DIAG_MESSAGE_DETAIL);
     if (!detail.isEmpty())
         words += QLatin1Char(' ') + detail.simplified();
+    // Which row of many written at once was refused.
+    const QString context = field(res, PG_DIAG_CONTEXT);
+    if (context.startsWith(QLatin1String("COPY ")))
+        words += QStringLiteral("; ") + context.simplified();
     const QString cls = state.left(2);
     DbError::Kind kind = DbError::Kind::Other;
     int number = SqliteCode::Error;
@@ -552,15 +556,15 @@ private:
                 QStringLiteral("无法连接数据库服务器 %1：服务器没有开机、数据库服务没有运行，或者网络不通。")
                     .arg(server);
         } else if (ping == PQPING_REJECT) {
-            lead = QStringLiteral("数据库服务器 %1 正在启动或关闭，暂时不接受连接，请稍后再试。").arg(server);
+            lead = QStringLiteral("数据库服务器 %1正在启动或关闭，暂时不接受连接，请稍后再试。").arg(server);
         } else if (PQconnectionNeedsPassword(conn_)) {
-            lead = QStringLiteral("数据库服务器 %1 要求用户“%2”输入密码。").arg(server, address_.user);
+            lead = QStringLiteral("数据库服务器 %1要求用户“%2”输入密码。").arg(server, address_.user);
         } else if (words.contains(QLatin1String("password authentication failed"))) {
-            lead = QStringLiteral("数据库服务器 %1 拒绝了用户“%2”的密码。").arg(server, address_.user);
+            lead = QStringLiteral("数据库服务器 %1拒绝了用户“%2”的密码。").arg(server, address_.user);
         } else if (noDatabase.match(words).hasMatch()) {
-            lead = QStringLiteral("数据库服务器 %1 上没有数据库“%2”。").arg(server, address_.database);
+            lead = QStringLiteral("数据库服务器 %1上没有数据库“%2”。").arg(server, address_.database);
         } else {
-            lead = QStringLiteral("数据库服务器 %1 拒绝了连接：用户名、密码或数据库名不对，或者服务器不允许"
+            lead = QStringLiteral("数据库服务器 %1拒绝了连接：用户名、密码或数据库名不对，或者服务器不允许"
                                   "这台电脑连接（pg_hba.conf）。")
                        .arg(server);
         }
@@ -599,10 +603,13 @@ private:
     void ensureUsable() {
         if (!conn_)
             throw StoreDriver::notOpen();
-        if (!inTransaction_ && PQstatus(conn_) == CONNECTION_OK) {
-            // A server that restarted closed this connection; that is read before anything is sent.
-            pollfd p{PQsocket(conn_), POLLIN, 0};
-            if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && PQconsumeInput(conn_)) {
+        if (!inTransaction_) {
+            // A server that restarted said goodbye and closed this connection:
+            // that is read before anything is sent (its last words, then the end).
+            for (int reads = 0; reads < 8 && PQstatus(conn_) == CONNECTION_OK; ++reads) {
+                pollfd p{PQsocket(conn_), POLLIN, 0};
+                if (p.fd < 0 || ::poll(&p, 1, 0) <= 0 || !PQconsumeInput(conn_))
+                    break;
                 while (PGnotify *n = PQnotifies(conn_))
                     PQfreemem(n);
             }

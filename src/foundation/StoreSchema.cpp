@@ -205,6 +205,17 @@ QStringList StoreSchema::columnNames(const QString &table) {
     return names;
 }
 
+bool StoreSchema::holdsWholeNumbers(const QString &table, const QString &column) {
+    const Table *t = findTable(table);
+    if (!t)
+        return false;
+    for (const QString &c : QString::fromUtf8(t->columns).split(QLatin1Char(' '))) {
+        if (c.section(QLatin1Char(':'), 0, 0).compare(column, Qt::CaseInsensitive) == 0)
+            return c.contains(QLatin1Char(':'));
+    }
+    return false;
+}
+
 void StoreSchema::createTablesAndRows(const Connection &conn) {
     for (const Table &t : tables)
         conn.execute(createStatement(t, conn.kind()));

@@ -13,6 +13,8 @@ namespace StoreSchema {
 QStringList tableNames();
 // The columns of one of the nine tables, in their order; empty for another name.
 QStringList columnNames(const QString &table);
+// Whether a column of the nine tables holds whole numbers (the others hold text).
+bool holdsWholeNumbers(const QString &table, const QString &column);
 
 // Creates a new store file with its tables and first rows. The file is built
 // under a temporary name and moved into place when complete, so a crash never
