@@ -185,7 +185,6 @@ bool PgServer::launch(bool sameAddress) {
                       {QStringLiteral("-D"), pgDir + QStringLiteral("/data"), QStringLiteral("-h"), host_,
                        QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-k"), pgDir,
                        QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                       QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
                        QStringLiteral("full_page_writes=off")});
         if (!server_.waitForStarted(10000)) {
             error_ = QStringLiteral("cannot start postgres: ") + server_.errorString();
