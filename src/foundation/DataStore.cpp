@@ -176,6 +176,10 @@ int Connection::execute(const QString &sql, const QVariantList &params) const {
     return session().execute(sql, params);
 }
 
+void Connection::executeWithNext(const QString &sql, const QVariantList &params) const {
+    session().executeWithNext(sql, params);
+}
+
 void Connection::insertRows(const QString &table, const QStringList &columns,
                             const std::function<bool(QVariantList &row)> &next) const {
     session().insertRows(table, columns, next);

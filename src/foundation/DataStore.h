@@ -133,6 +133,11 @@ public:
     RowStream stream(const QString &sql, const QVariantList &params = {}) const;
     // Runs a statement that returns no rows; gives the number of rows it changed.
     int execute(const QString &sql, const QVariantList &params = {}) const;
+    // Runs a statement whose outcome is only success or failure. Inside a
+    // transaction a server receives it together with the next statement or
+    // the commit, in one exchange, and its failure is raised there; on
+    // SQLite, and outside a transaction, it runs at once.
+    void executeWithNext(const QString &sql, const QVariantList &params = {}) const;
     // Appends many rows to a table quickly, in the current transaction (or as
     // one unit): next() fills the values of one row in the order of the
     // columns and returns false when there are no more.
@@ -148,10 +153,11 @@ public:
 
     // Held until the current transaction ends: no other program looks up or
     // stores the next number of the table meanwhile. (SQLite: the write lock
-    // of the transaction already is that lock.)
+    // of the transaction already is that lock. A server takes it with the
+    // next statement, in the same exchange.)
     void lockNumbering(const QString &table) const;
     // Held until the current transaction ends: no other program sets up or
-    // fills the tables meanwhile.
+    // fills the tables meanwhile. (A server takes it with the next statement.)
     void lockSetup() const;
 
 private:

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -420,6 +421,11 @@ public:
     void insertRows(const QString &table, const QStringList &columns,
                     const std::function<bool(QVariantList &row)> &next) override {
         ensureUsable();
+        if (!pending_.empty()) {
+            std::vector<Pending> items = std::move(pending_);
+            pending_.clear();
+            PQclear(exchange(items, nullptr));
+        }
         const QString sql =
             QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", ")));
         PGresult *res = PQexec(conn_, sql.toUtf8().constData());
@@ -458,13 +464,28 @@ public:
         drainResults();
     }
 
+    // BEGIN, the locks and the statements whose outcome is only success or
+    // failure wait and go to the server with the next statement whose rows
+    // are read, or with the COMMIT: one exchange instead of one each. Their
+    // failure is raised there, inside the same transaction.
     void begin() override {
         if (inTransaction_)
             throw DbError(SqliteCode::Error,
                           QStringLiteral("数据库语句无法执行。（事务已经开始，不能再开始一个）"));
         ensureUsable();
-        command("BEGIN");
+        pending_ = {{QStringLiteral("BEGIN"), {}, true}};
         inTransaction_ = true;
+        begunOnServer_ = false;
+    }
+
+    void executeWithNext(const QString &sql, const QVariantList &params) override {
+        if (!inTransaction_) {
+            execute(sql, params);
+            return;
+        }
+        if (!conn_)
+            throw StoreDriver::notOpen();
+        pending_.push_back({sql, params, false});
     }
 
     void commit() override {
@@ -475,24 +496,32 @@ public:
             throw StoreDriver::notOpen();
         if (PQstatus(conn_) != CONNECTION_OK)
             throw connectionLost(nullptr);
-        PGresult *res = PQexec(conn_, "COMMIT");
-        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-            if (PQstatus(conn_) != CONNECTION_OK) {
-                const QString words =
-                    res ? wordsOf(PQresultErrorMessage(res)) : wordsOf(PQerrorMessage(conn_));
-                PQclear(res);
+        if (!begunOnServer_ && pending_.size() == 1) { // nothing was done
+            pending_.clear();
+            inTransaction_ = false;
+            return;
+        }
+        std::vector<Pending> items = std::move(pending_);
+        pending_.clear();
+        items.push_back({QStringLiteral("COMMIT"), {}, true});
+        PGresult *res = nullptr;
+        size_t failedAt = 0;
+        try {
+            res = exchange(items, &failedAt);
+        } catch (const DbError &e) {
+            if (e.isConnectionLost() && failedAt + 1 == items.size())
                 throw DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr,
                               QStringLiteral(
                                   "与数据库服务器的连接在保存的最后一步断开了，无法确定这次保存是否已经完成。"
-                                  "请在重新连接后查看数据。（%1）")
-                                  .arg(words));
-            }
-            throw failure(res, QStringLiteral("COMMIT"));
+                                  "请在重新连接后查看数据。") +
+                                  e.description().mid(e.description().indexOf(QStringLiteral("（"))));
+            throw;
         }
         // A transaction that had failed ends in a rollback, which the server reports as done.
         const bool committed = std::strcmp(PQcmdStatus(res), "COMMIT") == 0;
         PQclear(res);
         inTransaction_ = false;
+        begunOnServer_ = false;
         if (!committed)
             throw DbError(SqliteCode::Error,
                           QStringLiteral("这次操作中先前的一步已经出错，数据库撤销了这次的全部改动。"));
@@ -503,15 +532,17 @@ public:
             throw DbError(SqliteCode::Error,
                           QStringLiteral("数据库语句无法执行。（没有开始的事务，无法撤销）"));
         inTransaction_ = false;
+        pending_.clear();
         // A broken connection has ended the transaction on the server already.
-        if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        if (begunOnServer_ && conn_ && PQstatus(conn_) == CONNECTION_OK)
             PQclear(PQexec(conn_, "ROLLBACK"));
+        begunOnServer_ = false;
     }
 
     void lock(Lock lock, const QString &name) override {
         const QString key =
             lock == Lock::Numbering ? QStringLiteral("number:") + name : QStringLiteral("setup");
-        execute(QStringLiteral("select pg_advisory_xact_lock(?, hashtext(?))"), {LockClass, key});
+        executeWithNext(QStringLiteral("select pg_advisory_xact_lock(?, hashtext(?))"), {LockClass, key});
     }
 
 private:
@@ -527,6 +558,14 @@ private:
     quint64 uses_ = 0;
     quint64 names_ = 0;
     bool inTransaction_ = false;
+    bool begunOnServer_ = false; // the BEGIN of the transaction has been sent
+    // Statements waiting to go with the next one (see begin()).
+    struct Pending {
+        QString sql;
+        QVariantList params;
+        bool plain; // sent as it is (BEGIN, COMMIT), not prepared
+    };
+    std::vector<Pending> pending_;
 
     void prepareSession() {
         PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
@@ -625,17 +664,14 @@ private:
         prepared_.clear(); // the server forgot them with the connection
         QElapsedTimer took;
         took.start();
-        PQreset(conn_);
+        // A new connection rather than PQreset: nothing of the old one's state is carried over.
+        PQfinish(conn_);
+        conn_ = PQconnectdbParams(keywords_.data(), values_.data(), 0);
+        if (!conn_)
+            throw DbError(SqliteCode::CantOpen, QStringLiteral("内存不足，无法连接数据库服务器。"));
         if (PQstatus(conn_) != CONNECTION_OK)
             throw connectFailure(took.elapsed(), true);
         prepareSession();
-    }
-
-    void command(const char *sql) {
-        PGresult *res = PQexec(conn_, sql);
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
-            throw failure(res, QString::fromUtf8(sql));
-        PQclear(res);
     }
 
     void drainResults() {
@@ -725,9 +761,95 @@ private:
         forget(oldest);
     }
 
+    // Sends the statements in one exchange (libpq's pipeline) and gives the
+    // result of the last. The first failure is raised, after every result is
+    // read; failedAt tells which statement failed.
+    PGresult *exchange(const std::vector<Pending> &items, size_t *failedAt) {
+        std::vector<std::shared_ptr<PgPrepared>> prepared(items.size());
+        std::vector<ParameterTexts> texts;
+        texts.reserve(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].plain)
+                prepared[i] = prepare(items[i].sql);
+            texts.emplace_back(items[i].params);
+        }
+        if (PQenterPipelineMode(conn_) != 1)
+            throw failure(nullptr, items.back().sql);
+        bool sent = true;
+        for (size_t i = 0; i < items.size() && sent; ++i) {
+            const ParameterTexts &t = texts[i];
+            sent = items[i].plain ? PQsendQueryParams(conn_, items[i].sql.toUtf8().constData(), 0, nullptr,
+                                                      nullptr, nullptr, nullptr, 0) == 1
+                                  : PQsendQueryPrepared(conn_, prepared[i]->name.constData(), t.count(),
+                                                        t.values.data(), t.lengths.data(), nullptr, 0) == 1;
+            if (sent && items[i].plain && items[i].sql == QLatin1String("BEGIN"))
+                begunOnServer_ = true;
+        }
+        sent = sent && PQpipelineSync(conn_) == 1;
+        PGresult *last = nullptr;
+        std::optional<DbError> error;
+        size_t failed = items.size() - 1;
+        for (size_t i = 0; sent && i < items.size(); ++i) {
+            PGresult *res = PQgetResult(conn_);
+            if (!res) { // the connection broke
+                if (!error)
+                    failed = i;
+                break;
+            }
+            const ExecStatusType status = PQresultStatus(res);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+                if (i + 1 == items.size())
+                    last = res;
+                else
+                    PQclear(res);
+            } else {
+                // After a failure the rest is not run (PGRES_PIPELINE_ABORTED).
+                if (!error && status != PGRES_PIPELINE_ABORTED) {
+                    failed = i;
+                    error = PQstatus(conn_) == CONNECTION_OK ? explainServerError(res, items[i].sql)
+                                                             : connectionLost(res);
+                }
+                PQclear(res);
+            }
+            if (PQstatus(conn_) != CONNECTION_OK)
+                break;
+            while (PGresult *extra = PQgetResult(conn_)) // the end of this statement's results
+                PQclear(extra);
+        }
+        if (PQstatus(conn_) == CONNECTION_OK) {
+            while (PGresult *res = PQgetResult(conn_)) { // the pipeline's end
+                const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+                PQclear(res);
+                if (end)
+                    break;
+            }
+            PQexitPipelineMode(conn_);
+        }
+        if (failedAt)
+            *failedAt = failed;
+        if (PQstatus(conn_) != CONNECTION_OK && (!error || !error->isConnectionLost())) {
+            PQclear(last);
+            throw connectionLost(nullptr);
+        }
+        if (error) {
+            PQclear(last);
+            throw *error;
+        }
+        return last;
+    }
+
     // Runs a statement, prepared once; the result belongs to the caller.
     PGresult *exec(const QString &sql, const QVariantList &params, std::shared_ptr<PgPrepared> *used) {
         ensureUsable();
+        if (!pending_.empty()) {
+            std::vector<Pending> items = std::move(pending_);
+            pending_.clear();
+            items.push_back({sql, params, false});
+            PGresult *res = exchange(items, nullptr);
+            if (used)
+                *used = prepared_.value(sql);
+            return res;
+        }
         const ParameterTexts texts(params);
         for (int attempt = 0;; ++attempt) {
             std::shared_ptr<PgPrepared> p = prepare(sql);

@@ -53,6 +53,8 @@ public:
     virtual std::shared_ptr<Cursor> run(const QString &sql, const QVariantList &params) = 0;
     // Runs a statement to its end; the number of rows it changed.
     virtual int execute(const QString &sql, const QVariantList &params) = 0;
+    // A statement whose outcome is only success or failure; see Connection.
+    virtual void executeWithNext(const QString &sql, const QVariantList &params) { execute(sql, params); }
     virtual void insertRows(const QString &table, const QStringList &columns,
                             const std::function<bool(QVariantList &row)> &next) = 0;
 

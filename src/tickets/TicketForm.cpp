@@ -317,19 +317,20 @@ QString TicketForm::writeTicket() {
         if (DataConn.open(QStringLiteral("select SBNO from TranMain where SBNO = ?"), {number})
                 .recordCount() > 0)
             return QStringLiteral("2");
-        DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
-                                        "values (?, ?, ?, ?, ?)"),
-                         {number, sbdate, boxes_[1], stamp, CurrentUserId});
+        // The writes go to a server with the commit, in one exchange.
+        DataConn.executeWithNext(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
+                                                "values (?, ?, ?, ?, ?)"),
+                                 {number, sbdate, boxes_[1], stamp, CurrentUserId});
     } else {
-        DataConn.execute(
+        DataConn.executeWithNext(
             QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
             {sbdate, boxes_[1], CurrentUserId, number});
-        DataConn.execute(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
+        DataConn.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
     QVariantList row{number, sbdate, stamp, boxes_[1]};
     for (int i = 2; i < BoxCount; ++i)
         row << boxes_[i];
-    DataConn.execute(
+    DataConn.executeWithNext(
         QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, %1) values (?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(BodyColumns().join(QStringLiteral(", "))),

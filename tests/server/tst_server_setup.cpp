@@ -440,7 +440,8 @@ void tst_server_setup::copyTheEmbeddedStore() {
         pc.insertRows(QStringLiteral("TranMain"),
                       {QStringLiteral("SBNO"), QStringLiteral("SBDate"), QStringLiteral("FactId")},
                       [&i](QVariantList &row) {
-                          row << QString::number(++i).rightJustified(8, QLatin1Char('0'))
+                          ++i;
+                          row << QString::number(i).rightJustified(8, QLatin1Char('0'))
                               << QStringLiteral("20261215") << QStringLiteral("公司%1").arg(i);
                           return i <= 3000;
                       });

@@ -517,6 +517,7 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
         w.home.connect(other);
         other.beginTransaction();
         other.lockNumbering(QStringLiteral("TranMain"));
+        other.open(QStringLiteral("select SBNO from TranMain where SBNO = '00000001'")); // the lock is taken
         QElapsedTimer waited;
         waited.start();
         w.form.ToolbarClick(QStringLiteral("save"));
