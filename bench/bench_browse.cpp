@@ -1,8 +1,14 @@
 // Searching and browsing tickets on a large store, against the SQLite
-// library running the same statements on the same file.
+// library running the same statements on the same file; with --server, on a
+// PostgreSQL database against libpq running the same statements.
 //
-//   bench_browse [--tickets N] [--root DIR] [benchmark options]
+//   bench_browse [--tickets N] [--root DIR] [--server URL] [benchmark options]
+//
+// URL is postgresql://USER@HOST:PORT/DATABASE of a database for the
+// benchmarks alone ("bench" in its name); the password comes from PGPASSWORD
+// or ~/.pgpass.
 #include "BenchReport.h"
+#include "BenchServer.h"
 #include "BenchStore.h"
 #include "foundation/modSys.h"
 #include "tickets/TicketForm.h"
@@ -12,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +27,8 @@ namespace {
 int ticketCount = 1000000;
 QString home;
 sqlite3 *raw = nullptr;
+std::optional<ServerAddress> server;
+PGconn *rawServer = nullptr;
 
 // What the raw side reads of a shown ticket: the head and the first body row, as text.
 void rawShow(sqlite3_stmt *headStmt, sqlite3_stmt *bodyStmt, const std::string &no,
@@ -41,6 +50,82 @@ void rawShow(sqlite3_stmt *headStmt, sqlite3_stmt *bodyStmt, const std::string &
         }
     }
     sqlite3_reset(bodyStmt);
+}
+
+// The same statements through libpq, prepared once; values read as text.
+struct RawServerStatements {
+    RawServerStatements() {
+        prepare("search0", "select SBNO from TranMain where SBNO between $1 and $2 order by SBNO");
+        prepare("search1", "select SBNO from TranMain where SBDate between $1 and $2 order by SBNO");
+        prepare("head", "select * from TranMain where SBNO = $1");
+        prepare("body", "select * from TranSub where SBNO = $1");
+    }
+    ~RawServerStatements() {
+        for (const char *name : {"search0", "search1", "head", "body"})
+            BenchServer::exec(rawServer, (std::string("deallocate ") + name).c_str());
+    }
+    static void prepare(const char *name, const char *sql) {
+        PQclear(PQprepare(rawServer, name, sql, 0, nullptr));
+    }
+    std::vector<std::string> find(int by, const std::string &from, const std::string &to) {
+        const char *values[] = {from.c_str(), to.c_str()};
+        PGresult *r = PQexecPrepared(rawServer, by ? "search1" : "search0", 2, values, nullptr, nullptr, 0);
+        std::vector<std::string> numbers;
+        const int n = PQntuples(r);
+        numbers.reserve(n);
+        for (int i = 0; i < n; ++i)
+            numbers.emplace_back(PQgetvalue(r, i, 0), PQgetlength(r, i, 0));
+        PQclear(r);
+        return numbers;
+    }
+    void show(const std::string &no, std::vector<std::string> &out) {
+        out.clear();
+        const char *values[] = {no.c_str()};
+        for (const char *name : {"head", "body"}) {
+            PGresult *r = PQexecPrepared(rawServer, name, 1, values, nullptr, nullptr, 0);
+            if (PQntuples(r) > 0)
+                for (int c = 0; c < PQnfields(r); ++c)
+                    out.emplace_back(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+            PQclear(r);
+        }
+    }
+};
+
+void rawServerDaySearch(benchmark::State &state) {
+    RawServerStatements st;
+    std::vector<std::string> shown;
+    size_t found = 0;
+    const std::string day = BenchStore::dateOf(ticketCount / 2, ticketCount);
+    for (auto _ : state) {
+        const std::vector<std::string> numbers = st.find(1, day, day);
+        st.show(numbers.front(), shown);
+        found = numbers.size();
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+void rawServerFullSearchLast(benchmark::State &state) {
+    RawServerStatements st;
+    std::vector<std::string> shown;
+    for (auto _ : state) {
+        const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+        st.show(numbers.back(), shown);
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+
+void rawServerNext100(benchmark::State &state) {
+    RawServerStatements st;
+    const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+    std::vector<std::string> shown;
+    int start = 0;
+    for (auto _ : state) {
+        start = (start + 7919) % (ticketCount - 200);
+        for (int i = 1; i <= 100; ++i)
+            st.show(numbers[start + i], shown);
+        benchmark::DoNotOptimize(shown.data());
+    }
 }
 
 struct RawStatements {
@@ -175,11 +260,18 @@ int main(int argc, char **argv) {
             ticketCount = std::stoi(argv[++i]);
         else if (a == "--root" && i + 1 < argc)
             root = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--server" && i + 1 < argc)
+            server = BenchServer::address(QString::fromLocal8Bit(argv[++i]));
         else
             rest.push_back(argv[i]);
     }
-    std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
-    home = BenchStore::prepare(root, ticketCount);
+    if (server) {
+        BenchServer::prepare(*server, ticketCount);
+        home = BenchServer::homeFor(root, *server);
+    } else {
+        std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
+        home = BenchStore::prepare(root, ticketCount);
+    }
     qputenv("VORLANE_HOME", home.toLocal8Bit());
     const QString failure = modSys::OpenDataStore();
     if (!failure.isEmpty()) {
@@ -187,8 +279,20 @@ int main(int argc, char **argv) {
         return 1;
     }
     modSys::CurrentUserId = QStringLiteral("admin");
-    raw = BenchStore::openRaw(home);
     measureMemory();
+    if (server) {
+        rawServer = BenchServer::openRaw(*server);
+        BenchReport::Pairs pairs("libpq");
+        pairs.add("one-day date search + first ticket", programDaySearch, rawServerDaySearch);
+        pairs.add("full number-range search + last ticket", programFullSearchLast, rawServerFullSearchLast,
+                  3);
+        pairs.add("100 steps of next ticket", programNext100, rawServerNext100);
+        const int rc = pairs.run(rest);
+        PQfinish(rawServer);
+        modSys::ReleaseConnections();
+        return rc;
+    }
+    raw = BenchStore::openRaw(home);
 
     BenchReport::Pairs pairs;
     pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch);
