@@ -177,9 +177,12 @@ int StoreCommands::CopyToServer(const Console &console) {
         Connection to(QStringLiteral("copy-to"));
         to.openServer(choice.server);
         StoreSchema::setUpServer(to);
-        console.say(
-            QStringLiteral("正在把本机数据库 %1 复制到 %2 …").arg(embeddedStore(), choice.server.url()));
-        const QList<std::pair<QString, int>> copied = StoreCopy::copyToServer(from, to);
+        const QList<std::pair<QString, int>> copied =
+            StoreCopy::copyToServer(from, to, [&](const QString &table) {
+                if (table == StoreSchema::tableNames().first())
+                    console.say(QStringLiteral("正在把本机数据库 %1 复制到 %2 …")
+                                    .arg(embeddedStore(), choice.server.url()));
+            });
         QStringList counts;
         for (const auto &[table, rows] : copied)
             counts << QStringLiteral("%1 %2 行").arg(table).arg(rows);
