@@ -199,7 +199,7 @@ void tst_server_setup::setUpAnEmptyDatabase() {
     const QString ini = home.file(QStringLiteral("login.ini"));
     QCOMPARE(IniFile::read(ini, StoreSetting::Section, QStringLiteral("kind")), QStringLiteral("postgresql"));
     QCOMPARE(IniFile::read(ini, StoreSetting::Section, QStringLiteral("host")), db.host);
-    QCOMPARE(IniFile::read(ini, StoreSetting::Section, QStringLiteral("port")), QStringLiteral("5432"));
+    QCOMPARE(IniFile::read(ini, StoreSetting::Section, QStringLiteral("port")), QString::number(db.port));
     QCOMPARE(IniFile::read(ini, StoreSetting::Section, QStringLiteral("database")), db.database);
     QCOMPARE(IniFile::read(ini, StoreSetting::Section, QStringLiteral("user")), db.user);
     QVERIFY(!readBytes(ini).contains(db.password.toUtf8()));

@@ -52,8 +52,9 @@ void tst_server_windows::serverDownAtStart() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
-    QVERIFY2(shown[0].text.startsWith(
-                 QStringLiteral("无法连接数据库服务器 %1（端口 5432）").arg(home.server().host)),
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("无法连接数据库服务器 %1（端口 %2）")
+                                          .arg(home.server().host)
+                                          .arg(home.server().port)),
              qPrintable(shown[0].text));
     QVERIFY2(shown[0].text.contains(home.server().url()), qPrintable(shown[0].text));
     QTRY_VERIFY(!flow->loginWindow());

@@ -71,7 +71,8 @@ QString PgServer::randomLoopbackAddress() {
         .arg(r->bounded(1, 255));
 }
 
-bool PgServer::start(const QString &user, const QString &password) {
+bool PgServer::start(const QString &user, const QString &password, bool anyPort) {
+    anyPort_ = anyPort;
     user_ = user;
     password_ = password;
     binDir_ = findBinDir();
@@ -179,11 +180,14 @@ bool PgServer::launch(bool sameAddress) {
     });
     QString output;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!sameAddress || host_.isEmpty())
+        if (!sameAddress || host_.isEmpty()) {
             host_ = randomLoopbackAddress();
+            if (anyPort_)
+                port_ = QRandomGenerator::global()->bounded(20000, 60000);
+        }
         server_.start(binDir_ + QStringLiteral("/postgres"),
                       {QStringLiteral("-D"), pgDir + QStringLiteral("/data"), QStringLiteral("-h"), host_,
-                       QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-k"), pgDir,
+                       QStringLiteral("-p"), QString::number(port_), QStringLiteral("-k"), pgDir,
                        QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
                        QStringLiteral("full_page_writes=off")});
         if (!server_.waitForStarted(10000)) {
@@ -195,7 +199,7 @@ bool PgServer::launch(bool sameAddress) {
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), adminConnection);
                 db.setHostName(host_);
-                db.setPort(5432);
+                db.setPort(port_);
                 db.setDatabaseName(QStringLiteral("postgres"));
                 db.setUserName(user_);
                 db.setPassword(password_);
@@ -212,7 +216,9 @@ bool PgServer::launch(bool sameAddress) {
         }
         if (server_.state() == QProcess::Running) {
             stop();
-            error_ = QStringLiteral("postgres did not accept connections within 20 s on %1:5432").arg(host_);
+            error_ = QStringLiteral("postgres did not accept connections within 20 s on %1:%2")
+                         .arg(host_)
+                         .arg(port_);
             return false;
         }
         output = QString::fromLocal8Bit(server_.readAll());

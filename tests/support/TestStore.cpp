@@ -51,7 +51,7 @@ PgServer &TestStore::server() {
     static PgServer *pg = nullptr;
     if (!pg) {
         pg = new PgServer; // stopped at exit by its death signal
-        if (!pg->start(superuser, superuserPassword()))
+        if (!pg->start(superuser, superuserPassword(), true))
             giveUp(pg->error());
         if (!pg->run({QStringLiteral("create role %1 login password '%2'").arg(clerk, clerkPassword())}))
             giveUp(pg->error());
@@ -62,7 +62,7 @@ PgServer &TestStore::server() {
 ServerAddress TestStore::clerkAt(const QString &database) {
     ServerAddress a;
     a.host = server().host();
-    a.port = 5432;
+    a.port = server().port();
     a.database = database;
     a.user = clerk;
     a.password = clerkPassword();
