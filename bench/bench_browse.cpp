@@ -91,43 +91,6 @@ struct RawServerStatements {
     }
 };
 
-void rawServerDaySearch(benchmark::State &state) {
-    RawServerStatements st;
-    std::vector<std::string> shown;
-    size_t found = 0;
-    const std::string day = BenchStore::dateOf(ticketCount / 2, ticketCount);
-    for (auto _ : state) {
-        const std::vector<std::string> numbers = st.find(1, day, day);
-        st.show(numbers.front(), shown);
-        found = numbers.size();
-        benchmark::DoNotOptimize(shown.data());
-    }
-    state.counters["found"] = static_cast<double>(found);
-}
-
-void rawServerFullSearchLast(benchmark::State &state) {
-    RawServerStatements st;
-    std::vector<std::string> shown;
-    for (auto _ : state) {
-        const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
-        st.show(numbers.back(), shown);
-        benchmark::DoNotOptimize(shown.data());
-    }
-}
-
-void rawServerNext100(benchmark::State &state) {
-    RawServerStatements st;
-    const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
-    std::vector<std::string> shown;
-    int start = 0;
-    for (auto _ : state) {
-        start = (start + 7919) % (ticketCount - 200);
-        for (int i = 1; i <= 100; ++i)
-            st.show(numbers[start + i], shown);
-        benchmark::DoNotOptimize(shown.data());
-    }
-}
-
 struct RawStatements {
     sqlite3_stmt *search[2] = {nullptr, nullptr}; // by number, by date
     sqlite3_stmt *head = nullptr;
@@ -144,6 +107,7 @@ struct RawStatements {
         for (sqlite3_stmt *s : {search[0], search[1], head, body})
             sqlite3_finalize(s);
     }
+    void show(const std::string &no, std::vector<std::string> &out) { rawShow(head, body, no, out); }
     std::vector<std::string> find(int by, const std::string &from, const std::string &to) {
         std::vector<std::string> numbers;
         sqlite3_stmt *s = search[by];
@@ -171,13 +135,14 @@ void programDaySearch(benchmark::State &state) {
     state.counters["found"] = form.rs_out.count();
 }
 
-void rawDaySearch(benchmark::State &state) {
-    RawStatements st;
+// The references, on the SQLite library (RawStatements) or on libpq (RawServerStatements).
+template <typename Statements> void rawDaySearch(benchmark::State &state) {
+    Statements st;
     std::vector<std::string> shown;
     size_t found = 0;
     for (auto _ : state) {
         const std::vector<std::string> numbers = st.find(1, oneDay(), oneDay());
-        rawShow(st.head, st.body, numbers.front(), shown);
+        st.show(numbers.front(), shown);
         found = numbers.size();
         benchmark::DoNotOptimize(shown.data());
     }
@@ -194,12 +159,12 @@ void programFullSearchLast(benchmark::State &state) {
     }
 }
 
-void rawFullSearchLast(benchmark::State &state) {
-    RawStatements st;
+template <typename Statements> void rawFullSearchLast(benchmark::State &state) {
+    Statements st;
     std::vector<std::string> shown;
     for (auto _ : state) {
         const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
-        rawShow(st.head, st.body, numbers.back(), shown);
+        st.show(numbers.back(), shown);
         benchmark::DoNotOptimize(shown.data());
     }
 }
@@ -222,15 +187,15 @@ void programNext100(benchmark::State &state) {
     }
 }
 
-void rawNext100(benchmark::State &state) {
-    RawStatements st;
+template <typename Statements> void rawNext100(benchmark::State &state) {
+    Statements st;
     const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
     std::vector<std::string> shown;
     int start = 0;
     for (auto _ : state) {
         start = (start + 7919) % (ticketCount - 200);
         for (int i = 1; i <= 100; ++i)
-            rawShow(st.head, st.body, numbers[start + i], shown);
+            st.show(numbers[start + i], shown);
         benchmark::DoNotOptimize(shown.data());
     }
 }
@@ -283,10 +248,10 @@ int main(int argc, char **argv) {
     if (server) {
         rawServer = BenchServer::openRaw(*server);
         BenchReport::Pairs pairs("libpq");
-        pairs.add("one-day date search + first ticket", programDaySearch, rawServerDaySearch);
-        pairs.add("full number-range search + last ticket", programFullSearchLast, rawServerFullSearchLast,
-                  3);
-        pairs.add("100 steps of next ticket", programNext100, rawServerNext100);
+        pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch<RawServerStatements>);
+        pairs.add("full number-range search + last ticket", programFullSearchLast,
+                  rawFullSearchLast<RawServerStatements>, 3);
+        pairs.add("100 steps of next ticket", programNext100, rawNext100<RawServerStatements>);
         const int rc = pairs.run(rest);
         PQfinish(rawServer);
         modSys::ReleaseConnections();
@@ -295,9 +260,10 @@ int main(int argc, char **argv) {
     raw = BenchStore::openRaw(home);
 
     BenchReport::Pairs pairs;
-    pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch);
-    pairs.add("full number-range search + last ticket", programFullSearchLast, rawFullSearchLast, 3);
-    pairs.add("100 steps of next ticket", programNext100, rawNext100);
+    pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch<RawStatements>);
+    pairs.add("full number-range search + last ticket", programFullSearchLast,
+              rawFullSearchLast<RawStatements>, 3);
+    pairs.add("100 steps of next ticket", programNext100, rawNext100<RawStatements>);
     const int rc = pairs.run(rest);
     sqlite3_close(raw);
     modSys::ReleaseConnections();
