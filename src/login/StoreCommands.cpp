@@ -2,7 +2,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/DataStore.h"
-#include "foundation/StoreCopy.h"
+#include "foundation/ServerCopy.h"
 #include "foundation/StoreSchema.h"
 #include "foundation/StoreSetting.h"
 
@@ -178,7 +178,7 @@ int StoreCommands::CopyToServer(const Console &console) {
         to.openServer(choice.server);
         StoreSchema::setUpServer(to);
         const QList<std::pair<QString, int>> copied =
-            StoreCopy::copyToServer(from, to, [&](const QString &table) {
+            ServerCopy::copyToServer(from, to, [&](const QString &table) {
                 if (table == StoreSchema::tableNames().first())
                     console.say(QStringLiteral("正在把本机数据库 %1 复制到 %2 …")
                                     .arg(embeddedStore(), choice.server.url()));

@@ -1,4 +1,4 @@
-#include "foundation/StoreCopy.h"
+#include "foundation/ServerCopy.h"
 
 #include "foundation/DataStore.h"
 #include "foundation/StoreSchema.h"
@@ -24,8 +24,9 @@ int rowCount(const Connection &conn, const QString &table) {
 
 } // namespace
 
-QList<std::pair<QString, int>> StoreCopy::copyToServer(const Connection &from, const Connection &to,
-                                                       const std::function<void(const QString &)> &progress) {
+QList<std::pair<QString, int>>
+ServerCopy::copyToServer(const Connection &from, const Connection &to,
+                         const std::function<void(const QString &)> &progress) {
     // Nothing is written to the PC's store while it is read: one consistent state is copied.
     Transaction reading(from);
     Transaction writing(to);

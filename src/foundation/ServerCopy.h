@@ -10,7 +10,7 @@ class Connection;
 
 // Copies a PC's embedded store into a server database that holds no tickets
 // yet, so that a plant that grows from one PC to several keeps its tickets.
-namespace StoreCopy {
+namespace ServerCopy {
 
 // Copies all nine tables of `from` (an SQLite store) into `to` (a server
 // database with the program's tables), in one transaction: the rows `to`
@@ -20,4 +20,4 @@ namespace StoreCopy {
 QList<std::pair<QString, int>> copyToServer(const Connection &from, const Connection &to,
                                             const std::function<void(const QString &table)> &progress = {});
 
-} // namespace StoreCopy
+} // namespace ServerCopy
