@@ -51,12 +51,11 @@ std::unique_ptr<QPrinter> TicketPrinter::Acquire(const QString &chosen, QString 
         if (std::unique_ptr<QPrinter> printer = PrinterSeam::acquireNamed(chosen, &ignored))
             return printer;
     }
-    const QString gone = QStringLiteral("没有找到送货单打印机“%1”，已改用默认打印机。").arg(chosen);
     std::unique_ptr<QPrinter> printer = PrinterSeam::acquire(error);
     if (!printer)
-        *error = gone + QLatin1Char('\n') + *error;
+        *error = QStringLiteral("没有找到送货单打印机“%1”。\n").arg(chosen) + *error;
     else if (fallback)
-        *fallback = gone;
+        *fallback = QStringLiteral("没有找到送货单打印机“%1”，已改用默认打印机。").arg(chosen);
     return printer;
 }
 

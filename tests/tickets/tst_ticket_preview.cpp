@@ -600,6 +600,12 @@ void tst_ticket_preview::ticketPrinterOfThisWorkstation() {
     QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
     QCOMPARE(PrinterSeam::Test::acquiredNames(), QStringList{QString()});
     QVERIFY(QFileInfo::exists(s.pdf));
+    // Without a default printer either, nothing prints, and the clerk is told both.
+    PrinterSeam::Test::failWith(QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
+    s.out->PrintTicket();
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text,
+             QStringLiteral("送货单没有打印：没有找到送货单打印机“票据针式打印机”。\n"
+                            "没有找到默认打印机，请先安装并设置默认打印机。"));
     // The dialog still names the chosen printer, so that saving keeps it.
     DIALOG_STEP(s.onPrintSet([&](QWidget *dialog) {
         QCOMPARE(child<QComboBox>(dialog, QStringLiteral("cmbPrinter"))->currentText(),
