@@ -76,11 +76,12 @@ bool sameDrawing(const QImage &a, const QImage &b) {
     return true;
 }
 
-// The ink of a text drawn with its line's top left corner at the origin, by
-// Qt's own top alignment, in the Song face at 12 points at the test's
-// resolution: what a text must look like at its place.
-QRect referenceInk(const QString &text) {
-    QImage image(1200, 200, QImage::Format_RGB32);
+// The ink of a text drawn with its line's top left corner at a place (in
+// pixels) by Qt's own top alignment, in the Song face at 12 points at the
+// test's resolution, on a page of that size where only the area can take
+// ink: what the text must look like at its place.
+QRect referenceInk(const QString &text, const QPoint &place, const QSize &page, const QRect &area) {
+    QImage image(page, QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);
@@ -88,12 +89,13 @@ QRect referenceInk(const QString &text) {
     {
         QPainter p(&image);
         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        p.setClipRect(area);
         QFont font(QStringLiteral("宋体"));
         font.setPointSizeF(12);
         p.setFont(font);
-        p.drawText(QRectF(100, 50, 1000, 140), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        p.drawText(QRectF(place, QSizeF(4000, 200)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     }
-    return difference(image, blank).translated(-100, -50);
+    return difference(image, blank);
 }
 
 // A word of a PDF page with its box in millimetres.
@@ -276,7 +278,7 @@ void tst_ticket_preview::previewPutsEachTextAtItsPlace() {
         const double x = paper.drawingArea.x() + TicketPrint::RoundHalfEven(h + places[i][1]);
         const double y = paper.drawingArea.y() + TicketPrint::RoundHalfEven(v + places[i][0]);
         const QRect wanted =
-            referenceInk(sample[i]).translated(qRound(x * pxPerMm), qRound(y * pxPerMm)).intersected(area);
+            referenceInk(sample[i], QPoint(qRound(x * pxPerMm), qRound(y * pxPerMm)), blank.size(), area);
         const QString where =
             QStringLiteral("%1 (%2): ink at %3,%4 %5x%6 px, wanted %7,%8 %9x%10 px on a %11 mm page")
                 .arg(i + 1)
