@@ -402,6 +402,8 @@ void TicketForm::ToolbarClick(const QString &key) {
         Q_EMIT searchRequested();
     } else if (key == QLatin1String("print")) {
         Q_EMIT printRequested();
+    } else if (key == PreviewKey()) {
+        Q_EMIT previewRequested();
     } else if (key == QLatin1String("first")) {
         RsFirst();
     } else if (key == QLatin1String("prev")) {

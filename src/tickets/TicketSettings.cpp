@@ -4,6 +4,7 @@
 #include "foundation/modSys.h"
 
 #include <QLocale>
+#include <QSettings>
 
 #include <cmath>
 
@@ -14,6 +15,11 @@ namespace {
 
 const QString companyKey = QStringLiteral("company");
 const QString printKey = QStringLiteral("print");
+const QString ticketPrinterKey = QStringLiteral("Settings/TicketPrinter");
+
+QSettings userSettings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, AppTitle(), AppTitle());
+}
 
 RecordSet settingRows(const QString &key) {
     return DataConn.open(QStringLiteral("select * from ComSet where CFN = ?"), {key});
@@ -97,8 +103,13 @@ TicketSettings::PrintOffsets TicketSettings::ReadPrintOffsets() {
     const RecordSet rs = settingRows(printKey);
     if (rs.recordCount() == 0)
         return {};
-    return {static_cast<float>(NumberValue(NullToStr(rs.value(QStringLiteral("CSN"))).toString())),
-            static_cast<float>(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
+    return OffsetsOf(NullToStr(rs.value(QStringLiteral("CSN"))).toString(),
+                     NullToStr(rs.value(QStringLiteral("CTel"))).toString());
+}
+
+TicketSettings::PrintOffsets TicketSettings::OffsetsOf(const QString &verticalText,
+                                                       const QString &horizontalText) {
+    return {static_cast<float>(NumberValue(verticalText)), static_cast<float>(NumberValue(horizontalText))};
 }
 
 TicketSettings::OffsetTexts TicketSettings::PrintOffsetTexts() {
@@ -112,4 +123,18 @@ TicketSettings::OffsetTexts TicketSettings::PrintOffsetTexts() {
 void TicketSettings::SavePrintOffsets(const QString &verticalText, const QString &horizontalText) {
     const QVariant horizontal = NumberText(NumberValue(horizontalText));
     storeSetting(printKey, NumberText(NumberValue(verticalText)), &horizontal);
+}
+
+QString TicketSettings::TicketPrinterName() {
+    return userSettings().value(ticketPrinterKey).toString();
+}
+
+bool TicketSettings::SaveTicketPrinterName(const QString &name) {
+    QSettings settings = userSettings();
+    if (name.isEmpty())
+        settings.remove(ticketPrinterKey);
+    else
+        settings.setValue(ticketPrinterKey, name);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
