@@ -11,6 +11,8 @@
 
 class QSqlDatabase;
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 class QSqlError;
 
 // A failed data store operation: a number (the driver's code, 0 when the
@@ -76,6 +78,11 @@ public:
     void commit() const;
     void rollback() const;
 
+    // A scalar SQL function of the program's own, for the statements of this
+    // connection: registered on its SQLite handle now and again whenever the
+    // connection reopens. A name already added is left as it is. Throws DbError.
+    using SqliteFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
+    void addSqliteFunction(const char *name, int argCount, SqliteFunction function) const;
 
 private:
     friend class RecordSet;
@@ -87,6 +94,13 @@ private:
     QString file_;
     struct sqlite3 *sqlite_ = nullptr; // the SQLite handle behind Qt's driver
     mutable QHash<QString, std::shared_ptr<Statement>> statements_;
+    struct Function {
+        QByteArray name;
+        int argCount;
+        SqliteFunction call;
+    };
+    mutable QVector<Function> functions_;
+    void registerFunction(const Function &f) const;
 };
 
 // The rows of a running query, read one after the other. The statement is
