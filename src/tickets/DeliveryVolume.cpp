@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -31,6 +34,43 @@ std::optional<double> valueOfNormalised(const QString &text) {
     bool ok = false;
     const double value = QStringView(s).left(length).toDouble(&ok);
     if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The rule on plain ASCII without a copy on the heap: what the store holds
+// nearly always, read a million times by a summary of ten years.
+std::optional<double> asciiValue(const char *bytes, qsizetype size, bool *tooLong) {
+    constexpr qsizetype room = 128;
+    char compact[room];
+    char16_t wide[room];
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (n == room) {
+            *tooLong = true;
+            return std::nullopt;
+        }
+        compact[n] = c;
+        wide[n] = static_cast<char16_t>(c);
+        ++n;
+    }
+    const qsizetype length = TicketSettings::NumberLength(QStringView(wide, n));
+    if (length == 0)
+        return std::nullopt;
+    if (length < n) {
+        const QLatin1StringView unit(compact + length, n - length);
+        const QStringList &units = DeliveryVolume::Units();
+        if (std::none_of(units.begin(), units.end(),
+                         [&unit](const QString &u) { return u.compare(unit, Qt::CaseInsensitive) == 0; }))
+            return std::nullopt;
+    }
+    const char *first = compact[0] == '+' ? compact + 1 : compact; // from_chars takes no plus sign
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, compact + length, value);
+    if (error != std::errc() || end != compact + length || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
@@ -83,8 +123,13 @@ std::optional<double> DeliveryVolume::ValueOfUtf8(const char *bytes, qsizetype s
     bool ascii = true;
     for (qsizetype i = 0; i < size && ascii; ++i)
         ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
-    if (ascii)
+    if (ascii) {
+        bool tooLong = false;
+        const std::optional<double> value = asciiValue(bytes, size, &tooLong);
+        if (!tooLong)
+            return value;
         return valueOfNormalised(QString::fromLatin1(bytes, size));
+    }
     return valueOfNormalised(QString::fromUtf8(bytes, size).normalized(QString::NormalizationForm_KC));
 }
 

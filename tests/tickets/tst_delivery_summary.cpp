@@ -200,6 +200,10 @@ void tst_delivery_summary::volumeRule_data() {
     };
     for (const auto &c : cases)
         QTest::newRow(c.text[0] ? c.text : "(empty)") << QString::fromUtf8(c.text) << c.volume;
+    // Longer than a ticket box holds (older stores, other programs).
+    QTest::newRow("200 digits") << QStringLiteral("1") + QString(199, QLatin1Char('0')) << 1e199;
+    QTest::newRow("300 blanks") << QString(300, QLatin1Char(' ')) + QStringLiteral("12m3") << 12.0;
+    QTest::newRow("200 digits and a letter") << QString(200, QLatin1Char('1')) + QStringLiteral("x") << none;
 }
 
 void tst_delivery_summary::volumeRule() {
