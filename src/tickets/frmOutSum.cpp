@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QStandardPaths>
@@ -66,7 +67,10 @@ frmOutSum::frmOutSum(QWidget *parent) : QWidget(parent), form_(new SummaryForm(t
         form_->OpenTickets(index.row() + 1, index.column() == uncountedColumn);
     });
 
-    form_->setPresenter(MsgBox::presenterFor(this));
+    form_->setPresenter([show = MsgBox::presenterFor(this), this](const MsgBox::Shown &m) {
+        endBusy();
+        return show(m);
+    });
     form_->setTicketViewer([this](TicketCursor found) { showTickets(std::move(found)); });
     connect(form_, &SummaryForm::changed, this, &frmOutSum::refresh);
     connect(form_, &SummaryForm::exportRequested, this, &frmOutSum::chooseExportFile);
@@ -213,6 +217,13 @@ void frmOutSum::chooseExportFile(SummaryForm::ExportFormat format) {
         QDir(folder).filePath(form_->DefaultFileName(format)),
         csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("Excel 工作簿 (*.xlsx)"));
     form_->Export(format, file);
+}
+
+void frmOutSum::endBusy() {
+    if (!busy_)
+        return;
+    busy_ = false;
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void frmOutSum::closeWindow() {

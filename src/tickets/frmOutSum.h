@@ -44,6 +44,7 @@ private:
     void showTickets(TicketCursor found);
     void chooseExportFile(SummaryForm::ExportFormat format);
     void closeWindow();
+    void endBusy();
 
     SummaryForm *form_;
     std::function<frmOut *()> openTicketWindow_;
@@ -56,4 +57,5 @@ private:
     FlexGrid *grdSum;
     int shownSummary_ = -1; // the summaryNumber() the grid was filled from
     bool placed_ = false;
+    bool busy_ = false; // the wait cursor is shown
 };

@@ -172,6 +172,7 @@ void tst_summary_window::monthByCompanyAndSite() {
         {"合计", "", "10", "49", "4"},
     };
     QCOMPARE(s.gridRows(), expected);
+    QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(s.grid()->cellAlignment(3, 3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QVERIFY(s.grid()->cellBackColor(6, 0) != s.grid()->cellBackColor(5, 0));
     const QString info = child<QLabel>(s.sum, QStringLiteral("lblInfo"))->text();
@@ -266,6 +267,8 @@ void tst_summary_window::badInput() {
     QCOMPARE(shownTexts(), QStringList{QStringLiteral(
                                "送货汇总:起始日期（2026-12-31）晚于终止日期（2026-12-01），请重新选择。")});
     QCOMPARE(s.gridRows().size(), 1);
+    // The wait cursor of 汇总 is gone once the message shows.
+    QVERIFY(!QGuiApplication::overrideCursor());
 
     s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按日"));
     QCOMPARE(s.gridRows().size(), 7);
