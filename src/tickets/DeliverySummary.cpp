@@ -23,22 +23,45 @@ QString trimmedText(const char *column) {
     return QStringLiteral("trim(coalesce(s.%1, ''), ' 　')").arg(QLatin1String(column));
 }
 
-QStringList keyExpressions(Grouping grouping) {
-    switch (grouping) {
-    case Grouping::Day:
-        return {QStringLiteral("m.SBDate")};
-    case Grouping::Month:
-        return {QStringLiteral("substr(m.SBDate, 1, 6)")};
-    case Grouping::Company:
-        return {trimmedText("sgdw")};
-    case Grouping::Site:
-        return {trimmedText("gdmc")};
-    case Grouping::Grade:
-        return {trimmedText("hnid")};
-    case Grouping::CompanySite:
-        return {trimmedText("sgdw"), trimmedText("gdmc")};
+// What the statements group by, and how the window names it.
+struct Key {
+    const char *caption;
+    QString expression;
+};
+
+struct GroupingInfo {
+    Grouping grouping;
+    const char *name;
+    QList<Key> keys;
+};
+
+const QList<GroupingInfo> &groupings() {
+    static const QList<GroupingInfo> all{
+        {Grouping::Day, "按日", {{"生产日期", QStringLiteral("m.SBDate")}}},
+        {Grouping::Month, "按月", {{"月份", QStringLiteral("substr(m.SBDate, 1, 6)")}}},
+        {Grouping::Company, "按施工单位", {{"施工单位", trimmedText("sgdw")}}},
+        {Grouping::Site, "按工地名称", {{"工地名称", trimmedText("gdmc")}}},
+        {Grouping::Grade, "按混凝土标号", {{"混凝土标号", trimmedText("hnid")}}},
+        {Grouping::CompanySite,
+         "按施工单位和工地名称",
+         {{"施工单位", trimmedText("sgdw")}, {"工地名称", trimmedText("gdmc")}}},
+    };
+    return all;
+}
+
+const GroupingInfo &infoOf(Grouping grouping) {
+    for (const GroupingInfo &g : groupings()) {
+        if (g.grouping == grouping)
+            return g;
     }
-    return {};
+    return groupings().front();
+}
+
+QStringList keyExpressions(Grouping grouping) {
+    QStringList expressions;
+    for (const Key &k : infoOf(grouping).keys)
+        expressions << k.expression;
+    return expressions;
 }
 
 const QString volume = QStringLiteral("VolumeValue(s.lfm)");
@@ -46,45 +69,24 @@ const QString volume = QStringLiteral("VolumeValue(s.lfm)");
 } // namespace
 
 const QList<Grouping> &DeliverySummary::Groupings() {
-    static const QList<Grouping> all{Grouping::Day,  Grouping::Month, Grouping::Company,
-                                     Grouping::Site, Grouping::Grade, Grouping::CompanySite};
+    static const QList<Grouping> all = [] {
+        QList<Grouping> list;
+        for (const GroupingInfo &g : groupings())
+            list << g.grouping;
+        return list;
+    }();
     return all;
 }
 
 QString DeliverySummary::GroupingName(Grouping grouping) {
-    switch (grouping) {
-    case Grouping::Day:
-        return QStringLiteral("按日");
-    case Grouping::Month:
-        return QStringLiteral("按月");
-    case Grouping::Company:
-        return QStringLiteral("按施工单位");
-    case Grouping::Site:
-        return QStringLiteral("按工地名称");
-    case Grouping::Grade:
-        return QStringLiteral("按混凝土标号");
-    case Grouping::CompanySite:
-        return QStringLiteral("按施工单位和工地名称");
-    }
-    return {};
+    return QString::fromUtf8(infoOf(grouping).name);
 }
 
 QStringList DeliverySummary::KeyCaptions(Grouping grouping) {
-    switch (grouping) {
-    case Grouping::Day:
-        return {QStringLiteral("生产日期")};
-    case Grouping::Month:
-        return {QStringLiteral("月份")};
-    case Grouping::Company:
-        return {QStringLiteral("施工单位")};
-    case Grouping::Site:
-        return {QStringLiteral("工地名称")};
-    case Grouping::Grade:
-        return {QStringLiteral("混凝土标号")};
-    case Grouping::CompanySite:
-        return {QStringLiteral("施工单位"), QStringLiteral("工地名称")};
-    }
-    return {};
+    QStringList captions;
+    for (const Key &k : infoOf(grouping).keys)
+        captions << QString::fromUtf8(k.caption);
+    return captions;
 }
 
 DeliverySummary::Group DeliverySummary::Summary::total() const {
