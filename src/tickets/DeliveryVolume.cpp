@@ -107,7 +107,8 @@ const QStringList &DeliveryVolume::Units() {
 }
 
 QString DeliveryVolume::PatternOfRule() {
-    return QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?(方|立方|立方米|[mM]3)?$");
+    return QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?(%1)?$")
+        .arg(Units().join(QLatin1Char('|')));
 }
 
 std::optional<double> DeliveryVolume::Value(const QString &text) {
@@ -131,6 +132,22 @@ std::optional<double> DeliveryVolume::ValueOfUtf8(const char *bytes, qsizetype s
         return valueOfNormalised(QString::fromLatin1(bytes, size));
     }
     return valueOfNormalised(QString::fromUtf8(bytes, size).normalized(QString::NormalizationForm_KC));
+}
+
+QString DeliveryVolume::PostgresFunction() {
+    return QStringLiteral("create or replace function VolumeValue(t text) returns double precision\n"
+                          "language plpgsql immutable strict as $$\n"
+                          "declare\n"
+                          "  c text := regexp_replace(normalize(t, NFKC), '[ \\t\\n\\r]', '', 'g');\n"
+                          "begin\n"
+                          "  if c !~* '%1' then\n"
+                          "    return null;\n"
+                          "  end if;\n"
+                          "  return regexp_replace(c, '(%2)$', '', 'i')::double precision;\n"
+                          "exception when numeric_value_out_of_range then\n"
+                          "  return null;\n"
+                          "end $$")
+        .arg(PatternOfRule(), Units().join(QLatin1Char('|')));
 }
 
 void DeliveryVolume::Install(const Connection &conn) {

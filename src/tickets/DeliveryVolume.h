@@ -20,9 +20,8 @@ class Connection;
 //
 // Statements use the rule as the SQL function VolumeValue(text): the volume,
 // or null when the text is none. On SQLite it is registered on the
-// connection (Install); on PostgreSQL it would be a function of the database
-// with the same name and result, written in PL/pgSQL with normalize(t, NFKC),
-// the same blank removal and the pattern of PatternOfRule().
+// connection (Install); a PostgreSQL database needs it as a function of its
+// own (PostgresFunction), created once.
 namespace DeliveryVolume {
 
 // The volume a text stands for, or none.
@@ -34,13 +33,18 @@ std::optional<double> ValueOfUtf8(const char *bytes, qsizetype size);
 const QStringList &Units();
 
 // The rule after normalising and removing blanks, as one regular expression
-// (for a database that has to apply it itself).
+// to match without regard to case (for a database that applies it itself).
 QString PatternOfRule();
 
 // The name of the SQL function.
 inline QString SqlFunction() {
     return QStringLiteral("VolumeValue");
 }
+
+// The statement that creates VolumeValue in a PostgreSQL database (13 or
+// later, UTF8): the same rule in PL/pgSQL, with normalize(t, NFKC), the blank
+// removal and PatternOfRule().
+QString PostgresFunction();
 
 // Makes VolumeValue available to the statements of the connection. Throws DbError.
 void Install(const Connection &conn);

@@ -2,7 +2,11 @@
 
 #include "StoredTickets.h"
 
+#include <QList>
+#include <QPair>
 #include <QVariantMap>
+
+#include <cmath>
 
 // Twelve tickets around December 2026 whose totals are known, written
 // straight into the open store: volumes as clerks type them, texts with
@@ -44,4 +48,32 @@ inline void storeSummaryFixture() {
     ticket(12, "20261220",
            {body(QStringLiteral("=1+2"), QStringLiteral("东区,\"B\"栋\n二期"), c30,
                  QStringLiteral("3.5立方米"))});
+}
+
+// Texts of 立方米 as clerks type them, with the volume each stands for (NaN:
+// no volume, counted under 未计数量).
+inline QList<QPair<QString, double>> volumeCases() {
+    const double none = std::nan("");
+    const struct {
+        const char *text;
+        double volume;
+    } cases[] = {
+        {"12", 12},         {"12.5", 12.5},   {" 12 ", 12},        {"1 2", 12},    {"12\t", 12},
+        {"12\n方", 12},     {"８", 8},        {"１２．５", 12.5},  {"12方", 12},   {"12 方", 12},
+        {"12立方", 12},     {"12立方米", 12}, {"１２ 立方米", 12}, {"12m3", 12},   {"12M3", 12},
+        {"12m³", 12},       {"12㎥", 12},     {"１２ｍ３", 12},    {".5", 0.5},    {"5.", 5},
+        {"0", 0},           {"-2", -2},       {"+3", 3},           {"1e1", 10},    {"7.25　", 7.25},
+        {"", none},         {"   ", none},    {"半车", none},      {"8/9", none},  {"约12", none},
+        {"12吨", none},     {"12方多", none}, {"12m", none},       {"m3", none},   {".", none},
+        {"1e400", none},    {"1,200", none},  {"12e", none},       {"十二", none}, {"5e方", none},
+        {"12 m3 方", none}, {"方12", none},   {"=12", none},
+    };
+    QList<QPair<QString, double>> list;
+    for (const auto &c : cases)
+        list << qMakePair(QString::fromUtf8(c.text), c.volume);
+    // Longer than a ticket box holds (older stores, other programs).
+    list << qMakePair(QStringLiteral("1") + QString(199, QLatin1Char('0')), 1e199);
+    list << qMakePair(QString(300, QLatin1Char(' ')) + QStringLiteral("12m3"), 12.0);
+    list << qMakePair(QString(200, QLatin1Char('1')) + QStringLiteral("x"), none);
+    return list;
 }

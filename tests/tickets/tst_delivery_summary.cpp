@@ -183,27 +183,8 @@ private Q_SLOTS:
 void tst_delivery_summary::volumeRule_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("volume"); // NaN: no volume
-    const double none = std::nan("");
-    const struct {
-        const char *text;
-        double volume;
-    } cases[] = {
-        {"12", 12},         {"12.5", 12.5},   {" 12 ", 12},        {"1 2", 12},    {"12\t", 12},
-        {"12\n方", 12},     {"８", 8},        {"１２．５", 12.5},  {"12方", 12},   {"12 方", 12},
-        {"12立方", 12},     {"12立方米", 12}, {"１２ 立方米", 12}, {"12m3", 12},   {"12M3", 12},
-        {"12m³", 12},       {"12㎥", 12},     {"１２ｍ３", 12},    {".5", 0.5},    {"5.", 5},
-        {"0", 0},           {"-2", -2},       {"+3", 3},           {"1e1", 10},    {"7.25　", 7.25},
-        {"", none},         {"   ", none},    {"半车", none},      {"8/9", none},  {"约12", none},
-        {"12吨", none},     {"12方多", none}, {"12m", none},       {"m3", none},   {".", none},
-        {"1e400", none},    {"1,200", none},  {"12e", none},       {"十二", none}, {"5e方", none},
-        {"12 m3 方", none}, {"方12", none},   {"=12", none},
-    };
-    for (const auto &c : cases)
-        QTest::newRow(c.text[0] ? c.text : "(empty)") << QString::fromUtf8(c.text) << c.volume;
-    // Longer than a ticket box holds (older stores, other programs).
-    QTest::newRow("200 digits") << QStringLiteral("1") + QString(199, QLatin1Char('0')) << 1e199;
-    QTest::newRow("300 blanks") << QString(300, QLatin1Char(' ')) + QStringLiteral("12m3") << 12.0;
-    QTest::newRow("200 digits and a letter") << QString(200, QLatin1Char('1')) + QStringLiteral("x") << none;
+    for (const auto &[text, volume] : volumeCases())
+        QTest::newRow(text.isEmpty() ? "(empty)" : qPrintable(text.left(20))) << text << volume;
 }
 
 void tst_delivery_summary::volumeRule() {
@@ -230,7 +211,10 @@ void tst_delivery_summary::volumeRule() {
     // apart from a number too large for a double.
     QString compact = text.normalized(QString::NormalizationForm_KC);
     compact.remove(QRegularExpression(QStringLiteral("[ \\t\\n\\r]")));
-    const bool matches = QRegularExpression(DeliveryVolume::PatternOfRule()).match(compact).hasMatch();
+    const bool matches =
+        QRegularExpression(DeliveryVolume::PatternOfRule(), QRegularExpression::CaseInsensitiveOption)
+            .match(compact)
+            .hasMatch();
     if (text != QLatin1String("1e400"))
         QCOMPARE(matches, !std::isnan(volume));
 }
