@@ -320,6 +320,8 @@ void Connection::openSqlite(const QString &file, bool mayCreate) {
     session_ = std::move(session);
     file_ = file;
     try {
+        for (const Function &f : std::as_const(functions_))
+            registerFunction(f);
         // A save that reported success is on the disk.
         execute(QStringLiteral("PRAGMA synchronous = FULL"));
         // Reading the catalogue tells a store from a file that is none.
@@ -470,6 +472,25 @@ void Connection::commit() const {
 
 void Connection::rollback() const {
     execute(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::addSqliteFunction(const char *name, int argCount, SqliteFunction function) const {
+    for (const Function &f : std::as_const(functions_)) {
+        if (f.name == name && f.argCount == argCount)
+            return;
+    }
+    const Function f{QByteArray(name), argCount, function};
+    if (isOpen())
+        registerFunction(f);
+    functions_.append(f);
+}
+
+void Connection::registerFunction(const Function &f) const {
+    const int rc = sqlite3_create_function_v2(session_->db, f.name.constData(), f.argCount,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                              f.call, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw sqliteError(session_->db, rc);
 }
 
 Transaction::Transaction(const Connection &conn) : conn_(conn) {

@@ -10,6 +10,9 @@
 #include <memory>
 #include <stdexcept>
 
+struct sqlite3_context;
+struct sqlite3_value;
+
 // A failed data store operation: a number (the driver's code, 0 when the
 // program itself refused) and a description for the person at the screen.
 class DbError : public std::runtime_error {
@@ -79,6 +82,12 @@ public:
     void commit() const;
     void rollback() const;
 
+    // A scalar SQL function of the program's own, for the statements of this
+    // connection: registered on its SQLite handle now and again whenever the
+    // connection reopens. A name already added is left as it is. Throws DbError.
+    using SqliteFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
+    void addSqliteFunction(const char *name, int argCount, SqliteFunction function) const;
+
 private:
     friend class RecordSet;
     friend class RowStream;
@@ -87,9 +96,16 @@ private:
     struct Session;
     struct Statement;
     void openSqlite(const QString &file, bool mayCreate);
+    struct Function {
+        QByteArray name;
+        int argCount;
+        SqliteFunction call;
+    };
+    void registerFunction(const Function &f) const;
     QString name_;
     QString file_;
     std::shared_ptr<Session> session_;
+    mutable QVector<Function> functions_;
 };
 
 // The rows of a running query, read one after the other. The statement is

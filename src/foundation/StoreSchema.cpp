@@ -34,7 +34,6 @@ const char *const createStatements[] = {
 
     "create table TranMain (SBNO text, SBDate text, FactId text, SBTime text, Maker text, Editor text)",
     "create unique index TranMain_SBNO on TranMain (SBNO)",
-    "create index TranMain_SBDate on TranMain (SBDate, SBNO)",
 
     "create table TranSub (SBNO text, SBDate text, SBTime text, FactId text, hnid text, slkl text, snzl text,"
     " tld text, tjj text, lfm text, sgdw text, gdmc text, sgbw text, jbl text, ch text, jzfs text, rq text,"
@@ -60,46 +59,134 @@ struct Function {
 const Function catalogue[] = {
     {"sys01", "用户设置", "MSys", "01", "基础资料"}, {"sys03", "部门设置", "MSys", "01", "基础资料"},
     {"sys02", "权限设置", "MSys", "02", "系统管理"}, {"sys04", "外观设置", "MSys", "02", "系统管理"},
-    {"out01", "打印送货", "MOut", "11", "送货管理"},
+    {"out01", "打印送货", "MOut", "11", "送货管理"}, {"out02", "送货汇总", "MOut", "11", "送货管理"},
 };
 
+// Added to stores made before the delivery summary existed.
+const Function &summaryFunction = catalogue[5];
+
+struct Report {
+    const char *id;
+    const char *file;
+    const char *title;
+};
+
+const Report reports[] = {
+    {"User", "UserList.rpt", "用户列表"},
+    {"Dept", "DeptList.rpt", "部门列表"},
+    {"OutSum", "OutSum.rpt", "送货汇总"},
+};
+
+// The production date search and the delivery summary read the heads by date.
+const char *const dateIndexStatement = "create index TranMain_SBDate on TranMain (SBDate, SBNO)";
+
 const QString administrator = QStringLiteral("admin");
+
+QString text(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+void insertReport(const Connection &conn, const Report &r) {
+    conn.execute(
+        QStringLiteral("insert into REPORTINFO (R_NO, r_chk, r_name, r_path, R_DESC) values (?, ?, ?, ?, ?)"),
+        {text(r.id), 0, text(r.file), QString(QLatin1String("")), text(r.title)});
+}
+
+bool exists(const Connection &conn, const QString &sql, const QVariantList &params) {
+    return conn.open(sql, params).recordCount() > 0;
+}
+
+// What a store made by an earlier version lacks, as the statements that add it.
+struct Upgrade {
+    bool summaryFunction = false; // the catalogue row and the administrator's rights
+    bool summaryReport = false;
+    bool dateIndex = false;
+    bool needed() const { return summaryFunction || summaryReport || dateIndex; }
+};
+
+Upgrade missingParts(const Connection &conn) {
+    Upgrade u;
+    u.summaryFunction =
+        !exists(conn, QStringLiteral("select FunCode from AccInfo where FunCode = ? or FunName = ?"),
+                {text(summaryFunction.code), text(summaryFunction.name)});
+    u.summaryReport =
+        !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[2].id)});
+    // Any index that starts with the date serves; its name does not matter.
+    u.dateIndex = !exists(conn,
+                          QStringLiteral("select il.name from pragma_index_list(?) il"
+                                         " join pragma_index_info(il.name) ii on ii.seqno = 0"
+                                         " where ii.name = ? collate nocase"),
+                          {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
+    return u;
+}
+
+const QString insertUserAcc =
+    QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName,"
+                   " FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow)"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString insertAccInfo = QStringLiteral(
+    "insert into AccInfo (FunCode, FunName, MModule, MType, MTypeName) values (?, ?, ?, ?, ?)");
+
+// A catalogue row with every right for the administrator.
+void addFunction(const Connection &conn, const QVariantList &row) {
+    conn.execute(insertAccInfo, row);
+    if (exists(conn, QStringLiteral("select FunCode from UserAcc where UserId = ? and FunCode = ?"),
+               {administrator, row.at(0)}))
+        return;
+    const QString yes = QStringLiteral("1");
+    conn.execute(insertUserAcc,
+                 QVariantList{administrator} + row + QVariantList{yes, yes, yes, yes, yes, yes});
+}
 
 void createTablesAndRows(const Connection &conn) {
     for (const char *sql : createStatements)
         conn.execute(QString::fromUtf8(sql));
+    conn.execute(QString::fromUtf8(dateIndexStatement));
 
     conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
                  {101, QStringLiteral("系统模块")});
     conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
                  {102, QStringLiteral("送货模块")});
 
-    for (const Function &f : catalogue) {
-        const QVariantList row{QString::fromUtf8(f.code), QString::fromUtf8(f.name),
-                               QString::fromUtf8(f.module), QString::fromUtf8(f.type),
-                               QString::fromUtf8(f.typeName)};
-        conn.execute(QStringLiteral("insert into AccInfo (FunCode, FunName, MModule, MType, MTypeName) "
-                                    "values (?, ?, ?, ?, ?)"),
-                     row);
-        const QString yes = QStringLiteral("1");
-        conn.execute(
-            QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName,"
-                           " FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow)"
-                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            QVariantList{administrator} + row + QVariantList{yes, yes, yes, yes, yes, yes});
-    }
+    for (const Function &f : catalogue)
+        addFunction(conn, {text(f.code), text(f.name), text(f.module), text(f.type), text(f.typeName)});
 
     conn.execute(
         QStringLiteral("insert into UserInfo (UserId, UserName, UserDept, UserPwd) values (?, ?, ?, ?)"),
         {administrator, QStringLiteral("系统管理员"), QString(QLatin1String("")),
          Passwords::hash(ProductSettings::initialPassword())});
 
-    const QString insertReport =
-        QStringLiteral("insert into REPORTINFO (R_NO, r_chk, r_name, r_path, R_DESC) values (?, ?, ?, ?, ?)");
-    conn.execute(insertReport, {QStringLiteral("User"), 0, QStringLiteral("UserList.rpt"),
-                                QString(QLatin1String("")), QStringLiteral("用户列表")});
-    conn.execute(insertReport, {QStringLiteral("Dept"), 0, QStringLiteral("DeptList.rpt"),
-                                QString(QLatin1String("")), QStringLiteral("部门列表")});
+    for (const Report &r : reports)
+        insertReport(conn, r);
+}
+
+void addMissingParts(const Connection &conn) {
+    // Only read while nothing is missing: a current store is never written.
+    if (!missingParts(conn).needed())
+        return;
+    // The write lock first: a second program starting at the same moment
+    // waits, then finds everything in place.
+    Transaction t(conn);
+    const Upgrade u = missingParts(conn);
+    if (u.summaryFunction) {
+        const Function &f = summaryFunction;
+        QString type = text(f.type), typeName = text(f.typeName);
+        // In the group of 打印送货 when the store has it elsewhere.
+        const RecordSet tickets = conn.open(
+            QStringLiteral(
+                "select MType, MTypeName from AccInfo where FunName = ? and MModule = ? order by FunCode"),
+            {QStringLiteral("打印送货"), text(f.module)});
+        if (tickets.recordCount() && !tickets.value(QStringLiteral("MType")).toString().isEmpty()) {
+            type = tickets.value(QStringLiteral("MType")).toString();
+            typeName = tickets.value(QStringLiteral("MTypeName")).toString();
+        }
+        addFunction(conn, {text(f.code), text(f.name), text(f.module), type, typeName});
+    }
+    if (u.summaryReport)
+        insertReport(conn, reports[2]);
+    if (u.dateIndex)
+        conn.execute(text(dateIndexStatement));
+    t.commit();
 }
 
 } // namespace
@@ -138,6 +225,17 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
         // Another program may have created it in the meantime; that one is used.
         if (!QFileInfo::exists(file))
             throw DbError(SqliteCode::CantOpen, QStringLiteral("无法创建数据库文件：%1").arg(file));
+    }
+}
+
+void StoreSchema::upgrade(const Connection &conn) {
+    try {
+        addMissingParts(conn);
+    } catch (const DbError &e) {
+        throw DbError(
+            e.number(),
+            QStringLiteral("无法为本版本更新数据库文件：%1\n%2").arg(conn.fileName(), e.description()),
+            e.extendedNumber());
     }
 }
 

@@ -24,4 +24,11 @@ void createStoreWith(const QString &file, const std::function<void(const Connect
 // Throws DbError naming the tables that an opened store lacks.
 void checkTables(const Connection &conn);
 
+// Adds to a store made by an earlier version what this one needs, without
+// touching any other row: the function 送货汇总 (out02) in the catalogue with
+// every right for the administrator (others get it granted), the report row
+// of the delivery summary and an index of the heads by production date. A
+// store that has them all is only read. Throws DbError.
+void upgrade(const Connection &conn);
+
 } // namespace StoreSchema

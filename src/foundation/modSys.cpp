@@ -29,6 +29,7 @@ QString OpenDataStore() {
             StoreSchema::createStore(store);
         DataConn.openSqliteFile(store);
         StoreSchema::checkTables(DataConn);
+        StoreSchema::upgrade(DataConn);
         ReportPath = home + QStringLiteral("/rpt/");
         return {};
     } catch (const DbError &e) {

@@ -31,7 +31,8 @@ constexpr qint16 PasswordSeed = Passwords::ScrambleSeed;
 
 // Opens rpt/ERP.MDB below the program folder, creating it with its tables and
 // first rows when the file does not exist. Empty text on success, otherwise
-// why it could not be opened. An existing file is never changed here.
+// why it could not be opened. An existing file is only changed to add what
+// this version needs and an earlier one did not make (StoreSchema::upgrade).
 QString OpenDataStore();
 
 // Releases both connections (the main window does this when it closes).

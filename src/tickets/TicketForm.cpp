@@ -208,6 +208,20 @@ int TicketForm::ShowSearchResult(TicketCursor found) {
     return count;
 }
 
+bool TicketForm::BrowseTickets(TicketCursor found) {
+    if (adding_ || editing_) {
+        say(QStringLiteral("正在%1送货单，请先存档或放弃，再查看其他送货单。")
+                .arg(adding_ ? QStringLiteral("新增") : QStringLiteral("更新")),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    // As 查询 does before its dialog opens.
+    ToolbarBrowse();
+    ClearFields();
+    ShowSearchResult(std::move(found));
+    return true;
+}
+
 void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
     try {
         (rs_out.*move)();

@@ -85,6 +85,10 @@ public:
     // tickets become the browsing cursor and the first is shown; when nothing
     // was found, "没有查询到数据" and the initial toolbar. Returns the number found.
     int ShowSearchResult(TicketCursor found);
+    // Tickets another window chose (the delivery summary's groups), shown as
+    // the end of a search shows them. Refused with a message while a ticket
+    // is being added or changed, so that nothing typed is lost: then false.
+    bool BrowseTickets(TicketCursor found);
     // The search dialog's caption, the title of what it says.
     static QString SearchCaption() { return QStringLiteral("查询送货单"); }
 

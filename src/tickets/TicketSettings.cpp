@@ -51,37 +51,44 @@ double TicketSettings::NumberValue(const QString &text) {
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
             s.append(c);
     }
-    int i = 0;
-    const int n = static_cast<int>(s.size());
+    const qsizetype end = NumberLength(s);
+    if (end == 0)
+        return 0;
+    bool ok = false;
+    const double value = QStringView(s).left(end).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+qsizetype TicketSettings::NumberLength(QStringView s) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
     if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
         ++i;
-    const int mantissaStart = i;
+    const qsizetype mantissaStart = i;
     while (i < n && isDigit(s[i]))
         ++i;
-    int digits = i - mantissaStart;
+    qsizetype digits = i - mantissaStart;
     if (i < n && s[i] == QLatin1Char('.')) {
         ++i;
-        const int fraction = i;
+        const qsizetype fraction = i;
         while (i < n && isDigit(s[i]))
             ++i;
         digits += i - fraction;
     }
     if (digits == 0)
         return 0;
-    int end = i;
+    qsizetype end = i;
     if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-        int j = i + 1;
+        qsizetype j = i + 1;
         if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
             ++j;
-        const int expDigits = j;
+        const qsizetype expDigits = j;
         while (j < n && isDigit(s[j]))
             ++j;
         if (j > expDigits)
             end = j;
     }
-    bool ok = false;
-    const double value = s.left(end).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return end;
 }
 
 QString TicketSettings::NumberText(double value) {

@@ -10,6 +10,10 @@ namespace TicketSettings {
 // ignored, then the longest start that reads as a decimal number (sign,
 // digits, point, digits, exponent) is taken; otherwise 0.
 double NumberValue(const QString &text);
+// How long the longest start of a text (blanks already taken out) is that
+// reads as a decimal number by that rule; 0 when there is none. The number
+// is the value of that start.
+qsizetype NumberLength(QStringView compact);
 // A number in its shortest form: 25, 12.5, -3.
 QString NumberText(double value);
 

@@ -114,12 +114,13 @@ void tst_store::seedRowsServeTheWindows() {
     mods.moveNext();
     QCOMPARE(mods.value(QStringLiteral("ModId")).toInt(), 102);
 
-    // The five functions the panel opens, with the codes the windows test.
+    // The six functions the panel opens, with the codes the windows test.
     const QList<QPair<QString, QString>> functions{{QStringLiteral("用户设置"), QStringLiteral("sys01")},
                                                    {QStringLiteral("权限设置"), QStringLiteral("sys02")},
                                                    {QStringLiteral("部门设置"), QStringLiteral("sys03")},
                                                    {QStringLiteral("外观设置"), QString()},
-                                                   {QStringLiteral("打印送货"), QString()}};
+                                                   {QStringLiteral("打印送货"), QString()},
+                                                   {QStringLiteral("送货汇总"), QStringLiteral("out02")}};
     for (const auto &[name, code] : functions) {
         const RecordSet f = DataConn.open(QStringLiteral("select * from AccInfo where FunName = ?"), {name});
         QCOMPARE(f.recordCount(), 1);
@@ -144,15 +145,16 @@ void tst_store::seedRowsServeTheWindows() {
     CurrentUserId = admin.value(QStringLiteral("UserId")).toString();
     QCOMPARE(
         count(QStringLiteral("select * from UserAcc where UserId = ? and FunShow = '1'"), {CurrentUserId}),
-        5);
-    for (const QString &code : {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03")})
+        6);
+    for (const QString &code :
+         {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03"), QStringLiteral("out02")})
         for (const QString &right :
              {QStringLiteral("FunSrch"), QStringLiteral("FunAdd"), QStringLiteral("FunEdit"),
               QStringLiteral("FunDel"), QStringLiteral("FunPrint")})
             QCOMPARE(CheckRight(code, right), qint16(1));
 
-    // The list windows find their reports.
-    for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept")}) {
+    // The list windows and the delivery summary find their reports.
+    for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept"), QStringLiteral("OutSum")}) {
         const modSqlStr::Statement st =
             modSqlStr::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
         const RecordSet r = DataConn.open(st.sql, st.params);
