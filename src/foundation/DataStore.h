@@ -65,6 +65,10 @@ public:
     bool isOpen() const;
     void close();
     QString fileName() const;
+    // The SQLite handle, for a store copy that reads through this connection.
+    struct sqlite3 *sqliteHandle() const {
+        return sqlite_;
+    }
 
     RecordSet open(const QString &sql, const QVariantList &params = {}) const;
     // The rows of a query one by one, without keeping them. Throws DbError.
