@@ -17,13 +17,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 const QString copyPrefix = QStringLiteral("ERP-");
 const QString copySuffix = QStringLiteral(".MDB");
 // Steps grow after each fresh start, so that a copy still ends while other
-// programs keep saving; beyond that many fresh starts it gives up.
+// programs keep saving; after that many fresh starts the rest is copied in
+// one step, and other programs' saves wait for it.
 constexpr int largestStep = 16384;
 constexpr int mostRestarts = 10;
 // How long the copy waits for a store that other programs keep locked.
@@ -31,6 +34,8 @@ constexpr qint64 longestBusyMs = 120000;
 // Temporary files older than this are left over from a program that ended
 // in the middle of a copy.
 constexpr qint64 staleSeconds = 24 * 3600;
+// How much of the copy is written before it is sent on to the disk.
+constexpr qint64 writeBackBytes = 4 << 20;
 
 // The copies reading through a connection of the program (GUI thread only).
 QList<StoreCopy *> &readingThrough() {
@@ -112,7 +117,7 @@ StoreCopy::StoreCopy(const QString &store, const QString &folder, const QDateTim
     : QObject(parent), store_(store), folder_(folder), when_(when), keep_(keep) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        switch (stepOnce()) {
+        switch (stepsForOneTurn()) {
         case Step::More:
         case Step::Wait:
             stepLater();
@@ -136,7 +141,11 @@ void StoreCopy::readThrough(sqlite3 *programConnection) {
 }
 
 void StoreCopy::setPagesPerStep(int pages) {
-    pagesPerStep_ = std::max(pages, 1);
+    pagesPerStep_ = pages < 0 ? -1 : std::max(pages, 1);
+}
+
+void StoreCopy::setTurnMs(int ms) {
+    turnMs_ = std::max(ms, 0);
 }
 
 void StoreCopy::connectionClosing(sqlite3 *connection) {
@@ -172,6 +181,7 @@ bool StoreCopy::prepare() {
         fail(Outcome::WriteFailed, rc, QString::fromUtf8(sqlite3_errmsg(target_)));
         return false;
     }
+    writeBackFd_ = ::open(QFile::encodeName(partial_).constData(), O_WRONLY | O_CLOEXEC);
 
     if (borrowed_) {
         source_ = borrowed_;
@@ -188,6 +198,11 @@ bool StoreCopy::prepare() {
             return false;
         }
     }
+    sqlite3_stmt *pageSize = nullptr;
+    if (sqlite3_prepare_v2(source_, "PRAGMA page_size", -1, &pageSize, nullptr) == SQLITE_OK &&
+        sqlite3_step(pageSize) == SQLITE_ROW)
+        pageSize_ = sqlite3_column_int(pageSize, 0);
+    sqlite3_finalize(pageSize);
     backup_ = sqlite3_backup_init(target_, "main", source_, "main");
     if (!backup_) {
         fail(Outcome::WriteFailed, sqlite3_errcode(target_), QString::fromUtf8(sqlite3_errmsg(target_)));
@@ -200,19 +215,16 @@ bool StoreCopy::prepare() {
 StoreCopy::Step StoreCopy::stepOnce() {
     if (phase_ != Phase::Reading)
         return Step::Failed;
-    const int rc = sqlite3_backup_step(backup_, pagesPerStep_);
+    const int step = pagesPerStep_;
+    const int rc = sqlite3_backup_step(backup_, step);
     if (rc == SQLITE_OK) {
         busySinceMs_ = -1;
         const int copied = sqlite3_backup_pagecount(backup_) - sqlite3_backup_remaining(backup_);
-        // Fewer pages copied than before: the store was changed by another
-        // connection and SQLite began again. Larger steps end sooner.
-        if (copied < lastCopied_) {
+        // Less progress than one step: another connection changed the store
+        // and SQLite began again from the first page. Larger steps end sooner.
+        if (lastCopied_ > 0 && copied < lastCopied_ + step) {
             ++restarts_;
-            pagesPerStep_ = std::min(pagesPerStep_ * 2, largestStep);
-            if (restarts_ > mostRestarts) {
-                fail(Outcome::StoreKeptChanging, 0, QString());
-                return Step::Failed;
-            }
+            pagesPerStep_ = restarts_ >= mostRestarts ? -1 : std::min(pagesPerStep_ * 2, largestStep);
         }
         lastCopied_ = copied;
         return Step::More;
@@ -257,6 +269,31 @@ StoreCopy::Step StoreCopy::stepOnce() {
     return Step::Failed;
 }
 
+StoreCopy::Step StoreCopy::stepsForOneTurn() {
+    QElapsedTimer turn;
+    turn.start();
+    Step step;
+    do
+        step = stepOnce();
+    while (step == Step::More && turn.elapsed() < turnMs_);
+    if (step == Step::More)
+        writeBackSoFar();
+    return step;
+}
+
+// The copy's pages go to the disk as it grows, a few megabytes at a time,
+// instead of all at once when it is synced: a save's own sync would wait
+// behind that flood.
+void StoreCopy::writeBackSoFar() {
+    const qint64 copiedBytes = qint64(lastCopied_) * pageSize_;
+    if (copiedBytes < writtenBack_)
+        writtenBack_ = 0; // begun again: the pages are written anew
+    if (writeBackFd_ < 0 || copiedBytes - writtenBack_ < writeBackBytes)
+        return;
+    ::sync_file_range(writeBackFd_, writtenBack_, copiedBytes - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = copiedBytes;
+}
+
 void StoreCopy::stepLater() {
     // A short pause lets another program's waiting save in; the program's own
     // saves come in between turns of the event loop anyway.
@@ -275,7 +312,7 @@ void StoreCopy::runToEnd() {
         return;
     timer_.stop();
     while (phase_ == Phase::Reading) {
-        const Step step = stepOnce();
+        const Step step = stepsForOneTurn();
         if (step == Step::More)
             QThread::msleep(1);
         else if (step == Step::Wait)
@@ -355,6 +392,12 @@ void StoreCopy::closeReading() {
     if (target_) {
         sqlite3_close(target_);
         target_ = nullptr;
+    }
+    // Only after the copy's own connection has closed: closing a second
+    // handle of a file drops the locks that connection holds on it.
+    if (writeBackFd_ >= 0) {
+        ::close(writeBackFd_);
+        writeBackFd_ = -1;
     }
 }
 

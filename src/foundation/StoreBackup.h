@@ -55,13 +55,12 @@ public:
     enum class Outcome {
         Running,
         Kept,
-        FolderUnusable,    // the backup folder cannot be created or used
-        WriteFailed,       // writing the copy failed (a full disk, no permission)
-        StoreUnreadable,   // the store could not be read (missing, kept busy)
-        StoreDamaged,      // reading the store met damage
-        StoreKeptChanging, // other programs changed the store all the time the copy ran
-        CheckFailed,       // the finished copy failed its check; thrown away
-        Abandoned,         // stopped before it was done; nothing left behind
+        FolderUnusable,  // the backup folder cannot be created or used
+        WriteFailed,     // writing the copy failed (a full disk, no permission)
+        StoreUnreadable, // the store could not be read (missing, kept busy)
+        StoreDamaged,    // reading the store met damage
+        CheckFailed,     // the finished copy failed its check; thrown away
+        Abandoned,       // stopped before it was done; nothing left behind
     };
 
     StoreCopy(const QString &store, const QString &folder, const QDateTime &when, int keep,
@@ -73,9 +72,14 @@ public:
     // into the copy as they happen, where a save through another connection
     // makes SQLite start the copy over. Call before start().
     void readThrough(sqlite3 *programConnection);
-    // Pages copied in one step (4 KiB each): one step is all that a save may
-    // wait for.
+    // Pages copied in one step (4 KiB each; -1: all at once), and for how
+    // long steps follow one another before the event loop turns (0: one step
+    // a turn). A save of the program waits for one turn's steps at most;
+    // another program's save for one step. When other programs change the
+    // store, SQLite starts the copy over: each fresh start doubles the step,
+    // and after ten the rest is copied in one step.
     void setPagesPerStep(int pages);
+    void setTurnMs(int ms);
 
     // Runs between turns of the event loop; the check of the finished copy
     // runs in a thread of its own. finished() follows.
@@ -113,6 +117,8 @@ private:
 
     bool prepare();
     Step stepOnce();
+    Step stepsForOneTurn();
+    void writeBackSoFar();
     void stepLater();
     void startChecking();
     void takeCheckResult();
@@ -125,9 +131,13 @@ private:
     QDateTime when_;
     int keep_;
     int pagesPerStep_ = 64;
+    int turnMs_ = 4;
     sqlite3 *borrowed_ = nullptr;
     sqlite3 *source_ = nullptr, *target_ = nullptr;
     sqlite3_backup *backup_ = nullptr;
+    int writeBackFd_ = -1;
+    qint64 writtenBack_ = 0;
+    int pageSize_ = 4096;
     Phase phase_ = Phase::Idle;
     Outcome outcome_ = Outcome::Running;
     QString keptFile_, detail_;

@@ -212,9 +212,6 @@ QString StoreGuard::failureText(const StoreCopy &copy) {
     case StoreCopy::Outcome::StoreDamaged:
         what = QStringLiteral("读取数据库文件时发现损坏%1，请尽快请技术人员检查。").arg(detail);
         break;
-    case StoreCopy::Outcome::StoreKeptChanging:
-        what = QStringLiteral("复制期间数据库一直在被其他程序修改。");
-        break;
     case StoreCopy::Outcome::CheckFailed:
         what = QStringLiteral(
                    "复制出的备份未通过完整性检查，已丢弃%1。数据库文件可能有问题，请尽快请技术人员检查。")

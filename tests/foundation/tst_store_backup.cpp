@@ -107,6 +107,7 @@ private Q_SLOTS:
     void copyFailingItsCheckIsNotKept();
     void savesThroughTheProgramGoIntoTheCopy();
     void changesByAnotherProgramStartTheCopyOver();
+    void copyEndsWhileAnotherProgramKeepsSaving();
     void closingTheProgramConnectionAbandonsTheCopy();
     void programsEndingAtOnceLeaveGoodCopies();
     void restorePutsTheCopyInPlace();
@@ -183,6 +184,7 @@ void tst_store_backup::copyRunsBetweenTurnsOfTheEventLoop() {
     StoreHome h(1000);
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(4);
+    copy.setTurnMs(0);
     int turns = 0;
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
@@ -310,6 +312,7 @@ void tst_store_backup::savesThroughTheProgramGoIntoTheCopy() {
     StoreHome h(1000);
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(2);
+    copy.setTurnMs(0);
     copy.readThrough(modSys::DataConn.sqliteHandle());
     // A save in every turn of the event loop while the copy reads, as a clerk's would come in between.
     int savedWhileReading = 0;
@@ -332,6 +335,7 @@ void tst_store_backup::changesByAnotherProgramStartTheCopyOver() {
     modSys::ReleaseConnections();
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(2);
+    copy.setTurnMs(0);
     copy.start();
     QVERIFY(spinUntil([&] { return copy.pagesCopied() >= 20; }));
     QVERIFY(copy.reading());
@@ -349,10 +353,43 @@ void tst_store_backup::changesByAnotherProgramStartTheCopyOver() {
     QCOMPARE(ticketsIn(copy.keptFile()), 1001);
 }
 
+void tst_store_backup::copyEndsWhileAnotherProgramKeepsSaving() {
+    StoreHome h(5000); // more pages than nine doublings of one page
+    modSys::ReleaseConnections();
+    StoreCopy copy(h.store, h.folder, Clock::now(), 30);
+    copy.setPagesPerStep(1);
+    copy.setTurnMs(0);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(h.store).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    // The other program saves in every turn while the copy reads.
+    int saved = 0;
+    QTimer saver;
+    QObject::connect(&saver, &QTimer::timeout, [&] {
+        if (!copy.reading() || copy.pagesCopied() < 4)
+            return;
+        const QByteArray sql = QByteArray("insert into TranMain (SBNO, SBDate) values ('") +
+                               QByteArray::number(50000 + saved) + "', '20261215')";
+        if (sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            ++saved;
+    });
+    saver.start(0);
+    copy.start();
+    QVERIFY(spinUntil([&] { return copy.done(); }));
+    sqlite3_close(other);
+    // Each fresh start doubled the step; after ten the rest went in one step.
+    QCOMPARE(copy.outcome(), Outcome::Kept);
+    QCOMPARE(copy.restarts(), 10);
+    QVERIFY(saved >= 10);
+    QCOMPARE(ticketsIn(copy.keptFile()), 5000 + saved);
+}
+
 void tst_store_backup::closingTheProgramConnectionAbandonsTheCopy() {
     StoreHome h(1000);
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(1);
+    copy.setTurnMs(0);
     copy.readThrough(modSys::DataConn.sqliteHandle());
     copy.start();
     QVERIFY(spinUntil([&] { return copy.pagesCopied() >= 10; }));
