@@ -57,6 +57,21 @@ void removeStalePartials(const QString &folder, const QString &store) {
     }
 }
 
+// Puts a finished copy on the disk a few megabytes at a time before the
+// final sync, so that a save's own sync never waits behind all of it.
+bool syncInChunks(const QString &file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const qint64 size = QFileInfo(file).size();
+    for (qint64 at = 0; at < size; at += writeBackBytes)
+        ::sync_file_range(fd, at, writeBackBytes,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 bool StoreBackup::storeIsEmbeddedFile() {
@@ -343,7 +358,7 @@ StoreCopy::CheckResult StoreCopy::checkAndKeep() {
     QElapsedTimer checking;
     checking.start();
     const CheckResult result = [this]() -> CheckResult {
-        if (!StoreCheck::syncPath(partial_))
+        if (!syncInChunks(partial_))
             return {Outcome::WriteFailed, {}, QString::fromLocal8Bit(std::strerror(errno))};
         const StoreCheck::Verdict verdict = StoreCheck::check(partial_, StoreCheck::Depth::Full, &cancel_);
         if (cancel_)
