@@ -23,8 +23,16 @@ QString nativePath(const QString &file) {
     return QDir::toNativeSeparators(file);
 }
 
-// What is wrong with a store or a copy, in a clerk's words; SQLite's own
-// finding follows for a technician.
+// What SQLite's check found first, for a technician; empty when nothing.
+QString finding(const StoreCheck::Verdict &verdict) {
+    for (const QString &line : verdict.detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("***")))
+            return QStringLiteral("（检查结果：%1）").arg(line.left(120));
+    }
+    return {};
+}
+
+// What is wrong with a copy, in a clerk's words.
 QString problemWords(const StoreCheck::Verdict &verdict) {
     using StoreCheck::State;
     switch (verdict.state) {
@@ -43,15 +51,7 @@ QString problemWords(const StoreCheck::Verdict &verdict) {
     case State::Good:
         break;
     }
-    QString finding;
-    for (const QString &line : verdict.detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1String("***"))) {
-            finding = line.left(120);
-            break;
-        }
-    }
-    return QStringLiteral("文件内容已损坏。") +
-           (finding.isEmpty() ? QString() : QStringLiteral("（检查结果：%1）").arg(finding));
+    return QStringLiteral("文件内容已损坏。") + finding(verdict);
 }
 
 // The headline of a store's problem, with the file's place.
@@ -66,8 +66,11 @@ QString storeProblem(const QString &store, const StoreCheck::Verdict &verdict) {
         return QStringLiteral("数据库文件不是本系统的数据库：\n%1").arg(place);
     case StoreCheck::State::Incomplete:
         return QStringLiteral("数据库文件缺少数据表 %2：\n%1").arg(place, verdict.detail);
-    default:
-        return QStringLiteral("数据库文件已损坏：\n%1\n%2").arg(place, problemWords(verdict));
+    default: {
+        const QString found = finding(verdict);
+        return QStringLiteral("数据库文件已损坏：\n%1").arg(place) +
+               (found.isEmpty() ? QString() : QLatin1Char('\n') + found);
+    }
     }
 }
 
