@@ -294,26 +294,22 @@ StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString
             aside = candidate;
     }
     QStringList moved;
-    for (const QString &f : present) {
-        const QString target = aside + f.mid(store.size());
-        if (!renameNoReplace(f, target)) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
-            for (const QString &back : std::as_const(moved))
-                renameNoReplace(aside + back.mid(store.size()), back);
-            QFile::remove(partial);
-            result.detail = QStringLiteral("无法把 %1 改名（%2）。").arg(f, error);
-            return result;
-        }
-        moved << f;
-    }
-    if (!renameNoReplace(partial, store)) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+    // A failed step puts back what was moved and says why; nothing is left changed.
+    const auto undo = [&](const QString &what) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         for (const QString &back : std::as_const(moved))
             renameNoReplace(aside + back.mid(store.size()), back);
         QFile::remove(partial);
-        result.detail = QStringLiteral("无法把恢复的文件放到 %1（%2）。").arg(store, error);
+        result.detail = what + QStringLiteral("（") + reason + QStringLiteral("）。");
         return result;
+    };
+    for (const QString &f : present) {
+        if (!renameNoReplace(f, aside + f.mid(store.size())))
+            return undo(QStringLiteral("无法把 %1 改名").arg(f));
+        moved << f;
     }
+    if (!renameNoReplace(partial, store))
+        return undo(QStringLiteral("无法把恢复的文件放到 %1").arg(store));
     syncPath(folder);
     result.outcome = RestoreOutcome::Restored;
     if (!moved.isEmpty())

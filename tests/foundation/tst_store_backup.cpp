@@ -5,10 +5,7 @@
 #include "foundation/StoreCheck.h"
 #include "foundation/modSys.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -30,18 +27,6 @@ Q_DECLARE_METATYPE(StoreCopy::Outcome)
 namespace {
 
 const QDateTime morning(QDate(2026, 12, 15), QTime(9, 30, 0));
-
-QByteArray hashOf(const QString &file) {
-    return QCryptographicHash::hash(readBytes(file), QCryptographicHash::Sha256);
-}
-
-// The hashes of every file in a folder, to see that nothing in it changed.
-QMap<QString, QByteArray> folderState(const QString &folder) {
-    QMap<QString, QByteArray> state;
-    for (const QString &name : filesIn(folder))
-        state.insert(name, hashOf(folder + QLatin1Char('/') + name));
-    return state;
-}
 
 // A case's home with a store of `tickets` tickets, open in DataConn.
 struct StoreHome {
@@ -68,22 +53,6 @@ struct StoreHome {
         return copy.keptFile();
     }
 };
-
-// Runs the event loop (as the program does) until `done` holds; false when
-// it did not within the time.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000) {
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || waited.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(0);
-    loop.exec();
-    return done();
-}
 
 // Temporary files of a copy left in the folder.
 QStringList partials(const QString &folder) {

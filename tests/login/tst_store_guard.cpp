@@ -12,8 +12,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -28,27 +26,6 @@ namespace {
 const QDateTime copyTime(QDate(2026, 12, 14), QTime(17, 45, 12));
 const QDateTime startTime(QDate(2026, 12, 15), QTime(9, 30, 0));
 const QString copyInWords = QStringLiteral("2026年12月14日 17:45");
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000) {
-    QElapsedTimer waited;
-    waited.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done() || waited.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(0);
-    loop.exec();
-    return done();
-}
-
-QMap<QString, QByteArray> folderState(const QString &folder) {
-    QMap<QString, QByteArray> state;
-    for (const QString &name : filesIn(folder))
-        state.insert(name, readBytes(folder + QLatin1Char('/') + name));
-    return state;
-}
 
 // Starts of the program in one home, at a time the test sets.
 struct Starts {

@@ -4,8 +4,12 @@
 #include "TestHome.h"
 #include "foundation/modSys.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -105,4 +109,26 @@ void breakNumberIndex(const QString &file) {
 
 QStringList filesIn(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QMap<QString, QByteArray> folderState(const QString &folder) {
+    QMap<QString, QByteArray> state;
+    for (const QString &name : filesIn(folder))
+        state.insert(name, QCryptographicHash::hash(readBytes(folder + QLatin1Char('/') + name),
+                                                    QCryptographicHash::Sha256));
+    return state;
+}
+
+bool spinUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || waited.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(0);
+    loop.exec();
+    return done();
 }

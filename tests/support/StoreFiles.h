@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Store files for the tests of the store's check, copies and restore.
 
@@ -30,3 +33,11 @@ void breakNumberIndex(const QString &file);
 
 // The names of the files in a folder, sorted.
 QStringList filesIn(const QString &folder);
+
+// The files of a folder by name, each with a hash of its bytes: to see that
+// nothing in the folder changed.
+QMap<QString, QByteArray> folderState(const QString &folder);
+
+// Runs the event loop, as the program does, until `done` holds; false when it
+// did not within the time.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000);
