@@ -454,6 +454,8 @@ void tst_store_backup::restoreRefusesWhatItCannotUse_data() {
                                   << State::Missing;
     QTest::newRow("the store itself")
         << QStringLiteral("store") << StoreCheck::RestoreOutcome::Failed << State::Good;
+    QTest::newRow("disk full (file size limit)")
+        << QStringLiteral("limit") << StoreCheck::RestoreOutcome::Failed << State::Good;
 }
 
 void tst_store_backup::restoreRefusesWhatItCannotUse() {
@@ -473,10 +475,22 @@ void tst_store_backup::restoreRefusesWhatItCannotUse() {
         copyFile = h.home.file(QStringLiteral("rpt/../rpt/ERP.MDB"));
     const QMap<QString, QByteArray> before = folderState(h.home.file(QStringLiteral("rpt")));
 
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    if (chosen == QLatin1String("limit")) {
+        // The copy of the copy meets a full disk halfway.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit half = previous;
+        half.rlim_cur = rlim_t(QFileInfo(copyFile).size() / 2);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &half), 0);
+    }
     const StoreCheck::RestoreResult result =
         StoreCheck::restore(copyFile, h.store, morning, StoreCheck::Reason::Replaced);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
     QCOMPARE(result.outcome, expected);
     QCOMPARE(result.copyVerdict.state, copyState);
+    if (expected == StoreCheck::RestoreOutcome::Failed)
+        QVERIFY2(!result.detail.isEmpty(), "the reason is given");
     QVERIFY(result.asideFile.isEmpty());
     QCOMPARE(folderState(h.home.file(QStringLiteral("rpt"))), before);
 }
