@@ -338,6 +338,10 @@ void Connection::openSqlite(const QString &file, bool mayCreate) {
     }
 }
 
+sqlite3 *Connection::sqliteHandle() const {
+    return isOpen() ? session_->db : nullptr;
+}
+
 bool Connection::isOpen() const {
     return session_ && session_->isOpen();
 }

@@ -71,6 +71,9 @@ public:
     // Streams still being read when the connection closes fail at their next read.
     void close();
     QString fileName() const;
+    // The SQLite handle, for a store copy that reads through this connection.
+    // Null while the connection is closed.
+    struct sqlite3 *sqliteHandle() const;
 
     RecordSet open(const QString &sql, const QVariantList &params = {}) const;
     // The rows of a query one by one, without keeping them. Throws DbError.

@@ -2,6 +2,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/IniFile.h"
+#include "foundation/StoreBackup.h"
 #include "foundation/StoreSchema.h"
 
 #include <QFileInfo>
@@ -22,6 +23,7 @@ Connection &ReportConn = *new Connection(QStringLiteral("ReportConn"));
 QString OpenDataStore() {
     const QString home = AppHome::path();
     IniPath = home + QStringLiteral("/login.ini");
+    StoreCopy::connectionClosing(DataConn.sqliteHandle());
     DataConn.close();
     try {
         const QString store = home + QStringLiteral("/rpt/ERP.MDB");
@@ -39,6 +41,7 @@ QString OpenDataStore() {
 }
 
 void ReleaseConnections() {
+    StoreCopy::connectionClosing(DataConn.sqliteHandle());
     DataConn.close();
     ReportConn.close();
 }
