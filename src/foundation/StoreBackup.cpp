@@ -121,6 +121,16 @@ bool StoreBackup::dueToday(const QString &folder, const QDate &today) {
     return std::none_of(all.begin(), all.end(), [&](const Copy &c) { return c.takenAt.date() == today; });
 }
 
+bool StoreBackup::changedSinceLastCopy(const QString &store, const QString &folder) {
+    const QDateTime written = QFileInfo(store).lastModified();
+    const QList<Copy> all = copies(folder);
+    // The file times, not the names: the names carry the clock's time, the
+    // file times the disk's, and only those compare with the store's.
+    return !written.isValid() || std::none_of(all.begin(), all.end(), [&](const Copy &c) {
+        return QFileInfo(c.file).lastModified() >= written;
+    });
+}
+
 void StoreBackup::prune(const QString &folder, int keep) {
     const QList<Copy> all = copies(folder);
     for (int i = std::max(keep, 1); i < all.size(); ++i)

@@ -40,6 +40,10 @@ QString copyName(const QDateTime &when, int sequence = 1);
 bool dueToday(const QString &folder, const QDate &today);
 // Removes the oldest copies beyond `keep`.
 void prune(const QString &folder, int keep);
+// False when the store was not written since a copy in the folder finished
+// writing: that copy holds it as it is, and another would only push an older
+// copy out of the ones kept.
+bool changedSinceLastCopy(const QString &store, const QString &folder);
 
 } // namespace StoreBackup
 

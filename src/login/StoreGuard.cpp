@@ -185,7 +185,8 @@ void StoreGuard::copyFinished() {
 void StoreGuard::programEnds() {
     if (copy_ && !copy_->done())
         copy_->runToEnd();
-    if (storeWasOpened_ && StoreBackup::storeIsEmbeddedFile()) {
+    if (storeWasOpened_ && StoreBackup::storeIsEmbeddedFile() &&
+        StoreBackup::changedSinceLastCopy(StoreBackup::storeFile(), StoreBackup::folder())) {
         if (copy_)
             copy_->deleteLater();
         copy_ = new StoreCopy(StoreBackup::storeFile(), StoreBackup::folder(), Clock::now(),

@@ -263,6 +263,13 @@ void tst_store_guard::copiesAtTheDaysFirstStartAndAtTheEnd() {
     QVERIFY(first);
     QCOMPARE(first->outcome(), StoreCopy::Outcome::Kept);
     QCOMPARE(first->keptFile(), s.folder + QStringLiteral("/ERP-20261215-080000.MDB"));
+    // Nothing saved since: ending takes no copy that would only push an older one out.
+    Clock::setFixed(QDateTime(startTime.date(), QTime(8, 20)));
+    s.flow->programEnds();
+    QCOMPARE(StoreBackup::copies(s.folder).size(), 1);
+    Clock::setFixed(QDateTime(startTime.date(), QTime(8, 0)));
+    QVERIFY(s.start());
+    QVERIFY(!s.flow->storeGuard().lastCopy());
 
     // The clerk logs in and saves; a later start that day takes no copy.
     auto *login = s.flow->loginWindow();
