@@ -6,9 +6,15 @@ TicketCursor TicketCursor::search(const Connection &conn, const QString &column,
                                   const QString &to) {
     if (column != numberColumn() && column != dateColumn())
         throw DbError(0, QStringLiteral("不能按“%1”查询送货单。").arg(column));
-    RowStream rows = conn.stream(
-        QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column),
-        {from, to});
+    // One day (or one number) is asked for with "=": the index on the column
+    // then gives the numbers in order, where a range has to sort them.
+    RowStream rows =
+        from == to
+            ? conn.stream(QStringLiteral("select SBNO from TranMain where %1 = ? order by SBNO").arg(column),
+                          {from})
+            : conn.stream(QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO")
+                              .arg(column),
+                          {from, to});
     TicketCursor cursor;
     cursor.open_ = true;
     while (rows.next()) {
