@@ -43,6 +43,7 @@ private Q_SLOTS:
     void badStoredDate();
     void storedDates_data();
     void storedDates();
+    void bodyColumnMissing();
     void boxesKeepEightyCharacters();
     void navigationBeforeAnySearch_data();
     void navigationBeforeAnySearch();
@@ -280,6 +281,23 @@ void tst_ticket_form::storedDates() {
         QCOMPARE(w.form.unreadableDate(), stored.toString());
         QVERIFY(!w.form.shownWhole());
     }
+}
+
+// A store of another version whose body lacks a column: the clerk reads in
+// Chinese which one, and the ticket, not shown whole, cannot be corrected.
+void tst_ticket_form::bodyColumnMissing() {
+    TicketWindow w;
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
+    DataConn.execute(QStringLiteral("alter table TranSub drop column ch"));
+    QCOMPARE(w.find(QStringLiteral("00000001")), 1);
+    QCOMPARE(w.texts(),
+             QStringList(QStringLiteral("数据库中缺少数据列“ch”，数据库文件可能不完整或不是本版本的。"
+                                        "（no such column: ch）")));
+    QCOMPARE(w.form.text(0), QStringLiteral("00000001"));
+    QCOMPARE(w.form.text(1), QStringLiteral("甲"));
+    QCOMPARE(w.form.date(), QDate(2026, 12, 1));
+    QVERIFY(!w.form.shownWhole());
+    QVERIFY(!w.form.isEnabled(QStringLiteral("edit")) && !w.form.isEnabled(QStringLiteral("print")));
 }
 
 void tst_ticket_form::boxesKeepEightyCharacters() {
