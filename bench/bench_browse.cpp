@@ -2,6 +2,13 @@
 // library running the same statements on the same file.
 //
 //   bench_browse [--tickets N] [--root DIR] [benchmark options]
+//
+// Timings suffer from other work on the machine; instruction counts do not.
+// With --instructions, each operation runs under callgrind's collection
+// alone, and every operation and its reference is written to a dump of its
+// own (bench/browse_instructions.sh runs it and prints the table):
+//
+//   valgrind --tool=callgrind --collect-atstart=no bench_browse --instructions [--tickets N]
 #include "BenchReport.h"
 #include "BenchStore.h"
 #include "foundation/modSys.h"
@@ -10,9 +17,15 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>) // Debian's valgrind, needed only to count
+#include <valgrind/callgrind.h>
+#define COUNTS_INSTRUCTIONS 1
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -75,14 +88,38 @@ std::string oneDay() {
     return BenchStore::dateOf(ticketCount / 2, ticketCount);
 }
 
+// The operations measured, each once.
+void programDaySearchOnce(TicketForm &form, const QString &day) {
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::dateColumn(), day, day);
+    form.RsFirst();
+    benchmark::DoNotOptimize(form.text(24));
+}
+
+size_t rawDaySearchOnce(RawStatements &st, const std::string &day, std::vector<std::string> &shown) {
+    const std::vector<std::string> numbers = st.find(1, day, day);
+    rawShow(st.head, st.body, numbers.front(), shown);
+    benchmark::DoNotOptimize(shown.data());
+    return numbers.size();
+}
+
+void programFullSearchLastOnce(TicketForm &form) {
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
+                                       QStringLiteral("00000000"), QStringLiteral("99999999"));
+    form.RsLast();
+    benchmark::DoNotOptimize(form.text(0));
+}
+
+void rawFullSearchLastOnce(RawStatements &st, std::vector<std::string> &shown) {
+    const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+    rawShow(st.head, st.body, numbers.back(), shown);
+    benchmark::DoNotOptimize(shown.data());
+}
+
 void programDaySearch(benchmark::State &state) {
     TicketForm form;
     const QString day = QString::fromStdString(oneDay());
-    for (auto _ : state) {
-        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::dateColumn(), day, day);
-        form.RsFirst();
-        benchmark::DoNotOptimize(form.text(24));
-    }
+    for (auto _ : state)
+        programDaySearchOnce(form, day);
     state.counters["found"] = form.rs_out.count();
 }
 
@@ -90,33 +127,23 @@ void rawDaySearch(benchmark::State &state) {
     RawStatements st;
     std::vector<std::string> shown;
     size_t found = 0;
-    for (auto _ : state) {
-        const std::vector<std::string> numbers = st.find(1, oneDay(), oneDay());
-        rawShow(st.head, st.body, numbers.front(), shown);
-        found = numbers.size();
-        benchmark::DoNotOptimize(shown.data());
-    }
+    const std::string day = oneDay();
+    for (auto _ : state)
+        found = rawDaySearchOnce(st, day, shown);
     state.counters["found"] = static_cast<double>(found);
 }
 
 void programFullSearchLast(benchmark::State &state) {
     TicketForm form;
-    for (auto _ : state) {
-        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
-                                           QStringLiteral("00000000"), QStringLiteral("99999999"));
-        form.RsLast();
-        benchmark::DoNotOptimize(form.text(0));
-    }
+    for (auto _ : state)
+        programFullSearchLastOnce(form);
 }
 
 void rawFullSearchLast(benchmark::State &state) {
     RawStatements st;
     std::vector<std::string> shown;
-    for (auto _ : state) {
-        const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
-        rawShow(st.head, st.body, numbers.back(), shown);
-        benchmark::DoNotOptimize(shown.data());
-    }
+    for (auto _ : state)
+        rawFullSearchLastOnce(st, shown);
 }
 
 void programNext100(benchmark::State &state) {
@@ -148,6 +175,52 @@ void rawNext100(benchmark::State &state) {
             rawShow(st.head, st.body, numbers[start + i], shown);
         benchmark::DoNotOptimize(shown.data());
     }
+}
+
+// Each operation once to warm up (statements prepared, pages cached), then
+// counted in a callgrind dump of its own, named "<operation>/<side> xN" for N runs.
+int countInstructions() {
+#ifndef COUNTS_INSTRUCTIONS
+    std::fprintf(stderr, "--instructions needs valgrind (apt-get install valgrind) and a new build\n");
+    return 1;
+#else
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr,
+                     "--instructions counts only under valgrind --tool=callgrind --collect-atstart=no\n");
+        return 1;
+    }
+    const auto counted = [](const std::string &name, int runs, const auto &operation) {
+        operation(); // warm-up, not counted
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < runs; ++i)
+            operation();
+        CALLGRIND_TOGGLE_COLLECT;
+        const std::string dump = name + " x" + std::to_string(runs);
+        CALLGRIND_DUMP_STATS_AT(dump.c_str());
+    };
+    TicketForm form;
+    RawStatements st;
+    std::vector<std::string> shown;
+    const std::string day = oneDay();
+    const QString programDay = QString::fromStdString(day);
+    counted("one-day date search + first ticket/program", 10,
+            [&] { programDaySearchOnce(form, programDay); });
+    counted("one-day date search + first ticket/sqlite", 10, [&] { rawDaySearchOnce(st, day, shown); });
+
+    const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+    programFullSearchLastOnce(form);
+    form.RsFirst();
+    const int start = ticketCount / 2;
+    for (int i = 0; i < start; ++i)
+        form.rs_out.moveNext();
+    int at = start;
+    counted("one step of next ticket/program", 100, [&] { form.RsNext(); });
+    counted("one step of next ticket/sqlite", 100, [&] { rawShow(st.head, st.body, numbers[++at], shown); });
+
+    counted("full number-range search + last ticket/program", 1, [&] { programFullSearchLastOnce(form); });
+    counted("full number-range search + last ticket/sqlite", 1, [&] { rawFullSearchLastOnce(st, shown); });
+    return 0;
+#endif
 }
 
 void measureMemory() {
@@ -188,6 +261,12 @@ int main(int argc, char **argv) {
     }
     modSys::CurrentUserId = QStringLiteral("admin");
     raw = BenchStore::openRaw(home);
+    if (std::find(rest.begin(), rest.end(), std::string_view("--instructions")) != rest.end()) {
+        const int rc = countInstructions();
+        sqlite3_close(raw);
+        modSys::ReleaseConnections();
+        return rc;
+    }
     measureMemory();
 
     BenchReport::Pairs pairs;

@@ -464,6 +464,21 @@ QByteArrayView RowStream::utf8(int column) const {
     return QByteArrayView(text, sqlite3_column_bytes(st_->stmt, column));
 }
 
+QString RowStream::text(int column) const {
+    requireRow();
+    sqlite3_stmt *stmt = st_->stmt;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+    }
+    case SQLITE_NULL:
+        return QString(QLatin1String(""));
+    default:
+        return value(column).toString(); // a number is written as Qt writes it
+    }
+}
+
 // The write lock is taken at the start, so two savers queue up instead of
 // both reading and then failing to upgrade their locks.
 void Connection::beginTransaction() const {

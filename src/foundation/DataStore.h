@@ -130,6 +130,9 @@ public:
     // A text column of the current row as UTF-8, without conversion or copy:
     // the bytes stay valid until the stream moves on.
     QByteArrayView utf8(int column) const;
+    // A column of the current row as text, empty for a stored null: what
+    // value(column).toString() gives, read without a QVariant in between.
+    QString text(int column) const;
 
 private:
     friend class Connection;

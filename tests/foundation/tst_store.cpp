@@ -74,6 +74,7 @@ private Q_SLOTS:
     void streamOutlivesManyOtherStatements();
     void streamOutlivesItsConnection();
     void columnsFollowAChangedTable();
+    void streamReadsEveryValueAsText();
     void missingTableOrColumnDescribed_data();
     void missingTableOrColumnDescribed();
     void creationFailureLeavesNothing();
@@ -441,6 +442,33 @@ void tst_store::columnsFollowAChangedTable() {
     QVERIFY(none.hasColumn(QStringLiteral("note")) && !none.hasColumn(QStringLiteral("name")));
     before.requery();
     QCOMPARE(before.columns().size(), 2);
+}
+
+// A column read as text gives what its value gives as text, whatever was
+// stored: empty text for a null.
+void tst_store::streamReadsEveryValueAsText() {
+    FiveRows store;
+    store.conn.execute(QStringLiteral("create table mixed (n integer, v)")); // v keeps every value as it is
+    const QVariantList stored{
+        QStringLiteral("甲公司 C30"),  QString(QLatin1String("")), QVariant(), 42, 1.5, 20250601.0,
+        QByteArray("blob\xe4\xb9\x99")};
+    for (int i = 0; i < stored.size(); ++i)
+        store.conn.execute(QStringLiteral("insert into mixed (n, v) values (?, ?)"), {i, stored[i]});
+    const QStringList expected{QStringLiteral("甲公司 C30"),
+                               QString(),
+                               QString(),
+                               QStringLiteral("42"),
+                               QStringLiteral("1.5"),
+                               QStringLiteral("20250601"),
+                               QStringLiteral("blob乙")};
+    RowStream rows = store.conn.stream(QStringLiteral("select v from mixed order by n"));
+    for (int i = 0; i < stored.size(); ++i) {
+        QVERIFY(rows.next());
+        QCOMPARE(rows.text(0), expected[i]);
+        QCOMPARE(rows.text(0), rows.value(0).toString());
+    }
+    QVERIFY(!rows.next());
+    QVERIFY_THROWS_EXCEPTION(DbError, rows.text(0));
 }
 
 // The engine names a missing table or column in English only; the clerk reads
