@@ -7,6 +7,13 @@
 // URL is postgresql://USER@HOST:PORT/DATABASE of a database for the
 // benchmarks alone ("bench" in its name); the password comes from PGPASSWORD
 // or ~/.pgpass.
+//
+// Timings suffer from other work on the machine; instruction counts do not.
+// With --instructions, each operation runs under callgrind's collection
+// alone, and every operation and its reference is written to a dump of its
+// own (bench/browse_instructions.sh runs it and prints the table):
+//
+//   valgrind --tool=callgrind --collect-atstart=no bench_browse --instructions [--tickets N]
 #include "BenchReport.h"
 #include "BenchServer.h"
 #include "BenchStore.h"
@@ -16,10 +23,16 @@
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>) // Debian's valgrind, needed only to count
+#include <valgrind/callgrind.h>
+#define COUNTS_INSTRUCTIONS 1
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -52,45 +65,6 @@ void rawShow(sqlite3_stmt *headStmt, sqlite3_stmt *bodyStmt, const std::string &
     sqlite3_reset(bodyStmt);
 }
 
-// The same statements through libpq, prepared once; values read as text.
-struct RawServerStatements {
-    RawServerStatements() {
-        prepare("search0", "select SBNO from TranMain where SBNO between $1 and $2 order by SBNO");
-        prepare("search1", "select SBNO from TranMain where SBDate between $1 and $2 order by SBNO");
-        prepare("head", "select * from TranMain where SBNO = $1");
-        prepare("body", "select * from TranSub where SBNO = $1");
-    }
-    ~RawServerStatements() {
-        for (const char *name : {"search0", "search1", "head", "body"})
-            BenchServer::exec(rawServer, (std::string("deallocate ") + name).c_str());
-    }
-    static void prepare(const char *name, const char *sql) {
-        PQclear(PQprepare(rawServer, name, sql, 0, nullptr));
-    }
-    std::vector<std::string> find(int by, const std::string &from, const std::string &to) {
-        const char *values[] = {from.c_str(), to.c_str()};
-        PGresult *r = PQexecPrepared(rawServer, by ? "search1" : "search0", 2, values, nullptr, nullptr, 0);
-        std::vector<std::string> numbers;
-        const int n = PQntuples(r);
-        numbers.reserve(n);
-        for (int i = 0; i < n; ++i)
-            numbers.emplace_back(PQgetvalue(r, i, 0), PQgetlength(r, i, 0));
-        PQclear(r);
-        return numbers;
-    }
-    void show(const std::string &no, std::vector<std::string> &out) {
-        out.clear();
-        const char *values[] = {no.c_str()};
-        for (const char *name : {"head", "body"}) {
-            PGresult *r = PQexecPrepared(rawServer, name, 1, values, nullptr, nullptr, 0);
-            if (PQntuples(r) > 0)
-                for (int c = 0; c < PQnfields(r); ++c)
-                    out.emplace_back(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
-            PQclear(r);
-        }
-    }
-};
-
 struct RawStatements {
     sqlite3_stmt *search[2] = {nullptr, nullptr}; // by number, by date
     sqlite3_stmt *head = nullptr;
@@ -120,53 +94,111 @@ struct RawStatements {
     }
 };
 
+// The statements of the program (TicketCursor, TicketForm) through libpq,
+// prepared once; values read as text.
+struct RawServerStatements {
+    RawServerStatements() {
+        prepare("search0", "select SBNO from TranMain where SBNO between $1 and $2 order by SBNO");
+        prepare("search1", "select SBNO from TranMain where SBDate = $1 order by SBNO");
+        prepare("head", "select SBNO, SBDate, FactId from TranMain where SBNO = $1");
+        prepare("body",
+                "select hnid, slkl, snzl, tld, tjj, lfm, sgdw, gdmc, sgbw, jbl, ch, jzfs, rq, pbdh, ljtl, "
+                "fcsj, xhsj, czy, jdy, ddsj, xwsj, jsy, qm from TranSub where SBNO = $1");
+    }
+    ~RawServerStatements() {
+        for (const char *name : {"search0", "search1", "head", "body"})
+            BenchServer::exec(rawServer, (std::string("deallocate ") + name).c_str());
+    }
+    static void prepare(const char *name, const char *sql) {
+        PQclear(PQprepare(rawServer, name, sql, 0, nullptr));
+    }
+    std::vector<std::string> find(int by, const std::string &from, const std::string &to) {
+        const char *values[] = {from.c_str(), to.c_str()};
+        PGresult *r =
+            PQexecPrepared(rawServer, by ? "search1" : "search0", by ? 1 : 2, values, nullptr, nullptr, 0);
+        std::vector<std::string> numbers;
+        const int n = PQntuples(r);
+        numbers.reserve(n);
+        for (int i = 0; i < n; ++i)
+            numbers.emplace_back(PQgetvalue(r, i, 0), PQgetlength(r, i, 0));
+        PQclear(r);
+        return numbers;
+    }
+    void show(const std::string &no, std::vector<std::string> &out) {
+        out.clear();
+        const char *values[] = {no.c_str()};
+        for (const char *name : {"head", "body"}) {
+            PGresult *r = PQexecPrepared(rawServer, name, 1, values, nullptr, nullptr, 0);
+            if (PQntuples(r) > 0)
+                for (int c = 0; c < PQnfields(r); ++c)
+                    out.emplace_back(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+            PQclear(r);
+        }
+    }
+};
+
 std::string oneDay() {
     return BenchStore::dateOf(ticketCount / 2, ticketCount);
+}
+
+// The operations measured, each once.
+void programDaySearchOnce(TicketForm &form, const QString &day) {
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::dateColumn(), day, day);
+    form.RsFirst();
+    benchmark::DoNotOptimize(form.text(24));
+}
+
+// The references, on the SQLite library (RawStatements) or on libpq (RawServerStatements).
+template <typename Statements>
+size_t rawDaySearchOnce(Statements &st, const std::string &day, std::vector<std::string> &shown) {
+    const std::vector<std::string> numbers = st.find(1, day, day);
+    st.show(numbers.front(), shown);
+    benchmark::DoNotOptimize(shown.data());
+    return numbers.size();
+}
+
+void programFullSearchLastOnce(TicketForm &form) {
+    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
+                                       QStringLiteral("00000000"), QStringLiteral("99999999"));
+    form.RsLast();
+    benchmark::DoNotOptimize(form.text(0));
+}
+
+template <typename Statements> void rawFullSearchLastOnce(Statements &st, std::vector<std::string> &shown) {
+    const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+    st.show(numbers.back(), shown);
+    benchmark::DoNotOptimize(shown.data());
 }
 
 void programDaySearch(benchmark::State &state) {
     TicketForm form;
     const QString day = QString::fromStdString(oneDay());
-    for (auto _ : state) {
-        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::dateColumn(), day, day);
-        form.RsFirst();
-        benchmark::DoNotOptimize(form.text(24));
-    }
+    for (auto _ : state)
+        programDaySearchOnce(form, day);
     state.counters["found"] = form.rs_out.count();
 }
 
-// The references, on the SQLite library (RawStatements) or on libpq (RawServerStatements).
 template <typename Statements> void rawDaySearch(benchmark::State &state) {
     Statements st;
     std::vector<std::string> shown;
     size_t found = 0;
-    for (auto _ : state) {
-        const std::vector<std::string> numbers = st.find(1, oneDay(), oneDay());
-        st.show(numbers.front(), shown);
-        found = numbers.size();
-        benchmark::DoNotOptimize(shown.data());
-    }
+    const std::string day = oneDay();
+    for (auto _ : state)
+        found = rawDaySearchOnce(st, day, shown);
     state.counters["found"] = static_cast<double>(found);
 }
 
 void programFullSearchLast(benchmark::State &state) {
     TicketForm form;
-    for (auto _ : state) {
-        form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
-                                           QStringLiteral("00000000"), QStringLiteral("99999999"));
-        form.RsLast();
-        benchmark::DoNotOptimize(form.text(0));
-    }
+    for (auto _ : state)
+        programFullSearchLastOnce(form);
 }
 
 template <typename Statements> void rawFullSearchLast(benchmark::State &state) {
     Statements st;
     std::vector<std::string> shown;
-    for (auto _ : state) {
-        const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
-        st.show(numbers.back(), shown);
-        benchmark::DoNotOptimize(shown.data());
-    }
+    for (auto _ : state)
+        rawFullSearchLastOnce(st, shown);
 }
 
 void programNext100(benchmark::State &state) {
@@ -198,6 +230,52 @@ template <typename Statements> void rawNext100(benchmark::State &state) {
             st.show(numbers[start + i], shown);
         benchmark::DoNotOptimize(shown.data());
     }
+}
+
+// Each operation once to warm up (statements prepared, pages cached), then
+// counted in a callgrind dump of its own, named "<operation>/<side> xN" for N runs.
+int countInstructions() {
+#ifndef COUNTS_INSTRUCTIONS
+    std::fprintf(stderr, "--instructions needs valgrind (apt-get install valgrind) and a new build\n");
+    return 1;
+#else
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr,
+                     "--instructions counts only under valgrind --tool=callgrind --collect-atstart=no\n");
+        return 1;
+    }
+    const auto counted = [](const std::string &name, int runs, const auto &operation) {
+        operation(); // warm-up, not counted
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < runs; ++i)
+            operation();
+        CALLGRIND_TOGGLE_COLLECT;
+        const std::string dump = name + " x" + std::to_string(runs);
+        CALLGRIND_DUMP_STATS_AT(dump.c_str());
+    };
+    TicketForm form;
+    RawStatements st;
+    std::vector<std::string> shown;
+    const std::string day = oneDay();
+    const QString programDay = QString::fromStdString(day);
+    counted("one-day date search + first ticket/program", 10,
+            [&] { programDaySearchOnce(form, programDay); });
+    counted("one-day date search + first ticket/sqlite", 10, [&] { rawDaySearchOnce(st, day, shown); });
+
+    const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
+    programFullSearchLastOnce(form);
+    form.RsFirst();
+    const int start = ticketCount / 2;
+    for (int i = 0; i < start; ++i)
+        form.rs_out.moveNext();
+    int at = start;
+    counted("one step of next ticket/program", 100, [&] { form.RsNext(); });
+    counted("one step of next ticket/sqlite", 100, [&] { rawShow(st.head, st.body, numbers[++at], shown); });
+
+    counted("full number-range search + last ticket/program", 1, [&] { programFullSearchLastOnce(form); });
+    counted("full number-range search + last ticket/sqlite", 1, [&] { rawFullSearchLastOnce(st, shown); });
+    return 0;
+#endif
 }
 
 void measureMemory() {
@@ -244,8 +322,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     modSys::CurrentUserId = QStringLiteral("admin");
-    measureMemory();
     if (server) {
+        measureMemory();
         rawServer = BenchServer::openRaw(*server);
         BenchReport::Pairs pairs("libpq");
         pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch<RawServerStatements>);
@@ -258,6 +336,13 @@ int main(int argc, char **argv) {
         return rc;
     }
     raw = BenchStore::openRaw(home);
+    if (std::find(rest.begin(), rest.end(), std::string_view("--instructions")) != rest.end()) {
+        const int rc = countInstructions();
+        sqlite3_close(raw);
+        modSys::ReleaseConnections();
+        return rc;
+    }
+    measureMemory();
 
     BenchReport::Pairs pairs;
     pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch<RawStatements>);

@@ -2,14 +2,26 @@
 
 #include "appearance/frmStyle.h"
 #include "login/WindowRegistry.h"
+#include "login/frmMain.h"
 #include "masterdata/frmDept.h"
 #include "masterdata/frmUser.h"
 #include "rights/frmAcc.h"
 #include "tickets/frmOut.h"
+#include "tickets/frmOutSum.h"
+
+#include <QPointer>
 
 void WorkingWindows::registerAll() {
     WindowRegistry::add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
                         [](frmMain *) { return new frmOut; });
+    WindowRegistry::add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](frmMain *m) {
+        auto *window = new frmOutSum;
+        // A group's tickets are shown in the ticket window, opened as the panel opens it.
+        window->setTicketWindowOpener([main = QPointer<frmMain>(m)]() -> frmOut * {
+            return main ? qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货"))) : nullptr;
+        });
+        return window;
+    });
     WindowRegistry::add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
                         [](frmMain *) { return new frmAcc; });
     WindowRegistry::add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),

@@ -4,10 +4,12 @@
 #include "foundation/MsgBox.h"
 #include "login/AppFlow.h"
 #include "login/StoreCommands.h"
+#include "login/StoreGuard.h"
 #include "login/frmLogin.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +26,8 @@ QString helpText() {
                "选项：\n"
                "  -h, --help       显示本说明后退出\n"
                "  -v, --version    显示版本号后退出\n"
+               "  --restore 文件   先检查备份文件，再用它恢复数据库 rpt/ERP.MDB 后退出；\n"
+               "                   原来的数据库文件改名保留在 rpt 文件夹中，不会删除\n"
                "%3"
                "  也可使用 Qt 的标准选项，如 -platform、-display。\n"
                "\n"
@@ -34,10 +38,20 @@ QString helpText() {
         .arg(GuiSetup::productTitle(), GuiSetup::productVersion(), StoreCommands::HelpLines());
 }
 
-// --help and --version are answered before anything else, without a display.
-// Every other argument is left to Qt, as before.
+// --help, --version and --restore are answered before anything else,
+// without a display. Every other argument is left to Qt, as before.
 std::optional<int> answerInfoOption(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
+        const bool restoreWithValue = !std::strncmp(argv[i], "--restore=", 10);
+        if (restoreWithValue || !std::strcmp(argv[i], "--restore")) {
+            const QString file = restoreWithValue ? QFile::decodeName(argv[i] + 10)
+                                 : i + 1 < argc   ? QFile::decodeName(argv[i + 1])
+                                                  : QString();
+            QString said;
+            const int code = StoreGuard::restoreFromCommandLine(file, &said);
+            std::fputs(said.toUtf8().constData(), code == 0 ? stdout : stderr);
+            return code;
+        }
         if (!std::strcmp(argv[i], "-h") || !std::strcmp(argv[i], "--help")) {
             std::fputs(helpText().toUtf8().constData(), stdout);
             return 0;
@@ -109,5 +123,7 @@ int main(int argc, char **argv) {
     const bool started = flow.start();
     if (started && qEnvironmentVariableIsSet("VORLANE_STARTUP_PROBE"))
         flow.loginWindow()->installEventFilter(new FirstPaintProbe(&app));
-    return app.exec();
+    const int exitCode = app.exec();
+    flow.programEnds();
+    return exitCode;
 }

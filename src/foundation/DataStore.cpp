@@ -3,7 +3,6 @@
 #include "foundation/StoreDriver.h"
 
 #include <QAtomicInteger>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -79,29 +78,6 @@ QString StoreDriver::nameAsWritten(const QString &sql, const QString &reported) 
     return m.hasMatch() ? m.captured(1) : reported;
 }
 
-namespace {
-QMutex functionsMutex;
-QList<StoreFunctions::Function> &functionList() {
-    static QList<StoreFunctions::Function> list;
-    return list;
-}
-} // namespace
-
-void StoreFunctions::add(const Function &function) {
-    QMutexLocker lock(&functionsMutex);
-    for (Function &f : functionList()) {
-        if (f.name.compare(function.name, Qt::CaseInsensitive) == 0) {
-            f = function;
-            return;
-        }
-    }
-    functionList().append(function);
-}
-
-const QList<StoreFunctions::Function> &StoreFunctions::all() {
-    return functionList();
-}
-
 Connection::Connection(const QString &purpose)
     : name_(QStringLiteral("%1-%2").arg(purpose).arg(connectionCounter.fetchAndAddRelaxed(1))) {}
 
@@ -111,7 +87,30 @@ Connection::~Connection() {
 
 void Connection::replaceSession(std::shared_ptr<Session> session) {
     close();
+    try {
+        for (const Function &f : std::as_const(functions_))
+            session->addFunction(f);
+    } catch (const DbError &) {
+        session->close();
+        throw;
+    }
     session_ = std::move(session);
+}
+
+sqlite3 *Connection::sqliteHandle() const {
+    return isOpen() ? session_->sqliteHandle() : nullptr;
+}
+
+void Connection::addFunction(const char *name, int argCount, SqliteFunction sqlite,
+                             const QString &serverDefinition) const {
+    for (const Function &f : std::as_const(functions_)) {
+        if (f.name == name && f.argCount == argCount)
+            return;
+    }
+    const Function f{QByteArray(name), argCount, sqlite, serverDefinition};
+    if (isOpen())
+        session_->addFunction(f);
+    functions_.append(f);
 }
 
 Connection::Session &Connection::session() const {
@@ -262,6 +261,11 @@ QVariant RowStream::value(int column) const {
 QByteArrayView RowStream::utf8(int column) const {
     requireRow();
     return cursor_->utf8(column);
+}
+
+QString RowStream::text(int column) const {
+    requireRow();
+    return cursor_->text(column);
 }
 
 Transaction::Transaction(const Connection &conn) : conn_(conn) {

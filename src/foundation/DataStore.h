@@ -11,6 +11,9 @@
 #include <memory>
 #include <stdexcept>
 
+struct sqlite3_context;
+struct sqlite3_value;
+
 // A failed data store operation: a number, a description for the person at
 // the screen and, where the program acts on it, what kind of failure it was.
 // The numbers are SQLite's primary result codes; a database server's errors
@@ -127,6 +130,9 @@ public:
     QString fileName() const;
     // The file, or the server's address without the password: for messages.
     QString storeName() const;
+    // The SQLite handle, for a store copy that reads through this connection.
+    // Null while the connection is closed, and for a server.
+    struct sqlite3 *sqliteHandle() const;
 
     RecordSet open(const QString &sql, const QVariantList &params = {}) const;
     // The rows of a query one by one. Throws DbError.
@@ -160,6 +166,27 @@ public:
     // fills the tables meanwhile. (A server takes it with the next statement.)
     void lockSetup() const;
 
+    // A scalar SQL function of the program's own for the statements of this
+    // connection, one definition for each kind of store: the C function,
+    // registered on the SQLite handle now and again whenever the connection
+    // reopens; and for a server the statement that creates it ("create or
+    // replace function ...", no values in it), run (under the setup lock) when
+    // the database lacks the function. A name already added is left as it is.
+    // Throws DbError.
+    using SqliteFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
+    void addFunction(const char *name, int argCount, SqliteFunction sqlite,
+                     const QString &serverDefinition) const;
+    // A function for SQLite alone: a server database must have it already.
+    void addSqliteFunction(const char *name, int argCount, SqliteFunction function) const {
+        addFunction(name, argCount, function, QString());
+    }
+    struct Function {
+        QByteArray name;
+        int argCount;
+        SqliteFunction sqlite;
+        QString serverDefinition;
+    };
+
 private:
     friend class RecordSet;
     friend class RowStream;
@@ -175,25 +202,8 @@ private:
     Session &session() const;
     QString name_;
     std::shared_ptr<Session> session_;
+    mutable QVector<Function> functions_;
 };
-
-// Functions that statements may call beyond each engine's own, one
-// definition per driver: a C function put on every SQLite connection as it
-// opens, and the statement that creates it in a server database (run when the
-// tables are set up, and when a database that lacks it is opened). Register
-// before the first connection opens.
-namespace StoreFunctions {
-struct Function {
-    QString name;
-    // Puts the function on an SQLite connection (sqlite3_create_function_v2);
-    // returns SQLite's result code.
-    std::function<int(sqlite3 *db)> installOnSqlite;
-    // "create or replace function name(...) ..." for PostgreSQL; no values in it.
-    QString serverDefinition;
-};
-void add(const Function &function);
-const QList<Function> &all();
-} // namespace StoreFunctions
 
 // The rows of a running query, read one after the other. The statement is
 // given back when the stream ends (after its last row, or when it is
@@ -214,6 +224,9 @@ public:
     // A text column of the current row as UTF-8, without conversion or copy:
     // the bytes stay valid until the stream moves on.
     QByteArrayView utf8(int column) const;
+    // A column of the current row as text, empty for a stored null: what
+    // value(column).toString() gives, read without a QVariant in between.
+    QString text(int column) const;
 
 private:
     friend class Connection;

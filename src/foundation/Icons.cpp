@@ -28,6 +28,7 @@ QIcon Icons::function(const QString &name) {
         {QStringLiteral("部门设置"), QStringLiteral("fn-dept")},
         {QStringLiteral("权限设置"), QStringLiteral("fn-rights")},
         {QStringLiteral("打印送货"), QStringLiteral("fn-tickets")},
+        {QStringLiteral("送货汇总"), QStringLiteral("fn-summary")},
         {QStringLiteral("外观设置"), QStringLiteral("fn-style")},
     };
     const QString file = files.value(name.trimmed());

@@ -539,6 +539,40 @@ public:
         begunOnServer_ = false;
     }
 
+    // The database keeps its functions: one it lacks is created once, under
+    // the setup lock so that two PCs never create it at the same moment.
+    void addFunction(const Connection::Function &f) override {
+        if (f.serverDefinition.isEmpty())
+            return;
+        const QString present =
+            QStringLiteral("select p.proname from pg_proc p join pg_namespace n on n.oid = "
+                           "p.pronamespace where n.nspname = current_schema() and p.proname = ?");
+        const QVariantList name{QString::fromUtf8(f.name).toLower()};
+        auto lacking = [&] {
+            std::shared_ptr<PgPrepared> used;
+            PGresult *res = exec(present, name, &used);
+            const bool none = PQntuples(res) == 0;
+            PQclear(res);
+            return none;
+        };
+        if (!lacking())
+            return;
+        const bool own = !inTransaction_;
+        if (own)
+            begin();
+        try {
+            lock(Lock::Setup, QString());
+            if (lacking())
+                execute(f.serverDefinition, {});
+            if (own)
+                commit();
+        } catch (const DbError &) {
+            if (own)
+                rollback();
+            throw;
+        }
+    }
+
     void lock(Lock lock, const QString &name) override {
         const QString key =
             lock == Lock::Numbering ? QStringLiteral("number:") + name : QStringLiteral("setup");

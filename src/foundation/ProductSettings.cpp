@@ -26,3 +26,9 @@ QString ProductSettings::helpPage() {
 QString ProductSettings::contactPhone() {
     return value(QStringLiteral("ContactPhone"));
 }
+
+int ProductSettings::backupCopies() {
+    bool ok = false;
+    const int copies = value(QStringLiteral("BackupCopies")).trimmed().toInt(&ok);
+    return ok && copies >= 1 ? copies : 30;
+}

@@ -3,13 +3,16 @@
 #include <QString>
 
 // The product's own settings: the initial password that the login window
-// names, the web site, the help page and the contact number. They live in
-// vorlane.ini (section "Product") in the program's home; a key missing there
-// takes the value of the copy shipped with the program.
+// names, the web site, the help page, the contact number and the number of
+// store copies kept. They live in vorlane.ini (section "Product") in the
+// program's home; a key missing there takes the value of the copy shipped
+// with the program.
 namespace ProductSettings {
 QString initialPassword();
 QString webSite();
 QString helpPage();
 QString contactPhone();
+// How many copies of the store are kept in backup/: a whole number from 1; 30.
+int backupCopies();
 QString value(const QString &key);
 } // namespace ProductSettings

@@ -8,6 +8,8 @@
 #include <QPrinterInfo>
 #include <QQueue>
 
+#include <optional>
+
 namespace {
 
 struct FileDialogRecorder {
@@ -27,6 +29,8 @@ struct PrinterRedirect {
     bool recording = false;
     QQueue<std::function<bool(QPrinter &)>> setups;
     int setupCount = 0;
+    std::optional<QStringList> names;
+    QStringList acquired;
 };
 
 PrinterRedirect &printerRedirect() {
@@ -95,6 +99,10 @@ QStringList FileDialogs::Test::captions() {
 }
 
 std::unique_ptr<QPrinter> PrinterSeam::acquire(QString *error) {
+    return acquireNamed(QString(), error);
+}
+
+std::unique_ptr<QPrinter> PrinterSeam::acquireNamed(const QString &name, QString *error) {
     PrinterRedirect &r = printerRedirect();
     if (!r.failure.isEmpty()) {
         if (error)
@@ -103,6 +111,7 @@ std::unique_ptr<QPrinter> PrinterSeam::acquire(QString *error) {
         return nullptr;
     }
     if (!r.pdf.isEmpty()) {
+        r.acquired << name;
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(r.pdf);
@@ -111,13 +120,20 @@ std::unique_ptr<QPrinter> PrinterSeam::acquire(QString *error) {
         printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         return printer;
     }
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const QPrinterInfo info =
+        name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     if (info.isNull()) {
         if (error)
-            *error = QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。");
+            *error = name.isEmpty() ? QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。")
+                                    : QStringLiteral("没有找到打印机“%1”。").arg(name);
         return nullptr;
     }
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+QStringList PrinterSeam::printerNames() {
+    const PrinterRedirect &r = printerRedirect();
+    return r.names ? *r.names : QPrinterInfo::availablePrinterNames();
 }
 
 bool PrinterSeam::setup(QWidget *parent, QPrinter *printer) {
@@ -139,12 +155,14 @@ void PrinterSeam::Test::startRecording() {
     r.recording = true;
     r.setups.clear();
     r.setupCount = 0;
+    r.names.reset();
 }
 void PrinterSeam::Test::stopRecording() {
     PrinterRedirect &r = printerRedirect();
     r.recording = false;
     r.setups.clear();
     r.setupCount = 0;
+    r.names.reset();
 }
 void PrinterSeam::Test::queueSetup(std::function<bool(QPrinter &)> choice) {
     printerRedirect().setups.enqueue(std::move(choice));
@@ -155,6 +173,13 @@ int PrinterSeam::Test::setupCount() {
 
 void PrinterSeam::Test::redirectToPdf(const QString &pdfFile) {
     printerRedirect().pdf = pdfFile;
+    printerRedirect().acquired.clear();
+}
+void PrinterSeam::Test::setPrinterNames(const QStringList &names) {
+    printerRedirect().names = names;
+}
+QStringList PrinterSeam::Test::acquiredNames() {
+    return printerRedirect().acquired;
 }
 void PrinterSeam::Test::failWith(const QString &error) {
     printerRedirect().failure = error;

@@ -25,11 +25,17 @@ QStringList captions();
 } // namespace Test
 } // namespace FileDialogs
 
-// The printer. The program prints on the default printer; tests send every
-// page to a PDF file through the same drawing code.
+// The printer. The program prints on the default printer or on a printer
+// chosen by name; tests send every page to a PDF file through the same
+// drawing code, and may say which printers are installed.
 namespace PrinterSeam {
 // A printer ready for painting, or null with a Chinese explanation.
 std::unique_ptr<QPrinter> acquire(QString *error);
+// The printer of that name, ready for painting; empty text is the default
+// printer. Null with a Chinese explanation.
+std::unique_ptr<QPrinter> acquireNamed(const QString &name, QString *error);
+// The names of the printers installed on this computer.
+QStringList printerNames();
 // The printer dialog: a person chooses the printer and its paper for the
 // printer given. True when accepted.
 bool setup(QWidget *parent, QPrinter *printer);
@@ -44,6 +50,10 @@ void startRecording();
 void stopRecording();
 void queueSetup(std::function<bool(QPrinter &)> choice);
 int setupCount(); // printer dialogs opened while recording
+// While set, these are the printers installed on this computer.
+void setPrinterNames(const QStringList &names);
+// The printers asked for while redirected, by name ("" the default printer).
+QStringList acquiredNames();
 } // namespace Test
 } // namespace PrinterSeam
 

@@ -206,6 +206,19 @@ public:
         return QByteArrayView(text, sqlite3_column_bytes(stmt, column));
     }
 
+    QString text(int column) const override {
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+            return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+        }
+        case SQLITE_NULL:
+            return QString(QLatin1String(""));
+        default:
+            return value(column).toString(); // a number is written as Qt writes it
+        }
+    }
+
     // SQLite prepares a statement anew after a change of the tables (a column
     // added or dropped): the columns are noted again then.
     std::shared_ptr<const StoreColumns> columns() override {
@@ -317,6 +330,18 @@ public:
             throw StoreDriver::notOpen();
     }
 
+    void addFunction(const Connection::Function &f) override {
+        if (!f.sqlite)
+            return;
+        const int rc = sqlite3_create_function_v2(db, f.name.constData(), f.argCount,
+                                                  SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                                  nullptr, f.sqlite, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(db, rc);
+    }
+
+    sqlite3 *sqliteHandle() const override { return db; }
+
 private:
     QHash<QString, std::vector<std::shared_ptr<SqliteStatement>>> statements;
     int kept = 0;
@@ -411,13 +436,6 @@ std::shared_ptr<Connection::Session> StoreDriver::openSqlite(const QString &file
         session->execute(QStringLiteral("PRAGMA synchronous = FULL"), {});
         // Reading the catalogue tells a store from a file that is none.
         session->execute(QStringLiteral("select count(*) from sqlite_master"), {});
-        for (const StoreFunctions::Function &f : StoreFunctions::all()) {
-            if (!f.installOnSqlite)
-                continue;
-            const int installed = f.installOnSqlite(session->db);
-            if (installed != SQLITE_OK)
-                throw sqliteError(session->db, installed);
-        }
     } catch (const DbError &e) {
         session->close();
         throw DbError(e.number(), QStringLiteral("无法打开数据库文件：%1\n%2").arg(file, e.description()),

@@ -34,6 +34,11 @@ public:
     // Columns of the current row (the caller checks that there is one).
     virtual QVariant value(int column) const = 0;
     virtual QByteArrayView utf8(int column) const = 0;
+    // What value(column).toString() gives, empty for a null.
+    virtual QString text(int column) const {
+        const QVariant v = value(column);
+        return v.isNull() ? QString(QLatin1String("")) : v.toString();
+    }
     // The names of the statement's columns, also after the run is over.
     virtual std::shared_ptr<const StoreColumns> columns() = 0;
 };
@@ -64,6 +69,10 @@ public:
 
     enum class Lock { Numbering, Setup };
     virtual void lock(Lock lock, const QString &name) = 0;
+
+    // A function of the program's own (Connection::addFunction).
+    virtual void addFunction(const Connection::Function &function) = 0;
+    virtual sqlite3 *sqliteHandle() const { return nullptr; }
 };
 
 namespace StoreDriver {

@@ -44,7 +44,6 @@ const char *const indexStatements[] = {
     "create index AccInfo_MModule on AccInfo (MModule, FunName)",
     "create index SoftMod_ModId on SoftMod (ModId)",
     "create unique index TranMain_SBNO on TranMain (SBNO)",
-    "create index TranMain_SBDate on TranMain (SBDate, SBNO)",
     "create index TranSub_SBNO on TranSub (SBNO)",
     "create unique index ComSet_CFN on ComSet (CFN)",
     "create unique index REPORTINFO_R_NO on REPORTINFO (R_NO)",
@@ -83,10 +82,149 @@ struct Function {
 const Function catalogue[] = {
     {"sys01", "用户设置", "MSys", "01", "基础资料"}, {"sys03", "部门设置", "MSys", "01", "基础资料"},
     {"sys02", "权限设置", "MSys", "02", "系统管理"}, {"sys04", "外观设置", "MSys", "02", "系统管理"},
-    {"out01", "打印送货", "MOut", "11", "送货管理"},
+    {"out01", "打印送货", "MOut", "11", "送货管理"}, {"out02", "送货汇总", "MOut", "11", "送货管理"},
 };
 
+// Added to stores made before the delivery summary existed.
+const Function &summaryFunction = catalogue[5];
+
+struct Report {
+    const char *id;
+    const char *file;
+    const char *title;
+};
+
+const Report reports[] = {
+    {"User", "UserList.rpt", "用户列表"},
+    {"Dept", "DeptList.rpt", "部门列表"},
+    {"OutSum", "OutSum.rpt", "送货汇总"},
+};
+
+// The production date search and the delivery summary read the heads by date.
+const char *const dateIndexStatement = "create index TranMain_SBDate on TranMain (SBDate, SBNO)";
+
 const QString administrator = QStringLiteral("admin");
+
+QString text(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+void insertReport(const Connection &conn, const Report &r) {
+    conn.execute(
+        QStringLiteral("insert into REPORTINFO (R_NO, r_chk, r_name, r_path, R_DESC) values (?, ?, ?, ?, ?)"),
+        {text(r.id), 0, text(r.file), QString(QLatin1String("")), text(r.title)});
+}
+
+bool exists(const Connection &conn, const QString &sql, const QVariantList &params) {
+    return conn.open(sql, params).recordCount() > 0;
+}
+
+// What a store made by an earlier version lacks, as the statements that add it.
+struct Upgrade {
+    bool summaryFunction = false; // the catalogue row and the administrator's rights
+    bool summaryReport = false;
+    bool dateIndex = false;
+    bool needed() const { return summaryFunction || summaryReport || dateIndex; }
+};
+
+Upgrade missingParts(const Connection &conn) {
+    Upgrade u;
+    u.summaryFunction =
+        !exists(conn, QStringLiteral("select FunCode from AccInfo where FunCode = ? or FunName = ?"),
+                {text(summaryFunction.code), text(summaryFunction.name)});
+    u.summaryReport =
+        !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[2].id)});
+    // Any index that starts with the date serves; its name does not matter.
+    if (conn.kind() == StoreKind::Server)
+        u.dateIndex =
+            !exists(conn,
+                    QStringLiteral("select i.indexrelid from pg_index i"
+                                   " join pg_class c on c.oid = i.indrelid"
+                                   " join pg_namespace n on n.oid = c.relnamespace"
+                                   " join pg_attribute a on a.attrelid = c.oid and a.attnum = i.indkey[0]"
+                                   " where n.nspname = current_schema() and c.relname = lower(?)"
+                                   " and a.attname = lower(?)"),
+                    {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
+    else
+        u.dateIndex = !exists(conn,
+                              QStringLiteral("select il.name from pragma_index_list(?) il"
+                                             " join pragma_index_info(il.name) ii on ii.seqno = 0"
+                                             " where ii.name = ? collate nocase"),
+                              {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
+    return u;
+}
+
+const QString insertUserAcc =
+    QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName,"
+                   " FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow)"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString insertAccInfo = QStringLiteral(
+    "insert into AccInfo (FunCode, FunName, MModule, MType, MTypeName) values (?, ?, ?, ?, ?)");
+
+// A catalogue row with every right for the administrator.
+void addFunction(const Connection &conn, const QVariantList &row) {
+    conn.execute(insertAccInfo, row);
+    if (exists(conn, QStringLiteral("select FunCode from UserAcc where UserId = ? and FunCode = ?"),
+               {administrator, row.at(0)}))
+        return;
+    const QString yes = QStringLiteral("1");
+    conn.execute(insertUserAcc,
+                 QVariantList{administrator} + row + QVariantList{yes, yes, yes, yes, yes, yes});
+}
+
+void createTablesAndRows(const Connection &conn) {
+    for (const Table &t : tables)
+        conn.execute(createStatement(t, conn.kind()));
+    for (const char *sql : indexStatements)
+        conn.execute(QString::fromUtf8(sql));
+    conn.execute(QString::fromUtf8(dateIndexStatement));
+
+    conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
+                 {101, QStringLiteral("系统模块")});
+    conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
+                 {102, QStringLiteral("送货模块")});
+
+    for (const Function &f : catalogue)
+        addFunction(conn, {text(f.code), text(f.name), text(f.module), text(f.type), text(f.typeName)});
+
+    conn.execute(
+        QStringLiteral("insert into UserInfo (UserId, UserName, UserDept, UserPwd) values (?, ?, ?, ?)"),
+        {administrator, QStringLiteral("系统管理员"), QString(QLatin1String("")),
+         Passwords::hash(ProductSettings::initialPassword())});
+
+    for (const Report &r : reports)
+        insertReport(conn, r);
+}
+
+void addMissingParts(const Connection &conn) {
+    // Only read while nothing is missing: a current store is never written.
+    if (!missingParts(conn).needed())
+        return;
+    // The write lock (a server's setup lock) first: a second program
+    // starting at the same moment waits, then finds everything in place.
+    Transaction t(conn);
+    conn.lockSetup();
+    const Upgrade u = missingParts(conn);
+    if (u.summaryFunction) {
+        const Function &f = summaryFunction;
+        QString type = text(f.type), typeName = text(f.typeName);
+        // In the group of 打印送货 when the store has it elsewhere.
+        const RecordSet tickets = conn.open(
+            QStringLiteral(
+                "select MType, MTypeName from AccInfo where FunName = ? and MModule = ? order by FunCode"),
+            {QStringLiteral("打印送货"), text(f.module)});
+        if (tickets.recordCount() && !tickets.value(QStringLiteral("MType")).toString().isEmpty()) {
+            type = tickets.value(QStringLiteral("MType")).toString();
+            typeName = tickets.value(QStringLiteral("MTypeName")).toString();
+        }
+        addFunction(conn, {text(f.code), text(f.name), text(f.module), type, typeName});
+    }
+    if (u.summaryReport)
+        insertReport(conn, reports[2]);
+    if (u.dateIndex)
+        conn.execute(text(dateIndexStatement));
+    t.commit();
+}
 
 // The tables of a server database's schema with their columns, names in lower case.
 QHash<QString, QSet<QString>> serverTables(const Connection &conn) {
@@ -147,45 +285,6 @@ QString differenceFromOurs(const QHash<QString, QSet<QString>> &found, bool chec
     return {};
 }
 
-// Creates the server functions that the database lacks, under the setup lock.
-void createMissingFunctions(const Connection &conn, bool inOwnTransaction) {
-    QList<StoreFunctions::Function> wanted;
-    for (const StoreFunctions::Function &f : StoreFunctions::all()) {
-        if (!f.serverDefinition.isEmpty())
-            wanted << f;
-    }
-    if (wanted.isEmpty())
-        return;
-    auto missing = [&] {
-        QSet<QString> present;
-        RowStream rows =
-            conn.stream(QStringLiteral("select p.proname from pg_proc p join pg_namespace n"
-                                       " on n.oid = p.pronamespace where n.nspname = current_schema()"));
-        while (rows.next())
-            present.insert(rows.value(0).toString().toLower());
-        QList<StoreFunctions::Function> lacking;
-        for (const StoreFunctions::Function &f : wanted) {
-            if (!present.contains(f.name.toLower()))
-                lacking << f;
-        }
-        return lacking;
-    };
-    if (missing().isEmpty())
-        return;
-    auto create = [&] {
-        conn.lockSetup();
-        for (const StoreFunctions::Function &f : missing())
-            conn.execute(f.serverDefinition);
-    };
-    if (!inOwnTransaction) {
-        create();
-        return;
-    }
-    Transaction t(conn);
-    create();
-    t.commit();
-}
-
 } // namespace
 
 QStringList StoreSchema::tableNames() {
@@ -217,46 +316,11 @@ bool StoreSchema::holdsWholeNumbers(const QString &table, const QString &column)
 }
 
 void StoreSchema::createTablesAndRows(const Connection &conn) {
-    for (const Table &t : tables)
-        conn.execute(createStatement(t, conn.kind()));
-    for (const char *sql : indexStatements)
-        conn.execute(QString::fromUtf8(sql));
-
-    conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
-                 {101, QStringLiteral("系统模块")});
-    conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
-                 {102, QStringLiteral("送货模块")});
-
-    for (const Function &f : catalogue) {
-        const QVariantList row{QString::fromUtf8(f.code), QString::fromUtf8(f.name),
-                               QString::fromUtf8(f.module), QString::fromUtf8(f.type),
-                               QString::fromUtf8(f.typeName)};
-        conn.execute(QStringLiteral("insert into AccInfo (FunCode, FunName, MModule, MType, MTypeName) "
-                                    "values (?, ?, ?, ?, ?)"),
-                     row);
-        const QString yes = QStringLiteral("1");
-        conn.execute(
-            QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName,"
-                           " FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow)"
-                           " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            QVariantList{administrator} + row + QVariantList{yes, yes, yes, yes, yes, yes});
-    }
-
-    conn.execute(
-        QStringLiteral("insert into UserInfo (UserId, UserName, UserDept, UserPwd) values (?, ?, ?, ?)"),
-        {administrator, QStringLiteral("系统管理员"), QString(QLatin1String("")),
-         Passwords::hash(ProductSettings::initialPassword())});
-
-    const QString insertReport =
-        QStringLiteral("insert into REPORTINFO (R_NO, r_chk, r_name, r_path, R_DESC) values (?, ?, ?, ?, ?)");
-    conn.execute(insertReport, {QStringLiteral("User"), 0, QStringLiteral("UserList.rpt"),
-                                QString(QLatin1String("")), QStringLiteral("用户列表")});
-    conn.execute(insertReport, {QStringLiteral("Dept"), 0, QStringLiteral("DeptList.rpt"),
-                                QString(QLatin1String("")), QStringLiteral("部门列表")});
+    ::createTablesAndRows(conn);
 }
 
 void StoreSchema::createStore(const QString &file) {
-    createStoreWith(file, createTablesAndRows);
+    createStoreWith(file, ::createTablesAndRows);
 }
 
 void StoreSchema::createStoreWith(const QString &file, const std::function<void(const Connection &)> &fill) {
@@ -286,6 +350,16 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
     }
 }
 
+void StoreSchema::upgrade(const Connection &conn) {
+    try {
+        addMissingParts(conn);
+    } catch (const DbError &e) {
+        throw DbError(e.number(),
+                      QStringLiteral("无法为本版本更新数据库：%1\n%2").arg(conn.storeName(), e.description()),
+                      e.extendedNumber());
+    }
+}
+
 void StoreSchema::checkTables(const Connection &conn) {
     if (conn.kind() == StoreKind::Server) {
         const QHash<QString, QSet<QString>> found = serverTables(conn);
@@ -299,7 +373,6 @@ void StoreSchema::checkTables(const Connection &conn) {
         if (!difference.isEmpty())
             throw DbError(SqliteCode::NotADb,
                           QStringLiteral("数据库服务器上的数据库“%1”%2").arg(databaseName(conn), difference));
-        createMissingFunctions(conn, true);
         return;
     }
     const RecordSet rs =
@@ -332,12 +405,10 @@ StoreSchema::ServerSetup StoreSchema::setUpServer(const Connection &conn) {
                           QStringLiteral("数据库服务器上的数据库“%1”%2为了不改动其中的数据，程序没有使用它，"
                                          "也没有改动它。请为本系统另建一个空的数据库。")
                               .arg(databaseName(conn), difference));
-        createMissingFunctions(conn, false);
         t.commit();
         return ServerSetup::Found;
     }
-    createTablesAndRows(conn);
-    createMissingFunctions(conn, false);
+    ::createTablesAndRows(conn);
     t.commit();
     return ServerSetup::Created;
 }

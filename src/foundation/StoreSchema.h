@@ -33,9 +33,15 @@ void createStoreWith(const QString &file, const std::function<void(const Connect
 void createTablesAndRows(const Connection &conn);
 
 // Throws DbError naming the tables that an opened store lacks (a file), or
-// saying that a server database holds none of them or not all. A server
-// database that lacks one of the functions of StoreFunctions gets it.
+// saying that a server database holds none of them or not all.
 void checkTables(const Connection &conn);
+
+// Adds to a store made by an earlier version what this one needs, without
+// touching any other row: the function 送货汇总 (out02) in the catalogue with
+// every right for the administrator (others get it granted), the report row
+// of the delivery summary and an index of the heads by production date. A
+// store that has them all is only read. Throws DbError.
+void upgrade(const Connection &conn);
 
 // What the setup of a server database found.
 enum class ServerSetup {

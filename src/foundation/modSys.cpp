@@ -2,6 +2,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/IniFile.h"
+#include "foundation/StoreBackup.h"
 #include "foundation/StoreSchema.h"
 #include "foundation/StoreSetting.h"
 
@@ -23,6 +24,7 @@ Connection &ReportConn = *new Connection(QStringLiteral("ReportConn"));
 QString OpenDataStore() {
     const QString home = AppHome::path();
     IniPath = home + QStringLiteral("/login.ini");
+    StoreCopy::connectionClosing(DataConn.sqliteHandle());
     DataConn.close();
     try {
         // A server chosen for this PC is used or its failure reported: falling
@@ -32,6 +34,7 @@ QString OpenDataStore() {
             try {
                 DataConn.openServer(choice.server);
                 StoreSchema::checkTables(DataConn);
+                StoreSchema::upgrade(DataConn);
             } catch (const DbError &e) {
                 throw DbError(e.kind(), e.number(),
                               e.description() +
@@ -43,6 +46,7 @@ QString OpenDataStore() {
                 StoreSchema::createStore(store);
             DataConn.openSqliteFile(store);
             StoreSchema::checkTables(DataConn);
+            StoreSchema::upgrade(DataConn);
         }
         ReportPath = home + QStringLiteral("/rpt/");
         return {};
@@ -53,6 +57,7 @@ QString OpenDataStore() {
 }
 
 void ReleaseConnections() {
+    StoreCopy::connectionClosing(DataConn.sqliteHandle());
     DataConn.close();
     ReportConn.close();
 }

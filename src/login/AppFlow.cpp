@@ -1,5 +1,8 @@
 #include "login/AppFlow.h"
 
+#include "foundation/AppHome.h"
+#include "foundation/MsgBox.h"
+#include "foundation/modSys.h"
 #include "login/frmDBSet.h"
 #include "login/frmLogin.h"
 #include "login/frmMain.h"
@@ -7,6 +10,14 @@
 AppFlow::AppFlow(QObject *parent) : QObject(parent) {}
 
 bool AppFlow::start() {
+    QString why;
+    if (!guard_.checkAtStart(&why)) {
+        // Set as opening the store sets it: the database settings are written there.
+        modSys::IniPath = AppHome::filePath(QStringLiteral("login.ini"));
+        MsgBox::warning(nullptr, why, QStringLiteral("初始化设置"));
+        storeUnavailable();
+        return false;
+    }
     login_ = new frmLogin;
     connect(login_, &frmLogin::loggedIn, this, &AppFlow::showMainWindow);
     connect(login_, &frmLogin::storeUnavailable, this, &AppFlow::storeUnavailable);
@@ -14,7 +25,12 @@ bool AppFlow::start() {
     if (!login_->Load())
         return false;
     login_->show();
+    guard_.storeOpened();
     return true;
+}
+
+void AppFlow::programEnds() {
+    guard_.programEnds();
 }
 
 void AppFlow::showMainWindow() {

@@ -22,6 +22,9 @@ const QList<Table> &tables() {
         {"DeptInfo",
          {QStringLiteral("DeptId"), QStringLiteral("DeptName"), QStringLiteral("ParentDept"),
           QStringLiteral("Remark")}},
+        {"OutSum",
+         {QStringLiteral("GroupName"), QStringLiteral("Tickets"), QStringLiteral("Volume"),
+          QStringLiteral("Uncounted")}},
     };
     return list;
 }

@@ -13,6 +13,8 @@
 // holds "code name"):
 //   UserInfo: UserId, UserName, UserDept, Remark
 //   DeptInfo: DeptId, DeptName, ParentDept, Remark
+// and the delivery summary copies its grid, the keys of a row joined by " / ":
+//   OutSum: GroupName, Tickets, Volume, Uncounted
 namespace ReportStore {
 
 // Full path of the report store file.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 class Connection;
@@ -21,6 +22,9 @@ public:
     // text, in ascending number order. Throws DbError.
     static TicketCursor search(const Connection &conn, const QString &column, const QString &from,
                                const QString &to);
+    // The numbers that a statement gives in its first column, in its order
+    // (another window's choice of heads, in number order). Throws DbError.
+    static TicketCursor select(const Connection &conn, const QString &sql, const QVariantList &params);
 
     bool isOpen() const { return open_; }
     int count() const { return static_cast<int>(offsets_.size()) - 1; }

@@ -49,6 +49,39 @@ QString now() {
     return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// What a shown ticket is read by: its head and its body, by number, with
+// the columns shown (in the order of the boxes).
+const QString &headSql() {
+    static const QString sql = QStringLiteral("select SBNO, SBDate, FactId from TranMain where SBNO = ?");
+    return sql;
+}
+
+const QString &bodySql() {
+    static const QString sql = QStringLiteral("select %1 from TranSub where SBNO = ?")
+                                   .arg(TicketForm::BodyColumns().join(QStringLiteral(", ")));
+    return sql;
+}
+
+// The stored production date (yyyymmdd) as the date picker takes it; not
+// valid when it is no date. Eight digits, the form every saved ticket has,
+// are read directly: through a date format they cost a sixth of showing a
+// ticket. Any other text is read as before, through the format.
+QDate storedDate(const QString &sbdate) {
+    if (sbdate.size() == 8) {
+        int value[8];
+        bool digits = true;
+        for (int i = 0; i < 8 && digits; ++i) {
+            const char16_t c = sbdate.at(i).unicode();
+            digits = c >= u'0' && c <= u'9';
+            value[i] = c - u'0';
+        }
+        if (digits)
+            return QDate(value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3],
+                         value[4] * 10 + value[5], value[6] * 10 + value[7]);
+    }
+    return QDate::fromString(FormatDateStr(sbdate), QStringLiteral("yyyy-MM-dd"));
+}
+
 } // namespace
 
 QString TicketForm::BoxCaption(int box) {
@@ -163,31 +196,31 @@ void TicketForm::ShowTicketRow() {
     QString badDate;
     QStringList problems;
     try {
-        const RecordSet head =
-            DataConn.open(QStringLiteral("select * from TranMain where SBNO = ?"), {number});
-        if (head.recordCount() == 0)
+        // The head stays open while the body is read: both are read at one
+        // moment, under one read lock of the store taken once.
+        RowStream head = DataConn.stream(headSql(), {number});
+        if (!head.next())
             throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
-        texts[0] = NullToStr(head.value(QStringLiteral("SBNO"))).toString();
-        const QString sbdate = NullToStr(head.value(QStringLiteral("SBDate"))).toString();
-        texts[1] = NullToStr(head.value(QStringLiteral("FactId"))).toString();
-        date = QDate::fromString(FormatDateStr(sbdate), QStringLiteral("yyyy-MM-dd"));
+        texts[0] = head.text(0);
+        const QString sbdate = head.text(1);
+        texts[1] = head.text(2);
+        date = storedDate(sbdate);
         if (!date.isValid() || date.year() < 1601) {
             date = QDate();
             badDate = sbdate;
             problems << QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(texts[0], sbdate);
         }
-        const RecordSet body =
-            DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {texts[0]});
-        if (body.recordCount()) {
-            const QStringList &columns = BodyColumns();
-            for (int i = 0; i < columns.size(); ++i)
-                texts[2 + i] = NullToStr(body.value(columns[i])).toString();
+        // The first body row; a ticket has one.
+        RowStream body = DataConn.stream(bodySql(), {texts[0]});
+        if (body.next()) {
+            for (int i = 2; i < BoxCount; ++i)
+                texts[i] = body.text(i - 2);
         }
     } catch (const DbError &e) {
         problems << e.description();
     }
     for (int i = 0; i < BoxCount; ++i)
-        boxes_[i] = texts[i];
+        boxes_[i] = std::move(texts[i]);
     date_ = date;
     unreadableDate_ = badDate;
     setUnreadable(!problems.isEmpty());
@@ -206,6 +239,20 @@ int TicketForm::ShowSearchResult(TicketCursor found) {
     rs_out = std::move(found);
     RsFirst();
     return count;
+}
+
+bool TicketForm::BrowseTickets(TicketCursor found) {
+    if (adding_ || editing_) {
+        say(QStringLiteral("正在%1送货单，请先存档或放弃，再查看其他送货单。")
+                .arg(adding_ ? QStringLiteral("新增") : QStringLiteral("更新")),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    // As 查询 does before its dialog opens.
+    ToolbarBrowse();
+    ClearFields();
+    ShowSearchResult(std::move(found));
+    return true;
 }
 
 void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
@@ -408,6 +455,8 @@ void TicketForm::ToolbarClick(const QString &key) {
         Q_EMIT searchRequested();
     } else if (key == QLatin1String("print")) {
         Q_EMIT printRequested();
+    } else if (key == PreviewKey()) {
+        Q_EMIT previewRequested();
     } else if (key == QLatin1String("first")) {
         RsFirst();
     } else if (key == QLatin1String("prev")) {

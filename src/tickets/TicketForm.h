@@ -28,6 +28,8 @@ public:
     static const QStringList &BodyColumns();
     // The fourteen keys the toolbar states set, in the order they are set.
     static const QStringList &ToolbarKeys();
+    // 预览 stands beside 打印 and is enabled whenever 打印 is.
+    static QString PreviewKey() { return QStringLiteral("preview"); }
 
     explicit TicketForm(QObject *parent = nullptr);
 
@@ -51,7 +53,9 @@ public:
     bool shownWhole() const { return !unreadable_; }
 
     bool isReadOnly(int box) const { return box == 0 || locked_; }
-    bool isEnabled(const QString &key) const { return enabled_.value(key, false); }
+    bool isEnabled(const QString &key) const {
+        return enabled_.value(key == PreviewKey() ? QStringLiteral("print") : key, false);
+    }
     bool adding() const { return adding_; }
     bool editing() const { return editing_; }
 
@@ -81,6 +85,10 @@ public:
     // tickets become the browsing cursor and the first is shown; when nothing
     // was found, "没有查询到数据" and the initial toolbar. Returns the number found.
     int ShowSearchResult(TicketCursor found);
+    // Tickets another window chose (the delivery summary's groups), shown as
+    // the end of a search shows them. Refused with a message while a ticket
+    // is being added or changed, so that nothing typed is lost: then false.
+    bool BrowseTickets(TicketCursor found);
     // The search dialog's caption, the title of what it says.
     static QString SearchCaption() { return QStringLiteral("查询送货单"); }
 
@@ -100,9 +108,11 @@ public:
 Q_SIGNALS:
     // The boxes, locks, date or toolbar changed.
     void changed();
-    // The window opens the search dialog, prints the shown ticket, closes.
+    // The window opens the search dialog, prints the shown ticket, shows its
+    // print preview, closes.
     void searchRequested();
     void printRequested();
+    void previewRequested();
     void closeRequested();
 
 private:

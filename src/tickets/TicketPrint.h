@@ -5,13 +5,17 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TicketForm;
 
 // Where the texts of a printed ticket go: 25 texts at fixed places in
 // millimetres from the top left corner of the printer's drawing area,
-// shifted by the print offsets.
+// shifted by the print offsets. The printer, the preview and the
+// calibration page all take their places from here.
 namespace TicketPrint {
+
+inline constexpr int PlaceCount = 25;
 
 struct Placed {
     QString text;
@@ -22,8 +26,21 @@ struct Placed {
 // A place rounded to whole millimetres, halves to the even number.
 double RoundHalfEven(double millimetres);
 
-// The texts of the shown ticket, in printing order, at V + dy and H + dx.
+// The 25 texts of the shown ticket in printing order: txt(1), the date
+// picker's value as yyyymmdd, then txt(2) .. txt(24).
+QStringList Texts(const TicketForm &form);
+// Texts given in printing order (missing ones empty) at V + dy and H + dx.
+QList<Placed> Layout(const QStringList &texts, const TicketSettings::PrintOffsets &offsets);
+// The texts of the shown ticket at their places.
 QList<Placed> Layout(const TicketForm &form, const TicketSettings::PrintOffsets &offsets);
+// The places themselves, each carrying its number "1" .. "25" (the
+// calibration page).
+QList<Placed> Marks(const TicketSettings::PrintOffsets &offsets);
+// The caption of the box printed at a place (0-based), as the window shows it.
+QString PlaceCaption(int place);
+// A made-up ticket in printing order, for showing the places when the
+// window shows none; the date is the one given.
+QStringList SampleTexts(const QDate &date);
 
 // Millimetres to twips (1440 per inch).
 double MillimetresToTwips(double millimetres);

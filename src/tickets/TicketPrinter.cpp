@@ -3,23 +3,69 @@
 #include "foundation/DataStore.h"
 #include "foundation/Seams.h"
 #include "tickets/TicketForm.h"
-#include "tickets/TicketPrint.h"
+#include "tickets/TicketPage.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 
 #include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr double farOff = 10000; // millimetres: nothing placed this far off the page is visible
+
+QFont songFont(double points) {
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(points);
+    font.setBold(false);
+    return font;
+}
+
+// One page on the printer, painted from the drawing area's corner.
+bool printPage(QPrinter &printer, const QString &what, const QString &docName,
+               const std::function<void(QPainter &)> &paint, QString *error) {
+    printer.setDocName(docName);
+    printer.setFullPage(false);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        *error = QStringLiteral("打印机无法开始打印，请检查打印机是否已连接并开启。");
+        return false;
+    }
+    paint(painter);
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        *error = QStringLiteral("打印机报告了错误，%1可能没有打印出来，请检查打印机。").arg(what);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<QPrinter> TicketPrinter::Acquire(const QString &chosen, QString *error, QString *fallback) {
+    if (chosen.isEmpty())
+        return PrinterSeam::acquire(error);
+    if (PrinterSeam::printerNames().contains(chosen)) {
+        QString ignored;
+        if (std::unique_ptr<QPrinter> printer = PrinterSeam::acquireNamed(chosen, &ignored))
+            return printer;
+    }
+    std::unique_ptr<QPrinter> printer = PrinterSeam::acquire(error);
+    if (!printer)
+        *error = QStringLiteral("没有找到送货单打印机“%1”。\n").arg(chosen) + *error;
+    else if (fallback)
+        *fallback = QStringLiteral("没有找到送货单打印机“%1”，已改用默认打印机。").arg(chosen);
+    return printer;
+}
 
 void TicketPrinter::PrintSTR(QPainter &painter, double intY, double intX, const QString &text,
                              const float &pSize, const float &Top, const float &left) {
     const double x = TicketPrint::RoundHalfEven(intX + left);
     const double y = TicketPrint::RoundHalfEven(intY + Top);
-    if (text.isEmpty() || std::abs(x) > 10000 || std::abs(y) > 10000)
+    if (text.isEmpty() || std::abs(x) > farOff || std::abs(y) > farOff)
         return; // nothing visible
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSizeF(pSize);
-    font.setBold(false);
+    const QFont font = songFont(pSize);
     painter.setFont(font);
     // Twips to the device's own units.
     const QPaintDevice *device = painter.device();
@@ -30,7 +76,77 @@ void TicketPrinter::PrintSTR(QPainter &painter, double intY, double intX, const 
     painter.drawText(QPointF(px, py + metrics.ascent()), text);
 }
 
-bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error) {
+void TicketPrinter::PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts) {
+    const float size = 12, top = 0, left = 0;
+    painter.setPen(Qt::black);
+    for (const TicketPrint::Placed &p : texts)
+        PrintSTR(painter, p.y, p.x, p.text, size, top, left);
+}
+
+void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
+                                     const QSizeF &drawingAreaMm, const QString &heading) {
+    const QPaintDevice *device = painter.device();
+    const double sx = device->logicalDpiX() / 25.4; // device units to a millimetre
+    const double sy = device->logicalDpiY() / 25.4;
+    auto at = [&](double xMm, double yMm) {
+        return QPointF(xMm * sx, yMm * sy);
+    };
+    auto textAt = [&](const QFont &font, double xMm, double yMm, const QString &text) {
+        painter.setFont(font);
+        painter.drawText(at(xMm, yMm) + QPointF(0, QFontMetricsF(font, device).ascent()), text);
+    };
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0.15 * sx, Qt::SolidLine, Qt::FlatCap));
+
+    // Millimetre rulers from the drawing area's corner, where the places count from.
+    const QFont rulerFont = songFont(6);
+    const int across = static_cast<int>(std::floor(drawingAreaMm.width()));
+    const int down = static_cast<int>(std::floor(drawingAreaMm.height()));
+    auto tick = [](int mm) {
+        return mm % 10 == 0 ? 5.0 : mm % 5 == 0 ? 3.0 : 1.5;
+    };
+    painter.drawLine(at(0, 0), at(across, 0));
+    painter.drawLine(at(0, 0), at(0, down));
+    for (int mm = 0; mm <= across; ++mm) {
+        painter.drawLine(at(mm, 0), at(mm, tick(mm)));
+        if (mm % 10 == 0 && mm > 0)
+            textAt(rulerFont, mm + 0.4, 2.0, QString::number(mm));
+    }
+    for (int mm = 0; mm <= down; ++mm) {
+        painter.drawLine(at(0, mm), at(tick(mm), mm));
+        if (mm % 10 == 0 && mm > 0)
+            textAt(rulerFont, 2.0, mm + 0.3, QString::number(mm));
+    }
+
+    // A cross at each place, centred where the text's top left corner goes,
+    // and the place's number printed as its text would be.
+    const QList<TicketPrint::Placed> marks = TicketPrint::Marks(offsets);
+    double lowest = 0;
+    for (const TicketPrint::Placed &m : marks) {
+        const double x = TicketPrint::RoundHalfEven(m.x);
+        const double y = TicketPrint::RoundHalfEven(m.y);
+        if (std::abs(x) > farOff || std::abs(y) > farOff)
+            continue;
+        painter.drawLine(at(x - 2, y), at(x + 2, y));
+        painter.drawLine(at(x, y - 2), at(x, y + 2));
+        lowest = qMax(lowest, y);
+    }
+    PaintTexts(painter, marks);
+
+    // Below the marks: what this page is, and what each number stands for.
+    const QFont headFont = songFont(10.5);
+    const QFont keyFont = songFont(9);
+    const double left = 12;
+    double top = lowest + 12;
+    textAt(headFont, left, top, heading);
+    top += 7;
+    for (int i = 0; i < TicketPrint::PlaceCount; ++i)
+        textAt(keyFont, left + (i % 5) * 38, top + (i / 5) * 5,
+               QStringLiteral("%1．%2").arg(i + 1).arg(TicketPrint::PlaceCaption(i)));
+    painter.restore();
+}
+
+bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error, QString *fallback) {
     TicketSettings::PrintOffsets offsets;
     try {
         offsets = TicketSettings::ReadPrintOffsets();
@@ -38,22 +154,31 @@ bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error) {
         *error = QStringLiteral("无法读取打印位移：\n") + e.description();
         return false;
     }
-    std::unique_ptr<QPrinter> printer = PrinterSeam::acquire(error);
+    std::unique_ptr<QPrinter> printer = Acquire(TicketSettings::TicketPrinterName(), error, fallback);
     if (!printer)
         return false;
-    printer->setDocName(QStringLiteral("送货单 ") + form.text(0));
-    printer->setFullPage(false);
-    QPainter painter;
-    if (!painter.begin(printer.get())) {
-        *error = QStringLiteral("打印机无法开始打印，请检查打印机是否已连接并开启。");
+    const QList<TicketPrint::Placed> texts = TicketPrint::Layout(form, offsets);
+    return printPage(
+        *printer, QStringLiteral("送货单"), QStringLiteral("送货单 ") + form.text(0),
+        [&](QPainter &painter) { PaintTexts(painter, texts); }, error);
+}
+
+bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString &horizontalText,
+                                     const QString &chosen, QString *error, QString *fallback) {
+    QString fell;
+    std::unique_ptr<QPrinter> printer = Acquire(chosen, error, &fell);
+    if (fallback)
+        *fallback = fell;
+    if (!printer)
         return false;
-    }
-    const float size = 12, top = 0, left = 0;
-    for (const TicketPrint::Placed &p : TicketPrint::Layout(form, offsets))
-        PrintSTR(painter, p.y, p.x, p.text, size, top, left);
-    if (!painter.end() || printer->printerState() == QPrinter::Error) {
-        *error = QStringLiteral("打印机报告了错误，送货单可能没有打印出来，请检查打印机。");
-        return false;
-    }
-    return true;
+    const TicketSettings::PrintOffsets offsets = TicketSettings::OffsetsOf(verticalText, horizontalText);
+    const QString heading =
+        QStringLiteral("送货单打印校准页　垂直位移 %1 mm　水平位移 %2 mm　打印机：%3")
+            .arg(TicketSettings::NumberText(TicketSettings::NumberValue(verticalText)),
+                 TicketSettings::NumberText(TicketSettings::NumberValue(horizontalText)),
+                 chosen.isEmpty() || !fell.isEmpty() ? QStringLiteral("默认打印机") : chosen);
+    const QSizeF area = TicketPage::paperOf(*printer).drawingArea.size();
+    return printPage(
+        *printer, QStringLiteral("校准页"), QStringLiteral("送货单打印校准页"),
+        [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading); }, error);
 }

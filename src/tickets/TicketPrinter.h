@@ -1,20 +1,50 @@
 #pragma once
 
+#include "tickets/TicketPrint.h"
+
 #include <QString>
 
+#include <memory>
+
 class QPainter;
+class QPrinter;
 class TicketForm;
 
-// Prints the ticket the window shows on one page of the default printer.
+// Puts tickets on paper: the shown ticket and the calibration page, on the
+// ticket printer of this workstation. The texts are drawn by one routine
+// (PaintTexts) on the printer, the preview and the calibration page alike.
 namespace TicketPrinter {
 
-// False with a Chinese explanation when nothing could be printed.
-bool PrintTicket(const TicketForm &form, QString *error);
+// The ticket printer chosen (a printer's name; empty text: the default
+// printer), ready for painting. A chosen printer that is no longer installed
+// gives the default printer, with the warning to show in *fallback. Null
+// with a Chinese explanation when there is no printer to use.
+std::unique_ptr<QPrinter> Acquire(const QString &chosen, QString *error, QString *fallback);
+
+// Prints the shown ticket on the ticket printer. False with a Chinese
+// explanation when nothing could be printed; *fallback is set when the
+// default printer stood in for a ticket printer that has gone away.
+bool PrintTicket(const TicketForm &form, QString *error, QString *fallback = nullptr);
+
+// Prints the calibration page for the offsets typed (by the number rule) on
+// the printer chosen. Same results as PrintTicket.
+bool PrintCalibration(const QString &verticalText, const QString &horizontalText, const QString &chosen,
+                      QString *error, QString *fallback = nullptr);
 
 // Prints one text with its top left corner at (intX + left, intY + Top)
 // millimetres, each rounded to whole millimetres with halves to even, in a
 // pSize point Song face, not bold.
 void PrintSTR(QPainter &painter, double intY, double intX, const QString &text, const float &pSize,
               const float &Top, const float &left);
+
+// The texts at their places, as a ticket prints them, from the painter's
+// origin (the printer's drawing area) in the device's own units.
+void PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts);
+
+// The calibration page on a drawing area of that size: millimetre rulers
+// along its top and left edges, a small cross at each of the 25 places with
+// its number printed as a ticket's text is, and a key to the numbers.
+void PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
+                      const QSizeF &drawingAreaMm, const QString &heading);
 
 } // namespace TicketPrinter

@@ -4,6 +4,7 @@
 #include "foundation/modSys.h"
 
 #include <QLocale>
+#include <QSettings>
 
 #include <cmath>
 
@@ -14,6 +15,11 @@ namespace {
 
 const QString companyKey = QStringLiteral("company");
 const QString printKey = QStringLiteral("print");
+const QString ticketPrinterKey = QStringLiteral("Settings/TicketPrinter");
+
+QSettings userSettings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, AppTitle(), AppTitle());
+}
 
 RecordSet settingRows(const QString &key) {
     return DataConn.open(QStringLiteral("select * from ComSet where CFN = ?"), {key});
@@ -46,37 +52,44 @@ double TicketSettings::NumberValue(const QString &text) {
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
             s.append(c);
     }
-    int i = 0;
-    const int n = static_cast<int>(s.size());
+    const qsizetype end = NumberLength(s);
+    if (end == 0)
+        return 0;
+    bool ok = false;
+    const double value = QStringView(s).left(end).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+qsizetype TicketSettings::NumberLength(QStringView s) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
     if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
         ++i;
-    const int mantissaStart = i;
+    const qsizetype mantissaStart = i;
     while (i < n && isDigit(s[i]))
         ++i;
-    int digits = i - mantissaStart;
+    qsizetype digits = i - mantissaStart;
     if (i < n && s[i] == QLatin1Char('.')) {
         ++i;
-        const int fraction = i;
+        const qsizetype fraction = i;
         while (i < n && isDigit(s[i]))
             ++i;
         digits += i - fraction;
     }
     if (digits == 0)
         return 0;
-    int end = i;
+    qsizetype end = i;
     if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
-        int j = i + 1;
+        qsizetype j = i + 1;
         if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
             ++j;
-        const int expDigits = j;
+        const qsizetype expDigits = j;
         while (j < n && isDigit(s[j]))
             ++j;
         if (j > expDigits)
             end = j;
     }
-    bool ok = false;
-    const double value = s.left(end).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return end;
 }
 
 QString TicketSettings::NumberText(double value) {
@@ -98,8 +111,13 @@ TicketSettings::PrintOffsets TicketSettings::ReadPrintOffsets() {
     const RecordSet rs = settingRows(printKey);
     if (rs.recordCount() == 0)
         return {};
-    return {static_cast<float>(NumberValue(NullToStr(rs.value(QStringLiteral("CSN"))).toString())),
-            static_cast<float>(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
+    return OffsetsOf(NullToStr(rs.value(QStringLiteral("CSN"))).toString(),
+                     NullToStr(rs.value(QStringLiteral("CTel"))).toString());
+}
+
+TicketSettings::PrintOffsets TicketSettings::OffsetsOf(const QString &verticalText,
+                                                       const QString &horizontalText) {
+    return {static_cast<float>(NumberValue(verticalText)), static_cast<float>(NumberValue(horizontalText))};
 }
 
 TicketSettings::OffsetTexts TicketSettings::PrintOffsetTexts() {
@@ -113,4 +131,18 @@ TicketSettings::OffsetTexts TicketSettings::PrintOffsetTexts() {
 void TicketSettings::SavePrintOffsets(const QString &verticalText, const QString &horizontalText) {
     const QVariant horizontal = NumberText(NumberValue(horizontalText));
     storeSetting(printKey, NumberText(NumberValue(verticalText)), &horizontal);
+}
+
+QString TicketSettings::TicketPrinterName() {
+    return userSettings().value(ticketPrinterKey).toString();
+}
+
+bool TicketSettings::SaveTicketPrinterName(const QString &name) {
+    QSettings settings = userSettings();
+    if (name.isEmpty())
+        settings.remove(ticketPrinterKey);
+    else
+        settings.setValue(ticketPrinterKey, name);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }

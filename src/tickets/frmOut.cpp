@@ -1,5 +1,6 @@
 #include "tickets/frmOut.h"
 
+#include "foundation/DataStore.h"
 #include "foundation/Icons.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
@@ -9,6 +10,7 @@
 #include "tickets/TicketPrinter.h"
 #include "tickets/frmCompanyInfo.h"
 #include "tickets/frmOutSrch.h"
+#include "tickets/frmPreview.h"
 #include "tickets/frmPrintSet.h"
 
 #include <QDateEdit>
@@ -47,6 +49,7 @@ frmOut::frmOut(QWidget *parent) : QWidget(parent), form_(new TicketForm(this)) {
     connect(form_, &TicketForm::changed, this, &frmOut::refresh);
     connect(form_, &TicketForm::searchRequested, this, &frmOut::openSearch);
     connect(form_, &TicketForm::printRequested, this, &frmOut::PrintTicket);
+    connect(form_, &TicketForm::previewRequested, this, &frmOut::PreviewTicket);
     connect(form_, &TicketForm::closeRequested, this, &frmOut::closeWindow);
     form_->Load();
     resize(fraMain->width(), fraMain->y() + fraMain->height());
@@ -59,6 +62,7 @@ void frmOut::buildToolbar() {
               {button(QStringLiteral("查询"), QStringLiteral("srch"), QStringLiteral("yl")),
                button(QStringLiteral("新增"), QStringLiteral("add"), QStringLiteral("xz")),
                button(QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("dy")),
+               button(QStringLiteral("预览"), TicketForm::PreviewKey(), QStringLiteral("preview")),
                separator(),
                button(QStringLiteral("更新"), QStringLiteral("edit"), QStringLiteral("xg")),
                button(QStringLiteral("删除"), QStringLiteral("del"), QStringLiteral("sc")),
@@ -134,7 +138,7 @@ void frmOut::buildTicket() {
     Command1->setGeometry(Twips::rect(10920, 120, 1815, 375));
     Command1->setAccessibleName(Command1->text().trimmed());
     connect(Command1, &QPushButton::clicked, this, [this] {
-        frmPrintSet dialog(this);
+        frmPrintSet dialog(form_, this);
         dialog.exec();
     });
 
@@ -229,6 +233,7 @@ void frmOut::refresh() {
     }
     for (const QString &key : TicketForm::ToolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
+    buttons_.value(TicketForm::PreviewKey())->setEnabled(form_->isEnabled(TicketForm::PreviewKey()));
 }
 
 void frmOut::openSearch() {
@@ -237,9 +242,29 @@ void frmOut::openSearch() {
 }
 
 void frmOut::PrintTicket() {
-    QString error;
-    if (!TicketPrinter::PrintTicket(*form_, &error))
+    QString error, fallback;
+    const bool printed = TicketPrinter::PrintTicket(*form_, &error, &fallback);
+    if (!fallback.isEmpty())
+        MsgBox::warning(this, fallback, TicketForm::Caption());
+    if (!printed)
         MsgBox::warning(this, QStringLiteral("送货单没有打印：") + error, TicketForm::Caption());
+}
+
+void frmOut::PreviewTicket() {
+    TicketSettings::PrintOffsets offsets;
+    try {
+        offsets = TicketSettings::ReadPrintOffsets();
+    } catch (const DbError &e) {
+        MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + e.description(),
+                        TicketForm::Caption());
+        return;
+    }
+    frmPreview dialog(*form_, offsets, this);
+    connect(&dialog, &frmPreview::printRequested, this, [this, &dialog] {
+        PrintTicket();
+        dialog.accept();
+    });
+    dialog.exec();
 }
 
 void frmOut::closeWindow() {

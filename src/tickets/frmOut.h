@@ -24,6 +24,8 @@ public:
     // The boxes and the toolbar follow the form.
     void refresh();
     void PrintTicket();
+    // The print preview of the shown ticket.
+    void PreviewTicket();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void streamOutlivesManyOtherStatements();
     void streamOutlivesItsConnection();
     void columnsFollowAChangedTable();
+    void streamReadsEveryValueAsText();
     void missingTableOrColumnDescribed_data();
     void missingTableOrColumnDescribed();
     void creationFailureLeavesNothing();
@@ -171,12 +172,13 @@ void tst_store::seedRowsServeTheWindows() {
     mods.moveNext();
     QCOMPARE(mods.value(QStringLiteral("ModId")).toInt(), 102);
 
-    // The five functions the panel opens, with the codes the windows test.
+    // The six functions the panel opens, with the codes the windows test.
     const QList<QPair<QString, QString>> functions{{QStringLiteral("用户设置"), QStringLiteral("sys01")},
                                                    {QStringLiteral("权限设置"), QStringLiteral("sys02")},
                                                    {QStringLiteral("部门设置"), QStringLiteral("sys03")},
                                                    {QStringLiteral("外观设置"), QString()},
-                                                   {QStringLiteral("打印送货"), QString()}};
+                                                   {QStringLiteral("打印送货"), QString()},
+                                                   {QStringLiteral("送货汇总"), QStringLiteral("out02")}};
     for (const auto &[name, code] : functions) {
         const RecordSet f = DataConn.open(QStringLiteral("select * from AccInfo where FunName = ?"), {name});
         QCOMPARE(f.recordCount(), 1);
@@ -201,15 +203,16 @@ void tst_store::seedRowsServeTheWindows() {
     CurrentUserId = admin.value(QStringLiteral("UserId")).toString();
     QCOMPARE(
         count(QStringLiteral("select * from UserAcc where UserId = ? and FunShow = '1'"), {CurrentUserId}),
-        5);
-    for (const QString &code : {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03")})
+        6);
+    for (const QString &code :
+         {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03"), QStringLiteral("out02")})
         for (const QString &right :
              {QStringLiteral("FunSrch"), QStringLiteral("FunAdd"), QStringLiteral("FunEdit"),
               QStringLiteral("FunDel"), QStringLiteral("FunPrint")})
             QCOMPARE(CheckRight(code, right), qint16(1));
 
-    // The list windows find their reports.
-    for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept")}) {
+    // The list windows and the delivery summary find their reports.
+    for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept"), QStringLiteral("OutSum")}) {
         const modSqlStr::Statement st =
             modSqlStr::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
         const RecordSet r = DataConn.open(st.sql, st.params);
@@ -285,29 +288,34 @@ void tst_store::textComparesAsBytes() {
 
 // A function that statements call, defined for each driver, works on both stores.
 void tst_store::functionsOfBothDrivers() {
-    StoreFunctions::add(
-        {QStringLiteral("twice_of"),
-         [](sqlite3 *db) {
-             return sqlite3_create_function_v2(
-                 db, "twice_of", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                 [](sqlite3_context *c, int, sqlite3_value **v) {
-                     sqlite3_result_int64(c, 2 * sqlite3_value_int64(v[0]));
-                 },
-                 nullptr, nullptr, nullptr);
-         },
-         QStringLiteral("create or replace function twice_of(x bigint) returns bigint language sql immutable "
-                        "as $$ select 2 * x $$")});
+    const auto twice = [](sqlite3_context *c, int, sqlite3_value **v) {
+        sqlite3_result_int64(c, 2 * sqlite3_value_int64(v[0]));
+    };
+    const QString definition = QStringLiteral("create or replace function twice_of(x bigint) returns bigint "
+                                              "language sql immutable as $$ select 2 * x $$");
     TestHome home;
     QCOMPARE(OpenDataStore(), QString());
+    DataConn.addFunction("twice_of", 1, twice, definition);
     QCOMPARE(DataConn.open(QStringLiteral("select twice_of(?) as v"), {21})
                  .value(QStringLiteral("v"))
                  .toLongLong(),
              42);
-    // A second PC opening the same store finds it too.
+    // Again after the connection opened anew.
+    ReleaseConnections();
+    QCOMPARE(OpenDataStore(), QString());
+    DataConn.addFunction("twice_of", 1, twice, definition);
+    QCOMPARE(DataConn.open(QStringLiteral("select twice_of(5) as v")).value(QStringLiteral("v")).toLongLong(),
+             10);
+    // A second PC adding it to the same store: the server's is kept, made once.
     Connection other(QStringLiteral("other"));
+    other.addFunction("twice_of", 1, twice, definition);
     home.connect(other);
     QCOMPARE(other.open(QStringLiteral("select twice_of(4) as v")).value(QStringLiteral("v")).toLongLong(),
              8);
+    if (TestStore::onServer())
+        QCOMPARE(other.open(QStringLiteral("select proname from pg_proc where proname = 'twice_of'"))
+                     .recordCount(),
+                 1);
 }
 
 void tst_store::existingStoreIsNeverTouched() {
@@ -572,6 +580,34 @@ void tst_store::columnsFollowAChangedTable() {
     QVERIFY(none.hasColumn(QStringLiteral("note")) && !none.hasColumn(QStringLiteral("name")));
     before.requery();
     QCOMPARE(before.columns().size(), 2);
+}
+
+// A column read as text gives what its value gives as text, whatever was
+// stored: empty text for a null.
+void tst_store::streamReadsEveryValueAsText() {
+    SQLITE_FILE_ONLY(); // a column of no type, holding every kind of value
+    FiveRows store;
+    store.conn.execute(QStringLiteral("create table mixed (n integer, v)")); // v keeps every value as it is
+    const QVariantList stored{
+        QStringLiteral("甲公司 C30"),  QString(QLatin1String("")), QVariant(), 42, 1.5, 20250601.0,
+        QByteArray("blob\xe4\xb9\x99")};
+    for (int i = 0; i < stored.size(); ++i)
+        store.conn.execute(QStringLiteral("insert into mixed (n, v) values (?, ?)"), {i, stored[i]});
+    const QStringList expected{QStringLiteral("甲公司 C30"),
+                               QString(),
+                               QString(),
+                               QStringLiteral("42"),
+                               QStringLiteral("1.5"),
+                               QStringLiteral("20250601"),
+                               QStringLiteral("blob乙")};
+    RowStream rows = store.conn.stream(QStringLiteral("select v from mixed order by n"));
+    for (int i = 0; i < stored.size(); ++i) {
+        QVERIFY(rows.next());
+        QCOMPARE(rows.text(0), expected[i]);
+        QCOMPARE(rows.text(0), rows.value(0).toString());
+    }
+    QVERIFY(!rows.next());
+    QVERIFY_THROWS_EXCEPTION(DbError, rows.text(0));
 }
 
 // The engine names a missing table or column in English only; the clerk reads

@@ -24,6 +24,7 @@ struct RightsWindow {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
+        withoutSummaryFunction();
         CurrentUserId = user;
         form.setPresenter([this](const MsgBox::Shown &m) {
             messages << m;

@@ -43,6 +43,7 @@ struct RightsSession {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
+        withoutSummaryFunction();
         CurrentUserId = user;
     }
     ~RightsSession() { delete acc.data(); }

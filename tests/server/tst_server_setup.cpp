@@ -7,6 +7,7 @@
 #include "TestStore.h"
 #include "TicketWindow.h"
 #include "foundation/IniFile.h"
+#include "foundation/StoreBackup.h"
 #include "foundation/StoreSchema.h"
 #include "foundation/StoreSetting.h"
 #include "foundation/modSys.h"
@@ -278,9 +279,14 @@ void tst_server_setup::twoPcsSetUpAtOnce() {
     QCOMPARE(said.filter(QStringLiteral("已有本系统的数据表")).size(), 1);
     Connection conn(QStringLiteral("look"));
     conn.openServer(db);
+    // The first rows of a new store file, once.
+    StoreSchema::createStore(first.storeFile());
+    Connection file(QStringLiteral("file"));
+    file.openSqliteFile(first.storeFile());
+    for (const QString &table : StoreSchema::tableNames())
+        QCOMPARE(count(conn, QStringLiteral("select * from %1").arg(table)),
+                 count(file, QStringLiteral("select * from %1").arg(table)));
     QCOMPARE(count(conn, QStringLiteral("select * from UserInfo")), 1);
-    QCOMPARE(count(conn, QStringLiteral("select * from AccInfo")), 5);
-    QCOMPARE(count(conn, QStringLiteral("select * from REPORTINFO")), 2);
     for (const TestHome *home : {&first, &second})
         QCOMPARE(StoreSetting::read(home->file(QStringLiteral("login.ini"))).server.database, db.database);
 }
@@ -398,6 +404,12 @@ void tst_server_setup::backToTheEmbeddedStore() {
     QCOMPARE(OpenDataStore(), QString());
     QCOMPARE(DataConn.kind(), StoreKind::Server);
     ReleaseConnections();
+    // The copies of a PC's own store file are not taken, nor put back, for a server.
+    QVERIFY(!StoreBackup::storeIsEmbeddedFile());
+    const Ran restore = vorlane({QStringLiteral("--restore"), home.file(QStringLiteral("some-copy.MDB"))});
+    QCOMPARE(restore.status, 1);
+    QVERIFY2(restore.err.contains(QStringLiteral("不能用备份文件恢复")), qPrintable(restore.err));
+
     const Ran ran = vorlane({QStringLiteral("--use-embedded")});
     QVERIFY2(ran.status == 0, qPrintable(ran.err));
     QVERIFY(ran.out.contains(home.storeFile()));
@@ -407,6 +419,7 @@ void tst_server_setup::backToTheEmbeddedStore() {
     QCOMPARE(OpenDataStore(), QString());
     QCOMPARE(DataConn.kind(), StoreKind::Embedded);
     QVERIFY(QFileInfo::exists(home.storeFile()));
+    QVERIFY(StoreBackup::storeIsEmbeddedFile());
 }
 
 // A plant that grows: the tickets, users, departments, rights and settings of

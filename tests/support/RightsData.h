@@ -10,6 +10,14 @@
 // the access-rights window, and the rights table read back as text.
 namespace RightsData {
 
+// The tests of the rights window make the delivery module's catalogue of
+// their own (out02, out03, ...): the seeded 送货汇总 (out02) is taken out, so
+// that the module holds 打印送货 and what each test adds.
+inline void withoutSummaryFunction() {
+    modSys::DataConn.execute(QStringLiteral("delete from AccInfo where FunCode = 'out02'"));
+    modSys::DataConn.execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
+}
+
 inline void addDept(const QString &id, const QVariant &name) {
     modSys::DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
                              {id, name});

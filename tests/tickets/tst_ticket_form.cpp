@@ -1,3 +1,4 @@
+#include "TestStore.h"
 #include "TicketWindow.h"
 #include "foundation/modSys.h"
 #include "tickets/TicketSettings.h"
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void browsingSeveral();
     void headWithoutBodyAndNulls();
     void badStoredDate();
+    void storedDates_data();
+    void storedDates();
+    void bodyColumnMissing();
     void boxesKeepEightyCharacters();
     void navigationBeforeAnySearch_data();
     void navigationBeforeAnySearch();
@@ -234,6 +238,73 @@ void tst_ticket_form::badStoredDate() {
     w.form.ToolbarClick(QStringLiteral("giveup"));
     w.form.ToolbarClick(QStringLiteral("add"));
     QCOMPARE(w.form.date(), QDate(2026, 12, 15));
+}
+
+void tst_ticket_form::storedDates_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDate>("shown"); // not valid: the date is refused
+    QTest::newRow("a day") << QVariant(QStringLiteral("20250601")) << QDate(2025, 6, 1);
+    QTest::newRow("leap day") << QVariant(QStringLiteral("20240229")) << QDate(2024, 2, 29);
+    QTest::newRow("no leap day") << QVariant(QStringLiteral("20250229")) << QDate();
+    QTest::newRow("April 31") << QVariant(QStringLiteral("20250431")) << QDate();
+    QTest::newRow("month 13") << QVariant(QStringLiteral("20251301")) << QDate();
+    QTest::newRow("month 0") << QVariant(QStringLiteral("20250001")) << QDate();
+    QTest::newRow("day 0") << QVariant(QStringLiteral("20250100")) << QDate();
+    QTest::newRow("first day shown") << QVariant(QStringLiteral("16010101")) << QDate(1601, 1, 1);
+    QTest::newRow("before 1601") << QVariant(QStringLiteral("16001231")) << QDate();
+    QTest::newRow("year 0") << QVariant(QStringLiteral("00000101")) << QDate();
+    QTest::newRow("last day") << QVariant(QStringLiteral("99991231")) << QDate(9999, 12, 31);
+    QTest::newRow("a letter") << QVariant(QStringLiteral("2025O601")) << QDate();
+    QTest::newRow("a sign") << QVariant(QStringLiteral("+2025061")) << QDate();
+    QTest::newRow("blank") << QVariant(QStringLiteral("2025 601")) << QDate();
+    QTest::newRow("seven digits") << QVariant(QStringLiteral("2025061")) << QDate();
+    QTest::newRow("a number") << QVariant(20250601) << QDate(2025, 6, 1);
+}
+
+// The production date as stored: what is a date from 1601 on is shown, and
+// everything else is refused with the stored text.
+void tst_ticket_form::storedDates() {
+    QFETCH(QVariant, stored);
+    QFETCH(QDate, shown);
+    TicketWindow w;
+    storeTicket({QStringLiteral("00000001"), stored, QStringLiteral("甲")});
+    QCOMPARE(w.find(QStringLiteral("00000001")), 1);
+    QCOMPARE(w.form.date(), shown);
+    QCOMPARE(w.form.text(2), QStringLiteral("hnid-00000001"));
+    if (shown.isValid()) {
+        QVERIFY(w.texts().isEmpty());
+        QVERIFY(w.form.shownWhole());
+    } else {
+        QCOMPARE(
+            w.texts(),
+            QStringList(
+                QStringLiteral("送货单 00000001 的生产日期“%1”不是有效的日期。").arg(stored.toString())));
+        QCOMPARE(w.form.unreadableDate(), stored.toString());
+        QVERIFY(!w.form.shownWhole());
+    }
+}
+
+// A store of another version whose body lacks a column: the clerk reads in
+// Chinese which one, and the ticket, not shown whole, cannot be corrected.
+void tst_ticket_form::bodyColumnMissing() {
+    TicketWindow w;
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
+    DataConn.execute(QStringLiteral("alter table TranSub drop column ch"));
+    QCOMPARE(w.find(QStringLiteral("00000001")), 1);
+    const QStringList said = w.texts();
+    if (TestStore::onServer()) // the server's own words after the same explanation
+        QVERIFY2(said.size() == 1 && said[0].startsWith(QStringLiteral(
+                                         "数据库中缺少数据列“ch”，数据库可能不完整或不是本版本的。（")),
+                 qPrintable(said.join(QLatin1Char('\n'))));
+    else
+        QCOMPARE(said,
+                 QStringList(QStringLiteral("数据库中缺少数据列“ch”，数据库文件可能不完整或不是本版本的。"
+                                            "（no such column: ch）")));
+    QCOMPARE(w.form.text(0), QStringLiteral("00000001"));
+    QCOMPARE(w.form.text(1), QStringLiteral("甲"));
+    QCOMPARE(w.form.date(), QDate(2026, 12, 1));
+    QVERIFY(!w.form.shownWhole());
+    QVERIFY(!w.form.isEnabled(QStringLiteral("edit")) && !w.form.isEnabled(QStringLiteral("print")));
 }
 
 void tst_ticket_form::boxesKeepEightyCharacters() {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Connection;
+
+// The volume of a delivery ticket: its 立方米(M3) box is free text, and a
+// text counts as a volume only when it reads as a number.
+//
+// The rule: full-width forms are read as their plain forms (Unicode NFKC:
+// "１２．５" is 12.5, "m³" and "㎥" are m3); blanks, tabs and line breaks
+// anywhere are ignored, as in the print offsets; the rest must be a decimal
+// number by the number rule of the print offsets (sign, digits, point,
+// digits, exponent), followed by nothing or by one unit (Units(), without
+// regard to case). Anything else ("", "半车", "8/9", "约12") is no volume:
+// such tickets are counted apart, never summed as 0.
+//
+// Statements use the rule as the SQL function VolumeValue(text): the volume,
+// or null when the text is none. On SQLite it is registered on the
+// connection; a PostgreSQL database keeps it as a function of its own
+// (PostgresFunction), created once when it lacks it. Install does either.
+namespace DeliveryVolume {
+
+// The volume a text stands for, or none.
+std::optional<double> Value(const QString &text);
+// The same for UTF-8 bytes (what the store holds); plain ASCII is read without normalising.
+std::optional<double> ValueOfUtf8(const char *bytes, qsizetype size);
+
+// The units that may follow the number, in lower case.
+const QStringList &Units();
+
+// The rule after normalising and removing blanks, as one regular expression
+// to match without regard to case (for a database that applies it itself).
+QString PatternOfRule();
+
+// The name of the SQL function.
+inline QString SqlFunction() {
+    return QStringLiteral("VolumeValue");
+}
+
+// The statement that creates VolumeValue in a PostgreSQL database (13 or
+// later, UTF8): the same rule in PL/pgSQL, with normalize(t, NFKC), the blank
+// removal and PatternOfRule().
+QString PostgresFunction();
+
+// Makes VolumeValue available to the statements of the connection. Throws DbError.
+void Install(const Connection &conn);
+
+} // namespace DeliveryVolume

@@ -1,0 +1,41 @@
+#include "tickets/TicketPreview.h"
+
+#include "tickets/TicketPrinter.h"
+
+#include <QPrinter>
+
+TicketPreview::TicketPreview(QWidget *parent)
+    : PagePreview(parent), form_(TicketPage::FormPicture::fromHome()) {
+    setObjectName(QStringLiteral("picPreview"));
+    setAccessibleName(QStringLiteral("送货单预览"));
+    showPage();
+}
+
+TicketPage::Paper TicketPreview::PaperFor(const QString &printer, QString *fallback, QString *error) {
+    const std::unique_ptr<QPrinter> p = TicketPrinter::Acquire(printer, error, fallback);
+    if (!p)
+        return {};
+    p->setFullPage(false); // as the ticket prints
+    return TicketPage::paperOf(*p);
+}
+
+void TicketPreview::setPaper(const TicketPage::Paper &paper) {
+    paper_ = paper;
+    showPage();
+}
+
+void TicketPreview::setTexts(const QStringList &texts) {
+    texts_ = texts;
+    repaintPage();
+}
+
+void TicketPreview::setOffsets(const TicketSettings::PrintOffsets &offsets) {
+    offsets_ = offsets;
+    repaintPage();
+}
+
+void TicketPreview::showPage() {
+    setPage(TicketPage::pageSize(paper_, form_), [this](QPainter &painter) {
+        TicketPage::paint(painter, paper_, form_, TicketPrint::Layout(texts_, offsets_));
+    });
+}

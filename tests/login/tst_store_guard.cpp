@@ -1,0 +1,417 @@
+#include "GuiTest.h"
+#include "StoreFiles.h"
+#include "TestHome.h"
+#include "foundation/Clock.h"
+#include "foundation/ProductSettings.h"
+#include "foundation/StoreBackup.h"
+#include "foundation/StoreCheck.h"
+#include "foundation/modSys.h"
+#include "login/AppFlow.h"
+#include "login/frmLogin.h"
+#include "login/frmMain.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(Spoil)
+
+namespace {
+
+const QDateTime copyTime(QDate(2026, 12, 14), QTime(17, 45, 12));
+const QDateTime startTime(QDate(2026, 12, 15), QTime(9, 30, 0));
+const QString copyInWords = QStringLiteral("2026年12月14日 17:45");
+
+// Starts of the program in one home, at a time the test sets.
+struct Starts {
+    TestHome home;
+    SeamRecorder seams;
+    std::unique_ptr<AppFlow> flow;
+    QString store = home.storeFile();
+    QString folder = home.file(QStringLiteral("backup"));
+
+    Starts() { Clock::setFixed(startTime); }
+    ~Starts() {
+        end();
+        Clock::setFixed({});
+    }
+    bool start() {
+        end();
+        flow = std::make_unique<AppFlow>();
+        return flow->start();
+    }
+    void end() {
+        if (!flow)
+            return;
+        if (flow->mainWindow())
+            flow->mainWindow()->close();
+        delete flow->loginWindow();
+        if (QWidget *settings = findTopLevel(QStringLiteral("frmDBSet")))
+            delete settings;
+        flow.reset();
+    }
+    bool loginShown() const { return flow && flow->loginWindow() && flow->loginWindow()->isVisible(); }
+    // The copy the start began, waited for; null when it began none.
+    StoreCopy *startCopy() {
+        StoreCopy *copy = flow->storeGuard().lastCopy();
+        if (copy && !spinUntil([copy] { return copy->done(); }))
+            return nullptr;
+        return copy;
+    }
+
+    // A store of 20 tickets with a good copy of it taken at copyTime, then 5
+    // tickets more that the copy does not hold. Every connection closed.
+    QString storeWithCopy() {
+        home.openStore();
+        fillTickets(20);
+        StoreCopy copy(store, folder, copyTime, 30);
+        copy.runToEnd();
+        fillTickets(5, 21);
+        modSys::ReleaseConnections();
+        return copy.keptFile();
+    }
+};
+
+QStringList asideFiles(const QString &rptFolder) {
+    return filesIn(rptFolder).filter(QStringLiteral("ERP-damaged-"));
+}
+
+} // namespace
+
+class tst_store_guard : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void damagedStoreOffersTheNewestGoodCopy_data();
+    void damagedStoreOffersTheNewestGoodCopy();
+    void noGoodCopyGoesToTheDatabaseSettings_data();
+    void noGoodCopyGoesToTheDatabaseSettings();
+    void restoreWaitsForOtherPrograms();
+    void copiesAtTheDaysFirstStartAndAtTheEnd();
+    void thirtyOneDaysOfStartsKeepThirtyCopies();
+    void failingCopyWarnsOnceAndWorkGoesOn();
+    void restoreFromTheCommandLine();
+    void restoreQuestionPicture();
+};
+
+void tst_store_guard::damagedStoreOffersTheNewestGoodCopy_data() {
+    QTest::addColumn<int>("spoiling"); // a Spoil, or -1: the store is gone
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<bool>("yes");
+    const struct {
+        const char *name;
+        int spoiling;
+        const char *headline;
+    } faults[] = {{"overwritten in the middle", int(Spoil::OverwrittenInTheMiddle), "数据库文件已损坏："},
+                  {"cut short", int(Spoil::CutShort), "数据库文件已损坏："},
+                  {"an empty file", int(Spoil::Emptied), "数据库文件是空的："},
+                  {"a text file", int(Spoil::Replaced), "数据库文件不是本系统的数据库："},
+                  {"deleted", -1, "找不到数据库文件："}};
+    for (const auto &f : faults) {
+        QTest::addRow("%s, yes", f.name) << f.spoiling << QString::fromUtf8(f.headline) << true;
+        QTest::addRow("%s, no", f.name) << f.spoiling << QString::fromUtf8(f.headline) << false;
+    }
+}
+
+void tst_store_guard::damagedStoreOffersTheNewestGoodCopy() {
+    QFETCH(int, spoiling);
+    QFETCH(QString, headline);
+    QFETCH(bool, yes);
+    Starts s;
+    const QString copyFile = s.storeWithCopy();
+    // An older copy is not the one offered.
+    StoreCopy older(s.store, s.folder, copyTime.addDays(-3), 30);
+    older.runToEnd();
+    QCOMPARE(older.outcome(), StoreCopy::Outcome::Kept);
+    if (spoiling < 0)
+        QFile::remove(s.store);
+    else
+        spoil(s.store, Spoil(spoiling));
+    const QByteArray spoiled = readBytes(s.store);
+    const QMap<QString, QByteArray> copiesBefore = folderState(s.folder);
+
+    MsgBox::Test::queueAnswer(yes ? MsgBox::Answer::Yes : MsgBox::Answer::No);
+    s.flow = std::make_unique<AppFlow>();
+    QSignalSpy ended(s.flow.get(), &AppFlow::finished);
+    const bool started = s.flow->start();
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+
+    const MsgBox::Shown &question = shown[0];
+    QCOMPARE(question.title, QStringLiteral("初始化设置"));
+    QCOMPARE(question.icon, MsgBox::Icon::Question);
+    QCOMPARE(question.buttons, MsgBox::Buttons::YesNo);
+    QVERIFY2(question.text.contains(copyInWords), qPrintable(question.text));
+    QVERIFY2(question.text.contains(copyFile), qPrintable(question.text));
+    QVERIFY2(question.text.startsWith(headline + QLatin1Char('\n') + s.store), qPrintable(question.text));
+    QVERIFY2(question.text.contains(QStringLiteral("是否用这份备份恢复数据库？")), qPrintable(question.text));
+
+    if (yes) {
+        QVERIFY(started);
+        QVERIFY(s.loginShown());
+        QCOMPARE(shown[1].icon, MsgBox::Icon::Information);
+        QVERIFY2(shown[1].text.contains(QStringLiteral("数据库已用 %1 的备份恢复。").arg(copyInWords)),
+                 qPrintable(shown[1].text));
+        QCOMPARE(ticketsIn(s.store), 20);
+        QVERIFY(StoreCheck::check(s.store, StoreCheck::Depth::Full).good());
+        const QStringList aside = asideFiles(s.home.file(QStringLiteral("rpt")));
+        if (spoiling < 0) {
+            QVERIFY(aside.isEmpty());
+        } else {
+            QCOMPARE(aside, QStringList{QStringLiteral("ERP-damaged-20261215-093000.MDB")});
+            QCOMPARE(readBytes(s.home.file(QStringLiteral("rpt/") + aside[0])), spoiled);
+            QVERIFY2(shown[1].text.contains(aside[0]), qPrintable(shown[1].text));
+        }
+        // The copies are as they were, and today's first copy is of the restored store.
+        StoreCopy *today = s.startCopy();
+        QVERIFY(today);
+        QCOMPARE(today->outcome(), StoreCopy::Outcome::Kept);
+        QCOMPARE(ticketsIn(today->keptFile()), 20);
+        QMap<QString, QByteArray> copiesAfter = folderState(s.folder);
+        copiesAfter.remove(QFileInfo(today->keptFile()).fileName());
+        QCOMPARE(copiesAfter, copiesBefore);
+    } else {
+        // As a store that cannot be opened: the message, then the database settings.
+        QVERIFY(!started);
+        QCOMPARE(shown[1].title, QStringLiteral("初始化设置"));
+        QCOMPARE(shown[1].icon, MsgBox::Icon::Warning);
+        QVERIFY2(shown[1].text.startsWith(headline + QLatin1Char('\n') + s.store), qPrintable(shown[1].text));
+        QVERIFY(!s.flow->loginWindow());
+        QPointer<QWidget> settings = findTopLevel(QStringLiteral("frmDBSet"));
+        QVERIFY(settings);
+        QCOMPARE(modSys::IniPath, s.home.file(QStringLiteral("login.ini"))); // where the settings are saved
+        QCOMPARE(QFileInfo::exists(s.store), spoiling >= 0);
+        QCOMPARE(readBytes(s.store), spoiled);
+        QVERIFY(asideFiles(s.home.file(QStringLiteral("rpt"))).isEmpty());
+        QCOMPARE(folderState(s.folder), copiesBefore);
+        QTest::mouseClick(child<QPushButton>(settings, QStringLiteral("Command1(1)")), Qt::LeftButton);
+        QTRY_COMPARE(ended.size(), 1);
+        s.flow->programEnds();
+        QCOMPARE(folderState(s.folder), copiesBefore); // no copy of a store that was never used
+        QVERIFY(MsgBox::Test::shown().isEmpty());
+    }
+}
+
+void tst_store_guard::noGoodCopyGoesToTheDatabaseSettings_data() {
+    QTest::addColumn<bool>("storeGone");
+    QTest::addColumn<bool>("copySpoiled"); // else: no copy at all
+    QTest::addColumn<QString>("said");
+    QTest::newRow("damaged store, no copy") << false << false << QStringLiteral("没有可用的备份");
+    QTest::newRow("damaged store, damaged copies")
+        << false << true << QStringLiteral("中的备份都未通过检查。请把数据库文件交给技术人员修复。");
+    QTest::newRow("no store, damaged copies")
+        << true << true
+        << QStringLiteral("中的备份都未通过检查。如要从空的数据库开始，请先把备份文件夹移走。");
+}
+
+void tst_store_guard::noGoodCopyGoesToTheDatabaseSettings() {
+    QFETCH(bool, storeGone);
+    QFETCH(bool, copySpoiled);
+    QFETCH(QString, said);
+    Starts s;
+    const QString copyFile = s.storeWithCopy();
+    if (copySpoiled)
+        breakNumberIndex(copyFile); // passes the quick check, fails the full one
+    else
+        QDir(s.folder).removeRecursively();
+    if (storeGone)
+        QFile::remove(s.store);
+    else
+        spoil(s.store, Spoil::CutShort);
+    const QMap<QString, QByteArray> rptBefore = folderState(s.home.file(QStringLiteral("rpt")));
+
+    QVERIFY(!s.start());
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY2(shown[0].text.contains(said), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(s.store), qPrintable(shown[0].text));
+    QVERIFY(findTopLevel(QStringLiteral("frmDBSet")));
+    QCOMPARE(folderState(s.home.file(QStringLiteral("rpt"))), rptBefore);
+}
+
+void tst_store_guard::restoreWaitsForOtherPrograms() {
+    Starts s;
+    s.storeWithCopy();
+    spoil(s.store, Spoil::OverwrittenInTheMiddle);
+    const QMap<QString, QByteArray> rptBefore = folderState(s.home.file(QStringLiteral("rpt")));
+    // Another program has the store open.
+    const StoreInUse other(s.store);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(!s.start());
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].icon, MsgBox::Icon::Warning);
+    QVERIFY2(
+        shown[1].text.contains(QStringLiteral("数据库正被另一个正在运行的本系统程序使用，现在不能恢复。")),
+        qPrintable(shown[1].text));
+    QVERIFY(findTopLevel(QStringLiteral("frmDBSet")));
+    QCOMPARE(folderState(s.home.file(QStringLiteral("rpt"))), rptBefore);
+}
+
+void tst_store_guard::copiesAtTheDaysFirstStartAndAtTheEnd() {
+    Starts s;
+    Clock::setFixed(QDateTime(startTime.date(), QTime(8, 0)));
+    QVERIFY(s.start());
+    StoreCopy *first = s.startCopy();
+    QVERIFY(first);
+    QCOMPARE(first->outcome(), StoreCopy::Outcome::Kept);
+    QCOMPARE(first->keptFile(), s.folder + QStringLiteral("/ERP-20261215-080000.MDB"));
+    // Nothing saved since: ending takes no copy that would only push an older one out.
+    Clock::setFixed(QDateTime(startTime.date(), QTime(8, 20)));
+    s.flow->programEnds();
+    QCOMPARE(StoreBackup::copies(s.folder).size(), 1);
+    Clock::setFixed(QDateTime(startTime.date(), QTime(8, 0)));
+    QVERIFY(s.start());
+    QVERIFY(!s.flow->storeGuard().lastCopy());
+
+    // The clerk logs in and saves; a later start that day takes no copy.
+    auto *login = s.flow->loginWindow();
+    typeText(child<QLineEdit>(login, QStringLiteral("Text1(2)")), ProductSettings::initialPassword());
+    child<QComboBox>(login, QStringLiteral("Combo1"))->setCurrentIndex(0);
+    QTest::mouseClick(child<QPushButton>(login, QStringLiteral("cmdLog(0)")), Qt::LeftButton);
+    QVERIFY(s.flow->mainWindow());
+    fillTickets(3);
+    Clock::setFixed(QDateTime(startTime.date(), QTime(13, 0)));
+    QVERIFY(s.start());
+    QVERIFY(!s.flow->storeGuard().lastCopy());
+
+    // Ending takes one, with what was saved.
+    Clock::setFixed(QDateTime(startTime.date(), QTime(18, 5, 30)));
+    s.flow->programEnds();
+    QCOMPARE(StoreBackup::copies(s.folder).size(), 2);
+    QCOMPARE(StoreBackup::copies(s.folder).first().file,
+             s.folder + QStringLiteral("/ERP-20261215-180530.MDB"));
+    QCOMPARE(ticketsIn(s.folder + QStringLiteral("/ERP-20261215-180530.MDB")), 3);
+
+    // The next day's first start takes one again.
+    Clock::setFixed(QDateTime(startTime.date().addDays(1), QTime(7, 55)));
+    QVERIFY(s.start());
+    StoreCopy *next = s.startCopy();
+    QVERIFY(next);
+    QCOMPARE(next->keptFile(), s.folder + QStringLiteral("/ERP-20261216-075500.MDB"));
+    QCOMPARE(StoreBackup::copies(s.folder).size(), 3);
+    QVERIFY(MsgBox::Test::shown().isEmpty());
+}
+
+void tst_store_guard::thirtyOneDaysOfStartsKeepThirtyCopies() {
+    Starts s;
+    const QDateTime firstDay(QDate(2026, 11, 1), QTime(7, 30));
+    for (int day = 0; day < 31; ++day) {
+        Clock::setFixed(firstDay.addDays(day));
+        QVERIFY(s.start());
+        StoreCopy *copy = s.startCopy();
+        QVERIFY(copy);
+        QCOMPARE(copy->outcome(), StoreCopy::Outcome::Kept);
+        QCOMPARE(StoreBackup::copies(s.folder).size(), std::min(day + 1, 30));
+    }
+    const QList<StoreBackup::Copy> kept = StoreBackup::copies(s.folder);
+    QCOMPARE(kept.first().takenAt, firstDay.addDays(30));
+    QCOMPARE(kept.last().takenAt, firstDay.addDays(1));
+    QVERIFY(!QFileInfo::exists(s.folder + QStringLiteral("/ERP-20261101-073000.MDB")));
+    QVERIFY(MsgBox::Test::shown().isEmpty());
+}
+
+void tst_store_guard::failingCopyWarnsOnceAndWorkGoesOn() {
+    Starts s;
+    writeBytes(s.folder, "a file where the backup folder should be");
+    QVERIFY(s.start());
+    StoreCopy *copy = s.startCopy();
+    QVERIFY(copy);
+    QCOMPARE(copy->outcome(), StoreCopy::Outcome::FolderUnusable);
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("数据备份"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY2(
+        shown[0].text.startsWith(QStringLiteral("数据备份没有成功：无法使用备份文件夹 %1").arg(s.folder)),
+        qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("工作可以照常进行")), qPrintable(shown[0].text));
+
+    // Work goes on: the clerk logs in.
+    QVERIFY(s.loginShown());
+    auto *login = s.flow->loginWindow();
+    child<QComboBox>(login, QStringLiteral("Combo1"))->setCurrentIndex(0);
+    typeText(child<QLineEdit>(login, QStringLiteral("Text1(2)")), ProductSettings::initialPassword());
+    QTest::mouseClick(child<QPushButton>(login, QStringLiteral("cmdLog(0)")), Qt::LeftButton);
+    QVERIFY(s.flow->mainWindow() && s.flow->mainWindow()->isVisible());
+    QVERIFY(MsgBox::Test::shown().isEmpty());
+
+    // The copy at the end fails the same way: one warning for it.
+    s.flow->programEnds();
+    shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("数据备份"));
+    QCOMPARE(readBytes(s.folder), QByteArray("a file where the backup folder should be"));
+}
+
+void tst_store_guard::restoreFromTheCommandLine() {
+    Starts s;
+    const QString copyFile = s.storeWithCopy();
+    const auto run = [&](const QStringList &arguments, QString *out, QString *err) {
+        QProcess program;
+        program.start(QStringLiteral(VORLANE_PROGRAM), arguments);
+        program.waitForFinished(60000);
+        *out = QString::fromUtf8(program.readAllStandardOutput());
+        *err = QString::fromUtf8(program.readAllStandardError());
+        return program.exitCode();
+    };
+    QString out, err;
+
+    QCOMPARE(run({QStringLiteral("--help")}, &out, &err), 0);
+    QVERIFY2(out.contains(QStringLiteral("--restore 文件")), qPrintable(out));
+    QCOMPARE(run({QStringLiteral("--restore")}, &out, &err), 2);
+    QVERIFY2(err.contains(QStringLiteral("用法：vorlane --restore 备份文件")), qPrintable(err));
+
+    // A file that is no copy of the store changes nothing.
+    const QString note = s.home.file(QStringLiteral("note.txt"));
+    writeBytes(note, "not a copy");
+    const QMap<QString, QByteArray> rptBefore = folderState(s.home.file(QStringLiteral("rpt")));
+    QCOMPARE(run({QStringLiteral("--restore"), note}, &out, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("不能用来恢复：文件不是本系统的数据库。")), qPrintable(err));
+    QCOMPARE(folderState(s.home.file(QStringLiteral("rpt"))), rptBefore);
+
+    // Nor while another program uses the store.
+    {
+        const StoreInUse other(s.store);
+        QCOMPARE(run({QStringLiteral("--restore"), copyFile}, &out, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("请先关闭所有本系统程序再恢复")), qPrintable(err));
+        QCOMPARE(folderState(s.home.file(QStringLiteral("rpt"))), rptBefore);
+    }
+
+    const QByteArray replaced = readBytes(s.store);
+    QCOMPARE(run({QStringLiteral("--restore=") + copyFile}, &out, &err), 0);
+    QVERIFY2(out.startsWith(QStringLiteral("已用 %1 恢复数据库 %2。").arg(copyFile, s.store)),
+             qPrintable(out));
+    const QStringList aside =
+        filesIn(s.home.file(QStringLiteral("rpt"))).filter(QStringLiteral("ERP-replaced-"));
+    QCOMPARE(aside.size(), 1);
+    QVERIFY2(out.contains(aside[0]), qPrintable(out));
+    QCOMPARE(readBytes(s.home.file(QStringLiteral("rpt/") + aside[0])), replaced);
+    QCOMPARE(ticketsIn(s.store), 20);
+    QCOMPARE(readBytes(s.store), readBytes(copyFile));
+}
+
+void tst_store_guard::restoreQuestionPicture() {
+    Starts s;
+    s.storeWithCopy();
+    spoil(s.store, Spoil::OverwrittenInTheMiddle);
+    QVERIFY(!s.start());
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QVERIFY(!shown.isEmpty());
+    // The question as a person sees it.
+    QMessageBox box(QMessageBox::Question, shown[0].title, shown[0].text, QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.grab().save(QDir::current().filePath(QStringLiteral("restore-question.png")));
+    box.close();
+}
+
+VORLANE_GUI_TEST_MAIN(tst_store_guard)
+#include "tst_store_guard.moc"

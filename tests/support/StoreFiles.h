@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Store files for the tests of the store's check, copies and restore.
+
+// Writes `count` tickets (head and one body row each) into the open store
+// (DataConn) in one transaction, numbered from `first`.
+void fillTickets(int count, int first = 1);
+
+// The number of ticket heads in a store file, read through a connection of
+// its own; -1 when it cannot be read.
+int ticketsIn(const QString &file);
+
+// The ways a store file is found spoiled.
+enum class Spoil {
+    OverwrittenInTheMiddle, // pages in the middle of the file hold other bytes
+    CutShort,               // the second half of the file is gone
+    Emptied,                // replaced by a file of no bytes
+    Replaced,               // replaced by a text file
+};
+void spoil(const QString &file, Spoil how);
+
+// Leaves a store whose quick check passes but whose full check fails: a
+// ticket is added while the unique number index is not kept, so the index
+// lacks its row.
+void breakNumberIndex(const QString &file);
+
+// The names of the files in a folder, sorted.
+QStringList filesIn(const QString &folder);
+
+// The files of a folder by name, each with a hash of its bytes: to see that
+// nothing in the folder changed.
+QMap<QString, QByteArray> folderState(const QString &folder);
+
+// Runs the event loop, as the program does, until `done` holds; false when it
+// did not within the time.
+bool spinUntil(const std::function<bool()> &done, int timeoutMs = 30000);

@@ -1,0 +1,158 @@
+#include "PgServer.h"
+#include "StoredTickets.h"
+#include "SummaryFixture.h"
+#include "TestHome.h"
+#include "foundation/modSys.h"
+#include "tickets/DeliverySummary.h"
+#include "tickets/DeliveryVolume.h"
+#include "tickets/TicketForm.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+using namespace modSys;
+using DeliverySummary::Grouping;
+
+// The delivery summary's statements and its volume rule on a PostgreSQL
+// database: what a PostgreSQL store will need, shown to give what SQLite gives.
+class tst_summary_postgres : public QObject {
+    Q_OBJECT
+
+    PgServer pg;
+    QSqlDatabase db;
+
+    void execute(const QString &sql) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qFatal("exec: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+    }
+
+    // Runs a statement with its values bound; the rows as text, null as "<null>".
+    QList<QStringList> rows(const QString &sql, const QVariantList &params = {}) {
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            qFatal("prepare: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        if (!q.exec())
+            qFatal("exec: %s\n%s", qPrintable(q.lastError().text()), qPrintable(sql));
+        QList<QStringList> result;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+            result << cells;
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void volumeRule();
+    void sameStatementsSameSummary();
+};
+
+void tst_summary_postgres::initTestCase() {
+    if (!pg.start(QStringLiteral("vorlane"), QStringLiteral("summary-test")))
+        QFAIL(qPrintable(QStringLiteral("the test PostgreSQL server could not be started: ") + pg.error()));
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("summary"));
+    db.setHostName(pg.host());
+    db.setPort(5432);
+    db.setDatabaseName(QStringLiteral("postgres"));
+    db.setUserName(QStringLiteral("vorlane"));
+    db.setPassword(QStringLiteral("summary-test"));
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    execute(DeliveryVolume::PostgresFunction());
+}
+
+void tst_summary_postgres::cleanupTestCase() {
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("summary"));
+    pg.stop();
+}
+
+void tst_summary_postgres::volumeRule() {
+    for (const auto &[text, volume] : volumeCases()) {
+        const QList<QStringList> r = rows(QStringLiteral("select VolumeValue(?)"), {text});
+        const QString expected = std::isnan(volume) ? QStringLiteral("<null>") : QString::number(volume);
+        QVERIFY2(r.size() == 1, qPrintable(text));
+        const QString got =
+            r[0][0] == QLatin1String("<null>") ? r[0][0] : QString::number(r[0][0].toDouble());
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: %2, not %3").arg(text, got, expected)));
+    }
+}
+
+void tst_summary_postgres::sameStatementsSameSummary() {
+    TestHome home;
+    QCOMPARE(home.openStore(), QString());
+    storeSummaryFixture();
+    // The tickets, copied in the order SQLite keeps them, so that the first
+    // body row of a ticket is the same in both.
+    const QStringList body = QStringList{QStringLiteral("SBNO")} + TicketForm::BodyColumns();
+    execute(QStringLiteral("create table TranMain (SBNO text, SBDate text)"));
+    execute(QStringLiteral("create table TranSub (%1 text)").arg(body.join(QStringLiteral(" text, "))));
+    execute(QStringLiteral("create index TranMain_SBDate on TranMain (SBDate, SBNO)"));
+    execute(QStringLiteral("create index TranSub_SBNO on TranSub (SBNO)"));
+    for (RecordSet rs = DataConn.open(QStringLiteral("select SBNO, SBDate from TranMain order by rowid"));
+         !rs.eof(); rs.moveNext())
+        rows(QStringLiteral("insert into TranMain values (?, ?)"),
+             {rs.value(QStringLiteral("SBNO")), rs.value(QStringLiteral("SBDate"))});
+    const QString marks = QStringList(body.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    for (RecordSet rs =
+             DataConn.open(QStringLiteral("select %1 from TranSub order by rowid").arg(body.join(',')));
+         !rs.eof(); rs.moveNext()) {
+        QVariantList values;
+        for (const QString &c : body)
+            values << rs.value(c);
+        rows(QStringLiteral("insert into TranSub (%1) values (%2)").arg(body.join(','), marks), values);
+    }
+
+    // The statements as the program runs them on SQLite; only the row
+    // identity is PostgreSQL's own (ctid for rowid).
+    const auto onPostgres = [](QString sql) {
+        return sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
+    };
+    const QVariantList range{QStringLiteral("20261101"), QStringLiteral("20270131")};
+    for (Grouping g : DeliverySummary::Groupings()) {
+        const DeliverySummary::Summary s = DeliverySummary::Run(DataConn, "20261101", "20270131", g);
+        QStringList sqlite;
+        for (const DeliverySummary::Group &group : s.groups)
+            sqlite << QStringLiteral("%1;%2;%3;%4")
+                          .arg(group.keys.join('|'))
+                          .arg(group.tickets)
+                          .arg(DeliverySummary::VolumeText(group.volume))
+                          .arg(group.uncounted);
+        QStringList postgres;
+        for (const QStringList &r : rows(onPostgres(DeliverySummary::Statement(g)), range)) {
+            const int keys = static_cast<int>(r.size()) - 3;
+            const double volume = r[keys + 1] == QLatin1String("<null>") ? 0 : r[keys + 1].toDouble();
+            postgres << QStringLiteral("%1;%2;%3;%4")
+                            .arg(r.mid(0, keys).join('|'), r[keys], DeliverySummary::VolumeText(volume),
+                                 r[keys + 2]);
+        }
+        std::sort(postgres.begin(), postgres.end());
+        std::sort(sqlite.begin(), sqlite.end());
+        QCOMPARE(postgres, sqlite);
+        QVERIFY(!sqlite.isEmpty());
+
+        // A group's tickets, and those not counted.
+        const DeliverySummary::Group &first = s.groups.first();
+        const QList<QStringList> tickets = rows(onPostgres(DeliverySummary::TicketsStatement(g, true, false)),
+                                                range + QVariantList(first.keys.begin(), first.keys.end()));
+        QCOMPARE(tickets.size(), first.tickets);
+        const QList<QStringList> uncounted =
+            rows(onPostgres(DeliverySummary::TicketsStatement(g, false, true)), range);
+        QStringList numbers;
+        for (const QStringList &r : uncounted)
+            numbers << r[0].right(2);
+        QCOMPARE(numbers.join(' '), QStringLiteral("05 07 08 09"));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_summary_postgres)
+#include "tst_summary_postgres.moc"

@@ -1,0 +1,295 @@
+#include "GuiTest.h"
+#include "SummaryFixture.h"
+#include "TestHome.h"
+#include "app/WorkingWindows.h"
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "foundation/FlexGrid.h"
+#include "foundation/TaskPanel.h"
+#include "foundation/modSys.h"
+#include "login/frmLeft.h"
+#include "login/frmMain.h"
+#include "reports/ReportForm.h"
+#include "reports/frmPrint.h"
+#include "tickets/TicketForm.h"
+#include "tickets/frmOut.h"
+#include "tickets/frmOutSum.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QToolBar>
+
+using namespace modSys;
+
+namespace {
+
+// The summary window opened from the function panel of a logged-in main window.
+struct SummarySession {
+    TestHome home;
+    SeamRecorder seams;
+    QPointer<frmMain> main;
+    QPointer<frmOutSum> sum;
+
+    SummarySession() {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 31), QTime(17, 0)));
+        AppHome::layOutShippedFiles();
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        storeSummaryFixture();
+        CurrentUserId = QStringLiteral("admin");
+        WorkingWindows::registerAll();
+        main = new frmMain;
+        main->Load();
+        main->resize(1100, 800);
+        main->show();
+        sum = qobject_cast<frmOutSum *>(main->OpenFunction(QStringLiteral("送货汇总")));
+        MsgBox::Test::takeShown();
+    }
+    ~SummarySession() {
+        if (QWidget *viewer = findTopLevel(QStringLiteral("frmPrint")))
+            delete viewer;
+        delete main.data();
+        Clock::setFixed({});
+    }
+
+    FlexGrid *grid() const { return child<FlexGrid>(sum, QStringLiteral("grdSum")); }
+    QDateEdit *date(int i) const { return child<QDateEdit>(sum, QStringLiteral("dt(%1)").arg(i)); }
+    QComboBox *grouping() const { return child<QComboBox>(sum, QStringLiteral("cmbGroup")); }
+    QAction *action(const QString &key) const {
+        for (QAction *a : child<QToolBar>(sum, QStringLiteral("Toolbar"))->actions())
+            if (a->objectName() == key)
+                return a;
+        return nullptr;
+    }
+    void click(const QString &key) {
+        auto *bar = child<QToolBar>(sum, QStringLiteral("Toolbar"));
+        QTest::mouseClick(bar->widgetForAction(action(key)), Qt::LeftButton);
+    }
+    // Chooses the dates and the grouping as a person does, then 汇总.
+    void summarise(const QDate &from, const QDate &to, const QString &groupingName) {
+        date(0)->setFocus();
+        date(0)->setDate(from);
+        date(1)->setDate(to);
+        grouping()->setCurrentIndex(grouping()->findText(groupingName));
+        click(QStringLiteral("srch"));
+    }
+    QList<QStringList> gridRows() const {
+        QList<QStringList> rows;
+        for (int r = 0; r < grid()->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < grid()->cols(); ++c)
+                cells << grid()->textMatrix(r, c);
+            rows << cells;
+        }
+        return rows;
+    }
+    void doubleClick(int row, int col) {
+        QTableView *view = grid()->view();
+        const QRect cell = view->visualRect(view->model()->index(row - 1, col));
+        // What the window system sends: a click, then the second press as a double click.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    frmOut *ticketWindow() const {
+        for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+            if (auto *out = qobject_cast<frmOut *>(s->widget()))
+                return out;
+        return nullptr;
+    }
+};
+
+QStringList shownTexts() {
+    QStringList texts;
+    for (const MsgBox::Shown &m : MsgBox::Test::takeShown())
+        texts << m.title + QLatin1Char(':') + m.text;
+    return texts;
+}
+
+QStringList cursorNumbers(const TicketCursor &c) {
+    QStringList numbers;
+    for (int i = 0; i < c.count(); ++i)
+        numbers << c.numberAt(i).right(2);
+    return numbers;
+}
+
+} // namespace
+
+class tst_summary_window : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensFromTheDeliveryPanel();
+    void monthByCompanyAndSite();
+    void groupsOpenInTheTicketWindow();
+    void exportAndPrint();
+    void badInput();
+};
+
+void tst_summary_window::opensFromTheDeliveryPanel() {
+    SummarySession s;
+    // The administrator finds it in the delivery module, beside the tickets.
+    TaskPanel *panel = s.main->Left->TaskPanel1;
+    QStringList entries;
+    for (int g = 0; g < panel->groupCount(); ++g)
+        entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));
+    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:打印送货,送货汇总")});
+
+    QVERIFY(s.sum);
+    QCOMPARE(s.sum->windowTitle(), QStringLiteral("送货汇总"));
+    QCOMPARE(s.main->OpenFunction(QStringLiteral("送货汇总")), s.sum.data());
+    QCOMPARE(s.main->mdiArea()->subWindowList()[0]->geometry(), s.main->mdiArea()->viewport()->rect());
+    // This month up to today, by day, nothing summed yet.
+    QCOMPARE(s.date(0)->date(), QDate(2026, 12, 1));
+    QCOMPARE(s.date(1)->date(), QDate(2026, 12, 31));
+    QCOMPARE(s.grouping()->currentText(), QStringLiteral("按日"));
+    QCOMPARE(s.grouping()->count(), 6);
+    QCOMPARE(s.grouping()->accessibleName(), QStringLiteral("汇总方式"));
+    QCOMPARE(s.date(0)->accessibleName(), QStringLiteral("起始日期"));
+    QCOMPARE(s.gridRows(), (QList<QStringList>{{"生产日期", "送货单数", "立方米(M3)", "未计数量"}}));
+    for (const char *key : {"tickets", "uncounted", "csv", "xlsx", "print"})
+        QVERIFY(!s.action(key)->isEnabled());
+    QVERIFY(s.action(QStringLiteral("srch"))->isEnabled());
+}
+
+void tst_summary_window::monthByCompanyAndSite() {
+    SummarySession s;
+    s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按施工单位和工地名称"));
+    QVERIFY(shownTexts().isEmpty());
+    const QList<QStringList> expected{
+        {"施工单位", "工地名称", "送货单数", "立方米(M3)", "未计数量"},
+        {"（空）", "（空）", "1", "0", "1"},
+        {"=1+2", "东区,\"B\"栋\n二期", "1", "3.5", "0"},
+        {"华建集团", "滨江一号", "4", "13", "2"},
+        {"城建三公司", "滨江一号", "1", "12", "0"},
+        {"城建三公司", "阳光花园", "3", "20.5", "1"},
+        {"合计", "", "10", "49", "4"},
+    };
+    QCOMPARE(s.gridRows(), expected);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(s.grid()->cellAlignment(3, 3) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QVERIFY(s.grid()->cellBackColor(6, 0) != s.grid()->cellBackColor(5, 0));
+    const QString info = child<QLabel>(s.sum, QStringLiteral("lblInfo"))->text();
+    QCOMPARE(info, QStringLiteral("2026-12-01 至 2026-12-31　按施工单位和工地名称　5 组　10 张送货单，"
+                                  "其中 4 张的立方米不是数字，未计入（见“未计数量”）"));
+    for (const char *key : {"tickets", "uncounted", "csv", "xlsx", "print"})
+        QVERIFY(s.action(key)->isEnabled());
+    s.sum->window()->grab().save(QDir::current().filePath(QStringLiteral("summary-window.png")));
+}
+
+void tst_summary_window::groupsOpenInTheTicketWindow() {
+    SummarySession s;
+    s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按施工单位和工地名称"));
+
+    // A double click on a group: its tickets, as a search would give them.
+    s.doubleClick(3, 0);
+    frmOut *out = s.ticketWindow();
+    QVERIFY(out);
+    QCOMPARE(s.main->mdiArea()->activeSubWindow()->widget(), out);
+    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "06", "07", "11"}));
+    QCOMPARE(out->form()->text(0), QStringLiteral("00000005"));
+    QCOMPARE(out->form()->text(7), QStringLiteral("半车"));
+    QVERIFY(out->form()->isEnabled(QStringLiteral("next")));
+    QVERIFY(shownTexts().isEmpty());
+
+    // On 未计数量 of the total row: only the tickets whose volume is no number.
+    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.doubleClick(6, 4);
+    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "07", "08", "09"}));
+    // Enter on a chosen row does the same as a double click.
+    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.grid()->view()->setFocus();
+    s.grid()->view()->setCurrentIndex(s.grid()->view()->model()->index(4, 0));
+    QTest::keyClick(s.grid()->view(), Qt::Key_Return);
+    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"02", "03", "08"}));
+    // 未计单据 on the chosen row.
+    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.click(QStringLiteral("uncounted"));
+    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"08"}));
+
+    // A ticket being written is never thrown away.
+    out->form()->ToolbarClick(QStringLiteral("giveup"));
+    out->form()->ToolbarClick(QStringLiteral("add"));
+    QVERIFY(out->form()->adding());
+    out->form()->setText(8, QStringLiteral("还没存档"));
+    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.doubleClick(1, 0);
+    QCOMPARE(shownTexts(),
+             QStringList{QStringLiteral("打印送货单:正在新增送货单，请先存档或放弃，再查看其他送货单。")});
+    QVERIFY(out->form()->adding());
+    QCOMPARE(child<QLineEdit>(out, QStringLiteral("txt(8)"))->text(), QStringLiteral("还没存档"));
+}
+
+void tst_summary_window::exportAndPrint() {
+    SummarySession s;
+    s.summarise(QDate(2026, 11, 1), QDate(2027, 1, 31), QStringLiteral("按月"));
+    QCOMPARE(s.gridRows().size(), 5);
+
+    // The file comes from the file dialog, which offers a name of the range.
+    const QString csv = s.home.file(QStringLiteral("月报.csv"));
+    FileDialogs::Test::queueFile(csv);
+    s.click(QStringLiteral("csv"));
+    QCOMPARE(FileDialogs::Test::captions(), QStringList{QStringLiteral("导出 CSV 文件")});
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral("送货汇总:已导出到文件：") + csv});
+    QVERIFY(readBytes(csv).startsWith(QByteArray("\xEF\xBB\xBF") + QStringLiteral("月份,送货单数").toUtf8()));
+    QVERIFY(readBytes(csv).contains(QStringLiteral("2026-12,10,49,4\r\n").toUtf8()));
+    // Closing the dialog without a file writes nothing and says nothing.
+    FileDialogs::Test::queueFile(QString());
+    s.click(QStringLiteral("xlsx"));
+    QVERIFY(shownTexts().isEmpty());
+    const QString xlsx = s.home.file(QStringLiteral("月报.xlsx"));
+    QVERIFY(!QFileInfo::exists(xlsx));
+    FileDialogs::Test::queueFile(xlsx);
+    s.click(QStringLiteral("xlsx"));
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral("送货汇总:已导出到文件：") + xlsx});
+    QVERIFY(readBytes(xlsx).startsWith("PK"));
+
+    // 打印: the report viewer shows the summary's report.
+    s.click(QStringLiteral("print"));
+    auto *viewer = qobject_cast<frmPrint *>(findTopLevel(QStringLiteral("frmPrint")));
+    QVERIFY(viewer);
+    QCOMPARE(viewer->form()->R_ID, QStringLiteral("OutSum"));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("送货汇总"));
+    QVERIFY(shownTexts().isEmpty());
+    QTest::qWait(50);
+    viewer->grab().save(QDir::current().filePath(QStringLiteral("summary-report.png")));
+}
+
+void tst_summary_window::badInput() {
+    SummarySession s;
+    s.summarise(QDate(2026, 12, 31), QDate(2026, 12, 1), QStringLiteral("按日"));
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral(
+                               "送货汇总:起始日期（2026-12-31）晚于终止日期（2026-12-01），请重新选择。")});
+    QCOMPARE(s.gridRows().size(), 1);
+    // The wait cursor of 汇总 is gone once the message shows.
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按日"));
+    QCOMPARE(s.gridRows().size(), 7);
+    // A range without tickets: an empty grid and a message.
+    s.summarise(QDate(2020, 3, 1), QDate(2020, 3, 31), QStringLiteral("按混凝土标号"));
+    QCOMPARE(shownTexts(),
+             QStringList{QStringLiteral("送货汇总:生产日期 2020-03-01 至 2020-03-31 之间没有送货单。")});
+    QCOMPARE(s.gridRows(), (QList<QStringList>{{"混凝土标号", "送货单数", "立方米(M3)", "未计数量"}}));
+    QVERIFY(!s.action(QStringLiteral("csv"))->isEnabled());
+
+    // A store failure is shown and the window goes on.
+    DataConn.execute(QStringLiteral("alter table TranSub rename to Moved"));
+    s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按日"));
+    const QStringList failure = shownTexts();
+    QCOMPARE(failure.size(), 1);
+    QVERIFY2(failure[0].startsWith(QStringLiteral("送货汇总:汇总失败：")), qPrintable(failure[0]));
+    DataConn.execute(QStringLiteral("alter table Moved rename to TranSub"));
+    s.click(QStringLiteral("srch"));
+    QVERIFY(shownTexts().isEmpty());
+    QCOMPARE(s.gridRows().size(), 7);
+}
+
+VORLANE_GUI_TEST_MAIN(tst_summary_window)
+#include "tst_summary_window.moc"
