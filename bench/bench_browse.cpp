@@ -1,7 +1,12 @@
 // Searching and browsing tickets on a large store, against the SQLite
-// library running the same statements on the same file.
+// library running the same statements on the same file; with --server, on a
+// PostgreSQL database against libpq running the same statements.
 //
-//   bench_browse [--tickets N] [--root DIR] [benchmark options]
+//   bench_browse [--tickets N] [--root DIR] [--server URL] [benchmark options]
+//
+// URL is postgresql://USER@HOST:PORT/DATABASE of a database for the
+// benchmarks alone ("bench" in its name); the password comes from PGPASSWORD
+// or ~/.pgpass.
 //
 // Timings suffer from other work on the machine; instruction counts do not.
 // With --instructions, each operation runs under callgrind's collection
@@ -10,6 +15,7 @@
 //
 //   valgrind --tool=callgrind --collect-atstart=no bench_browse --instructions [--tickets N]
 #include "BenchReport.h"
+#include "BenchServer.h"
 #include "BenchStore.h"
 #include "foundation/modSys.h"
 #include "tickets/TicketForm.h"
@@ -24,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +40,8 @@ namespace {
 int ticketCount = 1000000;
 QString home;
 sqlite3 *raw = nullptr;
+std::optional<ServerAddress> server;
+PGconn *rawServer = nullptr;
 
 // What the raw side reads of a shown ticket: the head and the first body row, as text.
 void rawShow(sqlite3_stmt *headStmt, sqlite3_stmt *bodyStmt, const std::string &no,
@@ -72,6 +81,7 @@ struct RawStatements {
         for (sqlite3_stmt *s : {search[0], search[1], head, body})
             sqlite3_finalize(s);
     }
+    void show(const std::string &no, std::vector<std::string> &out) { rawShow(head, body, no, out); }
     std::vector<std::string> find(int by, const std::string &from, const std::string &to) {
         std::vector<std::string> numbers;
         sqlite3_stmt *s = search[by];
@@ -81,6 +91,49 @@ struct RawStatements {
             numbers.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
         sqlite3_reset(s);
         return numbers;
+    }
+};
+
+// The statements of the program (TicketCursor, TicketForm) through libpq,
+// prepared once; values read as text.
+struct RawServerStatements {
+    RawServerStatements() {
+        prepare("search0", "select SBNO from TranMain where SBNO between $1 and $2 order by SBNO");
+        prepare("search1", "select SBNO from TranMain where SBDate = $1 order by SBNO");
+        prepare("head", "select SBNO, SBDate, FactId from TranMain where SBNO = $1");
+        prepare("body",
+                "select hnid, slkl, snzl, tld, tjj, lfm, sgdw, gdmc, sgbw, jbl, ch, jzfs, rq, pbdh, ljtl, "
+                "fcsj, xhsj, czy, jdy, ddsj, xwsj, jsy, qm from TranSub where SBNO = $1");
+    }
+    ~RawServerStatements() {
+        for (const char *name : {"search0", "search1", "head", "body"})
+            BenchServer::exec(rawServer, (std::string("deallocate ") + name).c_str());
+    }
+    static void prepare(const char *name, const char *sql) {
+        PQclear(PQprepare(rawServer, name, sql, 0, nullptr));
+    }
+    std::vector<std::string> find(int by, const std::string &from, const std::string &to) {
+        const char *values[] = {from.c_str(), to.c_str()};
+        PGresult *r =
+            PQexecPrepared(rawServer, by ? "search1" : "search0", by ? 1 : 2, values, nullptr, nullptr, 0);
+        std::vector<std::string> numbers;
+        const int n = PQntuples(r);
+        numbers.reserve(n);
+        for (int i = 0; i < n; ++i)
+            numbers.emplace_back(PQgetvalue(r, i, 0), PQgetlength(r, i, 0));
+        PQclear(r);
+        return numbers;
+    }
+    void show(const std::string &no, std::vector<std::string> &out) {
+        out.clear();
+        const char *values[] = {no.c_str()};
+        for (const char *name : {"head", "body"}) {
+            PGresult *r = PQexecPrepared(rawServer, name, 1, values, nullptr, nullptr, 0);
+            if (PQntuples(r) > 0)
+                for (int c = 0; c < PQnfields(r); ++c)
+                    out.emplace_back(PQgetvalue(r, 0, c), PQgetlength(r, 0, c));
+            PQclear(r);
+        }
     }
 };
 
@@ -95,9 +148,11 @@ void programDaySearchOnce(TicketForm &form, const QString &day) {
     benchmark::DoNotOptimize(form.text(24));
 }
 
-size_t rawDaySearchOnce(RawStatements &st, const std::string &day, std::vector<std::string> &shown) {
+// The references, on the SQLite library (RawStatements) or on libpq (RawServerStatements).
+template <typename Statements>
+size_t rawDaySearchOnce(Statements &st, const std::string &day, std::vector<std::string> &shown) {
     const std::vector<std::string> numbers = st.find(1, day, day);
-    rawShow(st.head, st.body, numbers.front(), shown);
+    st.show(numbers.front(), shown);
     benchmark::DoNotOptimize(shown.data());
     return numbers.size();
 }
@@ -109,9 +164,9 @@ void programFullSearchLastOnce(TicketForm &form) {
     benchmark::DoNotOptimize(form.text(0));
 }
 
-void rawFullSearchLastOnce(RawStatements &st, std::vector<std::string> &shown) {
+template <typename Statements> void rawFullSearchLastOnce(Statements &st, std::vector<std::string> &shown) {
     const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
-    rawShow(st.head, st.body, numbers.back(), shown);
+    st.show(numbers.back(), shown);
     benchmark::DoNotOptimize(shown.data());
 }
 
@@ -123,8 +178,8 @@ void programDaySearch(benchmark::State &state) {
     state.counters["found"] = form.rs_out.count();
 }
 
-void rawDaySearch(benchmark::State &state) {
-    RawStatements st;
+template <typename Statements> void rawDaySearch(benchmark::State &state) {
+    Statements st;
     std::vector<std::string> shown;
     size_t found = 0;
     const std::string day = oneDay();
@@ -139,8 +194,8 @@ void programFullSearchLast(benchmark::State &state) {
         programFullSearchLastOnce(form);
 }
 
-void rawFullSearchLast(benchmark::State &state) {
-    RawStatements st;
+template <typename Statements> void rawFullSearchLast(benchmark::State &state) {
+    Statements st;
     std::vector<std::string> shown;
     for (auto _ : state)
         rawFullSearchLastOnce(st, shown);
@@ -164,15 +219,15 @@ void programNext100(benchmark::State &state) {
     }
 }
 
-void rawNext100(benchmark::State &state) {
-    RawStatements st;
+template <typename Statements> void rawNext100(benchmark::State &state) {
+    Statements st;
     const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
     std::vector<std::string> shown;
     int start = 0;
     for (auto _ : state) {
         start = (start + 7919) % (ticketCount - 200);
         for (int i = 1; i <= 100; ++i)
-            rawShow(st.head, st.body, numbers[start + i], shown);
+            st.show(numbers[start + i], shown);
         benchmark::DoNotOptimize(shown.data());
     }
 }
@@ -248,11 +303,18 @@ int main(int argc, char **argv) {
             ticketCount = std::stoi(argv[++i]);
         else if (a == "--root" && i + 1 < argc)
             root = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--server" && i + 1 < argc)
+            server = BenchServer::address(QString::fromLocal8Bit(argv[++i]));
         else
             rest.push_back(argv[i]);
     }
-    std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
-    home = BenchStore::prepare(root, ticketCount);
+    if (server) {
+        BenchServer::prepare(*server, ticketCount);
+        home = BenchServer::homeFor(root, *server);
+    } else {
+        std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
+        home = BenchStore::prepare(root, ticketCount);
+    }
     qputenv("VORLANE_HOME", home.toLocal8Bit());
     const QString failure = modSys::OpenDataStore();
     if (!failure.isEmpty()) {
@@ -260,6 +322,19 @@ int main(int argc, char **argv) {
         return 1;
     }
     modSys::CurrentUserId = QStringLiteral("admin");
+    if (server) {
+        measureMemory();
+        rawServer = BenchServer::openRaw(*server);
+        BenchReport::Pairs pairs("libpq");
+        pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch<RawServerStatements>);
+        pairs.add("full number-range search + last ticket", programFullSearchLast,
+                  rawFullSearchLast<RawServerStatements>, 3);
+        pairs.add("100 steps of next ticket", programNext100, rawNext100<RawServerStatements>);
+        const int rc = pairs.run(rest);
+        PQfinish(rawServer);
+        modSys::ReleaseConnections();
+        return rc;
+    }
     raw = BenchStore::openRaw(home);
     if (std::find(rest.begin(), rest.end(), std::string_view("--instructions")) != rest.end()) {
         const int rc = countInstructions();
@@ -270,9 +345,10 @@ int main(int argc, char **argv) {
     measureMemory();
 
     BenchReport::Pairs pairs;
-    pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch);
-    pairs.add("full number-range search + last ticket", programFullSearchLast, rawFullSearchLast, 3);
-    pairs.add("100 steps of next ticket", programNext100, rawNext100);
+    pairs.add("one-day date search + first ticket", programDaySearch, rawDaySearch<RawStatements>);
+    pairs.add("full number-range search + last ticket", programFullSearchLast,
+              rawFullSearchLast<RawStatements>, 3);
+    pairs.add("100 steps of next ticket", programNext100, rawNext100<RawStatements>);
     const int rc = pairs.run(rest);
     sqlite3_close(raw);
     modSys::ReleaseConnections();

@@ -3,6 +3,7 @@
 #include "foundation/GuiSetup.h"
 #include "foundation/MsgBox.h"
 #include "login/AppFlow.h"
+#include "login/StoreCommands.h"
 #include "login/StoreGuard.h"
 #include "login/frmLogin.h"
 
@@ -27,13 +28,14 @@ QString helpText() {
                "  -v, --version    显示版本号后退出\n"
                "  --restore 文件   先检查备份文件，再用它恢复数据库 rpt/ERP.MDB 后退出；\n"
                "                   原来的数据库文件改名保留在 rpt 文件夹中，不会删除\n"
+               "%3"
                "  也可使用 Qt 的标准选项，如 -platform、-display。\n"
                "\n"
                "环境变量：\n"
                "  VORLANE_HOME            程序文件夹（设置文件 login.ini、数据库 rpt/ERP.MDB 等）；\n"
                "                          未设置时为每个用户自己的 ~/.local/share/vorlane\n"
                "  VORLANE_STARTUP_PROBE   设为 1 时，登录窗口一显示程序即退出（用于测量启动时间）\n")
-        .arg(GuiSetup::productTitle(), GuiSetup::productVersion());
+        .arg(GuiSetup::productTitle(), GuiSetup::productVersion(), StoreCommands::HelpLines());
 }
 
 // --help, --version and --restore are answered before anything else,
@@ -94,6 +96,9 @@ private:
 int main(int argc, char **argv) {
     if (const std::optional<int> answered = answerInfoOption(argc, argv))
         return *answered;
+    // The commands that choose the store run without a display.
+    if (const std::optional<int> done = StoreCommands::run(argc, argv))
+        return *done;
     if (!haveDisplay()) {
         std::fprintf(stderr,
                      "没有可用的图形显示：请在桌面会话中运行，或用虚拟显示启动：xvfb-run -a vorlane\n");

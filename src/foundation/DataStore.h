@@ -7,30 +7,54 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 struct sqlite3_context;
 struct sqlite3_value;
 
-// A failed data store operation: a number (the driver's code, 0 when the
-// program itself refused) and a description for the person at the screen.
+// A failed data store operation: a number, a description for the person at
+// the screen and, where the program acts on it, what kind of failure it was.
+// The numbers are SQLite's primary result codes; a database server's errors
+// are given the number of the same kind of failure (SqliteCode below).
 class DbError : public std::runtime_error {
 public:
+    // The failures that callers tell apart, whichever store gave them.
+    enum class Kind {
+        Other,
+        UniqueKey,      // a unique index refused a second row with the same key
+        Busy,           // another program held a lock longer than the program waits
+        ConnectionLost, // the connection to the database server broke
+    };
+
+    // An SQLite error (or the program's own, number 0); the kind follows from the codes.
     DbError(int number, const QString &description, int extendedNumber = 0);
+    DbError(Kind kind, int number, const QString &description, int extendedNumber = 0,
+            const QString &sqlState = QString());
     int number() const { return number_; }
     // The driver's finer code, where it has one (SQLite's extended result code).
     int extendedNumber() const { return extended_; }
     const QString &description() const { return description_; }
+    Kind kind() const { return kind_; }
+    // A unique index refused the row: another program stored the same key first.
+    bool isUniqueRefusal() const { return kind_ == Kind::UniqueKey; }
+    bool isConnectionLost() const { return kind_ == Kind::ConnectionLost; }
+    // The database server's five-character error code; empty for SQLite.
+    const QString &sqlState() const { return sqlState_; }
 
 private:
     int number_;
     int extended_;
+    Kind kind_;
     QString description_;
+    QString sqlState_;
 };
 
 // SQLite's primary result codes that the program tells apart.
 namespace SqliteCode {
+constexpr int Error = 1;
+constexpr int Perm = 3;
 constexpr int Busy = 5;
 constexpr int Locked = 6;
 constexpr int ReadOnly = 8;
@@ -39,24 +63,52 @@ constexpr int Corrupt = 11;
 constexpr int Full = 13;
 constexpr int CantOpen = 14;
 constexpr int Constraint = 19;
-constexpr int ConstraintUnique = 2067; // extended: a unique index refused a second row
+constexpr int ConstraintUnique = 2067;     // extended: a unique index refused a second row
+constexpr int ConstraintPrimaryKey = 1555; // extended: a primary key refused a second row
 constexpr int NotADb = 26;
 } // namespace SqliteCode
 
+// The two kinds of store: the SQLite file of one PC, or a PostgreSQL database
+// shared by several.
+enum class StoreKind { Embedded, Server };
+
+// Where a PostgreSQL database is and who logs in to it.
+struct ServerAddress {
+    static constexpr int DefaultPort = 5432;
+    QString host;
+    int port = DefaultPort;
+    QString database;
+    QString user;
+    QString password;
+
+    // postgresql://user@host:port/database, never with the password.
+    QString url() const;
+};
+
 class RecordSet;
 class RowStream;
+struct StoreColumns;
+struct sqlite3;
 
-// One connection to a data store. Queries bind every value as a parameter;
-// only fixed table and column names are written into statement text.
-// Statements are prepared once and kept for their next run; a statement that
-// a RowStream is still reading is never handed to another reader nor
-// finalised under it (a second reader of the same text gets its own copy).
+// One connection to a data store. Queries bind every value as a parameter
+// (written ? in the statement text, whichever the store); only fixed table and
+// column names are written into statement text. Statements are prepared once
+// and kept for their next run; a statement that a RowStream is still reading
+// is never handed to another reader nor finalised under it.
+//
+// Statements run on both stores. Text compares as bytes on both; what still
+// differs is written out: an ascending order of a column that may hold null
+// says "nulls first" (SQLite's order; a server puts nulls last), and no
+// statement relies on "like" ignoring case (SQLite does for ASCII, a server
+// does not).
 class Connection {
 public:
     // How long a program waits for another program's lock before it gives up.
     static constexpr int BusyWaitMs = 5000;
     // How many prepared statements a connection keeps at most while they are idle.
     static constexpr int StatementCacheSize = 64;
+    // How long connecting to a database server may take.
+    static constexpr int ConnectTimeoutSeconds = 5;
 
     explicit Connection(const QString &purpose);
     ~Connection();
@@ -67,53 +119,95 @@ public:
     void openSqliteFile(const QString &file);
     // Creates a new, empty SQLite file and opens it.
     void createSqliteFile(const QString &file);
+    // Connects to a PostgreSQL database. A server that cannot be reached or
+    // refuses the login raises DbError saying which.
+    void openServer(const ServerAddress &address, int timeoutSeconds = ConnectTimeoutSeconds);
     bool isOpen() const;
     // Streams still being read when the connection closes fail at their next read.
     void close();
+    StoreKind kind() const;
+    // The SQLite file; empty for a server.
     QString fileName() const;
+    // The file, or the server's address without the password: for messages.
+    QString storeName() const;
     // The SQLite handle, for a store copy that reads through this connection.
-    // Null while the connection is closed.
+    // Null while the connection is closed, and for a server.
     struct sqlite3 *sqliteHandle() const;
 
     RecordSet open(const QString &sql, const QVariantList &params = {}) const;
-    // The rows of a query one by one, without keeping them. Throws DbError.
+    // The rows of a query one by one. Throws DbError.
     RowStream stream(const QString &sql, const QVariantList &params = {}) const;
     // Runs a statement that returns no rows; gives the number of rows it changed.
     int execute(const QString &sql, const QVariantList &params = {}) const;
+    // Runs a statement whose outcome is only success or failure. Inside a
+    // transaction a server receives it together with the next statement or
+    // the commit, in one exchange, and its failure is raised there; on
+    // SQLite, and outside a transaction, it runs at once.
+    void executeWithNext(const QString &sql, const QVariantList &params = {}) const;
+    // Appends many rows to a table quickly, in the current transaction (or as
+    // one unit): next() fills the values of one row in the order of the
+    // columns and returns false when there are no more.
+    void insertRows(const QString &table, const QStringList &columns,
+                    const std::function<bool(QVariantList &row)> &next) const;
 
+    // SQLite takes the write lock at the start of a transaction, so the
+    // program waits there for another program's save; a server takes locks
+    // where they are needed (below).
     void beginTransaction() const;
     void commit() const;
     void rollback() const;
 
-    // A scalar SQL function of the program's own, for the statements of this
-    // connection: registered on its SQLite handle now and again whenever the
-    // connection reopens. A name already added is left as it is. Throws DbError.
+    // Held until the current transaction ends: no other program looks up or
+    // stores the next number of the table meanwhile. (SQLite: the write lock
+    // of the transaction already is that lock. A server takes it with the
+    // next statement, in the same exchange.)
+    void lockNumbering(const QString &table) const;
+    // Held until the current transaction ends: no other program sets up or
+    // fills the tables meanwhile. (A server takes it with the next statement.)
+    void lockSetup() const;
+
+    // A scalar SQL function of the program's own for the statements of this
+    // connection, one definition for each kind of store: the C function,
+    // registered on the SQLite handle now and again whenever the connection
+    // reopens; and for a server the statement that creates it ("create or
+    // replace function ...", no values in it), run (under the setup lock) when
+    // the database lacks the function. A name already added is left as it is.
+    // Throws DbError.
     using SqliteFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
-    void addSqliteFunction(const char *name, int argCount, SqliteFunction function) const;
+    void addFunction(const char *name, int argCount, SqliteFunction sqlite,
+                     const QString &serverDefinition) const;
+    // A function for SQLite alone: a server database must have it already.
+    void addSqliteFunction(const char *name, int argCount, SqliteFunction function) const {
+        addFunction(name, argCount, function, QString());
+    }
+    struct Function {
+        QByteArray name;
+        int argCount;
+        SqliteFunction sqlite;
+        QString serverDefinition;
+    };
 
 private:
     friend class RecordSet;
     friend class RowStream;
-    // The open store behind the connection and its prepared statements; the
-    // engine's own types stay inside DataStore.cpp.
-    struct Session;
-    struct Statement;
-    void openSqlite(const QString &file, bool mayCreate);
-    struct Function {
-        QByteArray name;
-        int argCount;
-        SqliteFunction call;
-    };
-    void registerFunction(const Function &f) const;
+
+public:
+    // The drivers behind the connection (StoreDriver.h); their engines' types
+    // stay inside the drivers.
+    class Session;
+    class Cursor;
+
+private:
+    void replaceSession(std::shared_ptr<Session> session);
+    Session &session() const;
     QString name_;
-    QString file_;
     std::shared_ptr<Session> session_;
     mutable QVector<Function> functions_;
 };
 
 // The rows of a running query, read one after the other. The statement is
-// reset when the stream ends (after its last row, or when it is destroyed),
-// so it holds no lock afterwards.
+// given back when the stream ends (after its last row, or when it is
+// destroyed), so it holds no lock afterwards.
 class RowStream {
 public:
     RowStream(RowStream &&other) noexcept;
@@ -137,10 +231,10 @@ public:
 private:
     friend class Connection;
     friend class RecordSet;
-    explicit RowStream(std::shared_ptr<Connection::Statement> st);
+    explicit RowStream(std::shared_ptr<Connection::Cursor> cursor);
     void end();
     void requireRow() const;
-    std::shared_ptr<Connection::Statement> st_;
+    std::shared_ptr<Connection::Cursor> cursor_;
     bool onRow_ = false;
 };
 
@@ -176,6 +270,8 @@ public:
     // there is no current row or no such column.
     QVariant value(const QString &column) const;
     bool hasColumn(const QString &column) const;
+    // The column names as the store gives them (a server gives unquoted
+    // names in lower case).
     QStringList columns() const;
 
     // Runs the statement again; the set then stands on its first row.
@@ -186,13 +282,7 @@ private:
     std::shared_ptr<Connection::Session> session_; // the store it was read from
     QString sql_;
     QVariantList params_;
-    // The column names of a statement's rows, found by exact name or without regard to case.
-    struct Columns {
-        QStringList names;
-        QHash<QString, int> exact;
-        QHash<QString, int> folded;
-    };
-    std::shared_ptr<const Columns> columns_;
+    std::shared_ptr<const StoreColumns> columns_;
     QVector<QVariantList> rows_;
     int pos_ = 0;
 

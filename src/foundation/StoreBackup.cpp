@@ -3,6 +3,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/ProductSettings.h"
 #include "foundation/StoreCheck.h"
+#include "foundation/StoreSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,7 +76,13 @@ bool syncInChunks(const QString &file) {
 } // namespace
 
 bool StoreBackup::storeIsEmbeddedFile() {
-    return true;
+    // A PC set to a server keeps no store file of its own in use; a setting
+    // that cannot be read is reported by the opening of the store.
+    try {
+        return StoreSetting::read(AppHome::filePath(QStringLiteral("login.ini"))).kind == StoreKind::Embedded;
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 QString StoreBackup::storeFile() {

@@ -6,10 +6,15 @@
 
 class Connection;
 
-// The nine tables of the main store, their indexes and the first rows of a new store.
+// The nine tables of the main store, their indexes and the first rows of a
+// new store, on both kinds of store.
 namespace StoreSchema {
 
 QStringList tableNames();
+// The columns of one of the nine tables, in their order; empty for another name.
+QStringList columnNames(const QString &table);
+// Whether a column of the nine tables holds whole numbers (the others hold text).
+bool holdsWholeNumbers(const QString &table, const QString &column);
 
 // Creates a new store file with its tables and first rows. The file is built
 // under a temporary name and moved into place when complete, so a crash never
@@ -21,7 +26,14 @@ void createStore(const QString &file);
 // DbError; nothing is left behind on failure.
 void createStoreWith(const QString &file, const std::function<void(const Connection &)> &fill);
 
-// Throws DbError naming the tables that an opened store lacks.
+// Creates the tables, their indexes and the first rows in the open store, in
+// the caller's transaction. On a server every text column compares as bytes
+// (collation "C"), as SQLite compares text, so that ranges and order are the
+// same on both stores.
+void createTablesAndRows(const Connection &conn);
+
+// Throws DbError naming the tables that an opened store lacks (a file), or
+// saying that a server database holds none of them or not all.
 void checkTables(const Connection &conn);
 
 // Adds to a store made by an earlier version what this one needs, without
@@ -30,5 +42,18 @@ void checkTables(const Connection &conn);
 // of the delivery summary and an index of the heads by production date. A
 // store that has them all is only read. Throws DbError.
 void upgrade(const Connection &conn);
+
+// What the setup of a server database found.
+enum class ServerSetup {
+    Created, // the database was empty: the tables and first rows are there now
+    Found,   // the database already held the tables (set up by another PC)
+};
+
+// Sets up the database of a server connection: creates the tables, indexes
+// and first rows in an empty database, once, even when several PCs do it at
+// the same moment. A database that holds other tables, or tables of ours with
+// other columns, is refused with a DbError that says why, and nothing in it is
+// changed.
+ServerSetup setUpServer(const Connection &conn);
 
 } // namespace StoreSchema

@@ -41,6 +41,9 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 }
 
 QString GetNextBillNo(const QString &table) {
+    // Inside the caller's transaction, no other program takes a number until
+    // this one is stored (a server's lock; SQLite's write lock already is one).
+    modSys::DataConn.lockNumbering(table);
     // The unique index on SBNO answers this without reading the table.
     const RecordSet rs = modSys::DataConn.open(
         QStringLiteral("select SBNO from %1 where SBNO is not null order by SBNO desc limit 1").arg(table));

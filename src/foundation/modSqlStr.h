@@ -35,6 +35,8 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 
 // The number after the highest SBNO of the table, at least eight digits with
 // leading zeros. Throws DbError when the highest number is not a number.
+// Called inside the transaction that stores the number: no other program
+// takes the next number of the table until that transaction ends.
 QString GetNextBillNo(const QString &table);
 
 } // namespace modSqlStr

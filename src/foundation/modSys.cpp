@@ -4,6 +4,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/StoreBackup.h"
 #include "foundation/StoreSchema.h"
+#include "foundation/StoreSetting.h"
 
 #include <QFileInfo>
 
@@ -26,12 +27,27 @@ QString OpenDataStore() {
     StoreCopy::connectionClosing(DataConn.sqliteHandle());
     DataConn.close();
     try {
-        const QString store = home + QStringLiteral("/rpt/ERP.MDB");
-        if (!QFileInfo::exists(store))
-            StoreSchema::createStore(store);
-        DataConn.openSqliteFile(store);
-        StoreSchema::checkTables(DataConn);
-        StoreSchema::upgrade(DataConn);
+        // A server chosen for this PC is used or its failure reported: falling
+        // back to the embedded store would split the tickets over two stores.
+        const StoreSetting::Choice choice = StoreSetting::read(IniPath);
+        if (choice.kind == StoreKind::Server) {
+            try {
+                DataConn.openServer(choice.server);
+                StoreSchema::checkTables(DataConn);
+                StoreSchema::upgrade(DataConn);
+            } catch (const DbError &e) {
+                throw DbError(e.kind(), e.number(),
+                              e.description() +
+                                  QStringLiteral("\n（数据库服务器：%1）").arg(choice.server.url()));
+            }
+        } else {
+            const QString store = home + QStringLiteral("/rpt/ERP.MDB");
+            if (!QFileInfo::exists(store))
+                StoreSchema::createStore(store);
+            DataConn.openSqliteFile(store);
+            StoreSchema::checkTables(DataConn);
+            StoreSchema::upgrade(DataConn);
+        }
         ReportPath = home + QStringLiteral("/rpt/");
         return {};
     } catch (const DbError &e) {

@@ -29,7 +29,8 @@ extern Connection &ReportConn;
 // The seed of every ScramblePwd call.
 constexpr qint16 PasswordSeed = Passwords::ScrambleSeed;
 
-// Opens rpt/ERP.MDB below the program folder, creating it with its tables and
+// Opens the store chosen in login.ini: the database server named there, or
+// else rpt/ERP.MDB below the program folder, created with its tables and
 // first rows when the file does not exist. Empty text on success, otherwise
 // why it could not be opened. An existing file is only changed to add what
 // this version needs and an earlier one did not make (StoreSchema::upgrade).

@@ -26,8 +26,8 @@ void storeHash(const QString &userId, const QString &password) {
 
 QStringList LoginLogic::UserEntries() {
     QStringList entries;
-    for (RecordSet rs = DataConn.open(QStringLiteral("select * from UserInfo order by UserId")); !rs.eof();
-         rs.moveNext()) {
+    for (RecordSet rs = DataConn.open(QStringLiteral("select * from UserInfo order by UserId nulls first"));
+         !rs.eof(); rs.moveNext()) {
         entries << NullToStr(rs.value(QStringLiteral("UserId"))).toString() + QLatin1Char(' ') +
                        NullToStr(rs.value(QStringLiteral("UserName"))).toString();
     }

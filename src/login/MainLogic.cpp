@@ -49,8 +49,8 @@ bool MainLogic::SavePlacement(const Placement &placement) {
 
 QList<MainLogic::ModuleButton> MainLogic::ModuleButtons() {
     QList<ModuleButton> buttons;
-    for (RecordSet rs = DataConn.open(QStringLiteral("select * from SoftMod order by ModId")); !rs.eof();
-         rs.moveNext()) {
+    for (RecordSet rs = DataConn.open(QStringLiteral("select * from SoftMod order by ModId nulls first"));
+         !rs.eof(); rs.moveNext()) {
         const QString blanks(4, QLatin1Char(' '));
         buttons << ModuleButton{NullToStr(rs.value(QStringLiteral("Modid"))).toInt(),
                                 blanks + NullToStr(rs.value(QStringLiteral("ModName"))).toString() + blanks};
@@ -71,13 +71,13 @@ QString MainLogic::ModuleOfCommand(int id) {
 
 QList<MainLogic::PanelGroup> MainLogic::PanelGroups(const QString &module) {
     QList<PanelGroup> groups;
-    RecordSet types =
-        DataConn.open(QStringLiteral("select distinct MType from UserAcc where UserId = ? order by MType"),
-                      {CurrentUserId});
+    RecordSet types = DataConn.open(
+        QStringLiteral("select distinct MType from UserAcc where UserId = ? order by MType nulls first"),
+        {CurrentUserId});
     for (; !types.eof(); types.moveNext()) {
         RecordSet rows = DataConn.open(
             QStringLiteral("select * from UserAcc where UserId = ? and MModule = ? and "
-                           "MType = ? and FunShow = ? order by FunName"),
+                           "MType = ? and FunShow = ? order by FunName nulls first"),
             {CurrentUserId, module, NullToStr(types.value(QStringLiteral("MType"))), QStringLiteral("1")});
         if (rows.recordCount() == 0)
             continue;

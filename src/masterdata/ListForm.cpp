@@ -131,8 +131,8 @@ void ListForm::ToolbarEdit() {
 
 void ListForm::FillDeptCombo() {
     QStringList items;
-    for (RecordSet rs = DataConn.open(QStringLiteral("select * from DeptInfo order by DeptId")); !rs.eof();
-         rs.moveNext()) {
+    for (RecordSet rs = DataConn.open(QStringLiteral("select * from DeptInfo order by DeptId nulls first"));
+         !rs.eof(); rs.moveNext()) {
         items << NullToStr(rs, QStringLiteral("DeptId")).toString() + QLatin1Char(' ') +
                      NullToStr(rs, QStringLiteral("DeptName")).toString();
     }
@@ -141,8 +141,8 @@ void ListForm::FillDeptCombo() {
 }
 
 void ListForm::OpenList() {
-    list_ = DataConn.open(
-        QStringLiteral("select * from %1 order by %2").arg(definition_.table, definition_.idColumn));
+    list_ = DataConn.open(QStringLiteral("select * from %1 order by %2 nulls first")
+                              .arg(definition_.table, definition_.idColumn));
     hasList_ = true;
 }
 
@@ -189,9 +189,10 @@ int ListForm::RunSearch(const QString &column, const QString &from, const QStrin
         offered = offered || c.column == column;
     if (!offered)
         throw DbError(0, QStringLiteral("不能按“%1”查询。").arg(column));
-    RecordSet found = DataConn.open(QStringLiteral("select * from %1 where %2 between ? and ? order by %3")
-                                        .arg(definition_.table, column, definition_.idColumn),
-                                    {textValue(from), textValue(to)});
+    RecordSet found =
+        DataConn.open(QStringLiteral("select * from %1 where %2 between ? and ? order by %3 nulls first")
+                          .arg(definition_.table, column, definition_.idColumn),
+                      {textValue(from), textValue(to)});
     const int n = found.recordCount();
     if (n > 0) {
         list_ = std::move(found);
@@ -244,7 +245,7 @@ QString ListForm::SaveRecord() {
         return writeRecord();
     } catch (const DbError &e) {
         // Another program added the same id first: the unique index on the id refused this row.
-        if (adding_ && e.extendedNumber() == SqliteCode::ConstraintUnique)
+        if (adding_ && e.isUniqueRefusal())
             return QStringLiteral("2");
         say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());
         return {};

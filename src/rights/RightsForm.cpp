@@ -112,8 +112,8 @@ void RightsForm::setChecked(int check, bool on) {
 }
 
 QVector<RightsForm::Row> RightsForm::catalogue(const QString &module) const {
-    RecordSet rs =
-        DataConn.open(QStringLiteral("select * from AccInfo where MModule = ? order by FunName"), {module});
+    RecordSet rs = DataConn.open(
+        QStringLiteral("select * from AccInfo where MModule = ? order by FunName nulls first"), {module});
     QVector<Row> rows;
     rows.reserve(rs.recordCount());
     for (; !rs.eof(); rs.moveNext()) {
@@ -180,7 +180,8 @@ void RightsForm::ShowAcc() {
         const QString module = SelectedModule();
         QVector<Row> rows = catalogue(module);
         RecordSet stored = DataConn.open(
-            QStringLiteral("select * from UserAcc where UserId = ? and MModule = ? order by FunName"),
+            QStringLiteral(
+                "select * from UserAcc where UserId = ? and MModule = ? order by FunName nulls first"),
             {userCode(), module});
         const int n = stored.recordCount();
         for (int k = 1; !stored.eof(); ++k, stored.moveNext()) {

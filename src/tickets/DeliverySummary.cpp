@@ -12,11 +12,19 @@ namespace {
 using DeliverySummary::Grouping;
 
 // The first body row of each head, the one the ticket window shows. The row
-// identity is SQLite's rowid; PostgreSQL would compare ctid the same way.
+// identity is SQLite's rowid; on a server it is the row's place, ctid
+// (forStore).
 const QString fromHeadsAndBodies =
     QStringLiteral(" from TranMain m left join TranSub s"
                    " on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO)"
                    " where m.SBDate between ? and ?");
+
+// The statement for the connection's store: a server names the row identity ctid.
+QString forStore(const Connection &conn, QString sql) {
+    if (conn.kind() == StoreKind::Server)
+        sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
+    return sql;
+}
 
 // A text key without blanks (half or full width) at either end; a missing body is empty text.
 QString trimmedText(const char *column) {
@@ -129,7 +137,7 @@ DeliverySummary::Summary DeliverySummary::Run(const Connection &conn, const QStr
     summary.to = to;
     summary.grouping = grouping;
     const int keyCount = static_cast<int>(keyExpressions(grouping).size());
-    RowStream rows = conn.stream(Statement(grouping), {from, to});
+    RowStream rows = conn.stream(forStore(conn, Statement(grouping)), {from, to});
     while (rows.next()) {
         Group g;
         for (int i = 0; i < keyCount; ++i)
@@ -154,7 +162,8 @@ TicketCursor DeliverySummary::Tickets(const Connection &conn, const Summary &sum
         for (const QString &key : summary.groups.at(group).keys)
             params << key;
     }
-    return TicketCursor::select(conn, TicketsStatement(summary.grouping, withKeys, uncountedOnly), params);
+    return TicketCursor::select(
+        conn, forStore(conn, TicketsStatement(summary.grouping, withKeys, uncountedOnly)), params);
 }
 
 QString DeliverySummary::KeyText(Grouping grouping, const QString &key) {

@@ -151,5 +151,5 @@ QString DeliveryVolume::PostgresFunction() {
 }
 
 void DeliveryVolume::Install(const Connection &conn) {
-    conn.addSqliteFunction("VolumeValue", 1, sqliteVolumeValue);
+    conn.addFunction("VolumeValue", 1, sqliteVolumeValue, PostgresFunction());
 }

@@ -20,8 +20,8 @@ class Connection;
 //
 // Statements use the rule as the SQL function VolumeValue(text): the volume,
 // or null when the text is none. On SQLite it is registered on the
-// connection (Install); a PostgreSQL database needs it as a function of its
-// own (PostgresFunction), created once.
+// connection; a PostgreSQL database keeps it as a function of its own
+// (PostgresFunction), created once when it lacks it. Install does either.
 namespace DeliveryVolume {
 
 // The volume a text stands for, or none.

@@ -343,11 +343,16 @@ void TicketForm::GiveUp() {
 QString TicketForm::writeTicket() {
     Transaction t(DataConn);
     if (adding_) {
-        // Numbered under the write lock: no other program can store this
-        // number between the look-up and the insert below.
+        // Numbered under the numbering lock (SQLite: the write lock), held
+        // until the commit: no other program can store this number between
+        // the look-up and the insert below.
         try {
             boxes_[0] = GetNextBillNo(QStringLiteral("TranMain"));
         } catch (const DbError &e) {
+            // A store failure (the numbering lock busy, the server gone) is
+            // told as every failing statement of the save is.
+            if (e.number() != 0)
+                throw;
             lastFailure_ = e.description(); // told once, by the save sequence
             return {};
         }
@@ -359,19 +364,20 @@ QString TicketForm::writeTicket() {
         if (DataConn.open(QStringLiteral("select SBNO from TranMain where SBNO = ?"), {number})
                 .recordCount() > 0)
             return QStringLiteral("2");
-        DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
-                                        "values (?, ?, ?, ?, ?)"),
-                         {number, sbdate, boxes_[1], stamp, CurrentUserId});
+        // The writes go to a server with the commit, in one exchange.
+        DataConn.executeWithNext(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
+                                                "values (?, ?, ?, ?, ?)"),
+                                 {number, sbdate, boxes_[1], stamp, CurrentUserId});
     } else {
-        DataConn.execute(
+        DataConn.executeWithNext(
             QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
             {sbdate, boxes_[1], CurrentUserId, number});
-        DataConn.execute(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
+        DataConn.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
     QVariantList row{number, sbdate, stamp, boxes_[1]};
     for (int i = 2; i < BoxCount; ++i)
         row << boxes_[i];
-    DataConn.execute(
+    DataConn.executeWithNext(
         QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, %1) values (?, ?, ?, ?, "
                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .arg(BodyColumns().join(QStringLiteral(", "))),
@@ -387,7 +393,7 @@ QString TicketForm::SaveTicket() {
     } catch (const DbError &e) {
         // Another program stored the same number first: the unique index on
         // the number (the only one of the ticket tables) refused this head.
-        if (adding_ && e.extendedNumber() == SqliteCode::ConstraintUnique)
+        if (adding_ && e.isUniqueRefusal())
             return QStringLiteral("2");
         lastFailure_ = e.description();
         say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());

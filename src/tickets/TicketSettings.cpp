@@ -25,17 +25,18 @@ RecordSet settingRows(const QString &key) {
     return DataConn.open(QStringLiteral("select * from ComSet where CFN = ?"), {key});
 }
 
-// Writes the row of a key, adding it first when there is none.
+// Writes the row of a key, adding it when there is none: one statement, so
+// that two PCs saving the same setting at once never both add a row.
 void storeSetting(const QString &key, const QVariant &csn, const QVariant *ctel) {
-    Transaction t(DataConn);
-    if (settingRows(key).recordCount() == 0)
-        DataConn.execute(QStringLiteral("insert into ComSet (CFN) values (?)"), {key});
     if (ctel)
-        DataConn.execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = ?"),
-                         {csn, *ctel, key});
+        DataConn.execute(
+            QStringLiteral("insert into ComSet (CFN, CSN, CTel) values (?, ?, ?) on conflict (CFN) "
+                           "do update set CSN = excluded.CSN, CTel = excluded.CTel"),
+            {key, csn, *ctel});
     else
-        DataConn.execute(QStringLiteral("update ComSet set CSN = ? where CFN = ?"), {csn, key});
-    t.commit();
+        DataConn.execute(QStringLiteral("insert into ComSet (CFN, CSN) values (?, ?) on conflict (CFN) "
+                                        "do update set CSN = excluded.CSN"),
+                         {key, csn});
 }
 
 bool isDigit(QChar c) {

@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "TestStore.h"
 #include "foundation/IniFile.h"
 #include "foundation/modSqlStr.h"
 #include "foundation/modSys.h"
@@ -83,7 +84,8 @@ void tst_helpers::getIniValue() {
 
 void tst_helpers::getIniValueRemovesEmptyKeyOnly() {
     TestHome home;
-    const QString ini = home.file(QStringLiteral("login.ini"));
+    // Not login.ini: with a server store the home's login.ini names it.
+    const QString ini = home.file(QStringLiteral("settings.ini"));
 
     // A missing file stays missing.
     QCOMPARE(GetIniValue(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), ini), QString());
@@ -403,11 +405,32 @@ void tst_helpers::getNextBillNoRefusesNonNumber() {
 void tst_helpers::getNextBillNoUsesTheIndex() {
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
-    // The plan of the look-up names the index on SBNO and scans no table.
-    RecordSet plan = DataConn.open(QStringLiteral(
-        "explain query plan select SBNO from TranMain where SBNO is not null order by SBNO desc "
-        "limit 1"));
+    const QString lookUp =
+        QStringLiteral("select SBNO from TranMain where SBNO is not null order by SBNO desc limit 1");
     QString steps;
+    if (TestStore::onServer()) {
+        // The server's planner reads a small table whole: it is given enough
+        // tickets, and their statistics, to choose as it would at a plant.
+        int n = 0;
+        DataConn.insertRows(QStringLiteral("TranMain"), {QStringLiteral("SBNO"), QStringLiteral("SBDate")},
+                            [&n](QVariantList &row) {
+                                row << QString::number(++n).rightJustified(8, QLatin1Char('0'))
+                                    << QStringLiteral("20261215");
+                                return n <= 20000;
+                            });
+        DataConn.execute(QStringLiteral("analyze TranMain"));
+        for (RecordSet plan = DataConn.open(QStringLiteral("explain ") + lookUp); !plan.eof();
+             plan.moveNext())
+            steps += plan.value(QStringLiteral("query plan")).toString() + QLatin1Char('\n');
+        QVERIFY2(steps.contains(QStringLiteral("Index Only Scan Backward using tranmain_sbno")),
+                 qPrintable(steps));
+        QVERIFY2(!steps.contains(QStringLiteral("Sort")) && !steps.contains(QStringLiteral("Seq Scan")),
+                 qPrintable(steps));
+        QCOMPARE(GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00020001"));
+        return;
+    }
+    // The plan of the look-up names the index on SBNO and scans no table.
+    RecordSet plan = DataConn.open(QStringLiteral("explain query plan ") + lookUp);
     for (; !plan.eof(); plan.moveNext())
         steps += plan.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
     QVERIFY2(steps.contains(QStringLiteral("INDEX TranMain_SBNO")), qPrintable(steps));

@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "TestStore.h"
 #include "foundation/AppHome.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,15 +47,60 @@ int count(const QString &sql, const QVariantList &params = {}) {
 // A store of its own holding the table numbers (x) with the five rows 1 to 5.
 struct FiveRows {
     TestHome home;
+    ServerAddress server;
     Connection conn{QStringLiteral("five")};
     const QString query = QStringLiteral("select x from numbers order by x");
     FiveRows() {
-        conn.createSqliteFile(home.file(QStringLiteral("five.db")));
+        if (TestStore::onServer()) {
+            server = TestStore::emptyDatabase();
+            conn.openServer(server);
+        } else {
+            conn.createSqliteFile(home.file(QStringLiteral("five.db")));
+        }
         conn.execute(QStringLiteral("create table numbers (x integer)"));
         for (int x = 1; x <= 5; ++x)
             conn.execute(QStringLiteral("insert into numbers (x) values (?)"), {x});
     }
+    // Another program on the same store.
+    void connect(Connection &other) const {
+        if (TestStore::onServer())
+            other.openServer(server);
+        else
+            other.openSqliteFile(home.file(QStringLiteral("five.db")));
+    }
 };
+
+// The tables or indexes of the open store (DataConn), names as the store keeps them.
+QStringList storeObjects(const QString &type, const QString &table = QString()) {
+    QStringList names;
+    QString sql;
+    QVariantList params;
+    if (DataConn.kind() == StoreKind::Server) {
+        sql = type == QLatin1String("table")
+                  ? QStringLiteral(
+                        "select tablename as name from pg_tables where schemaname = current_schema()")
+                  : QStringLiteral(
+                        "select indexname as name from pg_indexes where schemaname = current_schema()");
+        if (!table.isEmpty()) {
+            sql += QStringLiteral(" and tablename = lower(?)");
+            params << table;
+        }
+    } else {
+        sql = QStringLiteral("select name from sqlite_master where type = ?");
+        params << type;
+        if (!table.isEmpty()) {
+            sql += QStringLiteral(" and tbl_name = ?");
+            params << table;
+        }
+    }
+    for (RecordSet rs = DataConn.open(sql, params); !rs.eof(); rs.moveNext())
+        names << rs.value(QStringLiteral("name")).toString();
+    return names;
+}
+
+#define SQLITE_FILE_ONLY()                                                                                   \
+    if (TestStore::onServer())                                                                               \
+    QSKIP("a property of the SQLite file")
 
 } // namespace
 
@@ -63,6 +111,8 @@ private Q_SLOTS:
     void firstStartCreatesStore();
     void seedRowsServeTheWindows();
     void indexesOnKeys();
+    void textComparesAsBytes();
+    void functionsOfBothDrivers();
     void existingStoreIsNeverTouched();
     void brokenStoresAreRefused_data();
     void brokenStoresAreRefused();
@@ -86,20 +136,27 @@ void tst_store::firstStartCreatesStore() {
     TestHome home;
     QVERIFY(!QFileInfo::exists(home.storeFile()));
     QCOMPARE(OpenDataStore(), QString());
-    QVERIFY(QFileInfo::exists(home.storeFile()));
     QVERIFY(DataConn.isOpen());
     QCOMPARE(IniPath, home.file(QStringLiteral("login.ini")));
     QCOMPARE(ReportPath, home.file(QStringLiteral("rpt/")));
-    QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("login.ini")))); // made by the first login
 
     QStringList tables;
-    for (RecordSet rs = DataConn.open(QStringLiteral("select name from sqlite_master where type = 'table' "
-                                                     "order by name"));
-         !rs.eof(); rs.moveNext())
-        tables << rs.value(QStringLiteral("name")).toString();
-    QStringList expected = StoreSchema::tableNames();
+    for (const QString &t : storeObjects(QStringLiteral("table")))
+        tables << t.toLower();
+    tables.sort();
+    QStringList expected;
+    for (const QString &t : StoreSchema::tableNames())
+        expected << t.toLower();
     expected.sort();
     QCOMPARE(tables, expected);
+    if (TestStore::onServer()) {
+        // The server holds the tickets; no file of the PC is made beside it.
+        QCOMPARE(DataConn.kind(), StoreKind::Server);
+        QVERIFY(!QFileInfo::exists(home.storeFile()));
+        return;
+    }
+    QVERIFY(QFileInfo::exists(home.storeFile()));
+    QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("login.ini")))); // made by the first login
     // No half-built file is left beside the store.
     QCOMPARE(QDir(home.file(QStringLiteral("rpt"))).entryList({QStringLiteral("ERP.MDB*")}, QDir::Files),
              QStringList{QStringLiteral("ERP.MDB")});
@@ -170,14 +227,8 @@ void tst_store::seedRowsServeTheWindows() {
 void tst_store::indexesOnKeys() {
     TestHome home;
     QCOMPARE(OpenDataStore(), QString());
-    const QStringList indexed{
-        QStringLiteral("UserInfo"), QStringLiteral("DeptInfo"), QStringLiteral("UserAcc"),
-        QStringLiteral("AccInfo"),  QStringLiteral("SoftMod"),  QStringLiteral("TranMain"),
-        QStringLiteral("TranSub"),  QStringLiteral("ComSet"),   QStringLiteral("REPORTINFO")};
-    for (const QString &table : indexed)
-        QVERIFY2(count(QStringLiteral("select * from sqlite_master where type = 'index' and tbl_name = ?"),
-                       {table}) > 0,
-                 qPrintable(table));
+    for (const QString &table : StoreSchema::tableNames())
+        QVERIFY2(!storeObjects(QStringLiteral("index"), table).isEmpty(), qPrintable(table));
 
     // Two tickets can never share a number.
     DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {QStringLiteral("00000001")});
@@ -187,12 +238,88 @@ void tst_store::indexesOnKeys() {
         QFAIL("a second ticket 00000001 was stored");
     } catch (const DbError &e) {
         QCOMPARE(e.number(), SqliteCode::Constraint);
+        QVERIFY(e.isUniqueRefusal());
         QVERIFY(e.description().contains(QStringLiteral("重复")));
+    }
+    // Other refusals are not taken for a taken key.
+    try {
+        DataConn.execute(QStringLiteral("insert into NoSuchTable (SBNO) values (?)"), {QStringLiteral("1")});
+        QFAIL("a row went into a missing table");
+    } catch (const DbError &e) {
+        QVERIFY(!e.isUniqueRefusal());
     }
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 1);
 }
 
+// Keys compare as their bytes (UTF-8) on both stores, so that a number or
+// date range and the order of browsing are the same whichever store holds
+// the tickets.
+void tst_store::textComparesAsBytes() {
+    TestHome home;
+    QCOMPARE(OpenDataStore(), QString());
+    QStringList keys{QStringLiteral("b"),  QStringLiteral("B"),        QStringLiteral("a"),
+                     QStringLiteral("_"),  QStringLiteral("0"),        QStringLiteral("中"),
+                     QStringLiteral("Z"),  QStringLiteral("é"),        QStringLiteral("a b"),
+                     QStringLiteral("ab"), QStringLiteral("00000010"), QStringLiteral("9")};
+    for (const QString &k : keys) {
+        DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"), {k, k});
+        DataConn.execute(QStringLiteral("insert into UserInfo (UserId) values (?)"), {k});
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const QString &x, const QString &y) { return x.toUtf8() < y.toUtf8(); });
+    auto column = [](const QString &sql, const QVariantList &params = {}) {
+        QStringList values;
+        for (RecordSet rs = DataConn.open(sql, params); !rs.eof(); rs.moveNext())
+            values << rs.value(QStringLiteral("k")).toString();
+        return values;
+    };
+    QCOMPARE(column(QStringLiteral("select SBNO as k from TranMain order by SBNO")), keys);
+    QCOMPARE(column(QStringLiteral("select SBNO as k from TranMain order by SBDate")), keys);
+    QCOMPARE(
+        column(QStringLiteral("select UserId as k from UserInfo where UserId <> 'admin' order by UserId")),
+        keys);
+    QCOMPARE(
+        column(QStringLiteral("select SBNO as k from TranMain where SBNO between ? and ? order by SBNO"),
+               {QStringLiteral("B"), QStringLiteral("a")}),
+        (QStringList{QStringLiteral("B"), QStringLiteral("Z"), QStringLiteral("_"), QStringLiteral("a")}));
+    QCOMPARE(column(QStringLiteral("select SBNO as k from TranMain where SBNO = ?"), {QStringLiteral("A")}),
+             QStringList());
+}
+
+// A function that statements call, defined for each driver, works on both stores.
+void tst_store::functionsOfBothDrivers() {
+    const auto twice = [](sqlite3_context *c, int, sqlite3_value **v) {
+        sqlite3_result_int64(c, 2 * sqlite3_value_int64(v[0]));
+    };
+    const QString definition = QStringLiteral("create or replace function twice_of(x bigint) returns bigint "
+                                              "language sql immutable as $$ select 2 * x $$");
+    TestHome home;
+    QCOMPARE(OpenDataStore(), QString());
+    DataConn.addFunction("twice_of", 1, twice, definition);
+    QCOMPARE(DataConn.open(QStringLiteral("select twice_of(?) as v"), {21})
+                 .value(QStringLiteral("v"))
+                 .toLongLong(),
+             42);
+    // Again after the connection opened anew.
+    ReleaseConnections();
+    QCOMPARE(OpenDataStore(), QString());
+    DataConn.addFunction("twice_of", 1, twice, definition);
+    QCOMPARE(DataConn.open(QStringLiteral("select twice_of(5) as v")).value(QStringLiteral("v")).toLongLong(),
+             10);
+    // A second PC adding it to the same store: the server's is kept, made once.
+    Connection other(QStringLiteral("other"));
+    other.addFunction("twice_of", 1, twice, definition);
+    home.connect(other);
+    QCOMPARE(other.open(QStringLiteral("select twice_of(4) as v")).value(QStringLiteral("v")).toLongLong(),
+             8);
+    if (TestStore::onServer())
+        QCOMPARE(other.open(QStringLiteral("select proname from pg_proc where proname = 'twice_of'"))
+                     .recordCount(),
+                 1);
+}
+
 void tst_store::existingStoreIsNeverTouched() {
+    SQLITE_FILE_ONLY();
     TestHome home;
     QCOMPARE(OpenDataStore(), QString());
     DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {QStringLiteral("00000007")});
@@ -220,6 +347,7 @@ void tst_store::brokenStoresAreRefused_data() {
 }
 
 void tst_store::brokenStoresAreRefused() {
+    SQLITE_FILE_ONLY();
     QFETCH(QByteArray, content);
     QFETCH(QString, dropTable);
     QFETCH(QString, expected);
@@ -245,6 +373,7 @@ void tst_store::brokenStoresAreRefused() {
 }
 
 void tst_store::readOnlyStoreIsRefused() {
+    SQLITE_FILE_ONLY();
     TestHome home;
     QCOMPARE(OpenDataStore(), QString());
     ReleaseConnections();
@@ -256,6 +385,7 @@ void tst_store::readOnlyStoreIsRefused() {
 }
 
 void tst_store::lockedStoreWaitsThenFails() {
+    SQLITE_FILE_ONLY();
     TestHome home;
     QCOMPARE(OpenDataStore(), QString());
     ReleaseConnections();
@@ -282,7 +412,7 @@ void tst_store::lockedStoreWaitsThenFails() {
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 0);
 }
 
-// Another program's write that ends within the busy wait is waited for.
+// Another program's save that ends within the busy wait is waited for.
 void tst_store::busyStoreIsWaitedFor() {
     TestHome home;
     QCOMPARE(OpenDataStore(), QString());
@@ -291,12 +421,13 @@ void tst_store::busyStoreIsWaitedFor() {
     std::thread other([&] {
         try {
             Connection conn(QStringLiteral("other"));
-            conn.openSqliteFile(home.storeFile());
-            conn.execute(QStringLiteral("BEGIN IMMEDIATE"));
+            home.connect(conn);
+            conn.beginTransaction();
+            conn.lockNumbering(QStringLiteral("TranMain"));
             conn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000001')"));
             locked = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            conn.execute(QStringLiteral("COMMIT"));
+            conn.commit();
         } catch (const DbError &e) {
             otherFailure = e.description();
             locked = true;
@@ -308,6 +439,7 @@ void tst_store::busyStoreIsWaitedFor() {
     waited.start();
     try {
         Transaction t(DataConn);
+        DataConn.lockNumbering(QStringLiteral("TranMain"));
         DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000002')"));
         t.commit();
     } catch (const DbError &e) {
@@ -407,12 +539,18 @@ void tst_store::streamOutlivesItsConnection() {
     QVERIFY_THROWS_EXCEPTION(DbError, rows.value(0));
     QVERIFY_THROWS_EXCEPTION(DbError, store.conn.stream(store.query));
 
-    // Another program can take the file's write lock at once.
+    // Another program can take the store's strongest lock at once.
     Connection other(QStringLiteral("other"));
-    other.openSqliteFile(store.home.file(QStringLiteral("five.db")));
-    other.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
-    other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
-    other.execute(QStringLiteral("ROLLBACK"));
+    store.connect(other);
+    if (TestStore::onServer()) {
+        other.beginTransaction();
+        other.execute(QStringLiteral("lock table numbers in access exclusive mode nowait"));
+        other.rollback();
+    } else {
+        other.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+        other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        other.execute(QStringLiteral("ROLLBACK"));
+    }
 }
 
 // Another program (or an older version's repair) changes a table between two
@@ -429,7 +567,7 @@ void tst_store::columnsFollowAChangedTable() {
     QCOMPARE(before.value(QStringLiteral("note")).toString(), QStringLiteral("r2"));
 
     Connection other(QStringLiteral("other"));
-    other.openSqliteFile(store.home.file(QStringLiteral("five.db")));
+    store.connect(other);
     other.execute(QStringLiteral("alter table numbers drop column name"));
 
     const RecordSet after = store.conn.open(all, {2});
@@ -447,6 +585,7 @@ void tst_store::columnsFollowAChangedTable() {
 // A column read as text gives what its value gives as text, whatever was
 // stored: empty text for a null.
 void tst_store::streamReadsEveryValueAsText() {
+    SQLITE_FILE_ONLY(); // a column of no type, holding every kind of value
     FiveRows store;
     store.conn.execute(QStringLiteral("create table mixed (n integer, v)")); // v keeps every value as it is
     const QVariantList stored{
@@ -509,12 +648,25 @@ void tst_store::missingTableOrColumnDescribed() {
         DataConn.execute(statement, {QStringLiteral("00000001")});
         QFAIL("the statement ran");
     } catch (const DbError &e) {
-        QCOMPARE(e.description(), expected);
         QCOMPARE(e.number(), 1);
+        if (!TestStore::onServer()) {
+            QCOMPARE(e.description(), expected);
+            return;
+        }
+        // The server names the missing column with its table where SQLite
+        // does not, in words of its own, and names stay as the statement
+        // spells them.
+        const QString lead = expected.left(expected.indexOf(QStringLiteral("（")));
+        const QString missing = lead.mid(lead.indexOf(QStringLiteral("缺少")));
+        QVERIFY2(e.description().contains(missing.left(missing.indexOf(QStringLiteral("，")))),
+                 qPrintable(e.description()));
+        QVERIFY2(e.description().contains(QStringLiteral("数据库可能不完整或不是本版本的。（")),
+                 qPrintable(e.description()));
     }
 }
 
 void tst_store::creationFailureLeavesNothing() {
+    SQLITE_FILE_ONLY();
     TestHome home;
     writeBytes(home.file(QStringLiteral("rpt")), "a file where the folder should be");
     const QString error = OpenDataStore();
@@ -524,6 +676,7 @@ void tst_store::creationFailureLeavesNothing() {
 }
 
 void tst_store::writesAreDurable() {
+    SQLITE_FILE_ONLY();
     TestHome home;
     QCOMPARE(OpenDataStore(), QString());
     const RecordSet sync = DataConn.open(QStringLiteral("PRAGMA synchronous"));

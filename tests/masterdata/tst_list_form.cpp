@@ -1,4 +1,5 @@
 #include "TestHome.h"
+#include "TestStore.h"
 #include "foundation/modSys.h"
 #include "masterdata/ListForm.h"
 
@@ -252,11 +253,10 @@ void tst_list_form::secondProgramAddsTheSameId() {
     w.form->Load();
     // Another program is writing the same id; this save waits for it, then finds the id taken.
     std::atomic<int> stage{0};
-    const QString file = w.home.storeFile();
     std::thread other([&] {
         {
             Connection conn(QStringLiteral("other program"));
-            conn.openSqliteFile(file);
+            w.home.connect(conn);
             conn.beginTransaction();
             conn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
                          {QStringLiteral("D7"), QStringLiteral("别人的")});
@@ -310,6 +310,8 @@ void tst_list_form::recordGoneBeforeItsDelete() {
 }
 
 void tst_list_form::storeBecameReadOnly() {
+    if (TestStore::onServer())
+        QSKIP("SQLite's read-only switch");
     ListWindowCore w(ListDefinition::Departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     w.form->Load();

@@ -71,7 +71,8 @@ QString PgServer::randomLoopbackAddress() {
         .arg(r->bounded(1, 255));
 }
 
-bool PgServer::start(const QString &user, const QString &password) {
+bool PgServer::start(const QString &user, const QString &password, bool anyPort) {
+    anyPort_ = anyPort;
     user_ = user;
     password_ = password;
     binDir_ = findBinDir();
@@ -160,7 +161,13 @@ bool PgServer::initialise() {
     return true;
 }
 
-bool PgServer::launch() {
+bool PgServer::startAgain() {
+    if (!dir_)
+        return false;
+    return launch(true);
+}
+
+bool PgServer::launch(bool sameAddress) {
     const QString pgDir = dir_->filePath(QStringLiteral("pg"));
     const bool drop = dropPrivileges_;
     const unsigned uid = runAsUid_, gid = runAsGid_;
@@ -173,12 +180,15 @@ bool PgServer::launch() {
     });
     QString output;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        host_ = randomLoopbackAddress();
+        if (!sameAddress || host_.isEmpty()) {
+            host_ = randomLoopbackAddress();
+            if (anyPort_)
+                port_ = QRandomGenerator::global()->bounded(20000, 60000);
+        }
         server_.start(binDir_ + QStringLiteral("/postgres"),
                       {QStringLiteral("-D"), pgDir + QStringLiteral("/data"), QStringLiteral("-h"), host_,
-                       QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-k"), pgDir,
+                       QStringLiteral("-p"), QString::number(port_), QStringLiteral("-k"), pgDir,
                        QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                       QStringLiteral("synchronous_commit=off"), QStringLiteral("-c"),
                        QStringLiteral("full_page_writes=off")});
         if (!server_.waitForStarted(10000)) {
             error_ = QStringLiteral("cannot start postgres: ") + server_.errorString();
@@ -189,7 +199,7 @@ bool PgServer::launch() {
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), adminConnection);
                 db.setHostName(host_);
-                db.setPort(5432);
+                db.setPort(port_);
                 db.setDatabaseName(QStringLiteral("postgres"));
                 db.setUserName(user_);
                 db.setPassword(password_);
@@ -206,7 +216,9 @@ bool PgServer::launch() {
         }
         if (server_.state() == QProcess::Running) {
             stop();
-            error_ = QStringLiteral("postgres did not accept connections within 20 s on %1:5432").arg(host_);
+            error_ = QStringLiteral("postgres did not accept connections within 20 s on %1:%2")
+                         .arg(host_)
+                         .arg(port_);
             return false;
         }
         output = QString::fromLocal8Bit(server_.readAll());

@@ -10,7 +10,9 @@
 // A PostgreSQL server of the test program's own, in a temporary folder, run
 // by an unprivileged user (the system user postgres when the tests run as
 // root), listening on port 5432 of a loopback address of its own (the port
-// the PostgreSQL ODBC driver uses when the connection text names none).
+// the PostgreSQL ODBC driver uses when the connection text names none), or,
+// when any port will do, on a free port of its own (a server of the system
+// that listens on every address holds 5432 of all of them).
 //
 // start() also gives the process an ODBC configuration of its own
 // (ODBCSYSINI) in which the driver name "SQL Server" stands for the
@@ -23,12 +25,17 @@ public:
     PgServer &operator=(const PgServer &) = delete;
 
     // The superuser is `user` with `password`. False and why in error().
-    bool start(const QString &user, const QString &password);
+    bool start(const QString &user, const QString &password, bool anyPort = false);
+    // Ends the server at once, as a crash or a power cut would.
     void stop();
+    // Starts a stopped server again on the same address with the same data.
+    bool startAgain();
+    bool isRunning() const { return server_.state() != QProcess::NotRunning; }
     QString error() const { return error_; }
 
-    // The loopback address the server listens on.
+    // The loopback address and port the server listens on.
     QString host() const { return host_; }
+    int port() const { return port_; }
 
     // Runs statements as the superuser (no values in them). False and why in error().
     bool run(const QStringList &statements);
@@ -39,7 +46,7 @@ public:
 private:
     bool configureOdbc();
     bool initialise();
-    bool launch();
+    bool launch(bool sameAddress = false);
 
     std::unique_ptr<QTemporaryDir> dir_;
     QProcess server_;
@@ -47,6 +54,8 @@ private:
     QString user_;
     QString password_;
     QString host_;
+    int port_ = 5432;
+    bool anyPort_ = false;
     QString error_;
     unsigned runAsUid_ = 0;
     unsigned runAsGid_ = 0;

@@ -1,5 +1,7 @@
 #include "TestHome.h"
 
+#include "TestStore.h"
+#include "foundation/StoreSetting.h"
 #include "foundation/modSys.h"
 
 #include <QDir>
@@ -24,6 +26,19 @@ TestHome::TestHome()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        dir_.path() + QStringLiteral("/config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path() + QStringLiteral("/config"));
+    if (TestStore::onServer()) {
+        server_ = TestStore::preparedDatabase();
+        QString error;
+        if (!StoreSetting::writeServer(file(QStringLiteral("login.ini")), server_, &error))
+            qFatal("cannot write the server setting: %s", qPrintable(error));
+    }
+}
+
+void TestHome::connect(Connection &conn) const {
+    if (server_.database.isEmpty())
+        conn.openSqliteFile(storeFile());
+    else
+        conn.openServer(server_);
 }
 
 TestHome::~TestHome() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/DataStore.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -7,7 +9,9 @@
 
 // A fresh program home for one test case: VORLANE_HOME points at a new empty
 // folder while the object lives. The shared connections and the logged-in
-// user are reset on both ends, so cases never see each other's data.
+// user are reset on both ends, so cases never see each other's data. When the
+// tests run against a server (TestStore), the home's login.ini names a fresh
+// database of its own that holds the tables and first rows.
 class TestHome {
 public:
     TestHome();
@@ -18,6 +22,10 @@ public:
     QString path() const { return dir_.path(); }
     QString file(const QString &relative) const { return dir_.path() + QLatin1Char('/') + relative; }
     QString storeFile() const { return file(QStringLiteral("rpt/ERP.MDB")); }
+    // The server database of the case; empty when the tests use the file.
+    const ServerAddress &server() const { return server_; }
+    // Opens another connection to the same store, as another PC would.
+    void connect(Connection &conn) const;
 
     // OpenDataStore in this home (creating the store); empty text on success.
     QString openStore();
@@ -29,6 +37,7 @@ public:
 private:
     QTemporaryDir dir_;
     QByteArray previousHome_;
+    ServerAddress server_;
 };
 
 QByteArray readBytes(const QString &file);

@@ -1,6 +1,7 @@
 #include "StoredTickets.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
+#include "TestStore.h"
 #include "foundation/Clock.h"
 #include "foundation/modSys.h"
 #include "reports/ReportData.h"
@@ -101,15 +102,15 @@ void addClerk(const QString &id, const QStringList &summaryRights, bool ticketsT
         ticketsToo ? QStringList{QStringLiteral("FunSrch")} : QStringList());
 }
 
-// Every row of every table, with its rowid, as text.
+// Every row of every table, with its row identity (rowid, ctid), as text.
 QStringList storeRows() {
     QStringList rows;
     for (const QString &table :
          {QStringLiteral("UserInfo"), QStringLiteral("DeptInfo"), QStringLiteral("UserAcc"),
           QStringLiteral("AccInfo"), QStringLiteral("SoftMod"), QStringLiteral("TranMain"),
           QStringLiteral("TranSub"), QStringLiteral("ComSet"), QStringLiteral("REPORTINFO")}) {
-        for (RecordSet rs =
-                 DataConn.open(QStringLiteral("select rowid as r, * from %1 order by rowid").arg(table));
+        for (RecordSet rs = DataConn.open(
+                 QStringLiteral("select %2 as r, * from %1 order by %2").arg(table, TestStore::writeOrder()));
              !rs.eof(); rs.moveNext()) {
             QStringList cells{table};
             for (const QString &c : rs.columns())
@@ -299,6 +300,8 @@ void tst_delivery_summary::totalsAgreeWithTheDateSearch() {
 }
 
 void tst_delivery_summary::groupingRunsOverTheDateIndex() {
+    if (TestStore::onServer())
+        QSKIP("SQLite's query plan");
     SummaryStore store;
     const auto plan = [](const QString &sql, const QVariantList &params) {
         QStringList steps;
@@ -655,12 +658,17 @@ void tst_delivery_summary::catalogueRowOnAnOldStore() {
     QCOMPARE(CheckRight(QStringLiteral("out02"), QStringLiteral("FunSrch")), qint16(0));
     QCOMPARE(DataConn.open(QStringLiteral("select * from UserAcc where UserId = 'clerk'")).recordCount(), 1);
     // The index is back, and the summary uses it.
-    QCOMPARE(DataConn.open(QStringLiteral("select * from sqlite_master where name = 'TranMain_SBDate'"))
+    QCOMPARE(DataConn
+                 .open(TestStore::onServer()
+                           ? QStringLiteral("select * from pg_indexes where indexname = 'tranmain_sbdate'")
+                           : QStringLiteral("select * from sqlite_master where name = 'TranMain_SBDate'"))
                  .recordCount(),
              1);
     QCOMPARE(describe(DeliverySummary::Run(DataConn, "20261201", "20261231", Grouping::Month).total()),
              QStringLiteral(";10;49;4"));
 
+    if (TestStore::onServer())
+        return; // what follows looks at the file's bytes
     // From then on the store is only read at start.
     ReleaseConnections();
     const QByteArray hash = fileHash(store.home.storeFile());

@@ -1,3 +1,4 @@
+#include "TestStore.h"
 #include "TicketWindow.h"
 #include "foundation/modSys.h"
 #include "tickets/TicketSettings.h"
@@ -290,9 +291,15 @@ void tst_ticket_form::bodyColumnMissing() {
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
     DataConn.execute(QStringLiteral("alter table TranSub drop column ch"));
     QCOMPARE(w.find(QStringLiteral("00000001")), 1);
-    QCOMPARE(w.texts(),
-             QStringList(QStringLiteral("数据库中缺少数据列“ch”，数据库文件可能不完整或不是本版本的。"
-                                        "（no such column: ch）")));
+    const QStringList said = w.texts();
+    if (TestStore::onServer()) // the server's own words after the same explanation
+        QVERIFY2(said.size() == 1 && said[0].startsWith(QStringLiteral(
+                                         "数据库中缺少数据列“ch”，数据库可能不完整或不是本版本的。（")),
+                 qPrintable(said.join(QLatin1Char('\n'))));
+    else
+        QCOMPARE(said,
+                 QStringList(QStringLiteral("数据库中缺少数据列“ch”，数据库文件可能不完整或不是本版本的。"
+                                            "（no such column: ch）")));
     QCOMPARE(w.form.text(0), QStringLiteral("00000001"));
     QCOMPARE(w.form.text(1), QStringLiteral("甲"));
     QCOMPARE(w.form.date(), QDate(2026, 12, 1));

@@ -1,3 +1,4 @@
+#include "TestStore.h"
 #include "TicketWindow.h"
 #include "foundation/modSys.h"
 
@@ -26,7 +27,8 @@ QVariant column(const QString &table, const QString &no, const QString &name) {
 QString dump() {
     QStringList all;
     for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
-        for (RecordSet rs = DataConn.open(QStringLiteral("select * from %1 order by SBNO, rowid").arg(t));
+        for (RecordSet rs = DataConn.open(
+                 QStringLiteral("select * from %1 order by SBNO, %2").arg(t, TestStore::writeOrder()));
              !rs.eof(); rs.moveNext()) {
             QStringList row;
             for (const QString &c : rs.columns())
@@ -50,13 +52,13 @@ StoredTicket oldTicket(const QString &no, int bodies) {
     return ticket;
 }
 
-// Another workstation on the same store file, saving tickets one after the
-// other as the program does (the number looked up under the write lock), in
-// a thread of its own until it has saved MaxSaves tickets or is finished.
+// Another workstation on the same store, saving tickets one after the other
+// as the program does (the number looked up under the numbering lock), in a
+// thread of its own until it has saved MaxSaves tickets or is finished.
 class OtherWorkstation {
 public:
     static constexpr int MaxSaves = 40;
-    explicit OtherWorkstation(const QString &store) : thread_([this, store] { run(store); }) {}
+    explicit OtherWorkstation(const TestHome &home) : thread_([this, &home] { run(home); }) {}
     ~OtherWorkstation() { finish(); }
     void finish() {
         stop_ = true;
@@ -68,12 +70,13 @@ public:
     QString failure() const { return failure_; }
 
 private:
-    void run(const QString &store) {
+    void run(const TestHome &home) {
         try {
             Connection conn(QStringLiteral("other"));
-            conn.openSqliteFile(store);
+            home.connect(conn);
             while (!stop_ && saved_ < MaxSaves) {
                 Transaction t(conn);
+                conn.lockNumbering(QStringLiteral("TranMain"));
                 const RecordSet last =
                     conn.open(QStringLiteral("select SBNO from TranMain order by SBNO desc limit 1"));
                 const qlonglong next =
@@ -235,7 +238,7 @@ void tst_ticket_save::concurrentSavesNeverCollide() {
     const int clerkSaves = 30;
     int otherSaves = 0;
     {
-        OtherWorkstation other(w.home.storeFile());
+        OtherWorkstation other(w.home);
         QTRY_VERIFY_WITH_TIMEOUT(other.saved() > 0, 10000); // it is saving already
         for (int i = 0; i < clerkSaves; ++i) {
             w.form.ToolbarClick(QStringLiteral("add"));
@@ -271,9 +274,18 @@ void tst_ticket_save::concurrentSavesNeverCollide() {
 void tst_ticket_save::numberTakenAtTheInsert() {
     TicketWindow w(QStringLiteral("op1"));
     // The unique index turns a second head of the number into the same outcome.
-    DataConn.execute(
-        QStringLiteral("create trigger twin before insert on TranMain when new.SBNO = '00000001' "
-                       "begin insert into TranMain (SBNO) values ('00000001'); end"));
+    if (TestStore::onServer()) {
+        DataConn.execute(
+            QStringLiteral("create function twin() returns trigger language plpgsql as $$ begin "
+                           "if pg_trigger_depth() = 1 and new.SBNO = '00000001' then "
+                           "insert into TranMain (SBNO) values ('00000001'); end if; return new; end $$"));
+        DataConn.execute(QStringLiteral(
+            "create trigger twin before insert on TranMain for each row execute function twin()"));
+    } else {
+        DataConn.execute(
+            QStringLiteral("create trigger twin before insert on TranMain when new.SBNO = '00000001' "
+                           "begin insert into TranMain (SBNO) values ('00000001'); end"));
+    }
     w.form.ToolbarClick(QStringLiteral("add"));
     w.form.ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.texts(), QStringList{QStringLiteral("送货单 00000001 已存在。")});
@@ -463,8 +475,8 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
     storeTicket(oldTicket(QStringLiteral("00000001"), 2));
     // The body write fails after the head was written (and, on an edit, after
     // the old bodies were deleted).
-    DataConn.execute(QStringLiteral("create trigger broken before insert on TranSub "
-                                    "begin select raise(abort, 'disk I/O error while writing'); end"));
+    TestStore::failInserts(DataConn, QStringLiteral("TranSub"),
+                           QStringLiteral("disk I/O error while writing"));
     const QString before = dump();
     if (adding) {
         w.form.ToolbarClick(QStringLiteral("add"));
@@ -488,7 +500,7 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
     QCOMPARE(w.form.editing(), !adding);
     QCOMPARE(w.form.text(8), QStringLiteral("丙公司"));
 
-    DataConn.execute(QStringLiteral("drop trigger broken"));
+    TestStore::stopFailing(DataConn, QStringLiteral("TranSub"));
     w.messages.clear();
     w.form.ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), adding ? QStringLiteral("送货单 00000002 保存成功!")
@@ -500,15 +512,17 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(8, QStringLiteral("丁公司"));
     {
-        // Another program is writing and holds the store.
+        // Another program is saving and holds the numbering.
         Connection other(QStringLiteral("other"));
-        other.openSqliteFile(w.home.storeFile());
-        other.execute(QStringLiteral("BEGIN IMMEDIATE"));
+        w.home.connect(other);
+        other.beginTransaction();
+        other.lockNumbering(QStringLiteral("TranMain"));
+        other.open(QStringLiteral("select SBNO from TranMain where SBNO = '00000001'")); // the lock is taken
         QElapsedTimer waited;
         waited.start();
         w.form.ToolbarClick(QStringLiteral("save"));
         QVERIFY(waited.elapsed() >= Connection::BusyWaitMs - 1000);
-        other.execute(QStringLiteral("ROLLBACK"));
+        other.rollback();
     }
     const QStringList said = w.texts();
     QCOMPARE(said.size(), 2);
@@ -549,9 +563,16 @@ void tst_ticket_save::missingColumnDescribed() {
     w.form.ToolbarClick(QStringLiteral("edit"));
     w.type(12, QStringLiteral("浙A12345"));
     w.form.ToolbarClick(QStringLiteral("save"));
-    const QString missing = QStringLiteral(
-        "数据库中缺少数据列“Editor”，数据库文件可能不完整或不是本版本的。（no such column: Editor）");
-    QCOMPARE(w.texts(), (QStringList{missing, QStringLiteral("数据保存出错。") + missing}));
+    const QStringList said = w.texts();
+    QCOMPARE(said.size(), 2);
+    QCOMPARE(said[1], QStringLiteral("数据保存出错。") + said[0]);
+    if (TestStore::onServer())
+        QVERIFY2(said[0].startsWith(QStringLiteral(
+                     "数据表“TranMain”中缺少数据列“Editor”，数据库可能不完整或不是本版本的。（")),
+                 qPrintable(said[0]));
+    else
+        QCOMPARE(said[0], QStringLiteral("数据库中缺少数据列“Editor”，数据库文件可能不完整或不是本版本的。"
+                                         "（no such column: Editor）"));
     QVERIFY(w.form.editing());
     QCOMPARE(dump(), before);
 }

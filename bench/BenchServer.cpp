@@ -1,0 +1,136 @@
+#include "BenchServer.h"
+
+#include "BenchStore.h"
+#include "foundation/StoreSchema.h"
+#include "foundation/StoreSetting.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void giveUp(const QString &why) {
+    std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+    std::exit(1);
+}
+
+void requireBenchDatabase(const ServerAddress &a) {
+    if (!a.database.contains(QLatin1String("bench")))
+        giveUp(QStringLiteral("the benchmarks add and remove tickets: give them a database of their own, "
+                              "with \"bench\" in its name (not %1)")
+                   .arg(a.database));
+}
+
+} // namespace
+
+ServerAddress BenchServer::address(const QString &url) {
+    QString why;
+    const std::optional<ServerAddress> a = StoreSetting::parseUrl(url, &why);
+    if (!a)
+        giveUp(why);
+    requireBenchDatabase(*a);
+    return *a;
+}
+
+void BenchServer::prepare(const ServerAddress &a, int tickets) {
+    try {
+        Connection conn(QStringLiteral("bench"));
+        conn.openServer(a);
+        StoreSchema::setUpServer(conn);
+        const int stored = conn.open(QStringLiteral("select count(*) as n from TranMain"))
+                               .value(QStringLiteral("n"))
+                               .toInt();
+        if (stored >= tickets)
+            return;
+        if (stored > 0)
+            giveUp(QStringLiteral("%1 holds %2 tickets, not none or at least %3")
+                       .arg(a.url())
+                       .arg(stored)
+                       .arg(tickets));
+        std::printf("filling %s with %d tickets (COPY) ...\n", qPrintable(a.url()), tickets);
+        std::fflush(stdout);
+        QElapsedTimer took;
+        took.start();
+        const QString company = QStringLiteral("杭州某某混凝土有限公司");
+        const QString stamp = QStringLiteral("2025-06-01 08:30:00");
+        Transaction t(conn);
+        int i = 0;
+        conn.insertRows(QStringLiteral("TranMain"),
+                        StoreSchema::columnNames(QStringLiteral("TranMain")).mid(0, 5),
+                        [&](QVariantList &row) {
+                            if (i >= tickets)
+                                return false;
+                            row << QString::fromStdString(BenchStore::number(i))
+                                << QString::fromStdString(BenchStore::dateOf(i, tickets)) << company << stamp
+                                << QStringLiteral("admin");
+                            ++i;
+                            return true;
+                        });
+        i = 0;
+        conn.insertRows(QStringLiteral("TranSub"), StoreSchema::columnNames(QStringLiteral("TranSub")),
+                        [&](QVariantList &row) {
+                            if (i >= tickets)
+                                return false;
+                            row << QString::fromStdString(BenchStore::number(i))
+                                << QString::fromStdString(BenchStore::dateOf(i, tickets)) << stamp << company;
+                            for (const std::string &text : BenchStore::bodyTexts(i))
+                                row << QString::fromStdString(text);
+                            ++i;
+                            return true;
+                        });
+        t.commit();
+        std::printf("filled in %.1f s\n", took.elapsed() / 1000.0);
+    } catch (const DbError &e) {
+        giveUp(e.description());
+    }
+    // Statistics and the visibility map, as autovacuum leaves them on a plant's server.
+    PGconn *raw = openRaw(a);
+    exec(raw, "vacuum analyze TranMain");
+    exec(raw, "vacuum analyze TranSub");
+    PQfinish(raw);
+}
+
+void BenchServer::removeTickets(const ServerAddress &a) {
+    try {
+        Connection conn(QStringLiteral("bench"));
+        conn.openServer(a);
+        StoreSchema::setUpServer(conn);
+        conn.execute(QStringLiteral("delete from TranSub"));
+        conn.execute(QStringLiteral("delete from TranMain"));
+    } catch (const DbError &e) {
+        giveUp(e.description());
+    }
+}
+
+QString BenchServer::homeFor(const QString &root, const ServerAddress &a) {
+    const QString home = root + QStringLiteral("/server-home");
+    QDir().mkpath(home);
+    QString why;
+    if (!StoreSetting::writeServer(home + QStringLiteral("/login.ini"), a, &why))
+        giveUp(why);
+    return home;
+}
+
+PGconn *BenchServer::openRaw(const ServerAddress &a) {
+    const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), db = a.database.toUtf8(),
+                     user = a.user.toUtf8(), password = a.password.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char *values[] = {host.constData(), port.constData(),     db.constData(),
+                            user.constData(), password.constData(), nullptr};
+    PGconn *conn = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(conn) != CONNECTION_OK)
+        giveUp(QString::fromUtf8(PQerrorMessage(conn)));
+    return conn;
+}
+
+void BenchServer::exec(PGconn *conn, const char *sql) {
+    PGresult *res = PQexec(conn, sql);
+    const ExecStatusType st = PQresultStatus(res);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        giveUp(QStringLiteral("%1: %2").arg(QString::fromUtf8(sql),
+                                            QString::fromUtf8(PQresultErrorMessage(res))));
+    PQclear(res);
+}

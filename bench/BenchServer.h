@@ -1,0 +1,38 @@
+#pragma once
+
+#include "foundation/DataStore.h"
+
+#include <QString>
+
+#include <libpq-fe.h>
+
+#include <string>
+#include <vector>
+
+// A PostgreSQL database for the benchmarks (--server postgresql://USER@HOST:PORT/DB).
+// The password comes from PGPASSWORD or ~/.pgpass, as for psql. Only a
+// database whose name holds "bench" is written to: the benchmarks add and
+// remove tickets.
+namespace BenchServer {
+
+// The address of the URL; ends the program with the reason when it is none.
+ServerAddress address(const QString &url);
+
+// Makes sure the database holds the program's tables and at least `tickets`
+// tickets, filling an empty one with COPY (dates spread over ten years, as in
+// BenchStore). Ends the program with the reason when it cannot.
+void prepare(const ServerAddress &a, int tickets);
+
+// Removes every ticket, for the runs that number from 1.
+void removeTickets(const ServerAddress &a);
+
+// A program home whose login.ini names the database.
+QString homeFor(const QString &root, const ServerAddress &a);
+
+// A libpq connection of the same address, for the reference.
+PGconn *openRaw(const ServerAddress &a);
+
+// Runs a statement through libpq and ends the program when it fails.
+void exec(PGconn *conn, const char *sql);
+
+} // namespace BenchServer

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class Connection;
+
+// Copies a PC's embedded store into a server database that holds no tickets
+// yet, so that a plant that grows from one PC to several keeps its tickets.
+namespace ServerCopy {
+
+// Copies all nine tables of `from` (an SQLite store) into `to` (a server
+// database with the program's tables), in one transaction: the rows `to`
+// held (the first rows of a new database) are replaced. Refused with a
+// DbError, nothing changed, when `to` already holds a ticket. `progress` is
+// told each table before it is copied. Gives the number of rows of each table.
+QList<std::pair<QString, int>> copyToServer(const Connection &from, const Connection &to,
+                                            const std::function<void(const QString &table)> &progress = {});
+
+} // namespace ServerCopy

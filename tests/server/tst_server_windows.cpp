@@ -1,0 +1,134 @@
+// The windows on a server store: a server that cannot be used at start shows
+// its reason on the way of a store that cannot be opened, and a ticket window
+// that loses its server keeps the typed ticket until it can be saved.
+
+#include "GuiTest.h"
+#include "TestHome.h"
+#include "TestStore.h"
+#include "app/WorkingWindows.h"
+#include "foundation/Clock.h"
+#include "foundation/modSys.h"
+#include "login/AppFlow.h"
+#include "login/frmMain.h"
+#include "tickets/TicketForm.h"
+#include "tickets/frmOut.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolBar>
+
+using namespace modSys;
+
+class tst_server_windows : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void serverDownAtStart();
+    void ticketKeptWhileTheServerIsGone();
+};
+
+void tst_server_windows::initTestCase() {
+    qputenv("VORLANE_TEST_STORE", "postgresql");
+    TestStore::server();
+    WorkingWindows::registerAll();
+}
+
+void tst_server_windows::serverDownAtStart() {
+    TestHome home;
+    SeamRecorder seams;
+    TestStore::server().stop();
+    auto flow = std::make_unique<AppFlow>();
+    QSignalSpy finished(flow.get(), &AppFlow::finished);
+    const bool started = flow->start();
+    QVERIFY(TestStore::server().startAgain());
+    QVERIFY(!started);
+
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("无法连接数据库服务器 %1（端口 %2）")
+                                          .arg(home.server().host)
+                                          .arg(home.server().port)),
+             qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(home.server().url()), qPrintable(shown[0].text));
+    QTRY_VERIFY(!flow->loginWindow());
+    QPointer<QWidget> settings = findTopLevel(QStringLiteral("frmDBSet"));
+    QVERIFY(settings);
+    // Never the PC's own store in the server's place.
+    QVERIFY(!QFileInfo::exists(home.storeFile()));
+    QVERIFY(!DataConn.isOpen());
+    QTest::mouseClick(child<QPushButton>(settings, QStringLiteral("Command1(1)")), Qt::LeftButton);
+    QTRY_VERIFY(settings.isNull());
+    QCOMPARE(finished.size(), 1);
+
+    // The server is up again: the next start shows the users kept on it.
+    flow = std::make_unique<AppFlow>();
+    QVERIFY(flow->start());
+    auto *users = child<QComboBox>(flow->loginWindow(), QStringLiteral("Combo1"));
+    QVERIFY(users);
+    QCOMPARE(users->itemText(0), QStringLiteral("admin 系统管理员"));
+    delete flow->loginWindow();
+}
+
+void tst_server_windows::ticketKeptWhileTheServerIsGone() {
+    TestHome home;
+    SeamRecorder seams;
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+    QCOMPARE(home.openStore(), QString());
+    CurrentUserId = QStringLiteral("admin");
+    QPointer<frmMain> main = new frmMain;
+    main->Load();
+    main->resize(1100, 800);
+    main->show();
+    QPointer<frmOut> out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QVERIFY(out);
+    auto box = [&](int i) {
+        return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));
+    };
+    auto click = [&](const QString &key) {
+        auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
+        for (QAction *a : bar->actions())
+            if (a->objectName() == key)
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    };
+
+    click(QStringLiteral("add"));
+    typeText(box(1), QStringLiteral("城建三公司"));
+    typeText(box(9), QStringLiteral("滨江花园二期"));
+    typeText(box(12), QStringLiteral("浙A12345"));
+    TestStore::server().stop();
+    click(QStringLiteral("save"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("无法连接数据库服务器")), qPrintable(shown[0].text));
+    QCOMPARE(shown[1].text, QStringLiteral("数据保存出错。") + shown[0].text);
+    QCOMPARE(shown[1].icon, MsgBox::Icon::Warning);
+    // The typed ticket is still there, to be saved again.
+    QCOMPARE(box(1)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(box(9)->text(), QStringLiteral("滨江花园二期"));
+    QCOMPARE(box(12)->text(), QStringLiteral("浙A12345"));
+    QVERIFY(!box(9)->isReadOnly());
+    out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-window-server-gone.png")));
+
+    QVERIFY(TestStore::server().startAgain());
+    click(QStringLiteral("save"));
+    shown = MsgBox::Test::takeShown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown[0].text, QStringLiteral("送货单 00000001 保存成功!"));
+    QCOMPARE(
+        DataConn
+            .open(QStringLiteral("select * from TranSub where gdmc = ?"), {QStringLiteral("滨江花园二期")})
+            .recordCount(),
+        1);
+    delete main.data();
+    Clock::setFixed({});
+}
+
+VORLANE_GUI_TEST_MAIN(tst_server_windows)
+#include "tst_server_windows.moc"
