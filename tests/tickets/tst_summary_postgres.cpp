@@ -57,11 +57,11 @@ private Q_SLOTS:
 };
 
 void tst_summary_postgres::initTestCase() {
-    if (!pg.start(QStringLiteral("vorlane"), QStringLiteral("summary-test")))
+    if (!pg.start(QStringLiteral("vorlane"), QStringLiteral("summary-test"), /*anyPort=*/true))
         QFAIL(qPrintable(QStringLiteral("the test PostgreSQL server could not be started: ") + pg.error()));
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("summary"));
     db.setHostName(pg.host());
-    db.setPort(5432);
+    db.setPort(pg.port());
     db.setDatabaseName(QStringLiteral("postgres"));
     db.setUserName(QStringLiteral("vorlane"));
     db.setPassword(QStringLiteral("summary-test"));
