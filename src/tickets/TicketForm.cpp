@@ -361,9 +361,10 @@ QString TicketForm::writeTicket() {
     const QString sbdate = date_.toString(QStringLiteral("yyyyMMdd"));
     const QString stamp = now();
     if (adding_) {
-        if (DataConn.open(QStringLiteral("select SBNO from TranMain where SBNO = ?"), {number})
-                .recordCount() > 0)
-            return QStringLiteral("2");
+        // A number already stored (the numbering can offer one: after
+        // 99999999 comes 100000000, which sorts below it) is refused by the
+        // unique index on the number, which SaveTicket tells as "已存在":
+        // no look-up first, so that a save on a server is two exchanges.
         // The writes go to a server with the commit, in one exchange.
         DataConn.executeWithNext(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
                                                 "values (?, ?, ?, ?, ?)"),
