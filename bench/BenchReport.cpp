@@ -47,6 +47,10 @@ void BenchReport::Pairs::add(const std::string &name, Fn program, Fn reference, 
 int BenchReport::Pairs::run(std::vector<char *> args, int repetitions) {
     static std::string reps = "--benchmark_repetitions=" + std::to_string(repetitions);
     static std::string aggregates = "--benchmark_report_aggregates_only=true";
+    // The program's runs and the reference's alternate in a random order, so
+    // that a slow spell of the disk or the machine does not fall on one side.
+    static std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleaving.data());
     args.insert(args.begin() + 1, aggregates.data());
     args.insert(args.begin() + 1, reps.data());
     int argc = static_cast<int>(args.size());
