@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "PdfText.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "foundation/modSys.h"
@@ -24,43 +25,9 @@ QString run(const QString &program, const QStringList &args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The text of each page of a PDF file.
-QStringList pagesOf(const QString &pdf) {
-    QStringList pages = run(QStringLiteral("pdftotext"),
-                            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
-                            .split(QLatin1Char('\f'));
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
-// A word of a PDF page with its box in millimetres.
-struct Word {
-    int page;
-    QString text;
-    double left, top, right, bottom;
-};
-
-QList<Word> wordsOf(const QString &pdf) {
-    const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression item(
-        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
-                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    QList<Word> words;
-    int page = -1;
-    const double mm = 25.4 / 72.0;
-    for (auto it = item.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0) == QLatin1String("<page ")) {
-            ++page;
-            continue;
-        }
-        words.append({page, m.captured(5), m.captured(1).toDouble() * mm, m.captured(2).toDouble() * mm,
-                      m.captured(3).toDouble() * mm, m.captured(4).toDouble() * mm});
-    }
-    return words;
-}
+const auto pagesOf = PdfText::pages;
+using Word = PdfText::Word;
+const auto wordsOf = PdfText::words;
 
 ReportTemplate templateOf(const QByteArray &text) {
     QString reason;

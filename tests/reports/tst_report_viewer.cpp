@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "PdfText.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
@@ -28,14 +29,7 @@ namespace {
 
 const QString lfcr = QStringLiteral("\n\r");
 
-QString pdfText(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+const auto pdfText = PdfText::text;
 
 QList<QStringList> departments(int n) {
     QList<QStringList> rows;

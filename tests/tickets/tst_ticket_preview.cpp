@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "PdfText.h"
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
 #include "foundation/AppHome.h"
@@ -98,30 +99,8 @@ QRect referenceInk(const QString &text, const QPoint &place, const QSize &page, 
     return difference(image, blank);
 }
 
-// A word of a PDF page with its box in millimetres.
-struct Word {
-    QString text;
-    double x;
-    double y;
-};
-
-QList<Word> wordsOf(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    QList<Word> words;
-    const double mmPerPoint = 25.4 / 72.0;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words.append(
-            {m.captured(3), m.captured(1).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint});
-    }
-    return words;
-}
+using Word = PdfText::Word;
+const auto wordsOf = PdfText::words;
 
 // The first page of a PDF as a picture of the given resolution.
 QImage pictureOf(const QString &pdf, int resolution, const QString &keepAs = QString()) {
@@ -376,8 +355,8 @@ void tst_ticket_preview::previewButtonBesideTheSamePrint() {
         return std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == t; });
     };
     QVERIFY(at(QStringLiteral("城东混凝土有限公司")) != words.end());
-    QVERIFY(qAbs(at(QStringLiteral("王五"))->x - 122) <= 0.3);
-    QVERIFY(qAbs(at(QStringLiteral("王五"))->y - 109) <= 0.3);
+    QVERIFY(qAbs(at(QStringLiteral("王五"))->left - 122) <= 0.3);
+    QVERIFY(qAbs(at(QStringLiteral("王五"))->top - 109) <= 0.3);
     QVERIFY(s.out->form()->isEnabled(QStringLiteral("next"))); // still browsing
 }
 
@@ -497,24 +476,24 @@ void tst_ticket_preview::calibrationMarksWhereTextsPrint() {
         const auto printed =
             std::find_if(ticket.begin(), ticket.end(), [&](const Word &w) { return w.text == text; });
         const auto mark = std::find_if(marks.begin(), marks.end(), [&](const Word &w) {
-            return w.text == QString::number(i + 1) && qAbs(w.x - x) <= 0.3 && qAbs(w.y - y) <= 0.3;
+            return w.text == QString::number(i + 1) && qAbs(w.left - x) <= 0.3 && qAbs(w.top - y) <= 0.3;
         });
         if (x < 0 || y < 0) {
             // Off the page's top or left edge for the ticket and the page alike.
-            QVERIFY2(printed == ticket.end() || printed->x < 0.5 || printed->y < 0.5, qPrintable(text));
+            QVERIFY2(printed == ticket.end() || printed->left < 0.5 || printed->top < 0.5, qPrintable(text));
             continue;
         }
         QVERIFY2(printed != ticket.end(), qPrintable(text));
         QVERIFY2(mark != marks.end(),
                  qPrintable(QStringLiteral("no number %1 at %2, %3 mm").arg(i + 1).arg(x).arg(y)));
-        QVERIFY2(qAbs(mark->x - printed->x) <= 0.3 && qAbs(mark->y - printed->y) <= 0.3,
+        QVERIFY2(qAbs(mark->left - printed->left) <= 0.3 && qAbs(mark->top - printed->top) <= 0.3,
                  qPrintable(QStringLiteral("number %1 at %2, %3 mm; %4 printed at %5, %6 mm")
                                 .arg(i + 1)
-                                .arg(mark->x)
-                                .arg(mark->y)
+                                .arg(mark->left)
+                                .arg(mark->top)
                                 .arg(text)
-                                .arg(printed->x)
-                                .arg(printed->y)));
+                                .arg(printed->left)
+                                .arg(printed->top)));
         // The cross: its left and upper arms reach 2 mm out from the place,
         // and nothing is drawn just outside them.
         if (x >= 2.5 && y >= 2.5) {
@@ -533,14 +512,14 @@ void tst_ticket_preview::calibrationMarksWhereTextsPrint() {
     for (int mm : {10, 50, 100, 150}) {
         QVERIFY2(std::any_of(marks.begin(), marks.end(),
                              [&](const Word &w) {
-                                 return w.text == QString::number(mm) && qAbs(w.x - (mm + 0.4)) <= 0.3 &&
-                                        w.y < 4;
+                                 return w.text == QString::number(mm) && qAbs(w.left - (mm + 0.4)) <= 0.3 &&
+                                        w.top < 4;
                              }),
                  qPrintable(QStringLiteral("top ruler at %1 mm").arg(mm)));
         QVERIFY2(std::any_of(marks.begin(), marks.end(),
                              [&](const Word &w) {
-                                 return w.text == QString::number(mm) && qAbs(w.y - (mm + 0.3)) <= 0.3 &&
-                                        w.x < 4;
+                                 return w.text == QString::number(mm) && qAbs(w.top - (mm + 0.3)) <= 0.3 &&
+                                        w.left < 4;
                              }),
                  qPrintable(QStringLiteral("left ruler at %1 mm").arg(mm)));
         QVERIFY(dark(mm, 4.5) && !dark(mm + 0.5, 1.0)); // a long tick at every 10 mm, nothing between

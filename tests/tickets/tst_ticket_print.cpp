@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "PdfText.h"
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
 #include "foundation/Clock.h"
@@ -26,30 +27,8 @@ const int places[25][2] = {{0, 0},    {0, 128}, {15, 0},   {15, 25},  {15, 48}, 
                            {42, 73},  {42, 92}, {42, 118}, {63, 8},   {63, 55}, {63, 94}, {63, 118},
                            {80, 8},   {80, 55}, {80, 94},  {80, 118}};
 
-// A word of a PDF page with its box in millimetres.
-struct Word {
-    QString text;
-    double x;
-    double y;
-};
-
-QList<Word> wordsOf(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return {};
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    QList<Word> words;
-    const double mmPerPoint = 25.4 / 72.0;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words.append(
-            {m.captured(3), m.captured(1).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint});
-    }
-    return words;
-}
+using Word = PdfText::Word;
+const auto wordsOf = PdfText::words;
 
 int pageCount(const QString &pdf) {
     QProcess p;
@@ -115,15 +94,15 @@ void checkPlaces(const QString &pdf, double v, double h, const QString &date) {
         const auto found =
             std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == text; });
         if (wantX < 0 || wantY < 0) {
-            QVERIFY2(found == words.end() || found->x < 0.5 || found->y < 0.5, qPrintable(text));
+            QVERIFY2(found == words.end() || found->left < 0.5 || found->top < 0.5, qPrintable(text));
             continue;
         }
         QVERIFY2(found != words.end(), qPrintable(QStringLiteral("%1 not printed").arg(text)));
-        QVERIFY2(qAbs(found->x - wantX) <= 0.3 && qAbs(found->y - wantY) <= 0.3,
+        QVERIFY2(qAbs(found->left - wantX) <= 0.3 && qAbs(found->top - wantY) <= 0.3,
                  qPrintable(QStringLiteral("%1 at %2, %3 mm; wanted %4, %5")
                                 .arg(text)
-                                .arg(found->x, 0, 'f', 2)
-                                .arg(found->y, 0, 'f', 2)
+                                .arg(found->left, 0, 'f', 2)
+                                .arg(found->top, 0, 'f', 2)
                                 .arg(wantX)
                                 .arg(wantY)));
     }
@@ -244,8 +223,8 @@ void tst_ticket_print::reprintOfAFoundTicket() {
     };
     QVERIFY(at(QStringLiteral("乙公司")) != words.end());
     QVERIFY(at(QStringLiteral("20261201")) != words.end());
-    QVERIFY(qAbs(at(QStringLiteral("签收人"))->x - 118) <= 0.3);
-    QVERIFY(qAbs(at(QStringLiteral("签收人"))->y - 105) <= 0.3);
+    QVERIFY(qAbs(at(QStringLiteral("签收人"))->left - 118) <= 0.3);
+    QVERIFY(qAbs(at(QStringLiteral("签收人"))->top - 105) <= 0.3);
     QVERIFY(s.out->form()->isEnabled(QStringLiteral("next"))); // still browsing
 }
 
