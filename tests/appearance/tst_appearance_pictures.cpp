@@ -19,10 +19,7 @@ QString picture(const QString &name) {
 
 // The ticket window in its adding mode, with a few boxes filled in.
 void fillTicket(frmOut *out) {
-    auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
-    for (QAction *a : bar->actions())
-        if (a->objectName() == QStringLiteral("add"))
-            QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    clickToolbar(out, QStringLiteral("add"));
     const QStringList texts = {QStringLiteral("C30"),        QStringLiteral("5-25"),
                                QStringLiteral("P.O 42.5"),   QStringLiteral("180±20"),
                                QStringLiteral("泵送剂"),     QStringLiteral("12"),

@@ -78,14 +78,10 @@ FlexGrid *grid(ListWindow *w) {
     return child<FlexGrid>(w, QStringLiteral("grdMain"));
 }
 QAction *action(ListWindow *w, const QString &key) {
-    for (QAction *a : child<QToolBar>(w, QStringLiteral("Toolbar"))->actions())
-        if (a->objectName() == key)
-            return a;
-    return nullptr;
+    return toolbarAction(w, key);
 }
 void click(ListWindow *w, const QString &key) {
-    auto *bar = child<QToolBar>(w, QStringLiteral("Toolbar"));
-    QTest::mouseClick(bar->widgetForAction(action(w, key)), Qt::LeftButton);
+    clickToolbar(w, key);
 }
 QString enabledKeys(ListWindow *w) {
     QStringList on;

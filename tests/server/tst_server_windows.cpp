@@ -92,10 +92,7 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));
     };
     auto click = [&](const QString &key) {
-        auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
-        for (QAction *a : bar->actions())
-            if (a->objectName() == key)
-                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+        clickToolbar(out, key);
     };
 
     click(QStringLiteral("add"));

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 
 QWidget *findTopLevel(const QString &objectName) {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -94,4 +95,21 @@ void typeText(QWidget *widget, const QString &text) {
         else
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+QAction *toolbarAction(QWidget *window, const QString &key) {
+    auto *bar = child<QToolBar>(window, QStringLiteral("Toolbar"));
+    if (!bar)
+        return nullptr;
+    for (QAction *a : bar->actions())
+        if (a->objectName() == key)
+            return a;
+    return nullptr;
+}
+
+void clickToolbar(QWidget *window, const QString &key) {
+    QAction *a = toolbarAction(window, key);
+    if (!a)
+        qFatal("no toolbar button %s", qPrintable(key));
+    QTest::mouseClick(child<QToolBar>(window, QStringLiteral("Toolbar"))->widgetForAction(a), Qt::LeftButton);
 }

@@ -62,6 +62,14 @@ template <typename T> T *child(QWidget *parent, const QString &objectName) {
     return parent ? parent->findChild<T *>(objectName) : nullptr;
 }
 
+class QAction;
+// The action of the key on a window's toolbar (the QToolBar "Toolbar"); null
+// when the window or the key is not there.
+QAction *toolbarAction(QWidget *window, const QString &key);
+// Clicks the toolbar button of the key as a person does. A key that is not
+// on the toolbar ends the test program: a click that does nothing would hide it.
+void clickToolbar(QWidget *window, const QString &key);
+
 // The application object of a GUI test: the program's own, with Chinese texts
 // and the font aliases.
 #define VORLANE_GUI_TEST_MAIN(TestClass)                                                                     \

@@ -11,9 +11,9 @@
 struct StoredTicket {
     QString number;
     QVariant date = QStringLiteral("20261201"); // SBDate of the head
-    QVariant company;                           // FactId of the head
-    QVariant created;                           // SBTime of the head
-    QVariant maker;
+    QVariant company = QVariant();              // FactId of the head
+    QVariant created = QVariant();              // SBTime of the head
+    QVariant maker = QVariant();
     // The body rows: each body column not named in a row's map holds its
     // name and the number ("hnid-00000001"), and the body's own date and
     // company are "19990101" and "body company", which no head has, so that

@@ -54,16 +54,8 @@ struct TicketSession {
 
     QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
     QDateEdit *date() const { return child<QDateEdit>(out, QStringLiteral("dt")); }
-    QAction *action(const QString &key) const {
-        for (QAction *a : child<QToolBar>(out, QStringLiteral("Toolbar"))->actions())
-            if (a->objectName() == key)
-                return a;
-        return nullptr;
-    }
-    void click(const QString &key) {
-        auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
-        QTest::mouseClick(bar->widgetForAction(action(key)), Qt::LeftButton);
-    }
+    QAction *action(const QString &key) const { return toolbarAction(out, key); }
+    void click(const QString &key) { clickToolbar(out, key); }
     QString enabledKeys() const {
         QStringList on;
         for (const QString &key : TicketForm::ToolbarKeys())

@@ -62,16 +62,8 @@ struct SummarySession {
     FlexGrid *grid() const { return child<FlexGrid>(sum, QStringLiteral("grdSum")); }
     QDateEdit *date(int i) const { return child<QDateEdit>(sum, QStringLiteral("dt(%1)").arg(i)); }
     QComboBox *grouping() const { return child<QComboBox>(sum, QStringLiteral("cmbGroup")); }
-    QAction *action(const QString &key) const {
-        for (QAction *a : child<QToolBar>(sum, QStringLiteral("Toolbar"))->actions())
-            if (a->objectName() == key)
-                return a;
-        return nullptr;
-    }
-    void click(const QString &key) {
-        auto *bar = child<QToolBar>(sum, QStringLiteral("Toolbar"));
-        QTest::mouseClick(bar->widgetForAction(action(key)), Qt::LeftButton);
-    }
+    QAction *action(const QString &key) const { return toolbarAction(sum, key); }
+    void click(const QString &key) { clickToolbar(sum, key); }
     // Chooses the dates and the grouping as a person does, then 汇总.
     void summarise(const QDate &from, const QDate &to, const QString &groupingName) {
         date(0)->setFocus();

@@ -141,16 +141,8 @@ struct PreviewSession {
         Clock::setFixed({});
     }
     QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
-    QAction *action(const QString &key) const {
-        for (QAction *a : child<QToolBar>(out, QStringLiteral("Toolbar"))->actions())
-            if (a->objectName() == key)
-                return a;
-        return nullptr;
-    }
-    void click(const QString &key) {
-        auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
-        QTest::mouseClick(bar->widgetForAction(action(key)), Qt::LeftButton);
-    }
+    QAction *action(const QString &key) const { return toolbarAction(out, key); }
+    void click(const QString &key) { clickToolbar(out, key); }
     // A new ticket whose boxes say where they are: "T1" .. "T24".
     void typeNewTicket() {
         click(QStringLiteral("add"));

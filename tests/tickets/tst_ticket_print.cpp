@@ -66,12 +66,7 @@ struct PrintSession {
         Clock::setFixed({});
     }
     QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
-    void click(const QString &key) {
-        auto *bar = child<QToolBar>(out, QStringLiteral("Toolbar"));
-        for (QAction *a : bar->actions())
-            if (a->objectName() == key)
-                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
-    }
+    void click(const QString &key) { clickToolbar(out, key); }
     // A new ticket whose boxes say where they are: "T1" .. "T24".
     void typeNewTicket() {
         click(QStringLiteral("add"));
