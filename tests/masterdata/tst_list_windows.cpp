@@ -1,6 +1,5 @@
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "app/WorkingWindows.h"
 #include "foundation/FlexGrid.h"
 #include "foundation/Passwords.h"
 #include "foundation/Twips.h"
@@ -42,15 +41,7 @@ struct Session {
     QPointer<frmMain> main;
 
     Session() {
-        const QString failure = home.openStore();
-        if (!failure.isEmpty())
-            qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
-        WorkingWindows::registerAll();
-        main = new frmMain;
-        main->Load();
-        main->resize(1280, 860);
-        main->show();
+        main = openMainWindow(home, QStringLiteral("admin"), QSize(1280, 860));
         MsgBox::Test::takeShown();
     }
     ~Session() {
@@ -85,9 +76,9 @@ void click(ListWindow *w, const QString &key) {
 }
 QString enabledKeys(ListWindow *w) {
     QStringList on;
-    for (const QString &key : {"srch", "add", "print", "edit", "del", "save", "giveup", "out", "h"})
-        if (action(w, key)->isEnabled())
-            on << key;
+    for (const char *key : {"srch", "add", "print", "edit", "del", "save", "giveup", "out", "h"})
+        if (action(w, QString::fromLatin1(key))->isEnabled())
+            on << QString::fromLatin1(key);
     return on.join(QLatin1Char(' '));
 }
 // The entry fields in order: txt(0), txt(1), cmb(0) and, in the department window, txt(2).

@@ -80,12 +80,7 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
     TestHome home;
     SeamRecorder seams;
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
-    QCOMPARE(home.openStore(), QString());
-    CurrentUserId = QStringLiteral("admin");
-    QPointer<frmMain> main = new frmMain;
-    main->Load();
-    main->resize(1100, 800);
-    main->show();
+    QPointer<frmMain> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
     QPointer<frmOut> out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {

@@ -1,5 +1,10 @@
 #include "GuiTest.h"
 
+#include "TestHome.h"
+#include "app/WorkingWindows.h"
+#include "foundation/modSys.h"
+#include "login/frmMain.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -112,4 +117,18 @@ void clickToolbar(QWidget *window, const QString &key) {
     if (!a)
         qFatal("no toolbar button %s", qPrintable(key));
     QTest::mouseClick(child<QToolBar>(window, QStringLiteral("Toolbar"))->widgetForAction(a), Qt::LeftButton);
+}
+
+frmMain *openMainWindow(TestHome &home, const QString &user, const QSize &size) {
+    const QString failure = home.openStore();
+    if (!failure.isEmpty())
+        qFatal("store: %s", qPrintable(failure));
+    modSys::CurrentUserId = user;
+    WorkingWindows::registerAll();
+    auto *main = new frmMain;
+    main->Load();
+    if (size.isValid())
+        main->resize(size);
+    main->show();
+    return main;
 }

@@ -1,7 +1,6 @@
 #include "GuiTest.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
-#include "app/WorkingWindows.h"
 #include "foundation/Clock.h"
 #include "foundation/Twips.h"
 #include "foundation/modSys.h"
@@ -36,15 +35,7 @@ struct TicketSession {
 
     TicketSession() {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
-        const QString failure = home.openStore();
-        if (!failure.isEmpty())
-            qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
-        WorkingWindows::registerAll();
-        main = new frmMain;
-        main->Load();
-        main->resize(1100, 800);
-        main->show();
+        main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
         out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
     }
     ~TicketSession() {

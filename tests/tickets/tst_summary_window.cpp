@@ -1,7 +1,6 @@
 #include "GuiTest.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
-#include "app/WorkingWindows.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/FlexGrid.h"
@@ -39,16 +38,8 @@ struct SummarySession {
     SummarySession() {
         Clock::setFixed(QDateTime(QDate(2026, 12, 31), QTime(17, 0)));
         AppHome::layOutShippedFiles();
-        const QString failure = home.openStore();
-        if (!failure.isEmpty())
-            qFatal("store: %s", qPrintable(failure));
+        main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
         storeSummaryFixture();
-        CurrentUserId = QStringLiteral("admin");
-        WorkingWindows::registerAll();
-        main = new frmMain;
-        main->Load();
-        main->resize(1100, 800);
-        main->show();
         sum = qobject_cast<frmOutSum *>(main->OpenFunction(QStringLiteral("送货汇总")));
         MsgBox::Test::takeShown();
     }

@@ -1,7 +1,6 @@
 #include "GuiTest.h"
 #include "PdfText.h"
 #include "TestHome.h"
-#include "app/WorkingWindows.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/Twips.h"
@@ -123,16 +122,9 @@ struct PreviewSession {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
         if (shippedFiles && !AppHome::layOutShippedFiles().isEmpty())
             qFatal("the shipped files could not be laid out");
-        const QString failure = home.openStore();
-        if (!failure.isEmpty())
-            qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
         pdf = home.file(QStringLiteral("printed.pdf"));
         PrinterSeam::Test::redirectToPdf(pdf);
-        WorkingWindows::registerAll();
-        main = new frmMain;
-        main->Load();
-        main->show();
+        main = openMainWindow(home);
         out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
     }
     ~PreviewSession() {

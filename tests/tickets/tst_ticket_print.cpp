@@ -1,7 +1,6 @@
 #include "GuiTest.h"
 #include "PdfText.h"
 #include "TestHome.h"
-#include "app/WorkingWindows.h"
 #include "foundation/Clock.h"
 #include "foundation/modSys.h"
 #include "login/frmMain.h"
@@ -48,16 +47,9 @@ struct PrintSession {
 
     PrintSession() {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
-        const QString failure = home.openStore();
-        if (!failure.isEmpty())
-            qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
         pdf = home.file(QStringLiteral("ticket.pdf"));
         PrinterSeam::Test::redirectToPdf(pdf);
-        WorkingWindows::registerAll();
-        main = new frmMain;
-        main->Load();
-        main->show();
+        main = openMainWindow(home);
         out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
     }
     ~PrintSession() {
