@@ -14,6 +14,7 @@
 // own (bench/browse_instructions.sh runs it and prints the table):
 //
 //   valgrind --tool=callgrind --collect-atstart=no bench_browse --instructions [--tickets N]
+#include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchServer.h"
 #include "BenchStore.h"
@@ -295,19 +296,12 @@ void measureMemory() {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QString root = QStringLiteral("/tmp/vorlane-bench");
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--tickets" && i + 1 < argc)
-            ticketCount = std::stoi(argv[++i]);
-        else if (a == "--root" && i + 1 < argc)
-            root = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--server" && i + 1 < argc)
-            server = BenchServer::address(QString::fromLocal8Bit(argv[++i]));
-        else
-            rest.push_back(argv[i]);
-    }
+    BenchOptions options(argc, argv, {"--tickets", "--root", "--server"});
+    std::vector<char *> &rest = options.rest();
+    const QString root = options.text("--root", QStringLiteral("/tmp/vorlane-bench"));
+    ticketCount = options.number("--tickets", ticketCount);
+    if (options.has("--server"))
+        server = BenchServer::address(options.text("--server"));
     if (server) {
         BenchServer::prepare(*server, ticketCount);
         home = BenchServer::homeFor(root, *server);

@@ -4,6 +4,7 @@
 //   bench_lists [--depts N] [--root DIR] [benchmark options]
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
 #include "foundation/GuiSetup.h"
@@ -168,17 +169,10 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     VorlaneApplication app(argc, argv);
     GuiSetup::installChinese(app);
-    QString root = QStringLiteral("/tmp/vorlane-bench");
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--depts" && i + 1 < argc)
-            deptCount = std::stoi(argv[++i]);
-        else if (a == "--root" && i + 1 < argc)
-            root = QString::fromLocal8Bit(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
+    BenchOptions options(argc, argv, {"--depts", "--root"});
+    std::vector<char *> &rest = options.rest();
+    const QString root = options.text("--root", QStringLiteral("/tmp/vorlane-bench"));
+    deptCount = options.number("--depts", deptCount);
     std::printf("preparing a store of %d departments below %s ...\n", deptCount, qPrintable(root));
     const QString home = prepare(root, deptCount);
     qputenv("VORLANE_HOME", home.toLocal8Bit());

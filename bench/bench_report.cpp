@@ -1,6 +1,7 @@
 // The report viewer on a list of 10,000 departments, next to Qt's own
 // QTextDocument printing the same rows as an HTML table: the first page on
 // screen, all pages counted, all pages written to PDF, and the memory used.
+#include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
 
@@ -241,14 +242,9 @@ void measureMemory() {
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--rows" && i + 1 < argc)
-            rowCount = std::stoi(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
+    BenchOptions options(argc, argv, {"--rows"});
+    std::vector<char *> &rest = options.rest();
+    rowCount = options.number("--rows", rowCount);
     QTemporaryDir home;
     qputenv("VORLANE_HOME", home.path().toLocal8Bit());
     GuiSetup::prepareFontConfig(AppHome::filePath(QStringLiteral("fonts.conf")));

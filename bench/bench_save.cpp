@@ -12,6 +12,7 @@
 // URL is postgresql://USER@HOST:PORT/DATABASE of a database for the
 // benchmarks alone ("bench" in its name); the password comes from PGPASSWORD
 // or ~/.pgpass.
+#include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchServer.h"
 #include "BenchStore.h"
@@ -313,31 +314,18 @@ int killWhileSaving(const QString &root, const char *self, int kills) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QString root = QStringLiteral("/tmp/vorlane-bench");
-    int large = 1000000;
-    std::string mode;
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--saver" && i + 3 < argc)
-            return saverProcess(QString::fromLocal8Bit(argv[i + 1]), std::stoi(argv[i + 2]),
-                                std::stoll(argv[i + 3]));
-        if (a == "--root" && i + 1 < argc)
-            root = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--large" && i + 1 < argc)
-            large = std::stoi(argv[++i]);
-        else if (a == "--server" && i + 1 < argc)
-            server = BenchServer::address(QString::fromLocal8Bit(argv[++i]));
-        else if (a == "--concurrent")
-            mode = a;
-        else if (a == "--kill")
-            mode = a;
-        else
-            rest.push_back(argv[i]);
-    }
-    if (mode == "--concurrent")
+    // A saving program started by --concurrent or --kill: --saver HOME COUNT START.
+    if (argc == 5 && std::string(argv[1]) == "--saver")
+        return saverProcess(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]), std::stoll(argv[4]));
+    BenchOptions options(argc, argv, {"--root", "--large", "--server"}, {"--concurrent", "--kill"});
+    std::vector<char *> &rest = options.rest();
+    const QString root = options.text("--root", QStringLiteral("/tmp/vorlane-bench"));
+    const int large = options.number("--large", 1000000);
+    if (options.has("--server"))
+        server = BenchServer::address(options.text("--server"));
+    if (options.has("--concurrent"))
         return concurrent(root, argv[0]);
-    if (mode == "--kill")
+    if (options.has("--kill"))
         return killWhileSaving(root, argv[0], 100);
     if (server) {
         BenchServer::prepare(*server, large);

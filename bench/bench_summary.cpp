@@ -2,6 +2,7 @@
 // the same group by (with the same volume rule registered) on the same file.
 //
 //   bench_summary [--tickets N] [--root DIR] [benchmark options]
+#include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
 #include "foundation/modSys.h"
@@ -137,17 +138,10 @@ void ruleCost(const Case &c) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QString root = QStringLiteral("/tmp/vorlane-bench");
-    std::vector<char *> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--tickets" && i + 1 < argc)
-            ticketCount = std::stoi(argv[++i]);
-        else if (a == "--root" && i + 1 < argc)
-            root = QString::fromLocal8Bit(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
+    BenchOptions options(argc, argv, {"--tickets", "--root"});
+    std::vector<char *> &rest = options.rest();
+    const QString root = options.text("--root", QStringLiteral("/tmp/vorlane-bench"));
+    ticketCount = options.number("--tickets", ticketCount);
     std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
     home = BenchStore::prepare(root, ticketCount);
     qputenv("VORLANE_HOME", home.toLocal8Bit());
