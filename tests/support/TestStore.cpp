@@ -50,7 +50,13 @@ bool TestStore::onServer() {
 PgServer &TestStore::server() {
     static PgServer *pg = nullptr;
     if (!pg) {
-        pg = new PgServer; // stopped at exit by its death signal
+        // Stopped, and its folder removed, when the application object ends
+        // (a test program that dies is stopped by the server's death signal).
+        pg = new PgServer;
+        qAddPostRoutine([] {
+            delete pg;
+            pg = nullptr;
+        });
         if (!pg->start(superuser, superuserPassword(), true))
             giveUp(pg->error());
         if (!pg->run({QStringLiteral("create role %1 login password '%2'").arg(clerk, clerkPassword())}))
