@@ -685,6 +685,7 @@ void tst_list_windows::searchNarrowsAndSurvivesSaveAndDelete() {
             choices->setCurrentIndex(1);
             typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), QStringLiteral("张三"));
             typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), QStringLiteral("张三"));
+            dialog->grab().save(QDir::current().filePath(QStringLiteral("user-search-dialog.png")));
             QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(0)")), Qt::LeftButton);
         });
     QCOMPARE(gridRows(u), (QList<QStringList>{{"1", "u1", "张三", " "}}));
@@ -893,6 +894,7 @@ void tst_list_windows::setPasswordDialog() {
         QStringLiteral("frmPwdSet"), [&] { QTest::mouseClick(button, Qt::LeftButton); },
         [](QWidget *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("设置密码"));
+            dialog->grab().save(QDir::current().filePath(QStringLiteral("password-dialog.png")));
             QCOMPARE(dialog->size(), Twips::size(4680, 3090));
             QVERIFY(!(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint));
             QCOMPARE(child<QLabel>(dialog, QStringLiteral("lbl(1)"))->text(), QStringLiteral("输入密码："));
