@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "ReportRows.h"
 #include "TestHome.h"
 #include "foundation/FlexGrid.h"
 #include "foundation/Passwords.h"
@@ -189,20 +190,6 @@ void storeSample() {
     storeDept(QStringLiteral("D01"), QStringLiteral("总部"), QString(), QStringLiteral("本部"));
     storeDept(QStringLiteral("D02"), QStringLiteral("一分厂"), QStringLiteral("D01"), QString());
     storeUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D01"));
-}
-
-// The report store's copy of a table, in the order it was written ("<null>" for null).
-QList<QStringList> reportRows(const QString &table) {
-    QList<QStringList> rows;
-    const QStringList columns = ReportStore::Columns(table);
-    for (RecordSet rs = ReportConn.open(QStringLiteral("select * from %1 order by rowid").arg(table));
-         !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (const QString &c : columns)
-            row << (rs.value(c).isNull() ? QStringLiteral("<null>") : rs.value(c).toString());
-        rows << row;
-    }
-    return rows;
 }
 
 [[nodiscard]] bool searchThroughDialog(ListWindow *w, const QString &dialogName, int choice,

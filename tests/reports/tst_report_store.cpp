@@ -1,3 +1,4 @@
+#include "ReportRows.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "foundation/modSys.h"
@@ -10,19 +11,6 @@
 using namespace modSys;
 
 namespace {
-
-QList<QStringList> rowsOf(const QString &table) {
-    QList<QStringList> rows;
-    const QStringList columns = ReportStore::Columns(table);
-    for (RecordSet rs = ReportConn.open(QStringLiteral("select * from %1 order by rowid").arg(table));
-         !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (const QString &c : columns)
-            row << (rs.value(c).isNull() ? QStringLiteral("<null>") : rs.value(c).toString());
-        rows << row;
-    }
-    return rows;
-}
 
 // A form that records what it would show.
 struct RecordingForm {
@@ -82,7 +70,7 @@ void tst_report_store::storeIsCreatedWhenMissing() {
              !rs.eof(); rs.moveNext())
             columns << rs.value(QStringLiteral("name")).toString();
         QCOMPARE(columns, ReportStore::Columns(table));
-        QCOMPARE(rowsOf(table).size(), 0);
+        QCOMPARE(reportRows(table).size(), 0);
     }
     QCOMPARE(ReportStore::Columns(QStringLiteral("UserInfo")),
              QStringList({QStringLiteral("UserId"), QStringLiteral("UserName"), QStringLiteral("UserDept"),
@@ -104,10 +92,10 @@ void tst_report_store::existingStoreIsKept() {
 
     ReportStore::Open();
     // The rows stay; only the missing table comes back.
-    QCOMPARE(rowsOf(QStringLiteral("DeptInfo")),
+    QCOMPARE(reportRows(QStringLiteral("DeptInfo")),
              QList<QStringList>(
                  {{QStringLiteral("01"), QStringLiteral("生产部"), QStringLiteral(" "), QString()}}));
-    QCOMPARE(rowsOf(QStringLiteral("UserInfo")).size(), 0);
+    QCOMPARE(reportRows(QStringLiteral("UserInfo")).size(), 0);
 }
 
 void tst_report_store::foreignFileIsRefusedAndKept() {
@@ -137,7 +125,7 @@ void tst_report_store::copyReplacesRowsInOrder() {
         {QStringLiteral(" a1 "), QString(), QStringLiteral(" ")},
         {QStringLiteral("100%_"), QStringLiteral("李四"), QStringLiteral("99 ")}};
     ReportStore::CopyRows(QStringLiteral("UserInfo"), columns, rows);
-    QCOMPARE(rowsOf(QStringLiteral("UserInfo")),
+    QCOMPARE(reportRows(QStringLiteral("UserInfo")),
              QList<QStringList>(
                  {{QStringLiteral("b'2"), QStringLiteral("张三"), QStringLiteral("01 生产部"),
                    QStringLiteral("<null>")},
@@ -145,7 +133,7 @@ void tst_report_store::copyReplacesRowsInOrder() {
                   {QStringLiteral("100%_"), QStringLiteral("李四"), QStringLiteral("99 "),
                    QStringLiteral("<null>")}}));
     ReportStore::CopyRows(QStringLiteral("UserInfo"), columns, {});
-    QCOMPARE(rowsOf(QStringLiteral("UserInfo")).size(), 0);
+    QCOMPARE(reportRows(QStringLiteral("UserInfo")).size(), 0);
 
     // Only the store's own tables and columns.
     QVERIFY_THROWS_EXCEPTION(DbError, ReportStore::CopyRows(QStringLiteral("UserAcc"), columns, {}));
@@ -166,7 +154,7 @@ void tst_report_store::failedCopyKeepsPreviousRows() {
         DbError,
         ReportStore::CopyRows(QStringLiteral("DeptInfo"), columns,
                               {{QStringLiteral("02")}, {QStringLiteral("03")}, {QStringLiteral("bad")}}));
-    QCOMPARE(rowsOf(QStringLiteral("DeptInfo")),
+    QCOMPARE(reportRows(QStringLiteral("DeptInfo")),
              QList<QStringList>({{QStringLiteral("01"), QStringLiteral("A"), QString(), QString()}}));
 }
 

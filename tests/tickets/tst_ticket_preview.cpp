@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 #include "PdfText.h"
+#include "PrintingTicketWindow.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
@@ -110,37 +111,9 @@ QImage pictureOf(const QString &pdf, int resolution, const QString &keepAs = QSt
     return QImage(base + QStringLiteral(".png"));
 }
 
-// The ticket window in a logged-in main window; the printer prints into a PDF file.
-struct PreviewSession {
-    TestHome home;
-    SeamRecorder seams;
-    QPointer<frmMain> main;
-    QPointer<frmOut> out;
-    QString pdf;
-
-    explicit PreviewSession(bool shippedFiles = true) {
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
-        if (shippedFiles && !AppHome::layOutShippedFiles().isEmpty())
-            qFatal("the shipped files could not be laid out");
-        pdf = home.file(QStringLiteral("printed.pdf"));
-        PrinterSeam::Test::redirectToPdf(pdf);
-        main = openMainWindow(home);
-        out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
-    }
-    ~PreviewSession() {
-        PrinterSeam::Test::redirectToPdf(QString());
-        delete main.data();
-        Clock::setFixed({});
-    }
-    QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
-    QAction *action(const QString &key) const { return toolbarAction(out, key); }
-    void click(const QString &key) { clickToolbar(out, key); }
-    // A new ticket whose boxes say where they are: "T1" .. "T24".
-    void typeNewTicket() {
-        click(QStringLiteral("add"));
-        for (int i = 1; i < TicketForm::BoxCount; ++i)
-            typeText(box(i), QStringLiteral("T%1").arg(i));
-    }
+// The ticket window printing into a PDF file, in a home holding what the program ships.
+struct PreviewSession : PrintingTicketWindow {
+    explicit PreviewSession(bool shippedFiles = true) : PrintingTicketWindow(shippedFiles) {}
     // The print offset dialog, opened with its button, acted on, then closed.
     [[nodiscard]] bool onPrintSet(const std::function<void(QWidget *)> &action) {
         return actOnDialog(

@@ -1,5 +1,6 @@
 #include "GuiTest.h"
 #include "PdfText.h"
+#include "PrintingTicketWindow.h"
 #include "TestHome.h"
 #include "foundation/Clock.h"
 #include "foundation/modSys.h"
@@ -37,34 +38,8 @@ int pageCount(const QString &pdf) {
     return pages.match(QString::fromUtf8(p.readAllStandardOutput())).captured(1).toInt();
 }
 
-// The ticket window in a logged-in main window, printing into a PDF file.
-struct PrintSession {
-    TestHome home;
-    SeamRecorder seams;
-    QPointer<frmMain> main;
-    QPointer<frmOut> out;
-    QString pdf;
-
-    PrintSession() {
-        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
-        pdf = home.file(QStringLiteral("ticket.pdf"));
-        PrinterSeam::Test::redirectToPdf(pdf);
-        main = openMainWindow(home);
-        out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
-    }
-    ~PrintSession() {
-        PrinterSeam::Test::redirectToPdf(QString());
-        delete main.data();
-        Clock::setFixed({});
-    }
-    QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
-    void click(const QString &key) { clickToolbar(out, key); }
-    // A new ticket whose boxes say where they are: "T1" .. "T24".
-    void typeNewTicket() {
-        click(QStringLiteral("add"));
-        for (int i = 1; i < TicketForm::BoxCount; ++i)
-            typeText(box(i), QStringLiteral("T%1").arg(i));
-    }
+// The ticket window printing into a PDF file.
+struct PrintSession : PrintingTicketWindow {
     void setOffsets(const QString &vertical, const QString &horizontal) {
         TicketSettings::SavePrintOffsets(vertical, horizontal);
     }
