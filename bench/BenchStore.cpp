@@ -1,6 +1,7 @@
 #include "BenchStore.h"
 
 #include "foundation/StoreSchema.h"
+#include "foundation/modSys.h"
 
 #include <QDate>
 #include <QDir>
@@ -108,6 +109,17 @@ QString BenchStore::prepare(const QString &root, int tickets) {
     sqlite3_close(db);
     QFile(done).open(QIODevice::WriteOnly);
     return home;
+}
+
+bool BenchStore::openHome(const QString &home) {
+    qputenv("VORLANE_HOME", home.toLocal8Bit());
+    const QString failure = modSys::OpenDataStore();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return false;
+    }
+    modSys::CurrentUserId = QStringLiteral("admin");
+    return true;
 }
 
 sqlite3 *BenchStore::openRaw(const QString &home) {

@@ -22,6 +22,10 @@ std::string dateOf(int i, int n);
 // The 23 body texts of a generated ticket.
 std::vector<std::string> bodyTexts(int i);
 
+// Opens the program's store of the home (VORLANE_HOME) with admin logged
+// in; false after saying why on standard error.
+bool openHome(const QString &home);
+
 // A raw connection with the program's settings (busy timeout, synchronous writes).
 sqlite3 *openRaw(const QString &home);
 

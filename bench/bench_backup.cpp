@@ -86,17 +86,6 @@ void writeFile(const QString &file) {
     f.open(QIODevice::WriteOnly);
 }
 
-bool openHome(const QString &home) {
-    qputenv("VORLANE_HOME", home.toLocal8Bit());
-    const QString failure = modSys::OpenDataStore();
-    if (failure.isEmpty()) {
-        modSys::CurrentUserId = QStringLiteral("admin");
-        return true;
-    }
-    std::fprintf(stderr, "%s\n", qPrintable(failure));
-    return false;
-}
-
 // Saves in the turns of the event loop until `enough` says so; each time from
 // the moment its turn came due to its end.
 void saveInTurns(Saver &saver, const std::function<bool(int)> &enough,
@@ -125,7 +114,7 @@ void saveInTurns(Saver &saver, const std::function<bool(int)> &enough,
 }
 
 int samePrograms(const QString &home, const QString &folder, int pages, int rounds) {
-    if (!openHome(home))
+    if (!BenchStore::openHome(home))
         return 1;
     Saver saver;
     for (int round = 0; round < rounds; ++round) {
@@ -170,7 +159,7 @@ int samePrograms(const QString &home, const QString &folder, int pages, int roun
 // The other program: saves one ticket every `everyMs` until the stop file
 // exists; prints when each save began (ms since the epoch) and how long it took.
 int otherProgram(const QString &home, int everyMs, const QString &stopFile) {
-    if (!openHome(home))
+    if (!BenchStore::openHome(home))
         return 1;
     Saver saver;
     while (!QFileInfo::exists(stopFile)) {

@@ -309,13 +309,8 @@ int main(int argc, char **argv) {
         std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
         home = BenchStore::prepare(root, ticketCount);
     }
-    qputenv("VORLANE_HOME", home.toLocal8Bit());
-    const QString failure = modSys::OpenDataStore();
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
+    if (!BenchStore::openHome(home))
         return 1;
-    }
-    modSys::CurrentUserId = QStringLiteral("admin");
     if (server) {
         measureMemory();
         rawServer = BenchServer::openRaw(*server);

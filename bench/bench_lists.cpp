@@ -175,13 +175,8 @@ int main(int argc, char **argv) {
     deptCount = options.number("--depts", deptCount);
     std::printf("preparing a store of %d departments below %s ...\n", deptCount, qPrintable(root));
     const QString home = prepare(root, deptCount);
-    qputenv("VORLANE_HOME", home.toLocal8Bit());
-    const QString failure = modSys::OpenDataStore();
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
+    if (!BenchStore::openHome(home))
         return 1;
-    }
-    modSys::CurrentUserId = QStringLiteral("admin");
     raw = BenchStore::openRaw(home);
     std::printf("the program's rows equal the join's rows: %s\n", sameRows() ? "yes" : "NO");
     openOnce();

@@ -72,19 +72,8 @@ struct Saver {
     }
 };
 
-bool openHome(const QString &home) {
-    qputenv("VORLANE_HOME", home.toLocal8Bit());
-    const QString failure = modSys::OpenDataStore();
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
-        return false;
-    }
-    modSys::CurrentUserId = QStringLiteral("admin");
-    return true;
-}
-
 void programSave(benchmark::State &state, const QString &home) {
-    openHome(home);
+    BenchStore::openHome(home);
     Saver saver;
     int i = 0;
     for (auto _ : state)
@@ -178,7 +167,7 @@ void rawServerSave(benchmark::State &state) {
 }
 
 int saverProcess(const QString &home, int count, qint64 startAt) {
-    if (!openHome(home))
+    if (!BenchStore::openHome(home))
         return 1;
     Saver saver;
     // All programs begin together, once each has started up.
@@ -209,7 +198,7 @@ QString freshHome(const QString &root, const QString &name) {
 // What the store holds: every ticket whole (one head, one body) and the
 // numbers 1 to n without a gap. Printed; true when it is so.
 bool checkTickets(const QString &home, int expected) {
-    openHome(home);
+    BenchStore::openHome(home);
     const int heads = modSys::DataConn.open(QStringLiteral("select * from TranMain")).recordCount();
     const RecordSet numbers = modSys::DataConn.open(
         QStringLiteral("select min(SBNO) as lo, max(SBNO) as hi, count(distinct SBNO) as n from TranMain"));
@@ -269,7 +258,7 @@ int concurrent(const QString &root, const char *self) {
 // stands whole or is not there, and the numbers have no gap.
 int killWhileSaving(const QString &root, const char *self, int kills) {
     const QString home = freshHome(root, QStringLiteral("kill"));
-    openHome(home);
+    BenchStore::openHome(home);
     auto stored = [] {
         return modSys::DataConn.open(QStringLiteral("select count(*) as n from TranMain"))
             .value(QStringLiteral("n"))

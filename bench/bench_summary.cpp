@@ -144,13 +144,8 @@ int main(int argc, char **argv) {
     ticketCount = options.number("--tickets", ticketCount);
     std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
     home = BenchStore::prepare(root, ticketCount);
-    qputenv("VORLANE_HOME", home.toLocal8Bit());
-    const QString failure = modSys::OpenDataStore();
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
+    if (!BenchStore::openHome(home))
         return 1;
-    }
-    modSys::CurrentUserId = QStringLiteral("admin");
     raw = BenchStore::openRaw(home);
     sqlite3_create_function_v2(raw, "VolumeValue", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                rawVolumeValue, nullptr, nullptr, nullptr);
