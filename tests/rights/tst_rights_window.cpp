@@ -284,6 +284,9 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
 
 void tst_rights_window::togglesByClickAndSpaceBar() {
     RightsSession s;
+    // A second administrator, so that admin may take rights of 用户设置 from himself.
+    addUser(QStringLiteral("boss"), QStringLiteral("老板"), QString());
+    grantSystem(QStringLiteral("boss"), QStringLiteral("1 1 1 1 1 1"));
     DataConn.execute(QStringLiteral("update UserAcc set FunEdit = ? where UserId = ? and FunCode = ?"),
                      {QStringLiteral("2"), QStringLiteral("admin"), QStringLiteral("sys01")});
     s.open();
@@ -660,7 +663,8 @@ void tst_rights_window::refusedWritesAndTheirPictures() {
         QCOMPARE(shown[0].title, QStringLiteral("权限设置"));
         QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
         QCOMPARE(rights(), before);
-        saveWithMessage(s.acc, shown[0], picture);
+        if (!picture.isEmpty())
+            saveWithMessage(s.acc, shown[0], picture);
     };
 
     // 套用权限 before any module is chosen: the grid lists no function.
@@ -690,7 +694,7 @@ void tst_rights_window::refusedWritesAndTheirPictures() {
     refusal(QStringLiteral("Command3"), QStringLiteral("表格没有列出所选用户的权限，请重新选择用户或模块。"),
             QStringLiteral("rights-grid-of-another-user.png"));
     refusal(QStringLiteral("Command2"), QStringLiteral("表格没有列出所选用户的权限，请重新选择用户或模块。"),
-            QStringLiteral("rights-grid-of-another-user-apply.png"));
+            QString());
 }
 
 VORLANE_GUI_TEST_MAIN(tst_rights_window)
