@@ -1,5 +1,6 @@
 #include "RightsData.h"
 #include "TestHome.h"
+#include "TestStore.h"
 #include "foundation/modSys.h"
 #include "masterdata/ListForm.h"
 #include "rights/AdminGuard.h"
@@ -689,8 +690,16 @@ void tst_rights_form::twoProgramsCannotRemoveEachOther() {
     w.form.ClickCell(rowOf(w.form, QStringLiteral("sys02")), RightsForm::FirstFlagCol); // 查询 of 权限设置
     const QStringList adminBefore = rights(QStringLiteral("admin"));
 
-    // Another PC takes boss's rights away, the other administrator remaining
-    // there; while it has not committed yet, this PC takes admin's away.
+    // Another PC takes boss's rights away, admin remaining there. It has
+    // checked and is committing (a server takes its time over it here) when
+    // this PC checks whether boss remains, and takes admin's rights away.
+    if (TestStore::onServer()) {
+        DataConn.execute(QStringLiteral("create function slow_commit() returns trigger language plpgsql as "
+                                        "'begin perform pg_sleep(0.2); return null; end'"));
+        DataConn.execute(
+            QStringLiteral("create constraint trigger slow_commit after delete on UserAcc "
+                           "deferrable initially deferred for each row execute function slow_commit()"));
+    }
     std::atomic<int> stage{0};
     AdminGuard::Verdict theirs = AdminGuard::Verdict::LoggedInUser;
     std::thread other([&] {
@@ -699,12 +708,12 @@ void tst_rights_form::twoProgramsCannotRemoveEachOther() {
         theirs = AdminGuard::Write(conn, [&] {
             conn.execute(QStringLiteral("delete from UserAcc where UserId = ?"), {QStringLiteral("boss")});
             stage = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         });
         stage = 2;
     });
     while (stage == 0)
         std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     w.form.Save();
     other.join();
 
