@@ -341,11 +341,28 @@ void ListForm::Delete() {
     if (!allowed(QStringLiteral("FunDel"), noRight))
         return;
     const QString id = fields_[0];
+    const bool guarded = definition_.keepsAdministrators();
+    auto refuse = [&](AdminGuard::Verdict why) {
+        Q_EMIT changed();
+        Q_EMIT deleteRefused(why, id);
+    };
+    // The logged-in user is refused before the question.
+    if (const auto verdict = guarded ? AdminGuard::MayDelete(id) : AdminGuard::Verdict::Allowed;
+        verdict != AdminGuard::Verdict::Allowed) {
+        refuse(verdict);
+        return;
+    }
     if (say(definition_.messages.deleteQuestion.with(id), MsgBox::Icon::Warning, MsgBox::Buttons::YesNo) !=
         MsgBox::Answer::Yes)
         return;
     try {
-        DeleteRecord(id);
+        if (!guarded) {
+            DeleteRecord(id);
+        } else if (const auto verdict = AdminGuard::Write(DataConn, [&] { DeleteRecord(id); });
+                   verdict != AdminGuard::Verdict::Allowed) {
+            refuse(verdict);
+            return;
+        }
     } catch (const DbError &e) {
         warn(e.description());
         return;

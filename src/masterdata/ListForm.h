@@ -3,6 +3,7 @@
 #include "foundation/DataStore.h"
 #include "foundation/MessageTypes.h"
 #include "masterdata/ListDefinition.h"
+#include "rights/AdminGuard.h"
 
 #include <QList>
 #include <QMap>
@@ -120,6 +121,9 @@ Q_SIGNALS:
     void searchRequested();
     void reportRequested(const QString &reportId);
     void closeRequested();
+    // The delete of the user with that id was refused (the logged-in user, or
+    // the last who can manage users and rights); nothing was deleted.
+    void deleteRefused(AdminGuard::Verdict why, const QString &id);
 
 private:
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,

@@ -102,6 +102,13 @@ ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layou
     connect(form_, &ListForm::reportRequested, this,
             [](const QString &reportId) { ReportViewer::ShowReport(reportId); });
     connect(form_, &ListForm::closeRequested, this, &ListWindow::closeWindow);
+    connect(form_, &ListForm::deleteRefused, this, [this](AdminGuard::Verdict why, const QString &id) {
+        const QString text =
+            why == AdminGuard::Verdict::LoggedInUser
+                ? QStringLiteral("用户 %1 是当前登录的用户，不能删除。").arg(id)
+                : QStringLiteral("删除后将没有用户能打开用户设置和权限设置，用户 %1 没有删除。").arg(id);
+        MsgBox::warning(this, text, form_->definition().caption);
+    });
     connect(grdMain, &FlexGrid::cellClicked, this, [this](int row, int) { form_->RowClick(row); });
     // Enter on a row chosen with the keys does what a click does.
     connect(grdMain->view(), &QAbstractItemView::activated, this,

@@ -32,6 +32,20 @@ QFont listFont() {
     return Twips::font(QStringLiteral("宋体"), 11.25);
 }
 
+QString refusalText(RightsForm::Refusal why) {
+    switch (why) {
+    case RightsForm::Refusal::GridOfAnotherModule:
+        return QStringLiteral("表格没有列出所选模块的功能，请重新选择用户或模块。");
+    case RightsForm::Refusal::GridOfAnotherUser:
+        return QStringLiteral("表格没有列出所选用户的权限，请重新选择用户或模块。");
+    case RightsForm::Refusal::NoFunctionListed:
+        return QStringLiteral("表格没有列出任何功能，请重新选择模块。");
+    case RightsForm::Refusal::LastAdministrator:
+        return QStringLiteral("改动后将没有用户能打开用户设置和权限设置，权限没有改动。");
+    }
+    return {};
+}
+
 } // namespace
 
 frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
@@ -118,6 +132,9 @@ frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
     connect(form_, &RightsForm::progress, this, &frmAcc::showProgress);
     connect(form_, &RightsForm::progressHidden, progMain, &QWidget::hide);
     connect(form_, &RightsForm::closeRequested, this, &frmAcc::closeWindow);
+    connect(form_, &RightsForm::refused, this, [this](RightsForm::Refusal why) {
+        MsgBox::warning(this, refusalText(why), RightsForm::Caption());
+    });
     resize(Twips::size(11385, 7425));
     form_->Load();
 }

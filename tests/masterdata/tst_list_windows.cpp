@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "MessagePicture.h"
 #include "ReportRows.h"
 #include "TestHome.h"
 #include "foundation/FlexGrid.h"
@@ -264,6 +265,7 @@ private Q_SLOTS:
     void idBoxRefusesEveryChangeWhileEditing();
     void closingAsksAboutTypedWork_data() { addWindowColumn(); }
     void closingAsksAboutTypedWork();
+    void deletesThatWouldLockEveryoneOut();
 };
 
 void tst_list_windows::opensFromThePanel() {
@@ -1299,6 +1301,51 @@ void tst_list_windows::closingAsksAboutTypedWork() {
     click(w, QStringLiteral("out"));
     QTRY_VERIFY(w.isNull());
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+void tst_list_windows::deletesThatWouldLockEveryoneOut() {
+    Session s;
+    storeSample();
+    ListWindow *w = s.open(users);
+    QVERIFY(w);
+    // A question would be answered No unless an answer is queued.
+    auto deleteAdmin = [&] {
+        clickRow(w, rowOf(w, QStringLiteral("admin")));
+        click(w, QStringLiteral("del"));
+        return MsgBox::Test::takeShown();
+    };
+
+    // The logged-in user: refused before the question.
+    QList<MsgBox::Shown> shown = deleteAdmin();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(describe(shown[0]), QStringLiteral("warning 用户设置: 用户 admin 是当前登录的用户，不能删除。"));
+    saveWithMessage(s.main, shown[0], QStringLiteral("user-delete-logged-in.png"));
+    QVERIFY(rowOf(w, QStringLiteral("admin")) > 0);
+    QCOMPARE(enabledKeys(w), browseKeys);
+
+    // u1 may delete users, but no one else could then open 权限设置.
+    DataConn.execute(
+        QStringLiteral(
+            "insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, "
+            "FunEdit, FunDel, FunPrint, FunShow) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QStringLiteral("u1"), QStringLiteral("sys01"), users, QStringLiteral("MSys"), QStringLiteral("01"),
+         QStringLiteral("基础资料"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+         QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")});
+    MsgBox::Test::takeShown();
+    CurrentUserId = QStringLiteral("u1");
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    shown = deleteAdmin();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(describe(shown[0]), QStringLiteral("warning? 用户设置: 确定删除用户 admin 吗？"));
+    QCOMPARE(
+        describe(shown[1]),
+        QStringLiteral("warning 用户设置: 删除后将没有用户能打开用户设置和权限设置，用户 admin 没有删除。"));
+    saveWithMessage(s.main, shown[1], QStringLiteral("user-delete-last-administrator.png"));
+    QVERIFY(rowOf(w, QStringLiteral("admin")) > 0);
+    const RecordSet rs = DataConn.open(QStringLiteral("select UserId from UserInfo where UserId = ?"),
+                                       {QStringLiteral("admin")});
+    QCOMPARE(rs.recordCount(), 1);
+    CurrentUserId = QStringLiteral("admin");
 }
 
 VORLANE_GUI_TEST_MAIN(tst_list_windows)
