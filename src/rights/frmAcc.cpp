@@ -1,5 +1,6 @@
 #include "rights/frmAcc.h"
 
+#include "foundation/Choices.h"
 #include "foundation/FlexGrid.h"
 #include "foundation/Icons.h"
 #include "foundation/MsgBox.h"
@@ -76,7 +77,7 @@ frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
         box->setFont(listFont());
         box->setGeometry(Twips::rect(240 + (i - 1) * 1560, rowTop, 1455, 345));
         box->setAccessibleName(box->text());
-        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { form_->setChecked(i, on); });
+        Choices::onToggled(box, this, [this, i](bool on) { form_->setChecked(i, on); });
         Check[i - 1] = box;
     }
     Command2 = button(Frame3, QStringLiteral("Command2"), QStringLiteral("套用权限"));
@@ -90,7 +91,7 @@ frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
         option->setGeometry(Twips::rect(240 + i * 1560, rowTop, 1455, 345));
         option->setAccessibleName(option->text());
         option->setVisible(RightsForm::ModuleShown(i));
-        connect(option, &QRadioButton::clicked, this, [this, i] { form_->ClickModule(i); });
+        Choices::onChosen(option, this, [this, i] { form_->ClickModule(i); });
         optMod[i] = option;
     }
     Command4 = button(Frame4, QStringLiteral("Command4"), QStringLiteral("离开"));
