@@ -539,30 +539,39 @@ public:
         begunOnServer_ = false;
     }
 
-    // The database keeps its functions: one it lacks is created once, under
-    // the setup lock so that two PCs never create it at the same moment.
+    // The database keeps its functions: one it lacks, or one whose body is
+    // not the program's (an older definition), is created (or replaced)
+    // under the setup lock, so that two PCs never do it at the same moment.
     void addFunction(const Connection::Function &f) override {
         if (f.serverDefinition.isEmpty())
             return;
-        const QString present =
-            QStringLiteral("select p.proname from pg_proc p join pg_namespace n on n.oid = "
+        const QString stored =
+            QStringLiteral("select p.prosrc from pg_proc p join pg_namespace n on n.oid = "
                            "p.pronamespace where n.nspname = current_schema() and p.proname = ?");
         const QVariantList name{QString::fromUtf8(f.name).toLower()};
-        auto lacking = [&] {
+        // The body between the dollar quotes, as the database keeps it.
+        const qsizetype open = f.serverDefinition.indexOf(QLatin1String("$$"));
+        const qsizetype close = f.serverDefinition.lastIndexOf(QLatin1String("$$"));
+        const QString body =
+            open >= 0 && close > open ? f.serverDefinition.mid(open + 2, close - open - 2) : QString();
+        auto outdated = [&] {
             std::shared_ptr<PgPrepared> used;
-            PGresult *res = exec(present, name, &used);
+            PGresult *res = exec(stored, name, &used);
+            bool current = false;
+            for (int row = 0; row < PQntuples(res) && !current; ++row)
+                current = !body.isEmpty() && QString::fromUtf8(PQgetvalue(res, row, 0)) == body;
             const bool none = PQntuples(res) == 0;
             PQclear(res);
-            return none;
+            return none || (!body.isEmpty() && !current);
         };
-        if (!lacking())
+        if (!outdated())
             return;
         const bool own = !inTransaction_;
         if (own)
             begin();
         try {
             lock(Lock::Setup, QString());
-            if (lacking())
+            if (outdated())
                 execute(f.serverDefinition, {});
             if (own)
                 commit();

@@ -16,6 +16,7 @@ struct FileDialogRecorder {
     bool active = false;
     QQueue<QString> files;
     QStringList captions;
+    QList<bool> confirmations;
 };
 
 FileDialogRecorder &fileDialogs() {
@@ -64,13 +65,14 @@ namespace {
 // While recording, the queued file stands for the dialog's answer.
 template <typename Dialog>
 QString askForFile(Dialog dialog, QWidget *parent, const QString &caption, const QString &dir,
-                   const QString &filter) {
+                   const QString &filter, QFileDialog::Options options = {}) {
     FileDialogRecorder &r = fileDialogs();
     if (r.active) {
         r.captions << caption;
+        r.confirmations << !options.testFlag(QFileDialog::DontConfirmOverwrite);
         return r.files.isEmpty() ? QString() : r.files.dequeue();
     }
-    return dialog(parent, caption, dir, filter, nullptr, QFileDialog::Options());
+    return dialog(parent, caption, dir, filter, nullptr, options);
 }
 } // namespace
 
@@ -80,8 +82,9 @@ QString FileDialogs::getOpenFileName(QWidget *parent, const QString &caption, co
 }
 
 QString FileDialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                     const QString &filter) {
-    return askForFile(&QFileDialog::getSaveFileName, parent, caption, dir, filter);
+                                     const QString &filter, bool confirmOverwrite) {
+    return askForFile(&QFileDialog::getSaveFileName, parent, caption, dir, filter,
+                      confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 void FileDialogs::Test::startRecording() {
@@ -96,6 +99,9 @@ void FileDialogs::Test::queueFile(const QString &file) {
 }
 QStringList FileDialogs::Test::captions() {
     return fileDialogs().captions;
+}
+QList<bool> FileDialogs::Test::overwriteConfirmations() {
+    return fileDialogs().confirmations;
 }
 
 std::unique_ptr<QPrinter> PrinterSeam::acquire(QString *error) {

@@ -16,12 +16,17 @@ namespace FileDialogs {
 // The chosen file, or empty text when the dialog was closed without one.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 // The file to write, or empty text when the dialog was closed without one.
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// Without confirmOverwrite the dialog does not ask about an existing file:
+// the caller asks about the file it will really write.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                        bool confirmOverwrite = true);
 namespace Test {
 void startRecording();
 void stopRecording();
 void queueFile(const QString &file); // empty text: closed without a file (open and save alike)
 QStringList captions();
+// For each save dialog asked for: whether it would have asked about an existing file itself.
+QList<bool> overwriteConfirmations();
 } // namespace Test
 } // namespace FileDialogs
 

@@ -244,11 +244,14 @@ void frmOut::openSearch() {
 
 void frmOut::PrintTicket() {
     QString error, fallback;
-    const bool printed = TicketPrinter::PrintTicket(*form_, &error, &fallback);
+    QStringList shortened;
+    const bool printed = TicketPrinter::PrintTicket(*form_, &error, &fallback, &shortened);
     if (!fallback.isEmpty())
         MsgBox::warning(this, fallback, TicketForm::Caption());
     if (!printed)
         MsgBox::warning(this, QStringLiteral("送货单没有打印：") + error, TicketForm::Caption());
+    else if (!shortened.isEmpty())
+        MsgBox::warning(this, TicketPrinter::ShortenedNote(shortened, true), TicketForm::Caption());
 }
 
 void frmOut::PreviewTicket() {

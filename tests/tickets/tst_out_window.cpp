@@ -6,6 +6,7 @@
 #include "foundation/modSys.h"
 #include "login/frmMain.h"
 #include "tickets/TicketForm.h"
+#include "tickets/TicketSettings.h"
 #include "tickets/frmOut.h"
 
 #include <QAccessible>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -100,6 +102,9 @@ private Q_SLOTS:
     void printOffsetDialog();
     void numberBoxRefusesChangesWhileEditing();
     void closingAsksAboutTheTicket();
+    void printOffsetRefusals_data();
+    void printOffsetRefusals();
+    void printOffsetRangeFollowsThePaper();
 };
 
 void tst_out_window::opensFromThePanelLikeTheTicket() {
@@ -427,14 +432,14 @@ void tst_out_window::printOffsetDialog() {
     QCOMPARE(before, (QStringList{QStringLiteral("25"), QStringLiteral("0")}));
     QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 
-    DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("abc"), &before));
+    DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("0"), &before));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
     QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
-    DIALOG_STEP(openAndType(QStringLiteral("-5"), QStringLiteral(" 1 0"), &before));
+    DIALOG_STEP(openAndType(QStringLiteral("5"), QStringLiteral(" 1 0"), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
     DIALOG_STEP(openAndType(QString(), QString(), &before));
-    QCOMPARE(before, (QStringList{QStringLiteral("-5"), QStringLiteral("10")}));
+    QCOMPARE(before, (QStringList{QStringLiteral("5"), QStringLiteral("10")}));
     // The window's mode is untouched by the dialogs.
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
 }
@@ -542,6 +547,141 @@ void tst_out_window::closingAsksAboutTheTicket() {
     clickToolbar(out, QStringLiteral("out"));
     QTRY_VERIFY(out.isNull());
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+// Offsets typed into the dialog on the test printer's paper: an A4 sheet the
+// printer draws on whole, so that the offsets run from 0 to 297 - 80 - 5 mm
+// down and to 210 - 128 - 5 mm across. A refusal names the box, leaves the
+// stored offsets as they were and keeps the dialog open on that box.
+void tst_out_window::printOffsetRefusals_data() {
+    QTest::addColumn<QString>("vertical");
+    QTest::addColumn<QString>("horizontal");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<int>("box");         // the box refused
+    const QString notNumber = QStringLiteral("%1只能填写数字（毫米），如 25 或 12.5。");
+    const QString down = QStringLiteral("垂直位移超出纸张范围，请填写 0 到 212 之间的数字（毫米）。");
+    const QString across = QStringLiteral("水平位移超出纸张范围，请填写 0 到 77 之间的数字（毫米）。");
+    const QString v = QStringLiteral("垂直位移"), h = QStringLiteral("水平位移");
+    QTest::newRow("letters") << "abc"
+                             << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("empty vertical") << ""
+                                    << "0" << QStringLiteral("请填写垂直位移（毫米）。") << 0;
+    QTest::newRow("blank horizontal") << "25"
+                                      << "  " << QStringLiteral("请填写水平位移（毫米）。") << 1;
+    QTest::newRow("far above") << "-500"
+                               << "0" << down << 0;
+    QTest::newRow("far below") << "99999"
+                               << "0" << down << 0;
+    QTest::newRow("just below") << "212.5"
+                                << "0" << down << 0;
+    QTest::newRow("exponent") << "1e3"
+                              << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("hexadecimal") << "25"
+                                 << "0x10" << notNumber.arg(h) << 1;
+    QTest::newRow("number and words") << "25"
+                                      << "10左右" << notNumber.arg(h) << 1;
+    QTest::newRow("two points") << "2.5.1"
+                                << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("left of the sheet") << "25"
+                                       << "-1" << across << 1;
+    QTest::newRow("right of the sheet") << "25"
+                                        << "78" << across << 1;
+    QTest::newRow("both edges") << "212"
+                                << "77" << QString() << -1;
+    QTest::newRow("top left corner") << "0"
+                                     << "0" << QString() << -1;
+    QTest::newRow("fraction and unit") << "12.5 mm"
+                                       << "+3" << QString() << -1;
+}
+
+void tst_out_window::printOffsetRefusals() {
+    QFETCH(QString, vertical);
+    QFETCH(QString, horizontal);
+    QFETCH(QString, refusal);
+    QFETCH(int, box);
+    TicketSession s;
+    TicketSettings::SavePrintOffsets(QStringLiteral("30"), QStringLiteral("5"));
+    const auto stored = [] {
+        const RecordSet rs =
+            DataConn.open(QStringLiteral("select CSN, CTel from ComSet where CFN = 'print'"));
+        return QStringList{rs.value(QStringLiteral("CSN")).toString(),
+                           rs.value(QStringLiteral("CTel")).toString()};
+    };
+    bool stillOpen = false;
+    QWidget *focused = nullptr;
+    ON_DIALOG(
+        QStringLiteral("frmPrintSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            for (int i = 0; i < 2; ++i) {
+                auto *edit = child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(i));
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                typeText(edit, i == 0 ? vertical : horizontal);
+            }
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            stillOpen = dialog->isVisible();
+            focused = dialog->focusWidget();
+            if (stillOpen && !refusal.isEmpty()) {
+                QCOMPARE(focused, child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(box)));
+                if (QByteArray(QTest::currentDataTag()) == "letters") {
+                    // The refusal as a person sees it, over the dialog.
+                    dialog->grab().save(
+                        QDir::current().filePath(QStringLiteral("print-offset-refused-dialog.png")));
+                    const MsgBox::Shown m = MsgBox::Test::shown().value(0);
+                    QMessageBox picture(QMessageBox::Warning, m.title, m.text, QMessageBox::Ok);
+                    picture.show();
+                    QVERIFY(QTest::qWaitForWindowExposed(&picture));
+                    picture.grab().save(QDir::current().filePath(QStringLiteral("print-offset-refused.png")));
+                }
+            }
+        });
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("打印页面设置"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(shown[0].text, QStringLiteral("保存成功"));
+        QVERIFY(!stillOpen);
+        QCOMPARE(stored(),
+                 (QStringList{TicketSettings::NumberText(TicketSettings::NumberValue(vertical)),
+                              TicketSettings::NumberText(TicketSettings::NumberValue(horizontal))}));
+    } else {
+        QCOMPARE(shown[0].text, refusal);
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+        QVERIFY(stillOpen);
+        QCOMPARE(stored(), (QStringList{QStringLiteral("30"), QStringLiteral("5")}));
+    }
+}
+
+// Offsets count from where the printer starts drawing: on a printer that
+// keeps 5 mm from the top and 4.2 mm from the left edge, the block may move
+// up and left by as much, and no further.
+void tst_out_window::printOffsetRangeFollowsThePaper() {
+    const TicketSettings::OffsetLimits a4 =
+        TicketSettings::LimitsOn(QSizeF(210, 297), QRectF(4.2, 5, 201.6, 287));
+    QCOMPARE(a4.vertical.lowest, -5.0);
+    QCOMPARE(a4.vertical.highest, 207.0);
+    QCOMPARE(a4.horizontal.lowest, -4.0);
+    QCOMPARE(a4.horizontal.highest, 72.0);
+    const struct {
+        const char *v, *h;
+        TicketSettings::OffsetProblem problem;
+        int box;
+    } cases[] = {
+        {"-5", "-4", TicketSettings::OffsetProblem::None, -1},
+        {"-6", "0", TicketSettings::OffsetProblem::OutOfRange, 0},
+        {"0", "-4.5", TicketSettings::OffsetProblem::OutOfRange, 1},
+        {"207", "72", TicketSettings::OffsetProblem::None, -1},
+    };
+    for (const auto &c : cases) {
+        const TicketSettings::OffsetCheck check =
+            TicketSettings::CheckOffsets(QString::fromLatin1(c.v), QString::fromLatin1(c.h), a4);
+        QVERIFY2(check.problem == c.problem && check.box == c.box, c.v);
+    }
+    // A5 across, as the ticket form: room for the block only just.
+    const TicketSettings::OffsetLimits a5 =
+        TicketSettings::LimitsOn(QSizeF(210, 148), QRectF(0, 0, 210, 148));
+    QCOMPARE(a5.vertical.highest, 63.0);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_out_window)
