@@ -809,11 +809,9 @@ void tst_report_viewer::cancelledPrinterChoiceChoosesNothing() {
 void tst_report_viewer::opensCentredOnTheScreen() {
     ViewerSession s;
     s.show(QStringLiteral("Dept"));
-    QVERIFY(QTest::qWaitForWindowExposed(s.viewer));
-    s.viewer->showNormal();
-    QTRY_VERIFY(!s.viewer->isMaximized());
+    // The place it has of its own, before (and without) being maximized.
+    const QRect placed = s.viewer->normalGeometry();
     const QRect room = s.viewer->screen()->availableGeometry();
-    const QRect placed = s.viewer->geometry();
     QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                    .arg(placed.x())
                                                    .arg(placed.y())
