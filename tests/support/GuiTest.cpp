@@ -153,9 +153,12 @@ void saveMessagePicture(const MsgBox::Shown &message, const QString &fileName) {
     case MsgBox::Icon::None:
         break;
     }
-    QMessageBox box(icon, message.title, message.text,
-                    message.buttons == MsgBox::Buttons::Ok ? QMessageBox::Ok
-                                                           : (QMessageBox::Yes | QMessageBox::No));
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (message.buttons == MsgBox::Buttons::YesNo)
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    else if (message.buttons == MsgBox::Buttons::YesNoCancel)
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    QMessageBox box(icon, message.title, message.text, buttons);
     box.show();
     QCoreApplication::processEvents();
     box.grab().save(QDir::current().filePath(fileName));
