@@ -50,6 +50,14 @@ QString wordsOf(const char *message) {
     return QString::fromUtf8(message).simplified();
 }
 
+// How the server's or libpq's words (mostly English) follow the Chinese text.
+const QString serverWordsLead = QStringLiteral("\n服务器的答复：");
+
+// The Chinese text first, then, on a line of their own, the server's words.
+QString withServerWords(const QString &text, const QString &words) {
+    return words.isEmpty() ? text : text + serverWordsLead + words;
+}
+
 // A value as the server reads it from text: parameters and COPY rows.
 QByteArray textOf(const QVariant &v) {
     switch (v.typeId()) {
@@ -233,9 +241,7 @@ DbError explainServerError(const PGresult *res, const QString &sql) {
     } else {
         text = QStringLiteral("数据库操作出错。");
     }
-    if (!words.isEmpty())
-        text += QStringLiteral("（") + words + QStringLiteral("）");
-    return DbError(kind, number, text, extended, state);
+    return DbError(kind, number, withServerWords(text, words), extended, state);
 }
 
 bool sameNames(const StoreColumns &columns, const PGresult *res) {
@@ -509,12 +515,14 @@ public:
         try {
             res = exchange(items, &failedAt);
         } catch (const DbError &e) {
-            if (e.isConnectionLost() && failedAt + 1 == items.size())
+            if (e.isConnectionLost() && failedAt + 1 == items.size()) {
+                const qsizetype words = e.description().indexOf(serverWordsLead);
                 throw DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr,
                               QStringLiteral(
                                   "与数据库服务器的连接在保存的最后一步断开了，无法确定这次保存是否已经完成。"
                                   "请在重新连接后查看数据。") +
-                                  e.description().mid(e.description().indexOf(QStringLiteral("（"))));
+                                  (words < 0 ? QString() : e.description().mid(words)));
+            }
             throw;
         }
         // A transaction that had failed ends in a rollback, which the server reports as done.
@@ -652,8 +660,7 @@ private:
         }
         if (again)
             lead = QStringLiteral("与数据库服务器的连接断开后，无法重新连接。") + lead;
-        return DbError(DbError::Kind::Other, SqliteCode::CantOpen,
-                       words.isEmpty() ? lead : lead + QStringLiteral("（") + words + QStringLiteral("）"));
+        return DbError(DbError::Kind::Other, SqliteCode::CantOpen, withServerWords(lead, words));
     }
 
     DbError connectionLost(const PGresult *res) const {
@@ -666,8 +673,7 @@ private:
                                  "没有保存任何改动。下一次操作时程序会重新连接。")
                 : QStringLiteral("与数据库服务器的连接断开了（服务器可能重新启动过），这次操作没有完成。"
                                  "下一次操作时程序会重新连接。");
-        return DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr,
-                       words.isEmpty() ? lead : lead + QStringLiteral("（") + words + QStringLiteral("）"));
+        return DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr, withServerWords(lead, words));
     }
 
     // The error of a failed statement; the result is freed.

@@ -44,6 +44,11 @@ QStringList printerNames();
 // The printer dialog: a person chooses the printer and its paper for the
 // printer given. True when accepted.
 bool setup(QWidget *parent, QPrinter *printer);
+// The print dialog of a document of lastPage pages: a person chooses the
+// printer, all pages, the page shown or a range of pages, and the number of
+// copies, for the printer given; it opens with all pages and one copy. True
+// when accepted (the printer then holds the choices); false prints nothing.
+bool print(QWidget *parent, QPrinter *printer, int lastPage);
 namespace Test {
 // Every page goes to this PDF file, A4, its drawing area the whole page;
 // empty text ends the redirection.
@@ -55,6 +60,10 @@ void startRecording();
 void stopRecording();
 void queueSetup(std::function<bool(QPrinter &)> choice);
 int setupCount(); // printer dialogs opened while recording
+// The same for the print dialog: the next queued choice is made (returning
+// true prints), else it is cancelled.
+void queuePrint(std::function<bool(QPrinter &)> choice);
+int printCount(); // print dialogs opened while recording
 // While set, these are the printers installed on this computer.
 void setPrinterNames(const QStringList &names);
 // The printers asked for while redirected, by name ("" the default printer).

@@ -396,8 +396,8 @@ QString TicketForm::SaveTicket() {
         // the number (the only one of the ticket tables) refused this head.
         if (adding_ && e.isUniqueRefusal())
             return QStringLiteral("2");
+        // Told once, by the save sequence: "数据保存出错。" and why.
         lastFailure_ = e.description();
-        say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());
         return {};
     }
 }

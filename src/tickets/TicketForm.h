@@ -103,6 +103,7 @@ public:
     void GiveUp();
     // "1" saved, "2" the new number exists already, empty text failed. A new
     // ticket takes the next number into txt(0) in the same unit as its insert.
+    // A failure is not shown here: lastFailure() says why, and Save tells it once.
     QString SaveTicket();
     QString lastFailure() const { return lastFailure_; }
 
