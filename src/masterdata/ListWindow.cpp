@@ -12,6 +12,7 @@
 #include "reports/ReportViewer.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -146,13 +147,23 @@ void ListWindow::buildFields(const ListLayout &layout) {
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             combo->setMaxVisibleItems(20);
-            connect(combo, &QComboBox::editTextChanged, this,
-                    [this, i](const QString &text) { form_->setText(i, text); });
+            FixedDialog::keepTypedText(combo);
+            connect(combo, &QComboBox::editTextChanged, this, [this, i, combo](const QString &text) {
+                // A locked field keeps its text, however the change came.
+                if (!form_->setText(i, text)) {
+                    const QSignalBlocker quiet(combo);
+                    combo->setEditText(form_->text(i));
+                }
+            });
             box = combo;
         } else {
             auto *edit = new QLineEdit(fraTop);
-            connect(edit, &QLineEdit::textChanged, this,
-                    [this, i](const QString &text) { form_->setText(i, text); });
+            connect(edit, &QLineEdit::textChanged, this, [this, i, edit](const QString &text) {
+                if (!form_->setText(i, text)) {
+                    const QSignalBlocker quiet(edit);
+                    edit->setText(form_->text(i));
+                }
+            });
             box = edit;
         }
         box->setObjectName(control);
@@ -249,6 +260,15 @@ void ListWindow::openSearch() {
 
 void ListWindow::closeWindow() {
     WorkingWindow::close(this);
+}
+
+void ListWindow::closeEvent(QCloseEvent *event) {
+    // Typed work is saved or dropped as the user answers, or the window stays.
+    if (!form_->QueryClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ListWindow::showEvent(QShowEvent *event) {

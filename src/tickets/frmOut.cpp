@@ -13,6 +13,7 @@
 #include "tickets/frmPreview.h"
 #include "tickets/frmPrintSet.h"
 
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
@@ -269,6 +270,15 @@ void frmOut::PreviewTicket() {
 
 void frmOut::closeWindow() {
     WorkingWindow::close(this);
+}
+
+void frmOut::closeEvent(QCloseEvent *event) {
+    // A ticket being written is saved or dropped as the user answers, or the window stays.
+    if (!form_->QueryClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void frmOut::showEvent(QShowEvent *event) {

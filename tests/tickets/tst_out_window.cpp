@@ -98,6 +98,8 @@ private Q_SLOTS:
     void boxesTakeEightyCharacters();
     void companyNameDialog();
     void printOffsetDialog();
+    void numberBoxRefusesChangesWhileEditing();
+    void closingAsksAboutTheTicket();
 };
 
 void tst_out_window::opensFromThePanelLikeTheTicket() {
@@ -435,6 +437,111 @@ void tst_out_window::printOffsetDialog() {
     QCOMPARE(before, (QStringList{QStringLiteral("-5"), QStringLiteral("10")}));
     // The window's mode is untouched by the dialogs.
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+}
+
+void tst_out_window::numberBoxRefusesChangesWhileEditing() {
+    TicketSession s;
+    storeTicket(
+        {.number = QStringLiteral("00000001"), .company = QStringLiteral("甲公司"), .bodies = {c30Body}});
+    storeTicket(
+        {.number = QStringLiteral("00000002"), .company = QStringLiteral("乙公司"), .bodies = {c30Body}});
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
+    s.click(QStringLiteral("edit"));
+    QLineEdit *number = s.box(0);
+    auto unchanged = [&] {
+        return number->text() == QStringLiteral("00000001") &&
+               s.out->form()->text(0) == QStringLiteral("00000001");
+    };
+    number->setFocus();
+    QTest::keyClicks(number, QStringLiteral("2"));
+    QVERIFY(unchanged());
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(number);
+    QVERIFY(a && a->state().readOnly);
+    a->setText(QAccessible::Value, QStringLiteral("00000002"));
+    QVERIFY(unchanged());
+    QVERIFY(a->editableTextInterface());
+    a->editableTextInterface()->replaceText(7, 8, QStringLiteral("2"));
+    QVERIFY(unchanged());
+
+    typeText(s.box(1), QStringLiteral("改"));
+    s.click(QStringLiteral("save"));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("送货单 00000001 更新成功!"));
+    auto company = [](const QString &no) {
+        return DataConn.open(QStringLiteral("select FactId from TranMain where SBNO = ?"), {no})
+            .value(QStringLiteral("FactId"))
+            .toString();
+    };
+    QCOMPARE(company(QStringLiteral("00000001")), QStringLiteral("甲公司改"));
+    QCOMPARE(company(QStringLiteral("00000002")), QStringLiteral("乙公司"));
+}
+
+void tst_out_window::closingAsksAboutTheTicket() {
+    TicketSession s;
+    QPointer<frmOut> out = s.out;
+    auto expectQuestion = [](const QList<MsgBox::Shown> &shown) {
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].text, QStringLiteral("是否保存修改？"));
+        QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+        QCOMPARE(shown[0].buttons, MsgBox::Buttons::YesNoCancel);
+    };
+    auto tickets = [] {
+        return DataConn.open(QStringLiteral("select * from TranMain")).recordCount();
+    };
+
+    // A ticket being written: 离开, 取消 keeps the window and the ticket.
+    s.click(QStringLiteral("add"));
+    typeText(s.box(8), QStringLiteral("城建三公司"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Cancel);
+    s.click(QStringLiteral("out"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.size(), 1);
+    MsgBox::Test::picture(shown[0]).save(
+        QDir::current().filePath(QStringLiteral("ticket-save-question.png")));
+    QTest::qWait(20);
+    QVERIFY(out && out->isVisible());
+    QVERIFY(out->form()->adding());
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(tickets(), 0);
+
+    // The close box, 是: saved as 存档 saves (and asks about printing), then closed.
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes); // 是否打印送货单？ then takes No
+    QVERIFY(s.main->mdiArea()->subWindowList().value(0)->close());
+    shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.value(1).text, QStringLiteral("送货单 00000001 保存成功!"));
+    QCOMPARE(shown.value(2).text, QStringLiteral("是否打印送货单？"));
+    QTRY_VERIFY(out.isNull());
+    QCOMPARE(
+        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+            .value(QStringLiteral("sgdw"))
+            .toString(),
+        QStringLiteral("城建三公司"));
+
+    // A correction: 离开, 否 drops it and closes.
+    out = qobject_cast<frmOut *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    s.out = out;
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
+    s.click(QStringLiteral("edit"));
+    typeText(s.box(8), QStringLiteral("不要"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    s.click(QStringLiteral("out"));
+    expectQuestion(MsgBox::Test::takeShown());
+    QTRY_VERIFY(out.isNull());
+    QCOMPARE(
+        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+            .value(QStringLiteral("sgdw"))
+            .toString(),
+        QStringLiteral("城建三公司"));
+    QCOMPARE(tickets(), 1);
+
+    // Browsing: closes without a question.
+    out = qobject_cast<frmOut *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    s.out = out;
+    clickToolbar(out, QStringLiteral("out"));
+    QTRY_VERIFY(out.isNull());
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
 }
 
 VORLANE_GUI_TEST_MAIN(tst_out_window)
