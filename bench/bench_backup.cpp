@@ -42,7 +42,7 @@ namespace {
 
 // A ticket window that types a ticket and saves it; questions answered No.
 struct Saver {
-    TicketForm form;
+    TicketForm form{modSys::DataConn};
     int next = 0;
 
     Saver() {

@@ -95,7 +95,7 @@ struct RawStatements {
     }
 };
 
-// The statements of the program (TicketCursor, TicketForm) through libpq,
+// The statements of the program (TicketStore) through libpq,
 // prepared once; values read as text.
 struct RawServerStatements {
     RawServerStatements() {
@@ -144,7 +144,7 @@ std::string oneDay() {
 
 // The operations measured, each once.
 void programDaySearchOnce(TicketForm &form, const QString &day) {
-    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::dateColumn(), day, day);
+    form.rs_out = form.store().search(TicketStore::dateColumn(), day, day);
     form.RsFirst();
     benchmark::DoNotOptimize(form.text(24));
 }
@@ -159,8 +159,8 @@ size_t rawDaySearchOnce(Statements &st, const std::string &day, std::vector<std:
 }
 
 void programFullSearchLastOnce(TicketForm &form) {
-    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
-                                       QStringLiteral("00000000"), QStringLiteral("99999999"));
+    form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
+                                      QStringLiteral("99999999"));
     form.RsLast();
     benchmark::DoNotOptimize(form.text(0));
 }
@@ -172,7 +172,7 @@ template <typename Statements> void rawFullSearchLastOnce(Statements &st, std::v
 }
 
 void programDaySearch(benchmark::State &state) {
-    TicketForm form;
+    TicketForm form{modSys::DataConn};
     const QString day = QString::fromStdString(oneDay());
     for (auto _ : state)
         programDaySearchOnce(form, day);
@@ -190,7 +190,7 @@ template <typename Statements> void rawDaySearch(benchmark::State &state) {
 }
 
 void programFullSearchLast(benchmark::State &state) {
-    TicketForm form;
+    TicketForm form{modSys::DataConn};
     for (auto _ : state)
         programFullSearchLastOnce(form);
 }
@@ -203,9 +203,9 @@ template <typename Statements> void rawFullSearchLast(benchmark::State &state) {
 }
 
 void programNext100(benchmark::State &state) {
-    TicketForm form;
-    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
-                                       QStringLiteral("00000000"), QStringLiteral("99999999"));
+    TicketForm form{modSys::DataConn};
+    form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
+                                      QStringLiteral("99999999"));
     int start = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -254,7 +254,7 @@ int countInstructions() {
         const std::string dump = name + " x" + std::to_string(runs);
         CALLGRIND_DUMP_STATS_AT(dump.c_str());
     };
-    TicketForm form;
+    TicketForm form{modSys::DataConn};
     RawStatements st;
     std::vector<std::string> shown;
     const std::string day = oneDay();
@@ -280,11 +280,11 @@ int countInstructions() {
 }
 
 void measureMemory() {
-    TicketForm form;
+    TicketForm form{modSys::DataConn};
     const long long before = BenchStore::residentBytes();
     BenchStore::resetPeakResident();
-    form.rs_out = TicketCursor::search(modSys::DataConn, TicketCursor::numberColumn(),
-                                       QStringLiteral("00000000"), QStringLiteral("99999999"));
+    form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
+                                      QStringLiteral("99999999"));
     form.RsLast();
     const long long peak = BenchStore::peakResidentBytes();
     std::printf(

@@ -43,7 +43,7 @@ std::optional<ServerAddress> server;
 
 // A ticket window that types a ticket and saves it; questions answered No.
 struct Saver {
-    TicketForm form;
+    TicketForm form{modSys::DataConn};
     int refused = 0; // saves that found their number taken or the store busy, and were repeated
 
     Saver() {

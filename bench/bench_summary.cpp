@@ -58,7 +58,7 @@ Case tenYears(Grouping g) {
 
 // 汇总 in the window without its widgets: the right, the statement, the grid's rows.
 void program(benchmark::State &state, const Case &c) {
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.setGrouping(c.grouping);
     form.setFromDate(QDate::fromString(QString::fromStdString(c.from), QStringLiteral("yyyyMMdd")));
     form.setToDate(QDate::fromString(QString::fromStdString(c.to), QStringLiteral("yyyyMMdd")));

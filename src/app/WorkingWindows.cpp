@@ -1,6 +1,7 @@
 #include "app/WorkingWindows.h"
 
 #include "appearance/frmStyle.h"
+#include "foundation/modSys.h"
 #include "login/WindowRegistry.h"
 #include "login/frmMain.h"
 #include "masterdata/frmDept.h"
@@ -13,9 +14,9 @@
 
 void WorkingWindows::registerAll() {
     WindowRegistry::add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
-                        [](frmMain *) { return new frmOut; });
+                        [](frmMain *) { return new frmOut(modSys::DataConn); });
     WindowRegistry::add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](frmMain *m) {
-        auto *window = new frmOutSum;
+        auto *window = new frmOutSum(modSys::DataConn);
         // A group's tickets are shown in the ticket window, opened as the panel opens it.
         window->setTicketWindowOpener([main = QPointer<frmMain>(m)]() -> frmOut * {
             return main ? qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货"))) : nullptr;

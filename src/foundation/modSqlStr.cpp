@@ -41,11 +41,15 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 }
 
 QString GetNextBillNo(const QString &table) {
+    return GetNextBillNo(modSys::DataConn, table);
+}
+
+QString GetNextBillNo(const Connection &conn, const QString &table) {
     // Inside the caller's transaction, no other program takes a number until
     // this one is stored (a server's lock; SQLite's write lock already is one).
-    modSys::DataConn.lockNumbering(table);
+    conn.lockNumbering(table);
     // The unique index on SBNO answers this without reading the table.
-    const RecordSet rs = modSys::DataConn.open(
+    const RecordSet rs = conn.open(
         QStringLiteral("select SBNO from %1 where SBNO is not null order by SBNO desc limit 1").arg(table));
     if (rs.recordCount() == 0)
         return QStringLiteral("00000001");

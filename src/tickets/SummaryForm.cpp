@@ -35,7 +35,8 @@ const QStringList &SummaryForm::NumberCaptions() {
     return captions;
 }
 
-SummaryForm::SummaryForm(QObject *parent) : QObject(parent) {}
+SummaryForm::SummaryForm(const Connection &conn, QObject *parent)
+    : QObject(parent), conn_(conn), tickets_(conn) {}
 
 std::optional<QDate> SummaryForm::TypedDate(const QString &text) {
     static const QRegularExpression digits(QStringLiteral("^([0-9]{4})([0-9]{2})([0-9]{2})$"));
@@ -72,13 +73,8 @@ bool SummaryForm::allowed(const QString &rightColumn) {
 
 bool SummaryForm::mayOpenTickets() {
     try {
-        for (RecordSet rs =
-                 DataConn.open(QStringLiteral("select FunShow from UserAcc where UserId = ? and FunName = ?"),
-                               {CurrentUserId, QStringLiteral("打印送货")});
-             !rs.eof(); rs.moveNext()) {
-            if (IsFlagSet(rs.value(QStringLiteral("FunShow"))))
-                return true;
-        }
+        if (tickets_.shownTo(CurrentUserId))
+            return true;
         say(QStringLiteral("您没有“打印送货”的权限，不能查看送货单。"), MsgBox::Icon::Warning);
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
@@ -168,8 +164,7 @@ bool SummaryForm::Run() {
         return false;
     }
     try {
-        summary_ =
-            DeliverySummary::Run(DataConn, from_.toString(dateForm), to_.toString(dateForm), grouping_);
+        summary_ = DeliverySummary::Run(conn_, from_.toString(dateForm), to_.toString(dateForm), grouping_);
     } catch (const DbError &e) {
         say(QStringLiteral("汇总失败：\n") + e.description(), MsgBox::Icon::Warning);
         return false;
@@ -197,7 +192,7 @@ void SummaryForm::OpenTickets(int gridRow, bool uncountedOnly) {
         return;
     TicketCursor found;
     try {
-        found = DeliverySummary::Tickets(DataConn, *summary_, group, uncountedOnly);
+        found = DeliverySummary::Tickets(conn_, *summary_, group, uncountedOnly);
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
         return;

@@ -4,6 +4,7 @@
 #include "tickets/DeliverySummary.h"
 #include "tickets/SummaryExport.h"
 #include "tickets/TicketCursor.h"
+#include "tickets/TicketStore.h"
 
 #include <QDate>
 #include <QMap>
@@ -40,7 +41,8 @@ public:
     // None when the text is no such date (20261232, 202612, 2026-13-01).
     static std::optional<QDate> TypedDate(const QString &text);
 
-    explicit SummaryForm(QObject *parent = nullptr);
+    // The summary and its tickets are read from the store on that connection.
+    explicit SummaryForm(const Connection &conn, QObject *parent = nullptr);
 
     // Where the messages go; without one they are dropped.
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
@@ -112,6 +114,8 @@ private:
     bool haveRows();
     QString rangeText() const;
 
+    const Connection &conn_;
+    TicketStore tickets_;
     QDate from_;
     QDate to_;
     DeliverySummary::Grouping grouping_ = DeliverySummary::Grouping::Day;

@@ -2,20 +2,6 @@
 
 #include "foundation/DataStore.h"
 
-TicketCursor TicketCursor::search(const Connection &conn, const QString &column, const QString &from,
-                                  const QString &to) {
-    if (column != numberColumn() && column != dateColumn())
-        throw DbError(0, QStringLiteral("不能按“%1”查询送货单。").arg(column));
-    // One day (or one number) is asked for with "=": the index on the column
-    // then gives the numbers in order, where a range has to sort them.
-    if (from == to)
-        return select(
-            conn, QStringLiteral("select SBNO from TranMain where %1 = ? order by SBNO").arg(column), {from});
-    return select(
-        conn, QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column),
-        {from, to});
-}
-
 TicketCursor TicketCursor::select(const Connection &conn, const QString &sql, const QVariantList &params) {
     RowStream rows = conn.stream(sql, params);
     TicketCursor cursor;

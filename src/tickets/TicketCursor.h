@@ -8,22 +8,15 @@
 class Connection;
 
 // The browsing cursor of the ticket window: the numbers of the ticket heads a
-// search found, in number order, fixed when the search ran. Only the numbers
-// are kept (compactly, a few bytes each); a ticket's rows are read when it is
-// shown. Like a record set it has a position with a beginning flag (before
+// search (TicketStore::search) found, in number order, fixed when the search
+// ran. Only the numbers are kept (compactly, a few bytes each); a ticket's
+// rows are read when it is shown. Like a record set it has a position with a beginning flag (before
 // the first number) and an end flag (after the last one).
 class TicketCursor {
 public:
-    // Search columns.
-    static QString numberColumn() { return QStringLiteral("SBNO"); }
-    static QString dateColumn() { return QStringLiteral("SBDate"); }
-
-    // The heads whose column lies between from and to, both included, as
-    // text, in ascending number order. Throws DbError.
-    static TicketCursor search(const Connection &conn, const QString &column, const QString &from,
-                               const QString &to);
     // The numbers that a statement gives in its first column, in its order
-    // (another window's choice of heads, in number order). Throws DbError.
+    // (a search's heads, or another window's choice of heads, in number
+    // order). Throws DbError.
     static TicketCursor select(const Connection &conn, const QString &sql, const QVariantList &params);
 
     bool isOpen() const { return open_; }

@@ -1,21 +1,24 @@
 #pragma once
 
 #include "foundation/MessageTypes.h"
+#include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
+#include "tickets/TicketStore.h"
 
 #include <QDate>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
 
-// The ticket window without its widgets: the 25 data boxes and the date
-// picker, the adding and editing flags, the toolbar states, the field locks,
-// the browsing cursor and every operation behind the toolbar. The window
-// shows what this holds and hands the user's typing to it.
+// The ticket window without its widgets: the ticket in the 25 data boxes and
+// the date picker, the adding and editing flags, the toolbar states, the
+// field locks, the browsing cursor and every operation behind the toolbar.
+// Tickets are read and written through the ticket store it is given. The
+// window shows what this holds and hands the user's typing to it.
 class TicketForm : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BoxCount = 25; // txt(0) .. txt(24)
+    static constexpr int BoxCount = Ticket::BoxCount; // txt(0) .. txt(24)
     // txt(1) .. txt(24) keep at most this many characters, counted as a
     // person counts them (a character outside the basic plane is one).
     static constexpr int MaxCharacters = 80;
@@ -23,32 +26,36 @@ public:
     // The window caption, the title of its messages.
     static QString Caption() { return QStringLiteral("打印送货单"); }
     // The caption of a data box ("单据编号", "公司名称", "混凝土标号", ...).
-    static QString BoxCaption(int box);
-    // The body columns shown in txt(2) .. txt(24), in that order.
-    static const QStringList &BodyColumns();
+    static QString BoxCaption(int box) { return Ticket::BoxCaption(box); }
     // The fourteen keys the toolbar states set, in the order they are set.
     static const QStringList &ToolbarKeys();
     // 预览 stands beside 打印 and is enabled whenever 打印 is.
     static QString PreviewKey() { return QStringLiteral("preview"); }
 
-    explicit TicketForm(QObject *parent = nullptr);
+    // Tickets are read from and written to the store on that connection.
+    explicit TicketForm(const Connection &conn, QObject *parent = nullptr);
+
+    const TicketStore &store() const { return store_; }
 
     // Where the messages go; without one they are dropped.
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
 
-    QString text(int box) const { return boxes_[box]; }
+    // The ticket the boxes and the date picker show (its production date
+    // empty while the picker shows no date).
+    const Ticket &ticket() const { return ticket_; }
+    QString text(int box) const { return ticket_.box(box); }
     // What the user typed, pasted or had set otherwise, cut to what the box
     // keeps (Fitted); nothing is announced: the window compares and shows it.
     // A read-only box keeps its text, however the change came.
     void setText(int box, const QString &text) {
         if (!isReadOnly(box))
-            boxes_[box] = Fitted(box, text);
+            ticket_.box(box) = Fitted(box, text);
     }
     // The part of a text that the box keeps.
     static QString Fitted(int box, const QString &text);
     // The date picker's value; not valid while it shows no date (see below).
     QDate date() const { return date_; }
-    void setDate(const QDate &date) { date_ = date; }
+    void setDate(const QDate &date);
     // The stored production date of the shown ticket when it is not a date:
     // the date picker shows this text in place of a date.
     QString unreadableDate() const { return unreadableDate_; }
@@ -101,10 +108,10 @@ public:
     void EditTicket();
     void Save();
     void GiveUp();
-    // "1" saved, "2" the new number exists already, empty text failed. A new
-    // ticket takes the next number into txt(0) in the same unit as its insert.
-    // A failure is not shown here: lastFailure() says why, and Save tells it once.
-    QString SaveTicket();
+    // Writes the shown ticket: a new one (it takes the next number into
+    // txt(0) in the same unit as its insert) or a correction. A failure of
+    // the store is not shown here: lastFailure() says why, and Save tells it once.
+    TicketStore::SaveOutcome SaveTicket();
     QString lastFailure() const { return lastFailure_; }
 
     // Before the window closes (离开, its close box, the main window
@@ -135,9 +142,8 @@ private:
     // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
     void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
                      void (TicketForm::*toEnd)(), const QString &atEnd);
-    QString writeTicket();
-
-    QString boxes_[BoxCount];
+    TicketStore store_;
+    Ticket ticket_;
     QDate date_;
     QString unreadableDate_;
     bool unreadable_ = false;

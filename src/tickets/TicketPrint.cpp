@@ -1,13 +1,13 @@
 #include "tickets/TicketPrint.h"
 
-#include "tickets/TicketForm.h"
+#include "tickets/Ticket.h"
 
 #include <cmath>
 
 namespace {
 
 struct Slot {
-    int box; // -1: the date picker's value
+    int box; // the ticket's field by its box; -1: the production date
     int dy;
     int dx;
     double right; // where the field's box on the form ends, millimetres across
@@ -38,10 +38,10 @@ double TicketPrint::MillimetresToTwips(double millimetres) {
     return millimetres * 1440.0 / 25.4;
 }
 
-QStringList TicketPrint::Texts(const TicketForm &form) {
+QStringList TicketPrint::Texts(const Ticket &ticket) {
     QStringList texts;
     for (const Slot &s : places)
-        texts << (s.box < 0 ? form.date().toString(QStringLiteral("yyyyMMdd")) : form.text(s.box));
+        texts << (s.box < 0 ? ticket.date : ticket.box(s.box));
     return texts;
 }
 
@@ -55,9 +55,9 @@ QList<TicketPrint::Placed> TicketPrint::Layout(const QStringList &texts,
     return placed;
 }
 
-QList<TicketPrint::Placed> TicketPrint::Layout(const TicketForm &form,
+QList<TicketPrint::Placed> TicketPrint::Layout(const Ticket &ticket,
                                                const TicketSettings::PrintOffsets &offsets) {
-    return Layout(Texts(form), offsets);
+    return Layout(Texts(ticket), offsets);
 }
 
 QList<TicketPrint::Placed> TicketPrint::Marks(const TicketSettings::PrintOffsets &offsets) {
@@ -76,7 +76,7 @@ double TicketPrint::FieldWidth(int place) {
 QString TicketPrint::PlaceCaption(int place) {
     if (place < 0 || place >= PlaceCount)
         return {};
-    return places[place].box < 0 ? QStringLiteral("生产日期") : TicketForm::BoxCaption(places[place].box);
+    return places[place].box < 0 ? QStringLiteral("生产日期") : Ticket::BoxCaption(places[place].box);
 }
 
 QStringList TicketPrint::SampleTexts(const QDate &date) {

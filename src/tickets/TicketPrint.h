@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class TicketForm;
+struct Ticket;
 
 // Where the texts of a printed ticket go: 25 texts at fixed places in
 // millimetres from the top left corner of the printer's drawing area,
@@ -27,13 +27,14 @@ struct Placed {
 // A place rounded to whole millimetres, halves to the even number.
 double RoundHalfEven(double millimetres);
 
-// The 25 texts of the shown ticket in printing order: txt(1), the date
-// picker's value as yyyymmdd, then txt(2) .. txt(24).
-QStringList Texts(const TicketForm &form);
+// The 25 texts of a ticket in printing order: the company, the production
+// date as yyyymmdd, then the body from the concrete grade on (txt(2) ..
+// txt(24) of the window).
+QStringList Texts(const Ticket &ticket);
 // Texts given in printing order (missing ones empty) at V + dy and H + dx.
 QList<Placed> Layout(const QStringList &texts, const TicketSettings::PrintOffsets &offsets);
-// The texts of the shown ticket at their places.
-QList<Placed> Layout(const TicketForm &form, const TicketSettings::PrintOffsets &offsets);
+// The texts of a ticket at their places.
+QList<Placed> Layout(const Ticket &ticket, const TicketSettings::PrintOffsets &offsets);
 // The places themselves, each carrying its number "1" .. "25" (the
 // calibration page).
 QList<Placed> Marks(const TicketSettings::PrintOffsets &offsets);

@@ -2,7 +2,7 @@
 
 #include "foundation/DataStore.h"
 #include "foundation/Seams.h"
-#include "tickets/TicketForm.h"
+#include "tickets/Ticket.h"
 #include "tickets/TicketPage.h"
 
 #include <QFontMetricsF>
@@ -196,8 +196,8 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
     painter.restore();
 }
 
-bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error, QString *fallback,
-                                QStringList *shortened) {
+bool TicketPrinter::PrintTicket(const Ticket &ticket, QString *error, QString *fallback,
+                                 QStringList *shortened) {
     TicketSettings::PrintOffsets offsets;
     try {
         offsets = TicketSettings::ReadPrintOffsets();
@@ -208,11 +208,11 @@ bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error, QString 
     std::unique_ptr<QPrinter> printer = Acquire(TicketSettings::TicketPrinterName(), error, fallback);
     if (!printer)
         return false;
-    const QList<TicketPrint::Placed> texts = TicketPrint::Layout(form, offsets);
+    const QList<TicketPrint::Placed> texts = TicketPrint::Layout(ticket, offsets);
     if (shortened)
         *shortened = ShortenedFields(texts);
     return printPage(
-        *printer, QStringLiteral("送货单"), QStringLiteral("送货单 ") + form.text(0),
+        *printer, QStringLiteral("送货单"), QStringLiteral("送货单 ") + ticket.number,
         [&](QPainter &painter) { PaintTexts(painter, texts); }, error);
 }
 

@@ -8,7 +8,7 @@
 
 class QPainter;
 class QPrinter;
-class TicketForm;
+struct Ticket;
 
 // Puts tickets on paper: the shown ticket and the calibration page, on the
 // ticket printer of this workstation. The texts are drawn by one routine
@@ -21,11 +21,11 @@ namespace TicketPrinter {
 // with a Chinese explanation when there is no printer to use.
 std::unique_ptr<QPrinter> Acquire(const QString &chosen, QString *error, QString *fallback);
 
-// Prints the shown ticket on the ticket printer. False with a Chinese
-// explanation when nothing could be printed; *fallback is set when the
-// default printer stood in for a ticket printer that has gone away.
-// *shortened gets the captions of the fields printed smaller or cut.
-bool PrintTicket(const TicketForm &form, QString *error, QString *fallback = nullptr,
+// Prints a ticket on the ticket printer. False with a Chinese explanation
+// when nothing could be printed; *fallback is set when the default printer
+// stood in for a ticket printer that has gone away. *shortened gets the
+// captions of the fields printed smaller or cut.
+bool PrintTicket(const Ticket &ticket, QString *error, QString *fallback = nullptr,
                  QStringList *shortened = nullptr);
 
 // Prints the calibration page for the offsets typed (by the number rule) on

@@ -38,7 +38,7 @@ struct Row {
 
 } // namespace
 
-frmOut::frmOut(QWidget *parent) : QWidget(parent), form_(new TicketForm(this)) {
+frmOut::frmOut(const Connection &conn, QWidget *parent) : QWidget(parent), form_(new TicketForm(conn, this)) {
     setObjectName(QStringLiteral("frmOut"));
     setWindowTitle(TicketForm::Caption());
     setWindowIcon(Icons::function(QStringLiteral("打印送货")));
@@ -139,7 +139,7 @@ void frmOut::buildTicket() {
     Command1->setGeometry(Twips::rect(10920, 120, 1815, 375));
     Command1->setAccessibleName(Command1->text().trimmed());
     connect(Command1, &QPushButton::clicked, this, [this] {
-        frmPrintSet dialog(form_, this);
+        frmPrintSet dialog(&form_->ticket(), this);
         dialog.exec();
     });
 
@@ -245,7 +245,7 @@ void frmOut::openSearch() {
 void frmOut::PrintTicket() {
     QString error, fallback;
     QStringList shortened;
-    const bool printed = TicketPrinter::PrintTicket(*form_, &error, &fallback, &shortened);
+    const bool printed = TicketPrinter::PrintTicket(form_->ticket(), &error, &fallback, &shortened);
     if (!fallback.isEmpty())
         MsgBox::warning(this, fallback, TicketForm::Caption());
     if (!printed)
@@ -263,7 +263,7 @@ void frmOut::PreviewTicket() {
                         TicketForm::Caption());
         return;
     }
-    frmPreview dialog(*form_, offsets, this);
+    frmPreview dialog(form_->ticket(), offsets, this);
     connect(&dialog, &frmPreview::printRequested, this, [this, &dialog] {
         PrintTicket();
         dialog.accept();

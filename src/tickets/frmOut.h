@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolBar;
+class Connection;
 class TicketForm;
 
 // The delivery ticket window: looks like the printed ticket; the toolbar
@@ -17,7 +18,8 @@ class TicketForm;
 class frmOut : public QWidget {
     Q_OBJECT
 public:
-    explicit frmOut(QWidget *parent = nullptr);
+    // Tickets are read from and written to the store on that connection.
+    explicit frmOut(const Connection &conn, QWidget *parent = nullptr);
 
     TicketForm *form() const { return form_; }
 

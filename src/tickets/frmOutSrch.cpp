@@ -4,7 +4,6 @@
 #include "foundation/FixedDialog.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Twips.h"
-#include "foundation/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QComboBox>
@@ -20,7 +19,7 @@ const QString title = TicketForm::SearchCaption();
 }
 
 frmOutSrch::frmOutSrch(TicketForm *form, QWidget *parent)
-    : QDialog(parent), form_(form), column_(TicketCursor::numberColumn()) {
+    : QDialog(parent), form_(form), column_(TicketStore::numberColumn()) {
     FixedDialog::setUp(this, {QStringLiteral("frmOutSrch"), title, 6240, 2325, 10.5});
 
     auto *frame = new QGroupBox(QStringLiteral("查询设置"), this);
@@ -46,9 +45,9 @@ frmOutSrch::frmOutSrch(TicketForm *form, QWidget *parent)
     connect(Command1[1], &QPushButton::clicked, this, &frmOutSrch::giveUp);
     connect(cmbFld, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         if (text == QStringLiteral("送货单号"))
-            column_ = TicketCursor::numberColumn();
+            column_ = TicketStore::numberColumn();
         else if (text == QStringLiteral("送货日期"))
-            column_ = TicketCursor::dateColumn();
+            column_ = TicketStore::dateColumn();
     });
     FillFieldList();
 }
@@ -62,7 +61,7 @@ void frmOutSrch::FillFieldList() {
 void frmOutSrch::SearchTickets() {
     TicketCursor found;
     try {
-        found = TicketCursor::search(modSys::DataConn, column_, txtSrch[0]->text(), txtSrch[1]->text());
+        found = form_->store().search(column_, txtSrch[0]->text(), txtSrch[1]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), title);
         return;

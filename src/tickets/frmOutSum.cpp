@@ -132,7 +132,8 @@ int keyWidth(Grouping grouping) {
 
 } // namespace
 
-frmOutSum::frmOutSum(QWidget *parent) : QWidget(parent), form_(new SummaryForm(this)) {
+frmOutSum::frmOutSum(const Connection &conn, QWidget *parent)
+    : QWidget(parent), form_(new SummaryForm(conn, this)) {
     setObjectName(QStringLiteral("frmOutSum"));
     setWindowTitle(SummaryForm::Caption());
     setWindowIcon(Icons::function(SummaryForm::Caption()));

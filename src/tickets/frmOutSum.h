@@ -14,6 +14,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QToolBar;
+class Connection;
 class frmOut;
 
 // The delivery summary window: a production-date range and a grouping over
@@ -23,7 +24,8 @@ class frmOut;
 class frmOutSum : public QWidget {
     Q_OBJECT
 public:
-    explicit frmOutSum(QWidget *parent = nullptr);
+    // The summary reads the tickets of the store on that connection.
+    explicit frmOutSum(const Connection &conn, QWidget *parent = nullptr);
 
     SummaryForm *form() const { return form_; }
     // How the window reaches the ticket window (opening it when it is closed);

@@ -1,7 +1,7 @@
 #include "tickets/frmPreview.h"
 
 #include "foundation/Icons.h"
-#include "tickets/TicketForm.h"
+#include "tickets/Ticket.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPrinter.h"
 
@@ -25,7 +25,7 @@ QString offsetText(float value) {
 }
 } // namespace
 
-frmPreview::frmPreview(const TicketForm &form, const TicketSettings::PrintOffsets &offsets, QWidget *parent)
+frmPreview::frmPreview(const Ticket &ticket, const TicketSettings::PrintOffsets &offsets, QWidget *parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("frmPreview"));
     setWindowTitle(QStringLiteral("打印预览"));
@@ -77,7 +77,7 @@ frmPreview::frmPreview(const TicketForm &form, const TicketSettings::PrintOffset
     const QString printer = TicketSettings::TicketPrinterName();
     QString fallback, error;
     picPreview->setPaper(TicketPreview::PaperFor(printer, &fallback, &error));
-    picPreview->setTexts(TicketPrint::Texts(form));
+    picPreview->setTexts(TicketPrint::Texts(ticket));
     picPreview->setOffsets(offsets);
 
     QStringList info;

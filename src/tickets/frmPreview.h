@@ -7,7 +7,7 @@
 class QComboBox;
 class QLabel;
 class QToolBar;
-class TicketForm;
+struct Ticket;
 class TicketPreview;
 
 // The print preview of the shown ticket: the page as the ticket printer will
@@ -16,8 +16,7 @@ class TicketPreview;
 class frmPreview : public QDialog {
     Q_OBJECT
 public:
-    frmPreview(const TicketForm &form, const TicketSettings::PrintOffsets &offsets,
-               QWidget *parent = nullptr);
+    frmPreview(const Ticket &ticket, const TicketSettings::PrintOffsets &offsets, QWidget *parent = nullptr);
 
     TicketPreview *preview() const { return picPreview; }
 

@@ -6,7 +6,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Seams.h"
 #include "foundation/Twips.h"
-#include "tickets/TicketForm.h"
+#include "tickets/Ticket.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
@@ -21,17 +21,17 @@ const QString title = QStringLiteral("打印页面设置");
 const QString defaultPrinter = QStringLiteral("默认打印机");
 
 // True when the window shows a ticket (or one being written).
-bool showsTicket(const TicketForm *shown) {
+bool showsTicket(const Ticket *shown) {
     if (shown) {
-        for (int box = 1; box < TicketForm::BoxCount; ++box)
-            if (!shown->text(box).isEmpty())
+        for (int box = 1; box < Ticket::BoxCount; ++box)
+            if (!shown->box(box).isEmpty())
                 return true;
     }
     return false;
 }
 } // namespace
 
-frmPrintSet::frmPrintSet(const TicketForm *shown, QWidget *parent) : QDialog(parent) {
+frmPrintSet::frmPrintSet(const Ticket *shown, QWidget *parent) : QDialog(parent) {
     // The offsets keep their places at the left; the printer and the preview
     // stand to their right.
     FixedDialog::setUp(this, {QStringLiteral("frmPrintSet"), title, 13680, 7320, 10.5});
@@ -110,8 +110,8 @@ frmPrintSet::frmPrintSet(const TicketForm *shown, QWidget *parent) : QDialog(par
         picPreview->setTexts(TicketPrint::Texts(*shown));
         lblPreview->setText(QStringLiteral("上图：当前送货单按输入的位移打印的位置（保存后打印才使用）"));
     } else {
-        picPreview->setTexts(
-            TicketPrint::SampleTexts(shown && shown->date().isValid() ? shown->date() : Clock::today()));
+        const QDate date = shown ? shown->productionDate() : QDate();
+        picPreview->setTexts(TicketPrint::SampleTexts(date.isValid() ? date : Clock::today()));
         lblPreview->setText(QStringLiteral("上图：示例送货单按输入的位移打印的位置（保存后打印才使用）"));
     }
     followPrinter();

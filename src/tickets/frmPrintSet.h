@@ -6,7 +6,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TicketForm;
+struct Ticket;
 class TicketPreview;
 
 // Keeps the two print offsets that shift the printed ticket on the paper and
@@ -18,7 +18,7 @@ class frmPrintSet : public QDialog {
 public:
     // The preview shows the ticket the window shows, or a made-up one when
     // the window shows none.
-    explicit frmPrintSet(const TicketForm *shown = nullptr, QWidget *parent = nullptr);
+    explicit frmPrintSet(const Ticket *shown = nullptr, QWidget *parent = nullptr);
 
     TicketPreview *preview() const { return picPreview; }
 

@@ -492,7 +492,7 @@ void tst_server_setup::copyTheEmbeddedStore() {
         QCOMPARE(OpenDataStore(), QString());
         QCOMPARE(DataConn.kind(), StoreKind::Server);
         CurrentUserId = QStringLiteral("op1");
-        TicketForm form;
+        TicketForm form{modSys::DataConn};
         QStringList said;
         form.setPresenter([&said](const MsgBox::Shown &m) {
             said << m.text;
@@ -503,8 +503,8 @@ void tst_server_setup::copyTheEmbeddedStore() {
         QCOMPARE(form.text(1), QStringLiteral("杭州某某混凝土有限公司"));
         form.ToolbarClick(QStringLiteral("save"));
         QCOMPARE(said.value(0), QStringLiteral("送货单 00003001 保存成功!"));
-        form.ShowSearchResult(TicketCursor::search(DataConn, TicketCursor::numberColumn(),
-                                                   QStringLiteral("00000007"), QStringLiteral("00000007")));
+        form.ShowSearchResult(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000007"),
+                                                  QStringLiteral("00000007")));
         QCOMPARE(form.text(9), awkward);
         ReleaseConnections();
     }
@@ -658,7 +658,7 @@ void tst_server_setup::connectionLostBetweenSaves() {
     // Browsing after a restart works without a word.
     TestStore::server().stop();
     QVERIFY(TestStore::server().startAgain());
-    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
+    QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
              4);
     QVERIFY(w.texts().isEmpty());
     QStringList sites;

@@ -10,7 +10,7 @@ void storeTicket(const StoredTicket &ticket) {
     for (const QVariantMap &given : ticket.bodies) {
         QVariantMap body{{QStringLiteral("SBDate"), QStringLiteral("19990101")},
                          {QStringLiteral("FactId"), QStringLiteral("body company")}};
-        for (const QString &column : TicketForm::BodyColumns())
+        for (const QString &column : TicketStore::BodyColumns())
             body.insert(column, column + QLatin1Char('-') + ticket.number);
         body.insert(given);
         QStringList columns{QStringLiteral("SBNO")};

@@ -14,7 +14,7 @@
 // requests are counted.
 struct TicketWindow {
     TestHome home;
-    TicketForm form;
+    TicketForm form{modSys::DataConn};
     QList<MsgBox::Shown> messages;
     QList<MsgBox::Answer> answers;
     int printed = 0;
@@ -50,7 +50,7 @@ struct TicketWindow {
     // 查询 with the search dialog's 查询: the found tickets, or the initial mode.
     int search(const QString &column, const QString &from, const QString &to) {
         form.ToolbarClick(QStringLiteral("srch")); // without a window, no dialog opens
-        return form.ShowSearchResult(TicketCursor::search(modSys::DataConn, column, from, to));
+        return form.ShowSearchResult(form.store().search(column, from, to));
     }
-    int find(const QString &number) { return search(TicketCursor::numberColumn(), number, number); }
+    int find(const QString &number) { return search(TicketStore::numberColumn(), number, number); }
 };

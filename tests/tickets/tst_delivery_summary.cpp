@@ -335,12 +335,12 @@ void tst_delivery_summary::totalsAgreeWithTheDateSearch() {
         QCOMPARE(describe(s.total()), QStringLiteral(";10;49;4"));
     }
     // Every ticket the date search finds is in the summary, once.
-    const TicketCursor searched = TicketCursor::search(
-        DataConn, TicketCursor::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261231"));
+    const TicketCursor searched = TicketStore(DataConn).search(
+        TicketStore::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261231"));
     QCOMPARE(searched.count(), 10);
 
     // The form shows the groups and the total row.
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.Load();
     QCOMPARE(form.fromDate(), QDate(2026, 12, 1));
     QCOMPARE(form.toDate(), QDate(2026, 12, 31));
@@ -408,7 +408,7 @@ void tst_delivery_summary::ticketsOfAGroup() {
     QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, days, 2, false)).join(' '), ticketNumbers({7, 11}));
 
     // The form hands the cursor to the ticket window.
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.setPresenter(store.recorder());
     QList<QStringList> shown;
     form.setTicketViewer([&](TicketCursor c) { shown << numbersOf(c); });
@@ -431,7 +431,7 @@ void tst_delivery_summary::ticketsOfAGroup() {
 
 void tst_delivery_summary::datesOutOfOrderAndEmptyRange() {
     SummaryStore store;
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.setPresenter(store.recorder());
     form.Load();
     form.setFromDate(QDate(2026, 12, 31));
@@ -463,7 +463,7 @@ void tst_delivery_summary::rightsGuardTheOperations() {
     SummaryStore store;
     addClerk(QStringLiteral("clerk"), {QStringLiteral("FunSrch")}, false);
     addClerk(QStringLiteral("nobody"), {}, false);
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.setPresenter(store.recorder());
     int exports = 0;
     connect(&form, &SummaryForm::exportRequested, [&] { ++exports; });
@@ -491,7 +491,7 @@ void tst_delivery_summary::rightsGuardTheOperations() {
 
 void tst_delivery_summary::ticketWindowKeepsWhatIsTyped() {
     SummaryStore store;
-    TicketForm tickets;
+    TicketForm tickets{modSys::DataConn};
     tickets.setPresenter(store.recorder());
     tickets.Load();
     tickets.AddNew();
@@ -550,7 +550,7 @@ void tst_delivery_summary::csvCells() {
 
 void tst_delivery_summary::exportedFilesReadBack() {
     SummaryStore store;
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.setPresenter(store.recorder());
     form.Load();
     form.setGrouping(Grouping::CompanySite);
@@ -612,7 +612,7 @@ void tst_delivery_summary::unwritableTargets() {
     QFETCH(int, format);
     QFETCH(QString, kind);
     SummaryStore store;
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.setPresenter(store.recorder());
     form.Load();
     QVERIFY(form.Run());
@@ -657,7 +657,7 @@ void tst_delivery_summary::unwritableTargets() {
 
 void tst_delivery_summary::printCopiesTheGridForTheReport() {
     SummaryStore store;
-    SummaryForm form;
+    SummaryForm form{modSys::DataConn};
     form.setPresenter(store.recorder());
     QStringList reports;
     connect(&form, &SummaryForm::reportRequested, [&](const QString &id) { reports << id; });

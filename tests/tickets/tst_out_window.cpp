@@ -79,8 +79,8 @@ const QVariantMap c30Body = [] {
                                  "08:10",    "08:55",      "李四",         "赵六",          "08:40",
                                  "09:20",    "张三",       "王五"};
     QVariantMap body;
-    for (int i = 0; i < TicketForm::BodyColumns().size(); ++i)
-        body.insert(TicketForm::BodyColumns()[i], QString::fromUtf8(texts[i]));
+    for (int i = 0; i < TicketStore::BodyColumns().size(); ++i)
+        body.insert(TicketStore::BodyColumns()[i], QString::fromUtf8(texts[i]));
     return body;
 }();
 

@@ -93,7 +93,7 @@ void tst_summary_postgres::sameStatementsSameSummary() {
     storeSummaryFixture();
     // The tickets, copied in the order SQLite keeps them, so that the first
     // body row of a ticket is the same in both.
-    const QStringList body = QStringList{QStringLiteral("SBNO")} + TicketForm::BodyColumns();
+    const QStringList body = QStringList{QStringLiteral("SBNO")} + TicketStore::BodyColumns();
     execute(QStringLiteral("create table TranMain (SBNO text, SBDate text)"));
     execute(QStringLiteral("create table TranSub (%1 text)").arg(body.join(QStringLiteral(" text, "))));
     execute(QStringLiteral("create index TranMain_SBDate on TranMain (SBDate, SBNO)"));

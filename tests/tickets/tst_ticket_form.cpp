@@ -118,11 +118,11 @@ void tst_ticket_form::modeTransitions() {
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
     for (const QString &click : clicks) {
         if (click == QLatin1String("@found"))
-            QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"),
-                              QStringLiteral("00000009")),
-                     1);
+            QCOMPARE(
+                w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000009")),
+                1);
         else if (click == QLatin1String("@none"))
-            QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("9"), QStringLiteral("1")), 0);
+            QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("9"), QStringLiteral("1")), 0);
         else
             w.form.ToolbarClick(click);
     }
@@ -138,7 +138,7 @@ void tst_ticket_form::modeTransitions() {
 void tst_ticket_form::browsingOneTicket() {
     TicketWindow w;
     storeTicket({QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司")});
-    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
+    QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
              1);
     QVERIFY(w.texts().isEmpty());
     const QString shown = boxes(w.form);
@@ -165,7 +165,7 @@ void tst_ticket_form::browsingSeveral() {
     for (const char *no : {"00000003", "00000001", "00000002"})
         storeTicket({QString::fromLatin1(no), QStringLiteral("20261201"),
                      QStringLiteral("公司") + QLatin1String(no)});
-    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000003")),
+    QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000003")),
              3);
     auto shown = [&] {
         return w.form.text(0);
@@ -203,7 +203,7 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
     storeTicket({QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant()});
     DataConn.execute(QStringLiteral("update TranSub set hnid = null, qm = null where SBNO = ?"),
                      {QStringLiteral("00000002")});
-    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
+    QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     QCOMPARE(boxes(w.form), QStringLiteral("00000001|甲") + QString(23, QLatin1Char('|')));
     QCOMPARE(w.form.date(), QDate(2026, 1, 2));
@@ -219,7 +219,7 @@ void tst_ticket_form::badStoredDate() {
     TicketWindow w;
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲")});
     storeTicket({QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙")});
-    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
+    QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     w.form.ToolbarClick(QStringLiteral("next"));
     const QList<MsgBox::Shown> shown = w.messages;
@@ -346,7 +346,7 @@ void tst_ticket_form::search_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("found");
-    const QString no = TicketCursor::numberColumn(), date = TicketCursor::dateColumn();
+    const QString no = TicketStore::numberColumn(), date = TicketStore::dateColumn();
     QTest::newRow("number range") << no << "00000002"
                                   << "00000004" << QStringList{"00000002", "00000003", "00000004"};
     QTest::newRow("one number") << no << "00000003"
@@ -387,7 +387,7 @@ void tst_ticket_form::search() {
                  .date = QStringLiteral(""),
                  .company = QStringLiteral("戊"),
                  .bodies = {}});
-    const TicketCursor cursor = TicketCursor::search(DataConn, column, from, to);
+    const TicketCursor cursor = TicketStore(DataConn).search(column, from, to);
     QVERIFY(cursor.isOpen());
     QStringList numbers;
     for (int i = 0; i < cursor.count(); ++i)
@@ -400,13 +400,13 @@ void tst_ticket_form::searchResultIsFixed() {
     TicketWindow w;
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
     storeTicket({QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙")});
-    QCOMPARE(w.search(TicketCursor::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
+    QCOMPARE(w.search(TicketStore::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
     storeTicket({QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙")});
     w.form.ToolbarClick(QStringLiteral("last"));
     QCOMPARE(w.form.text(0), QStringLiteral("00000002"));
     QCOMPARE(w.form.rs_out.count(), 2);
     QVERIFY_THROWS_EXCEPTION(DbError,
-                             TicketCursor::search(DataConn, QStringLiteral("FactId"), QString(), QString()));
+                             TicketStore(DataConn).search(QStringLiteral("FactId"), QString(), QString()));
 }
 
 void tst_ticket_form::numberValue_data() {

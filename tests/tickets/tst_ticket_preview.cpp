@@ -268,8 +268,8 @@ void tst_ticket_preview::previewButtonBesideTheSamePrint() {
     MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
     MsgBox::Test::queueAnswer(MsgBox::Answer::No);
     s.click(QStringLiteral("save"));
-    s.out->form()->rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(),
-                                                 QStringLiteral("00000001"), QStringLiteral("00000001"));
+    s.out->form()->rs_out = s.out->form()->store().search(
+        TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000001"));
     s.out->form()->ToolbarBrowse();
     s.out->form()->RsFirst();
     MsgBox::Test::takeShown();
@@ -283,7 +283,7 @@ void tst_ticket_preview::previewButtonBesideTheSamePrint() {
         [&](QWidget *dialog) {
             auto *preview = child<TicketPreview>(dialog, QStringLiteral("picPreview"));
             QVERIFY(preview);
-            QCOMPARE(preview->texts(), TicketPrint::Texts(*s.out->form()));
+            QCOMPARE(preview->texts(), TicketPrint::Texts(s.out->form()->ticket()));
             QCOMPARE(preview->texts().value(0), QStringLiteral("城东混凝土有限公司"));
             QCOMPARE(preview->offsets().vertical, 29.0f);
             QCOMPARE(preview->offsets().horizontal, 4.0f);
@@ -434,7 +434,7 @@ void tst_ticket_preview::dialogPreviewFollowsTypedOffsets() {
         [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
         [&](QWidget *dialog) {
             auto *preview = child<TicketPreview>(dialog, QStringLiteral("picPreview"));
-            QCOMPARE(preview->texts(), TicketPrint::Texts(*s.out->form()));
+            QCOMPARE(preview->texts(), TicketPrint::Texts(s.out->form()->ticket()));
             QCOMPARE(preview->texts().value(24), QStringLiteral("T24"));
         });
 }

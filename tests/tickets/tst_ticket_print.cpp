@@ -178,8 +178,8 @@ void tst_ticket_print::reprintOfAFoundTicket() {
                        "'乙公司')"));
     DataConn.execute(QStringLiteral("insert into TranSub (SBNO, qm) values ('00000005', '签收人')"));
     s.out->form()->ToolbarBrowse(); // as the search dialog leaves it
-    s.out->form()->rs_out = TicketCursor::search(DataConn, TicketCursor::numberColumn(),
-                                                 QStringLiteral("00000005"), QStringLiteral("00000005"));
+    s.out->form()->rs_out = s.out->form()->store().search(
+        TicketStore::numberColumn(), QStringLiteral("00000005"), QStringLiteral("00000005"));
     s.out->form()->RsFirst();
     s.click(QStringLiteral("print"));
     const QList<Word> words = wordsOf(s.pdf);

@@ -158,7 +158,7 @@ void tst_ticket_save::addSavesHeadAndBody() {
     QVERIFY(column(QStringLiteral("TranMain"), no, QStringLiteral("Editor")).isNull());
     QCOMPARE(column(QStringLiteral("TranSub"), no, QStringLiteral("SBDate")).toString(),
              QStringLiteral("20261203"));
-    for (const QString &c : TicketForm::BodyColumns()) {
+    for (const QString &c : TicketStore::BodyColumns()) {
         const QVariant v = column(QStringLiteral("TranSub"), no, c);
         QCOMPARE(v.toString(), text);
         QVERIFY(!v.isNull()); // empty text is stored as empty text
@@ -342,7 +342,7 @@ void tst_ticket_save::giveUpAnEdit() {
     TicketWindow w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
     storeTicket(oldTicket(QStringLiteral("00000002"), 1));
-    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
+    QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     const QString before = dump();
     w.form.ToolbarClick(QStringLiteral("edit"));
@@ -390,7 +390,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     storeTicket(
         {QStringLiteral("00000003"), badDate ? fault : QStringLiteral("20261203"), QStringLiteral("丙公司")});
     storeTicket({QStringLiteral("00000004"), QStringLiteral("20261204"), QStringLiteral("丁公司")});
-    QCOMPARE(w.search(TicketCursor::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000004")),
+    QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000004")),
              3);
     if (fault == QLatin1String("head gone"))
         DataConn.execute(QStringLiteral("delete from TranMain where SBNO = '00000003'"));

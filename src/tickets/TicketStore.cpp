@@ -1,0 +1,161 @@
+#include "tickets/TicketStore.h"
+
+#include "foundation/Clock.h"
+#include "foundation/DataStore.h"
+#include "foundation/modSqlStr.h"
+#include "foundation/modSys.h"
+
+namespace {
+
+// What a shown ticket is read by: its head and its body, by number, with
+// the body columns in the order of the boxes.
+const QString &headSql() {
+    static const QString sql = QStringLiteral("select SBNO, SBDate, FactId from TranMain where SBNO = ?");
+    return sql;
+}
+
+const QString &bodySql() {
+    static const QString sql = QStringLiteral("select %1 from TranSub where SBNO = ?")
+                                   .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+    return sql;
+}
+
+const QString &bodyInsertSql() {
+    static const QString sql =
+        QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, %1) values (?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+    return sql;
+}
+
+} // namespace
+
+const QStringList &TicketStore::BodyColumns() {
+    static const QStringList columns =
+        QStringLiteral("hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh "
+                       "ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm")
+            .split(QLatin1Char(' '));
+    return columns;
+}
+
+TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker) const {
+    try {
+        Transaction t(conn_);
+        // Numbered under the numbering lock (SQLite: the write lock), held
+        // until the commit: no other program can store this number between
+        // the look-up and the insert below.
+        try {
+            ticket.number = modSqlStr::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+        } catch (const DbError &e) {
+            // A store failure (the numbering lock busy, the server gone) is
+            // told as every failing statement of the save is.
+            if (e.number() != 0)
+                throw;
+            return {SaveOutcome::NotNumbered, e.description()};
+        }
+        writeRows(ticket, true, maker);
+        t.commit();
+        return {SaveOutcome::Saved, {}};
+    } catch (const DbError &e) {
+        // Another program stored the same number first: the unique index on
+        // the number (the only one of the ticket tables) refused this head.
+        if (e.isUniqueRefusal())
+            return {SaveOutcome::NumberTaken, {}};
+        return {SaveOutcome::Failed, e.description()};
+    }
+}
+
+TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString &editor) const {
+    try {
+        Transaction t(conn_);
+        writeRows(ticket, false, editor);
+        t.commit();
+        return {SaveOutcome::Saved, {}};
+    } catch (const DbError &e) {
+        return {SaveOutcome::Failed, e.description()};
+    }
+}
+
+void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user) const {
+    const QString &number = ticket.number;
+    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (adding) {
+        // A number already stored (the numbering can offer one: after
+        // 99999999 comes 100000000, which sorts below it) is refused by the
+        // unique index on the number, told as NumberTaken: no look-up first,
+        // so that a save on a server is two exchanges. The writes go to a
+        // server with the commit, in one exchange.
+        conn_.executeWithNext(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
+                                             "values (?, ?, ?, ?, ?)"),
+                              {number, ticket.date, ticket.company, stamp, user});
+    } else {
+        conn_.executeWithNext(
+            QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
+            {ticket.date, ticket.company, user, number});
+        conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
+    }
+    QVariantList row{number, ticket.date, stamp, ticket.company};
+    for (int i = 2; i < Ticket::BoxCount; ++i)
+        row << ticket.box(i);
+    conn_.executeWithNext(bodyInsertSql(), row);
+}
+
+Ticket TicketStore::read(const QString &number, QStringList *problems) const {
+    Ticket ticket;
+    ticket.number = number;
+    try {
+        // The head stays open while the body is read: both are read at one
+        // moment, under one read lock of the store taken once.
+        RowStream head = conn_.stream(headSql(), {number});
+        if (!head.next())
+            throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
+        ticket.number = head.text(0);
+        ticket.date = head.text(1);
+        ticket.company = head.text(2);
+        if (!ticket.productionDate().isValid())
+            *problems
+                << QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(ticket.number, ticket.date);
+        // The first body row; a ticket has one.
+        RowStream body = conn_.stream(bodySql(), {ticket.number});
+        if (body.next()) {
+            for (int i = 2; i < Ticket::BoxCount; ++i)
+                ticket.box(i) = body.text(i - 2);
+        }
+    } catch (const DbError &e) {
+        *problems << e.description();
+    }
+    return ticket;
+}
+
+TicketCursor TicketStore::search(const QString &column, const QString &from, const QString &to) const {
+    if (column != numberColumn() && column != dateColumn())
+        throw DbError(0, QStringLiteral("不能按“%1”查询送货单。").arg(column));
+    // One day (or one number) is asked for with "=": the index on the column
+    // then gives the numbers in order, where a range has to sort them.
+    if (from == to)
+        return TicketCursor::select(
+            conn_, QStringLiteral("select SBNO from TranMain where %1 = ? order by SBNO").arg(column),
+            {from});
+    return TicketCursor::select(
+        conn_, QStringLiteral("select SBNO from TranMain where %1 between ? and ? order by SBNO").arg(column),
+        {from, to});
+}
+
+QString TicketStore::companyName() const {
+    const RecordSet rs =
+        conn_.open(QStringLiteral("select * from ComSet where CFN = ?"), {QStringLiteral("company")});
+    if (rs.recordCount() == 0)
+        return {};
+    return modSqlStr::NullToStr(rs.value(QStringLiteral("CSN"))).toString();
+}
+
+bool TicketStore::shownTo(const QString &userId) const {
+    for (RecordSet rs =
+             conn_.open(QStringLiteral("select FunShow from UserAcc where UserId = ? and FunName = ?"),
+                        {userId, QStringLiteral("打印送货")});
+         !rs.eof(); rs.moveNext()) {
+        if (modSys::IsFlagSet(rs.value(QStringLiteral("FunShow"))))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "tickets/Ticket.h"
+#include "tickets/TicketCursor.h"
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// The delivery tickets in a data store: a ticket is one row of TranMain (the
+// head) and one row of TranSub (the body), joined by the number SBNO. New
+// tickets are numbered and stored, stored ones corrected, read by number and
+// found by number or production date. Each save is one unit: on a database
+// server its writes go with the commit, in one exchange.
+class TicketStore {
+public:
+    enum class SaveOutcome {
+        Saved,
+        NumberTaken, // the new number is stored already (another program took it first)
+        NotNumbered, // the highest stored number is no number: no new one follows from it
+        Failed,      // the store refused or failed; nothing was written
+    };
+    struct SaveResult {
+        SaveOutcome outcome = SaveOutcome::Failed;
+        QString failure; // why, for NotNumbered and Failed
+    };
+
+    // The columns a search goes by.
+    static QString numberColumn() { return QStringLiteral("SBNO"); }
+    static QString dateColumn() { return QStringLiteral("SBDate"); }
+    // The body columns of the boxes txt(2) .. txt(24), in that order.
+    static const QStringList &BodyColumns();
+
+    explicit TicketStore(const Connection &conn) : conn_(conn) {}
+    const Connection &connection() const { return conn_; }
+
+    // Stores a new ticket under the next number, which it takes into
+    // ticket.number under the numbering lock, in the same unit as its rows
+    // (that number stays there when the save then fails). Its head and its
+    // body carry the production date, the company and the time of the save;
+    // the head names the maker.
+    SaveResult add(Ticket &ticket, const QString &maker) const;
+    // Writes a stored ticket anew: the head's production date and company,
+    // the editor, and one body in place of all it had.
+    SaveResult correct(const Ticket &ticket, const QString &editor) const;
+
+    // The ticket stored under a number: its head and its first body row, read
+    // at one moment. As much as can be read is given; what could not be read
+    // (no such ticket, a production date that is no date, a failing read) is
+    // described in *problems, which stays empty for a ticket read whole.
+    Ticket read(const QString &number, QStringList *problems) const;
+
+    // The heads whose column (numberColumn or dateColumn) lies between from
+    // and to, both included, as text, in number order. Throws DbError.
+    TicketCursor search(const QString &column, const QString &from, const QString &to) const;
+
+    // The company name a new ticket starts with; empty text while none is
+    // set. Throws DbError.
+    QString companyName() const;
+    // Whether the user has the ticket window among their functions (the
+    // panel entry "打印送货" shown). Throws DbError.
+    bool shownTo(const QString &userId) const;
+
+private:
+    // The statements of a save, inside its transaction. Throws DbError.
+    void writeRows(const Ticket &ticket, bool adding, const QString &user) const;
+
+    const Connection &conn_;
+};
