@@ -92,7 +92,7 @@ frmPreview::frmPreview(const Ticket &ticket, const TicketSettings::PrintOffsets 
     if (!fallback.isEmpty() || !error.isEmpty())
         warnings << (error.isEmpty() ? fallback : error);
     // The texts too long for their fields, drawn as they will print.
-    const QStringList shortened = TicketPrinter::ShortenedFields(TicketPrint::Layout(form, offsets));
+    const QStringList shortened = TicketPrinter::ShortenedFields(TicketPrint::Layout(ticket, offsets));
     if (!shortened.isEmpty())
         warnings << TicketPrinter::ShortenedNote(shortened, false);
     if (!warnings.isEmpty()) {
