@@ -294,7 +294,7 @@ void tst_ticket_form::bodyColumnMissing() {
     const QStringList said = w.texts();
     if (TestStore::onServer()) // the server's own words after the same explanation
         QVERIFY2(said.size() == 1 && said[0].startsWith(QStringLiteral(
-                                         "数据库中缺少数据列“ch”，数据库可能不完整或不是本版本的。（")),
+                                         "数据库中缺少数据列“ch”，数据库可能不完整或不是本版本的。\n服务器的答复：")),
                  qPrintable(said.join(QLatin1Char('\n'))));
     else
         QCOMPARE(said,
