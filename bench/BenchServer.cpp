@@ -1,8 +1,8 @@
 #include "BenchServer.h"
 
 #include "BenchStore.h"
-#include "foundation/StoreSchema.h"
-#include "foundation/StoreSetting.h"
+#include "store/StoreSchema.h"
+#include "store/StoreSetting.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "BenchStore.h"
 
-#include "foundation/StoreSchema.h"
-#include "foundation/modSys.h"
+#include "store/StoreSchema.h"
+#include "store/modSys.h"
 
 #include <QDate>
 #include <QDir>

@@ -16,9 +16,9 @@
 //   bench_backup [--root DIR] [--pages N] [--rounds N]
 //   bench_backup --other-program [--every MS] [--root DIR] [--pages N]
 #include "BenchStore.h"
-#include "foundation/StoreBackup.h"
-#include "foundation/StoreCheck.h"
-#include "foundation/modSys.h"
+#include "store/StoreBackup.h"
+#include "store/StoreCheck.h"
+#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QCoreApplication>

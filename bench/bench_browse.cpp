@@ -18,7 +18,7 @@
 #include "BenchReport.h"
 #include "BenchServer.h"
 #include "BenchStore.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "foundation/GuiSetup.h"
-#include "foundation/StoreSchema.h"
-#include "foundation/modSys.h"
+#include "widgets/GuiSetup.h"
+#include "store/StoreSchema.h"
+#include "store/modSys.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/frmDept.h"
 

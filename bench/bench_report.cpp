@@ -6,8 +6,8 @@
 #include "BenchStore.h"
 
 #include "foundation/AppHome.h"
-#include "foundation/GuiSetup.h"
-#include "foundation/modSys.h"
+#include "widgets/GuiSetup.h"
+#include "store/modSys.h"
 #include "reports/ReportData.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportStore.h"

@@ -16,8 +16,8 @@
 #include "BenchReport.h"
 #include "BenchServer.h"
 #include "BenchStore.h"
-#include "foundation/StoreSchema.h"
-#include "foundation/modSys.h"
+#include "store/StoreSchema.h"
+#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QCoreApplication>

@@ -5,10 +5,10 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "foundation/modSys.h"
-#include "tickets/DeliverySummary.h"
-#include "tickets/DeliveryVolume.h"
-#include "tickets/SummaryForm.h"
+#include "store/modSys.h"
+#include "summary/DeliverySummary.h"
+#include "summary/DeliveryVolume.h"
+#include "summary/SummaryForm.h"
 
 #include <QCoreApplication>
 

@@ -1,14 +1,15 @@
 #include "app/WorkingWindows.h"
 
 #include "appearance/frmStyle.h"
-#include "foundation/modSys.h"
-#include "login/WindowRegistry.h"
-#include "login/frmMain.h"
+#include "store/modSys.h"
+#include "app/MainWindowAppearance.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
 #include "masterdata/frmDept.h"
 #include "masterdata/frmUser.h"
 #include "rights/frmAcc.h"
 #include "tickets/frmOut.h"
-#include "tickets/frmOutSum.h"
+#include "summary/frmOutSum.h"
 
 #include <QPointer>
 
@@ -30,5 +31,5 @@ void WorkingWindows::registerAll() {
     WindowRegistry::add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
                         [](frmMain *) { return new frmDept; });
     WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"),
-                        [](frmMain *m) { return new frmStyle(m); });
+                        [](frmMain *m) { return new frmStyle(std::make_unique<MainWindowAppearance>(m)); });
 }

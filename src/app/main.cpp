@@ -1,10 +1,10 @@
 #include "app/WorkingWindows.h"
 #include "foundation/AppHome.h"
-#include "foundation/GuiSetup.h"
-#include "foundation/MsgBox.h"
-#include "login/AppFlow.h"
-#include "login/StoreCommands.h"
-#include "login/StoreGuard.h"
+#include "widgets/GuiSetup.h"
+#include "widgets/MsgBox.h"
+#include "app/AppFlow.h"
+#include "app/StoreCommands.h"
+#include "app/StoreGuard.h"
 #include "login/frmLogin.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "appearance/SkinStyle.h"
 #include "foundation/AppHome.h"
-#include "foundation/ThemeColors.h"
+#include "widgets/ThemeColors.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,6 +1,6 @@
 #include "appearance/SkinStyle.h"
 
-#include "foundation/ThemeColors.h"
+#include "widgets/ThemeColors.h"
 
 #include <QPainter>
 #include <QStyleFactory>

@@ -3,14 +3,13 @@
 #include "appearance/SkinFramework.h"
 #include "appearance/StyleForm.h"
 #include "foundation/AppHome.h"
-#include "foundation/Choices.h"
-#include "foundation/CommandBar.h"
-#include "foundation/DockPane.h"
-#include "foundation/Icons.h"
-#include "foundation/MsgBox.h"
-#include "foundation/ThemeColors.h"
-#include "foundation/Twips.h"
-#include "login/frmMain.h"
+#include "widgets/Choices.h"
+#include "widgets/CommandBar.h"
+#include "widgets/DockPane.h"
+#include "widgets/Icons.h"
+#include "widgets/MsgBox.h"
+#include "widgets/ThemeColors.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,39 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The skin engine, the shared colour settings and the bars of the main window.
-class MainWindowAppearance : public AppearanceTarget {
-public:
-    explicit MainWindowAppearance(frmMain *main) : main_(main) {}
-
-    QList<SkinDescription> EnumerateSkins(const QString &folder, bool searchSubFolders) override {
-        return SkinFramework::instance().EnumerateSkins(folder, searchSubFolders);
-    }
-    SkinProblem LoadSkin(const QString &path, const QString &iniFileName) override {
-        return SkinFramework::instance().LoadSkin(path, iniFileName);
-    }
-    int ApplyOptions() const override { return SkinFramework::instance().applyOptions(); }
-    void SetApplyOptions(int options) override { SkinFramework::instance().setApplyOptions(options); }
-    void SetCommandBarsColorTheme(int code) override {
-        ThemeColors::instance().setSystemTheme(ThemeColors::CommandBars, code);
-    }
-    void SetTaskPanelColorTheme(int code) override {
-        ThemeColors::instance().setSystemTheme(ThemeColors::TaskPanels, code);
-    }
-    int CommandBarsTheme() const override { return main_ ? main_->CommandBars->theme() : -1; }
-    void SetCommandBarsTheme(int code) override {
-        if (main_)
-            main_->CommandBars->setTheme(code);
-    }
-    void SetDockingPaneTheme(int code) override {
-        if (main_)
-            main_->DockingPane->setTheme(code);
-    }
-
-private:
-    QPointer<frmMain> main_;
-};
 
 QString describe(const SkinProblem &p) {
     switch (p.kind) {
@@ -108,8 +74,8 @@ QString describe(const SkinProblem &p) {
 
 } // namespace
 
-frmStyle::frmStyle(frmMain *main, QWidget *parent)
-    : QWidget(parent), target_(std::make_unique<MainWindowAppearance>(main)),
+frmStyle::frmStyle(std::unique_ptr<AppearanceTarget> target, QWidget *parent)
+    : QWidget(parent), target_(std::move(target)),
       form_(new StyleForm(target_.get(), AppHome::filePath(QStringLiteral("Styles")), this)) {
     setObjectName(QStringLiteral("frmStyle"));
     setWindowTitle(StyleForm::Caption());

@@ -14,7 +14,6 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class StyleForm;
-class frmMain;
 struct SkinProblem;
 
 // The appearance window: skins, colour schemes, font sizes, what the skin
@@ -23,7 +22,8 @@ struct SkinProblem;
 class frmStyle : public QWidget {
     Q_OBJECT
 public:
-    explicit frmStyle(frmMain *main, QWidget *parent = nullptr);
+    // The target carries every choice to the skin engine and the main window's bars.
+    explicit frmStyle(std::unique_ptr<AppearanceTarget> target, QWidget *parent = nullptr);
     ~frmStyle() override;
 
     StyleForm *form() const { return form_; }

@@ -1,6 +1,6 @@
 #include "foundation/Passwords.h"
 
-#include "foundation/DataStore.h"
+#include "foundation/DbError.h"
 
 #include <sodium.h>
 

@@ -3,7 +3,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

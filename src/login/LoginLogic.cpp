@@ -2,8 +2,8 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
-#include "foundation/modSqlStr.h"
-#include "foundation/modSys.h"
+#include "store/modSqlStr.h"
+#include "store/modSys.h"
 
 using namespace modSys;
 using namespace modSqlStr;

@@ -1,9 +1,9 @@
 #include "login/frmDBSet.h"
 
 #include "appearance/SkinFramework.h"
-#include "foundation/FixedDialog.h"
-#include "foundation/MsgBox.h"
-#include "foundation/Twips.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Twips.h"
 #include "login/DbSettings.h"
 
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "login/frmPwd.h"
 
-#include "foundation/DataStore.h"
-#include "foundation/FixedDialog.h"
-#include "foundation/MsgBox.h"
+#include "store/DataStore.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
 #include "login/LoginLogic.h"
 
 #include <QLineEdit>

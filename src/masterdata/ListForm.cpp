@@ -1,7 +1,7 @@
 #include "masterdata/ListForm.h"
 
-#include "foundation/modSqlStr.h"
-#include "foundation/modSys.h"
+#include "store/modSqlStr.h"
+#include "store/modSys.h"
 #include "reports/ReportStore.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/DataStore.h"
+#include "store/DataStore.h"
 #include "foundation/MessageTypes.h"
 #include "masterdata/ListDefinition.h"
 #include "rights/AdminGuard.h"

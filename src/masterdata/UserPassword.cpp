@@ -1,8 +1,8 @@
 #include "masterdata/UserPassword.h"
 
-#include "foundation/DataStore.h"
+#include "store/DataStore.h"
 #include "foundation/Passwords.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 
 using modSys::DataConn;
 

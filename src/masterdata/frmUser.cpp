@@ -1,6 +1,6 @@
 #include "masterdata/frmUser.h"
 
-#include "foundation/FixedDialog.h"
+#include "widgets/FixedDialog.h"
 #include "masterdata/ListDefinition.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/frmPwdSet.h"

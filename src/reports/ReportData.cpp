@@ -1,6 +1,6 @@
 #include "reports/ReportData.h"
 
-#include "foundation/DataStore.h"
+#include "store/DataStore.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
 #include "reports/ReportStore.h"
 
 #include "foundation/AppHome.h"
-#include "foundation/DataStore.h"
-#include "foundation/StoreSchema.h"
-#include "foundation/modSys.h"
+#include "store/DataStore.h"
+#include "store/StoreSchema.h"
+#include "store/modSys.h"
 
 #include <QFileInfo>
 

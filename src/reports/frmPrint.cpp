@@ -1,10 +1,10 @@
 #include "reports/frmPrint.h"
 
-#include "foundation/Icons.h"
-#include "foundation/MsgBox.h"
-#include "foundation/Seams.h"
-#include "foundation/Twips.h"
-#include "foundation/modSys.h"
+#include "widgets/Icons.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Seams.h"
+#include "widgets/Twips.h"
+#include "store/modSys.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/DataStore.h"
+#include "store/DataStore.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #include "rights/RightsForm.h"
 
-#include "foundation/DataStore.h"
-#include "foundation/modSqlStr.h"
-#include "foundation/modSys.h"
+#include "store/DataStore.h"
+#include "store/modSqlStr.h"
+#include "store/modSys.h"
 #include "rights/AdminGuard.h"
 
 using namespace modSys;

@@ -1,11 +1,11 @@
 #include "rights/frmAcc.h"
 
-#include "foundation/Choices.h"
-#include "foundation/FlexGrid.h"
-#include "foundation/Icons.h"
-#include "foundation/MsgBox.h"
-#include "foundation/Twips.h"
-#include "foundation/WorkingWindow.h"
+#include "widgets/Choices.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/Icons.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Twips.h"
+#include "widgets/WorkingWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "tickets/Ticket.h"
 
-#include "foundation/modSqlStr.h"
+#include "store/modSqlStr.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tickets/TicketCursor.h"
 
-#include "foundation/DataStore.h"
+#include "store/DataStore.h"
 
 TicketCursor TicketCursor::select(const Connection &conn, const QString &sql, const QVariantList &params) {
     RowStream rows = conn.stream(sql, params);

@@ -1,8 +1,8 @@
 #include "tickets/TicketForm.h"
 
 #include "foundation/Clock.h"
-#include "foundation/DataStore.h"
-#include "foundation/modSys.h"
+#include "store/DataStore.h"
+#include "store/modSys.h"
 
 using namespace modSys;
 

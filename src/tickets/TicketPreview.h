@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/PagePreview.h"
+#include "widgets/PagePreview.h"
 #include "tickets/TicketPage.h"
 
 // A ticket as it will land on the paper: the texts at their places over

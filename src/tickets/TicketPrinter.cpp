@@ -1,7 +1,7 @@
 #include "tickets/TicketPrinter.h"
 
-#include "foundation/DataStore.h"
-#include "foundation/Seams.h"
+#include "store/DataStore.h"
+#include "widgets/Seams.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketPage.h"
 

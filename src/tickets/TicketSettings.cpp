@@ -1,7 +1,7 @@
 #include "tickets/TicketSettings.h"
 
-#include "foundation/modSqlStr.h"
-#include "foundation/modSys.h"
+#include "store/modSqlStr.h"
+#include "store/modSys.h"
 
 #include <QLocale>
 #include <QSettings>

@@ -1,9 +1,9 @@
 #include "tickets/TicketStore.h"
 
 #include "foundation/Clock.h"
-#include "foundation/DataStore.h"
-#include "foundation/modSqlStr.h"
-#include "foundation/modSys.h"
+#include "store/DataStore.h"
+#include "store/modSqlStr.h"
+#include "store/modSys.h"
 
 namespace {
 

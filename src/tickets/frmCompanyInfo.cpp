@@ -1,9 +1,9 @@
 #include "tickets/frmCompanyInfo.h"
 
-#include "foundation/DataStore.h"
-#include "foundation/FixedDialog.h"
-#include "foundation/MsgBox.h"
-#include "foundation/Twips.h"
+#include "store/DataStore.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Twips.h"
 #include "tickets/TicketSettings.h"
 
 #include <QLabel>

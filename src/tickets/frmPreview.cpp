@@ -1,6 +1,6 @@
 #include "tickets/frmPreview.h"
 
-#include "foundation/Icons.h"
+#include "widgets/Icons.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPrinter.h"

@@ -7,15 +7,15 @@
 #include "appearance/frmStyle.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "foundation/CommandBar.h"
-#include "foundation/TaskPanel.h"
-#include "foundation/ThemeColors.h"
-#include "foundation/modSys.h"
-#include "login/frmLeft.h"
-#include "login/frmMain.h"
+#include "widgets/CommandBar.h"
+#include "widgets/TaskPanel.h"
+#include "widgets/ThemeColors.h"
+#include "store/modSys.h"
+#include "app/frmLeft.h"
+#include "app/frmMain.h"
 #include "tickets/frmOut.h"
 
-#include "foundation/DockPane.h"
+#include "widgets/DockPane.h"
 #include <QComboBox>
 #include <QListWidget>
 #include <QMdiArea>

@@ -1,6 +1,6 @@
 #include "AppearanceSession.h"
 #include "appearance/StyleForm.h"
-#include "foundation/FlexGrid.h"
+#include "widgets/FlexGrid.h"
 #include "rights/frmAcc.h"
 
 #include <QAccessible>

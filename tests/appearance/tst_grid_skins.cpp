@@ -2,7 +2,7 @@
 #include "AppearanceSession.h"
 #include "RightsData.h"
 #include "appearance/SkinFile.h"
-#include "foundation/FlexGrid.h"
+#include "widgets/FlexGrid.h"
 
 #include <QDateEdit>
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "appearance/SkinFramework.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "foundation/FixedDialog.h"
-#include "foundation/FlexGrid.h"
-#include "foundation/Twips.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/Twips.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/IniFile.h"
-#include "foundation/modSqlStr.h"
-#include "foundation/modSys.h"
+#include "store/modSqlStr.h"
+#include "store/modSys.h"
 
 #include <QFile>
 #include <QStringEncoder>

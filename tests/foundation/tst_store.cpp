@@ -3,9 +3,9 @@
 #include "foundation/AppHome.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "foundation/StoreSchema.h"
-#include "foundation/modSqlStr.h"
-#include "foundation/modSys.h"
+#include "store/StoreSchema.h"
+#include "store/modSqlStr.h"
+#include "store/modSys.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "StoreFiles.h"
 #include "TestHome.h"
 #include "foundation/Clock.h"
-#include "foundation/StoreBackup.h"
-#include "foundation/StoreCheck.h"
-#include "foundation/modSys.h"
+#include "store/StoreBackup.h"
+#include "store/StoreCheck.h"
+#include "store/modSys.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "foundation/Twips.h"
-#include "foundation/modSys.h"
-#include "login/AppFlow.h"
+#include "widgets/Twips.h"
+#include "store/modSys.h"
+#include "app/AppFlow.h"
 #include "login/frmLogin.h"
-#include "login/frmMain.h"
+#include "app/frmMain.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "foundation/Passwords.h"
-#include "foundation/Twips.h"
-#include "foundation/modSys.h"
+#include "widgets/Twips.h"
+#include "store/modSys.h"
 #include "login/frmPwd.h"
 
 #include <QLabel>

@@ -3,12 +3,12 @@
 #include "TestHome.h"
 #include "foundation/Clock.h"
 #include "foundation/ProductSettings.h"
-#include "foundation/StoreBackup.h"
-#include "foundation/StoreCheck.h"
-#include "foundation/modSys.h"
-#include "login/AppFlow.h"
+#include "store/StoreBackup.h"
+#include "store/StoreCheck.h"
+#include "store/modSys.h"
+#include "app/AppFlow.h"
 #include "login/frmLogin.h"
-#include "login/frmMain.h"
+#include "app/frmMain.h"
 
 #include <QComboBox>
 #include <QDir>

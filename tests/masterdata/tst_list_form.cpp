@@ -1,6 +1,6 @@
 #include "TestHome.h"
 #include "TestStore.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "masterdata/ListForm.h"
 
 #include <QTest>

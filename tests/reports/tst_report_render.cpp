@@ -2,7 +2,7 @@
 #include "PdfText.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "reports/ReportData.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportStore.h"

@@ -1,7 +1,7 @@
 #include "ReportRows.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
 

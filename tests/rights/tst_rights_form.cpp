@@ -1,7 +1,7 @@
 #include "RightsData.h"
 #include "TestHome.h"
 #include "TestStore.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "masterdata/ListForm.h"
 #include "rights/AdminGuard.h"
 #include "rights/RightsForm.h"

@@ -7,10 +7,10 @@
 #include "TestStore.h"
 #include "TicketWindow.h"
 #include "foundation/IniFile.h"
-#include "foundation/StoreBackup.h"
-#include "foundation/StoreSchema.h"
-#include "foundation/StoreSetting.h"
-#include "foundation/modSys.h"
+#include "store/StoreBackup.h"
+#include "store/StoreSchema.h"
+#include "store/StoreSetting.h"
+#include "store/modSys.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -7,9 +7,9 @@
 #include "TestStore.h"
 #include "app/WorkingWindows.h"
 #include "foundation/Clock.h"
-#include "foundation/modSys.h"
-#include "login/AppFlow.h"
-#include "login/frmMain.h"
+#include "store/modSys.h"
+#include "app/AppFlow.h"
+#include "app/frmMain.h"
 #include "tickets/TicketForm.h"
 #include "tickets/frmOut.h"
 

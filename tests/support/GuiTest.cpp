@@ -2,8 +2,8 @@
 
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
-#include "foundation/modSys.h"
-#include "login/frmMain.h"
+#include "store/modSys.h"
+#include "app/frmMain.h"
 
 #include <QDialog>
 #include <QDir>

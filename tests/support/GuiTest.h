@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/GuiSetup.h"
-#include "foundation/MsgBox.h"
-#include "foundation/Seams.h"
+#include "widgets/GuiSetup.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Seams.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,8 +4,8 @@
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "foundation/Seams.h"
-#include "login/frmMain.h"
+#include "widgets/Seams.h"
+#include "app/frmMain.h"
 #include "tickets/TicketForm.h"
 #include "tickets/frmOut.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/DataStore.h"
-#include "foundation/modSys.h"
+#include "store/DataStore.h"
+#include "store/modSys.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -2,7 +2,7 @@
 
 #include "StoredTickets.h"
 #include "TestHome.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 
 #include <QCryptographicHash>
 #include <QDir>

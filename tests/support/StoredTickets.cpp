@@ -1,6 +1,6 @@
 #include "StoredTickets.h"
 
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 void storeTicket(const StoredTicket &ticket) {

@@ -1,8 +1,8 @@
 #include "TestHome.h"
 
 #include "TestStore.h"
-#include "foundation/StoreSetting.h"
-#include "foundation/modSys.h"
+#include "store/StoreSetting.h"
+#include "store/modSys.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestStore.h"
 
-#include "foundation/StoreSchema.h"
+#include "store/StoreSchema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

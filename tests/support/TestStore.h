@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PgServer.h"
-#include "foundation/DataStore.h"
+#include "store/DataStore.h"
 
 #include <QString>
 

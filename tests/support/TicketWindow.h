@@ -3,7 +3,7 @@
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "foundation/Clock.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QtTest>

@@ -3,7 +3,7 @@
 // the moment given (milliseconds since the epoch) has come.
 //
 //   store_copy_process 2026-12-15T09:30:00 1765000000000
-#include "foundation/StoreBackup.h"
+#include "store/StoreBackup.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 #include "StoredTickets.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
-#include "foundation/modSys.h"
-#include "tickets/DeliverySummary.h"
-#include "tickets/DeliveryVolume.h"
+#include "store/modSys.h"
+#include "summary/DeliverySummary.h"
+#include "summary/DeliveryVolume.h"
 #include "tickets/TicketForm.h"
 
 #include <QSqlDatabase>

@@ -3,16 +3,16 @@
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "foundation/FlexGrid.h"
-#include "foundation/TaskPanel.h"
-#include "foundation/modSys.h"
-#include "login/frmLeft.h"
-#include "login/frmMain.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/TaskPanel.h"
+#include "store/modSys.h"
+#include "app/frmLeft.h"
+#include "app/frmMain.h"
 #include "reports/ReportForm.h"
 #include "reports/frmPrint.h"
 #include "tickets/TicketForm.h"
 #include "tickets/frmOut.h"
-#include "tickets/frmOutSum.h"
+#include "summary/frmOutSum.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,6 +1,6 @@
 #include "TestStore.h"
 #include "TicketWindow.h"
-#include "foundation/modSys.h"
+#include "store/modSys.h"
 #include "tickets/TicketSettings.h"
 
 #include <QTest>

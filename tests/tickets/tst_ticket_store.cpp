@@ -2,8 +2,8 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
-#include "foundation/StoreSchema.h"
-#include "foundation/modSys.h"
+#include "store/StoreSchema.h"
+#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
 

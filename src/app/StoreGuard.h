@@ -1,0 +1,50 @@
+#pragma once
+
+#include "store/StoreBackup.h"
+#include "store/StoreCheck.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+// Keeps the store safe at start and end: the check before the login window
+// with the offer to restore the newest good copy, the day's first copy while
+// the program works, and a copy when the program ends.
+class StoreGuard : public QObject {
+    Q_OBJECT
+public:
+    explicit StoreGuard(QObject *parent = nullptr);
+    ~StoreGuard() override;
+
+    // Before the login window. True: go on, with a good or restored store, or
+    // with one the login window opens (or creates) as ever. False: the store
+    // cannot be used; `why` is the description for the way of a store that
+    // cannot be opened. Asks whether to restore when the store is damaged, or
+    // missing while copies exist.
+    bool checkAtStart(QString *why);
+
+    // The login window has opened the store: it is marked in use, and the
+    // day's first copy begins when none was taken today.
+    void storeOpened();
+
+    // The program ends: a copy under way is finished, and one more is taken
+    // when the store was in use. A failure is shown.
+    void programEnds();
+
+    // The copy under way or last taken in this run; null before any.
+    StoreCopy *lastCopy() const { return copy_; }
+
+    // What a failed copy says, for the warning.
+    static QString failureText(const StoreCopy &copy);
+    // `vorlane --restore FILE`: restores the copy in FILE. The text for the
+    // terminal goes to `out`; gives the exit code.
+    static int restoreFromCommandLine(const QString &file, QString *out);
+
+private:
+    void copyFinished();
+
+    std::unique_ptr<StoreInUse> inUse_;
+    QPointer<StoreCopy> copy_;
+    bool storeWasOpened_ = false;
+};

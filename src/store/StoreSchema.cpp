@@ -1,0 +1,414 @@
+#include "store/StoreSchema.h"
+
+#include "store/DataStore.h"
+#include "foundation/Passwords.h"
+#include "foundation/ProductSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+struct Table {
+    const char *name;
+    // Column names in their order; ":integer" marks a whole-number column, the others hold text.
+    const char *columns;
+};
+
+const Table tables[] = {
+    {"UserInfo", "UserId UserName UserDept UserPwd"},
+    {"DeptInfo", "DeptId DeptName ParentDept Remark"},
+    // The column order is fixed: rows are inserted by position.
+    {"UserAcc",
+     "UserId FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint FunShow"},
+    {"AccInfo", "FunCode FunName MModule MType MTypeName"},
+    {"SoftMod", "ModId:integer ModName"},
+    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor"},
+    {"TranSub",
+     "SBNO SBDate SBTime FactId hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh ljtl "
+     "fcsj xhsj czy jdy ddsj xwsj jsy qm"},
+    {"ComSet", "CFN CSN CTel"},
+    {"REPORTINFO", "R_NO r_chk:integer r_name r_path R_DESC"},
+};
+
+const char *const indexStatements[] = {
+    "create unique index UserInfo_UserId on UserInfo (UserId)",
+    "create unique index DeptInfo_DeptId on DeptInfo (DeptId)",
+    "create index UserAcc_UserId_FunCode on UserAcc (UserId, FunCode)",
+    "create index UserAcc_UserId_MModule on UserAcc (UserId, MModule, MType)",
+    "create index AccInfo_FunCode on AccInfo (FunCode)",
+    "create index AccInfo_MModule on AccInfo (MModule, FunName)",
+    "create index SoftMod_ModId on SoftMod (ModId)",
+    "create unique index TranMain_SBNO on TranMain (SBNO)",
+    "create index TranSub_SBNO on TranSub (SBNO)",
+    "create unique index ComSet_CFN on ComSet (CFN)",
+    "create unique index REPORTINFO_R_NO on REPORTINFO (R_NO)",
+};
+
+const Table *findTable(const QString &name) {
+    for (const Table &t : tables) {
+        if (name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return &t;
+    }
+    return nullptr;
+}
+
+QString createStatement(const Table &t, StoreKind kind) {
+    QStringList definitions;
+    for (const QString &column : QString::fromUtf8(t.columns).split(QLatin1Char(' '))) {
+        const QStringList parts = column.split(QLatin1Char(':'));
+        const bool integer = parts.size() > 1;
+        QString definition = parts[0] + (integer ? QStringLiteral(" integer") : QStringLiteral(" text"));
+        if (!integer && kind == StoreKind::Server)
+            definition += QStringLiteral(" collate \"C\"");
+        definitions << definition;
+    }
+    return QStringLiteral("create table %1 (%2)")
+        .arg(QLatin1String(t.name), definitions.join(QStringLiteral(", ")));
+}
+
+struct Function {
+    const char *code;
+    const char *name;
+    const char *module;
+    const char *type;
+    const char *typeName;
+};
+
+const Function catalogue[] = {
+    {"sys01", "用户设置", "MSys", "01", "基础资料"}, {"sys03", "部门设置", "MSys", "01", "基础资料"},
+    {"sys02", "权限设置", "MSys", "02", "系统管理"}, {"sys04", "外观设置", "MSys", "02", "系统管理"},
+    {"out01", "打印送货", "MOut", "11", "送货管理"}, {"out02", "送货汇总", "MOut", "11", "送货管理"},
+};
+
+// Added to stores made before the delivery summary existed.
+const Function &summaryFunction = catalogue[5];
+
+struct Report {
+    const char *id;
+    const char *file;
+    const char *title;
+};
+
+const Report reports[] = {
+    {"User", "UserList.rpt", "用户列表"},
+    {"Dept", "DeptList.rpt", "部门列表"},
+    {"OutSum", "OutSum.rpt", "送货汇总"},
+};
+
+// The production date search and the delivery summary read the heads by date.
+const char *const dateIndexStatement = "create index TranMain_SBDate on TranMain (SBDate, SBNO)";
+
+const QString administrator = QStringLiteral("admin");
+
+QString text(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+void insertReport(const Connection &conn, const Report &r) {
+    conn.execute(
+        QStringLiteral("insert into REPORTINFO (R_NO, r_chk, r_name, r_path, R_DESC) values (?, ?, ?, ?, ?)"),
+        {text(r.id), 0, text(r.file), QString(QLatin1String("")), text(r.title)});
+}
+
+bool exists(const Connection &conn, const QString &sql, const QVariantList &params) {
+    return conn.open(sql, params).recordCount() > 0;
+}
+
+// What a store made by an earlier version lacks, as the statements that add it.
+struct Upgrade {
+    bool summaryFunction = false; // the catalogue row and the administrator's rights
+    bool summaryReport = false;
+    bool dateIndex = false;
+    bool needed() const { return summaryFunction || summaryReport || dateIndex; }
+};
+
+Upgrade missingParts(const Connection &conn) {
+    Upgrade u;
+    u.summaryFunction =
+        !exists(conn, QStringLiteral("select FunCode from AccInfo where FunCode = ? or FunName = ?"),
+                {text(summaryFunction.code), text(summaryFunction.name)});
+    u.summaryReport =
+        !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[2].id)});
+    // Any index that starts with the date serves; its name does not matter.
+    if (conn.kind() == StoreKind::Server)
+        u.dateIndex =
+            !exists(conn,
+                    QStringLiteral("select i.indexrelid from pg_index i"
+                                   " join pg_class c on c.oid = i.indrelid"
+                                   " join pg_namespace n on n.oid = c.relnamespace"
+                                   " join pg_attribute a on a.attrelid = c.oid and a.attnum = i.indkey[0]"
+                                   " where n.nspname = current_schema() and c.relname = lower(?)"
+                                   " and a.attname = lower(?)"),
+                    {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
+    else
+        u.dateIndex = !exists(conn,
+                              QStringLiteral("select il.name from pragma_index_list(?) il"
+                                             " join pragma_index_info(il.name) ii on ii.seqno = 0"
+                                             " where ii.name = ? collate nocase"),
+                              {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
+    return u;
+}
+
+const QString insertUserAcc =
+    QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName,"
+                   " FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow)"
+                   " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString insertAccInfo = QStringLiteral(
+    "insert into AccInfo (FunCode, FunName, MModule, MType, MTypeName) values (?, ?, ?, ?, ?)");
+
+// A catalogue row with every right for the administrator.
+void addFunction(const Connection &conn, const QVariantList &row) {
+    conn.execute(insertAccInfo, row);
+    if (exists(conn, QStringLiteral("select FunCode from UserAcc where UserId = ? and FunCode = ?"),
+               {administrator, row.at(0)}))
+        return;
+    const QString yes = QStringLiteral("1");
+    conn.execute(insertUserAcc,
+                 QVariantList{administrator} + row + QVariantList{yes, yes, yes, yes, yes, yes});
+}
+
+void createTablesAndRows(const Connection &conn) {
+    for (const Table &t : tables)
+        conn.execute(createStatement(t, conn.kind()));
+    for (const char *sql : indexStatements)
+        conn.execute(QString::fromUtf8(sql));
+    conn.execute(QString::fromUtf8(dateIndexStatement));
+
+    conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
+                 {101, QStringLiteral("系统模块")});
+    conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
+                 {102, QStringLiteral("送货模块")});
+
+    for (const Function &f : catalogue)
+        addFunction(conn, {text(f.code), text(f.name), text(f.module), text(f.type), text(f.typeName)});
+
+    conn.execute(
+        QStringLiteral("insert into UserInfo (UserId, UserName, UserDept, UserPwd) values (?, ?, ?, ?)"),
+        {administrator, QStringLiteral("系统管理员"), QString(QLatin1String("")),
+         Passwords::hash(ProductSettings::initialPassword())});
+
+    for (const Report &r : reports)
+        insertReport(conn, r);
+}
+
+void addMissingParts(const Connection &conn) {
+    // Only read while nothing is missing: a current store is never written.
+    if (!missingParts(conn).needed())
+        return;
+    // The write lock (a server's setup lock) first: a second program
+    // starting at the same moment waits, then finds everything in place.
+    Transaction t(conn);
+    conn.lockSetup();
+    const Upgrade u = missingParts(conn);
+    if (u.summaryFunction) {
+        const Function &f = summaryFunction;
+        QString type = text(f.type), typeName = text(f.typeName);
+        // In the group of 打印送货 when the store has it elsewhere.
+        const RecordSet tickets = conn.open(
+            QStringLiteral(
+                "select MType, MTypeName from AccInfo where FunName = ? and MModule = ? order by FunCode"),
+            {QStringLiteral("打印送货"), text(f.module)});
+        if (tickets.recordCount() && !tickets.value(QStringLiteral("MType")).toString().isEmpty()) {
+            type = tickets.value(QStringLiteral("MType")).toString();
+            typeName = tickets.value(QStringLiteral("MTypeName")).toString();
+        }
+        addFunction(conn, {text(f.code), text(f.name), text(f.module), type, typeName});
+    }
+    if (u.summaryReport)
+        insertReport(conn, reports[2]);
+    if (u.dateIndex)
+        conn.execute(text(dateIndexStatement));
+    t.commit();
+}
+
+// The tables of a server database's schema with their columns, names in lower case.
+QHash<QString, QSet<QString>> serverTables(const Connection &conn) {
+    QHash<QString, QSet<QString>> found;
+    RowStream rows = conn.stream(QStringLiteral(
+        "select c.relname, a.attname from pg_class c"
+        " join pg_namespace n on n.oid = c.relnamespace"
+        " left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped"
+        " where n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', 'm', 'f')"));
+    while (rows.next()) {
+        QSet<QString> &columns = found[rows.value(0).toString().toLower()];
+        const QVariant column = rows.value(1);
+        if (!column.isNull())
+            columns.insert(column.toString().toLower());
+    }
+    return found;
+}
+
+QString databaseName(const Connection &conn) {
+    const RecordSet rs = conn.open(QStringLiteral("select current_database() as name"));
+    return rs.value(QStringLiteral("name")).toString();
+}
+
+// Whether the tables found are ours, all of them with every column. Empty
+// text when they are; otherwise why not.
+QString differenceFromOurs(const QHash<QString, QSet<QString>> &found, bool checkColumns) {
+    QStringList missingTables, otherTables, missingColumns;
+    for (const Table &t : tables) {
+        const auto it = found.constFind(QString::fromLatin1(t.name).toLower());
+        if (it == found.constEnd()) {
+            missingTables << QString::fromLatin1(t.name);
+            continue;
+        }
+        if (!checkColumns)
+            continue;
+        QStringList lacking;
+        for (const QString &column : StoreSchema::columnNames(QString::fromLatin1(t.name))) {
+            if (!it->contains(column.toLower()))
+                lacking << column;
+        }
+        if (!lacking.isEmpty())
+            missingColumns << QStringLiteral("数据表 %1 缺少数据列 %2")
+                                  .arg(QString::fromLatin1(t.name), lacking.join(QStringLiteral("、")));
+    }
+    if (missingTables.size() == qsizetype(std::size(tables))) {
+        for (auto it = found.cbegin(); it != found.cend(); ++it)
+            otherTables << it.key();
+        otherTables.sort();
+        return QStringLiteral("中已有别的数据表（%1），不是本系统的数据库。")
+            .arg(otherTables.join(QStringLiteral("、")));
+    }
+    if (!missingTables.isEmpty())
+        return QStringLiteral("中的数据表与本系统的不一致：缺少数据表 %1。")
+            .arg(missingTables.join(QStringLiteral("、")));
+    if (!missingColumns.isEmpty())
+        return QStringLiteral("中的数据表与本系统的不一致：%1。")
+            .arg(missingColumns.join(QStringLiteral("；")));
+    return {};
+}
+
+} // namespace
+
+QStringList StoreSchema::tableNames() {
+    QStringList names;
+    for (const Table &t : tables)
+        names << QString::fromLatin1(t.name);
+    return names;
+}
+
+QStringList StoreSchema::columnNames(const QString &table) {
+    const Table *t = findTable(table);
+    if (!t)
+        return {};
+    QStringList names;
+    for (const QString &column : QString::fromUtf8(t->columns).split(QLatin1Char(' ')))
+        names << column.section(QLatin1Char(':'), 0, 0);
+    return names;
+}
+
+bool StoreSchema::holdsWholeNumbers(const QString &table, const QString &column) {
+    const Table *t = findTable(table);
+    if (!t)
+        return false;
+    for (const QString &c : QString::fromUtf8(t->columns).split(QLatin1Char(' '))) {
+        if (c.section(QLatin1Char(':'), 0, 0).compare(column, Qt::CaseInsensitive) == 0)
+            return c.contains(QLatin1Char(':'));
+    }
+    return false;
+}
+
+void StoreSchema::createTablesAndRows(const Connection &conn) {
+    ::createTablesAndRows(conn);
+}
+
+void StoreSchema::createStore(const QString &file) {
+    createStoreWith(file, ::createTablesAndRows);
+}
+
+void StoreSchema::createStoreWith(const QString &file, const std::function<void(const Connection &)> &fill) {
+    const QFileInfo info(file);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw DbError(SqliteCode::CantOpen,
+                      QStringLiteral("无法创建数据库文件夹：%1").arg(info.absolutePath()));
+    const QString partial = file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(partial);
+    try {
+        Connection conn(QStringLiteral("create"));
+        conn.createSqliteFile(partial);
+        Transaction t(conn);
+        fill(conn);
+        t.commit();
+        conn.close();
+    } catch (const DbError &e) {
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+        throw DbError(e.number(), QStringLiteral("无法创建数据库文件：%1\n%2").arg(file, e.description()));
+    }
+    if (!QFile::rename(partial, file)) {
+        QFile::remove(partial);
+        // Another program may have created it in the meantime; that one is used.
+        if (!QFileInfo::exists(file))
+            throw DbError(SqliteCode::CantOpen, QStringLiteral("无法创建数据库文件：%1").arg(file));
+    }
+}
+
+void StoreSchema::upgrade(const Connection &conn) {
+    try {
+        addMissingParts(conn);
+    } catch (const DbError &e) {
+        throw DbError(e.number(),
+                      QStringLiteral("无法为本版本更新数据库：%1\n%2").arg(conn.storeName(), e.description()),
+                      e.extendedNumber());
+    }
+}
+
+void StoreSchema::checkTables(const Connection &conn) {
+    if (conn.kind() == StoreKind::Server) {
+        const QHash<QString, QSet<QString>> found = serverTables(conn);
+        if (found.isEmpty())
+            throw DbError(SqliteCode::NotADb,
+                          QStringLiteral("数据库服务器上的数据库“%1”中还没有本系统的数据表。"
+                                         "请在一台电脑上运行：vorlane --use-server %2")
+                              .arg(databaseName(conn), conn.storeName()));
+        // Columns are checked when a statement names them, as with a file.
+        const QString difference = differenceFromOurs(found, false);
+        if (!difference.isEmpty())
+            throw DbError(SqliteCode::NotADb,
+                          QStringLiteral("数据库服务器上的数据库“%1”%2").arg(databaseName(conn), difference));
+        return;
+    }
+    const RecordSet rs =
+        conn.open(QStringLiteral("select name from sqlite_master where type = ?"), {QStringLiteral("table")});
+    QSet<QString> present;
+    for (RecordSet it = rs; !it.eof(); it.moveNext())
+        present.insert(it.value(QStringLiteral("name")).toString().toLower());
+    QStringList missing;
+    for (const QString &table : tableNames()) {
+        if (!present.contains(table.toLower()))
+            missing << table;
+    }
+    if (missing.size() == tableNames().size())
+        throw DbError(SqliteCode::NotADb,
+                      QStringLiteral("文件 %1 不是本系统的数据库。").arg(conn.fileName()));
+    if (!missing.isEmpty())
+        throw DbError(0, QStringLiteral("数据库文件 %1 不完整，缺少数据表：%2")
+                             .arg(conn.fileName(), missing.join(QStringLiteral("、"))));
+}
+
+StoreSchema::ServerSetup StoreSchema::setUpServer(const Connection &conn) {
+    Transaction t(conn);
+    // A second PC setting up at the same moment waits here, then finds the tables.
+    conn.lockSetup();
+    const QHash<QString, QSet<QString>> found = serverTables(conn);
+    if (!found.isEmpty()) {
+        const QString difference = differenceFromOurs(found, true);
+        if (!difference.isEmpty())
+            throw DbError(SqliteCode::NotADb,
+                          QStringLiteral("数据库服务器上的数据库“%1”%2为了不改动其中的数据，程序没有使用它，"
+                                         "也没有改动它。请为本系统另建一个空的数据库。")
+                              .arg(databaseName(conn), difference));
+        t.commit();
+        return ServerSetup::Found;
+    }
+    ::createTablesAndRows(conn);
+    t.commit();
+    return ServerSetup::Created;
+}

@@ -1,0 +1,316 @@
+#include "summary/SummaryForm.h"
+
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "store/DataStore.h"
+#include "store/modSys.h"
+#include "reports/ReportStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace modSys;
+using DeliverySummary::Grouping;
+
+namespace {
+
+const QString dateForm = QStringLiteral("yyyyMMdd");
+
+QString shownDate(const QString &yyyymmdd) {
+    return DeliverySummary::KeyText(Grouping::Day, yyyymmdd);
+}
+
+} // namespace
+
+const QStringList &SummaryForm::ToolbarKeys() {
+    static const QStringList keys =
+        QStringLiteral("srch tickets uncounted csv xlsx print out").split(QLatin1Char(' '));
+    return keys;
+}
+
+const QStringList &SummaryForm::NumberCaptions() {
+    static const QStringList captions{QStringLiteral("送货单数"), QStringLiteral("立方米(M3)"),
+                                      QStringLiteral("未计数量")};
+    return captions;
+}
+
+SummaryForm::SummaryForm(const Connection &conn, QObject *parent)
+    : QObject(parent), conn_(conn), tickets_(conn) {}
+
+std::optional<QDate> SummaryForm::TypedDate(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("^([0-9]{4})([0-9]{2})([0-9]{2})$"));
+    static const QRegularExpression parts(QStringLiteral("^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = digits.match(t);
+    QDate date;
+    if (m.hasMatch())
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if ((m = parts.match(t)).hasMatch())
+        date = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!date.isValid() || date.year() < 1601)
+        return std::nullopt;
+    return date;
+}
+
+MsgBox::Answer SummaryForm::say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons) {
+    Q_EMIT changed();
+    if (!presenter_)
+        return MsgBox::Answer::Ok;
+    return presenter_({text, Caption(), icon, buttons});
+}
+
+bool SummaryForm::allowed(const QString &rightColumn) {
+    try {
+        if (CheckRight(FunctionCode(), rightColumn) != 0)
+            return true;
+        say(QStringLiteral("无权限操作。"), MsgBox::Icon::Warning);
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+    }
+    return false;
+}
+
+bool SummaryForm::mayOpenTickets() {
+    try {
+        if (tickets_.shownTo(CurrentUserId))
+            return true;
+        say(QStringLiteral("您没有“打印送货”的权限，不能查看送货单。"), MsgBox::Icon::Warning);
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+    }
+    return false;
+}
+
+QStringList SummaryForm::Headers() const {
+    return DeliverySummary::KeyCaptions(summary_ ? summary_->grouping : grouping_) + NumberCaptions();
+}
+
+int SummaryForm::keyColumns() const {
+    return static_cast<int>(DeliverySummary::KeyCaptions(summary_ ? summary_->grouping : grouping_).size());
+}
+
+QList<QStringList> SummaryForm::Rows() const {
+    QList<QStringList> rows;
+    if (!summary_ || summary_->groups.isEmpty())
+        return rows;
+    const auto numbers = [](const DeliverySummary::Group &g) {
+        return QStringList{QString::number(g.tickets), DeliverySummary::VolumeText(g.volume),
+                           QString::number(g.uncounted)};
+    };
+    for (const DeliverySummary::Group &g : summary_->groups) {
+        QStringList row;
+        for (const QString &key : g.keys)
+            row << DeliverySummary::KeyText(summary_->grouping, key);
+        rows << row + numbers(g);
+    }
+    QStringList total{QStringLiteral("合计")};
+    while (total.size() < keyColumns())
+        total << QString();
+    rows << total + numbers(summary_->total());
+    return rows;
+}
+
+QString SummaryForm::rangeText() const {
+    if (!summary_)
+        return {};
+    return QStringLiteral("%1 至 %2").arg(shownDate(summary_->from), shownDate(summary_->to));
+}
+
+QString SummaryForm::Description() const {
+    if (!summary_)
+        return QStringLiteral("选择生产日期和汇总方式，然后点“汇总”。");
+    const DeliverySummary::Group total = summary_->total();
+    QString text = QStringLiteral("%1　%2　%3 组　%4 张送货单")
+                       .arg(rangeText(), DeliverySummary::GroupingName(summary_->grouping))
+                       .arg(summary_->groups.size())
+                       .arg(total.tickets);
+    if (total.uncounted > 0)
+        text += QStringLiteral("，其中 %1 张的立方米不是数字，未计入（见“未计数量”）").arg(total.uncounted);
+    return text;
+}
+
+bool SummaryForm::isEnabled(const QString &key) const {
+    if (key == QLatin1String("srch") || key == QLatin1String("out"))
+        return true;
+    if (ToolbarKeys().contains(key))
+        return summary_ && !summary_->groups.isEmpty();
+    return false; // "h"
+}
+
+void SummaryForm::Load() {
+    const QDate today = Clock::today();
+    from_ = QDate(today.year(), today.month(), 1);
+    to_ = today;
+    grouping_ = Grouping::Day;
+    summary_.reset();
+    currentRow_ = 0;
+    ++summaryNumber_;
+    Q_EMIT changed();
+}
+
+bool SummaryForm::Run() {
+    if (!allowed(QStringLiteral("FunSrch")))
+        return false;
+    if (!from_.isValid() || !to_.isValid()) {
+        say(QStringLiteral("请选择起始日期和终止日期。"), MsgBox::Icon::Warning);
+        return false;
+    }
+    if (from_ > to_) {
+        say(QStringLiteral("起始日期（%1）晚于终止日期（%2），请重新选择。")
+                .arg(from_.toString(QStringLiteral("yyyy-MM-dd")),
+                     to_.toString(QStringLiteral("yyyy-MM-dd"))),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    try {
+        summary_ = DeliverySummary::Run(conn_, from_.toString(dateForm), to_.toString(dateForm), grouping_);
+    } catch (const DbError &e) {
+        say(QStringLiteral("汇总失败：\n") + e.description(), MsgBox::Icon::Warning);
+        return false;
+    }
+    currentRow_ = 0;
+    ++summaryNumber_;
+    Q_EMIT changed();
+    if (summary_->groups.isEmpty()) {
+        say(QStringLiteral("生产日期 %1 之间没有送货单。").arg(rangeText()), MsgBox::Icon::Information);
+        return false;
+    }
+    return true;
+}
+
+void SummaryForm::OpenTickets(int gridRow, bool uncountedOnly) {
+    if (!summary_ || gridRow < 1 || gridRow > summary_->groups.size() + 1)
+        return; // the header row, or nothing shown
+    const int group = gridRow <= summary_->groups.size() ? gridRow - 1 : -1; // -1: the total row
+    const DeliverySummary::Group counts = group >= 0 ? summary_->groups.at(group) : summary_->total();
+    if (uncountedOnly && counts.uncounted == 0) {
+        say(QStringLiteral("这里没有立方米不是数字的送货单。"), MsgBox::Icon::Information);
+        return;
+    }
+    if (!mayOpenTickets())
+        return;
+    TicketCursor found;
+    try {
+        found = DeliverySummary::Tickets(conn_, *summary_, group, uncountedOnly);
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+        return;
+    }
+    if (found.count() == 0) {
+        say(QStringLiteral("这些送货单已不在数据库中，请重新汇总。"), MsgBox::Icon::Warning);
+        return;
+    }
+    if (ticketViewer_)
+        ticketViewer_(std::move(found));
+}
+
+bool SummaryForm::haveRows() {
+    if (summary_ && !summary_->groups.isEmpty())
+        return true;
+    say(QStringLiteral("没有汇总数据，请先点“汇总”。"), MsgBox::Icon::Warning);
+    return false;
+}
+
+QString SummaryForm::DefaultFileName(ExportFormat format) const {
+    if (!summary_)
+        return {};
+    return QStringLiteral("%1_%2-%3_%4.%5")
+        .arg(Caption(), summary_->from, summary_->to, DeliverySummary::GroupingName(summary_->grouping),
+             format == ExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
+}
+
+SummaryExport::Table SummaryForm::ExportTable() const {
+    SummaryExport::Table table;
+    table.headers = Headers();
+    table.sheetName = Caption();
+    if (!summary_)
+        return table;
+    table.title = QStringLiteral("%1 %2 %3")
+                      .arg(Caption(), rangeText(), DeliverySummary::GroupingName(summary_->grouping));
+    const auto numbers = [](const DeliverySummary::Group &g) {
+        return QVariantList{QVariant::fromValue<qlonglong>(g.tickets),
+                            DeliverySummary::RoundedVolume(g.volume),
+                            QVariant::fromValue<qlonglong>(g.uncounted)};
+    };
+    for (const DeliverySummary::Group &g : summary_->groups) {
+        QVariantList row;
+        for (const QString &key : g.keys)
+            row << DeliverySummary::KeyText(summary_->grouping, key);
+        table.rows << row + numbers(g);
+    }
+    QVariantList total{QStringLiteral("合计")};
+    while (total.size() < keyColumns())
+        total << QString();
+    table.rows << total + numbers(summary_->total());
+    return table;
+}
+
+bool SummaryForm::Export(ExportFormat format, const QString &file) {
+    if (file.isEmpty())
+        return false; // the file dialog was closed without a file
+    QString target = file;
+    const QString suffix = format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
+    if (!target.endsWith(suffix, Qt::CaseInsensitive))
+        target += suffix;
+    // The file dialog asked about the name chosen; this is the file written.
+    const QFileInfo existing(target);
+    if (existing.isFile() && !AppHome::isReadOnlyFile(target) &&
+        say(QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(target)),
+            MsgBox::Icon::Question, MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
+        return false;
+    QString reason;
+    const SummaryExport::Table table = ExportTable();
+    const bool written = format == ExportFormat::Csv ? SummaryExport::WriteCsv(table, target, &reason)
+                                                     : SummaryExport::WriteXlsx(table, target, &reason);
+    if (!written) {
+        say(reason, MsgBox::Icon::Warning);
+        return false;
+    }
+    say(QStringLiteral("已导出到文件：%1").arg(target), MsgBox::Icon::Information);
+    return true;
+}
+
+void SummaryForm::Print() {
+    if (!haveRows() || !allowed(QStringLiteral("FunPrint")))
+        return;
+    QList<QStringList> rows;
+    const int keys = keyColumns();
+    for (QStringList row : Rows()) {
+        QStringList keyTexts = row.mid(0, keys);
+        keyTexts.removeAll(QString());
+        rows << (QStringList{keyTexts.join(QStringLiteral(" / "))} + row.mid(keys));
+    }
+    // The paper says which dates it sums.
+    rows.last()[0] = QStringLiteral("合计（%1）").arg(rangeText());
+    try {
+        ReportStore::CopyRows(ReportTable(),
+                              {QStringLiteral("GroupName"), QStringLiteral("Tickets"),
+                               QStringLiteral("Volume"), QStringLiteral("Uncounted")},
+                              rows);
+    } catch (const DbError &e) {
+        say(e.description(), MsgBox::Icon::Warning);
+        return;
+    }
+    Q_EMIT reportRequested(ReportId());
+}
+
+void SummaryForm::ToolbarClick(const QString &key) {
+    if (!isEnabled(key))
+        return;
+    if (key == QLatin1String("srch")) {
+        Run();
+    } else if (key == QLatin1String("tickets") || key == QLatin1String("uncounted")) {
+        if (haveRows())
+            // Without a chosen row: every ticket of the range (the total row).
+            OpenTickets(currentRow_ > 0 ? currentRow_ : summary_->groups.size() + 1,
+                        key == QLatin1String("uncounted"));
+    } else if (key == QLatin1String("csv") || key == QLatin1String("xlsx")) {
+        if (haveRows() && allowed(QStringLiteral("FunPrint")))
+            Q_EMIT exportRequested(key == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Xlsx);
+    } else if (key == QLatin1String("print")) {
+        Print();
+    } else if (key == QLatin1String("out")) {
+        Q_EMIT closeRequested();
+    }
+}
