@@ -11,7 +11,7 @@
 #include "store/StoreSchema.h"
 #include "store/modSys.h"
 #include "masterdata/ListForm.h"
-#include "masterdata/frmDept.h"
+#include "masterdata/DepartmentWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -119,7 +119,7 @@ void sqliteJoin(benchmark::State &state) {
 // The department window from its creation until its list is filled and drawn.
 void programWindow(benchmark::State &state) {
     for (auto _ : state) {
-        auto *w = new frmDept;
+        auto *w = new DepartmentWindow;
         w->resize(1200, 800);
         w->show();
         while (!w->form()->isLoaded())
@@ -148,7 +148,7 @@ bool sameRows() {
 void openOnce() {
     QElapsedTimer clock;
     clock.start();
-    auto *w = new frmDept;
+    auto *w = new DepartmentWindow;
     w->resize(1200, 800);
     auto *bar = w->findChild<QProgressBar *>(QStringLiteral("pgItem"));
     int steps = 0;

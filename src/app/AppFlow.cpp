@@ -3,9 +3,9 @@
 #include "foundation/AppHome.h"
 #include "widgets/MsgBox.h"
 #include "store/modSys.h"
-#include "login/frmDBSet.h"
-#include "login/frmLogin.h"
-#include "app/frmMain.h"
+#include "login/DatabaseSettingsDialog.h"
+#include "login/LoginWindow.h"
+#include "app/MainWindow.h"
 
 AppFlow::AppFlow(QObject *parent) : QObject(parent) {}
 
@@ -18,10 +18,10 @@ bool AppFlow::start() {
         storeUnavailable();
         return false;
     }
-    login_ = new frmLogin;
-    connect(login_, &frmLogin::loggedIn, this, &AppFlow::showMainWindow);
-    connect(login_, &frmLogin::storeUnavailable, this, &AppFlow::storeUnavailable);
-    connect(login_, &frmLogin::databaseSettingsRequested, this, &AppFlow::databaseSettingsRequested);
+    login_ = new LoginWindow;
+    connect(login_, &LoginWindow::loggedIn, this, &AppFlow::showMainWindow);
+    connect(login_, &LoginWindow::storeUnavailable, this, &AppFlow::storeUnavailable);
+    connect(login_, &LoginWindow::databaseSettingsRequested, this, &AppFlow::databaseSettingsRequested);
     if (!login_->Load())
         return false;
     login_->show();
@@ -34,7 +34,7 @@ void AppFlow::programEnds() {
 }
 
 void AppFlow::showMainWindow() {
-    main_ = new frmMain;
+    main_ = new MainWindow;
     main_->Load();
     main_->show();
 }
@@ -44,9 +44,9 @@ void AppFlow::showMainWindow() {
 // (or, when the store still cannot be opened, this again) before the dialog
 // closes, so that the program never stands without a window.
 void AppFlow::storeUnavailable() {
-    auto *dialog = new frmDBSet;
+    auto *dialog = new DatabaseSettingsDialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &frmDBSet::settingsSaved, this, &AppFlow::start);
+    connect(dialog, &DatabaseSettingsDialog::settingsSaved, this, &AppFlow::start);
     connect(dialog, &QDialog::rejected, this, [this] {
         if (!login_ || !login_->isVisible())
             Q_EMIT finished(1);
@@ -55,9 +55,9 @@ void AppFlow::storeUnavailable() {
 }
 
 void AppFlow::databaseSettingsRequested() {
-    const QPointer<frmLogin> previous = login_;
-    frmDBSet dialog(previous);
-    connect(&dialog, &frmDBSet::settingsSaved, this, &AppFlow::start);
+    const QPointer<LoginWindow> previous = login_;
+    DatabaseSettingsDialog dialog(previous);
+    connect(&dialog, &DatabaseSettingsDialog::settingsSaved, this, &AppFlow::start);
     if (dialog.exec() == QDialog::Accepted && previous)
         previous->close();
 }

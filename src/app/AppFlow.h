@@ -4,8 +4,8 @@
 #include <QPointer>
 
 #include "app/StoreGuard.h"
-#include "login/frmLogin.h"
-#include "app/frmMain.h"
+#include "login/LoginWindow.h"
+#include "app/MainWindow.h"
 
 // Startup: the store's check, then the login window; a successful login hands
 // over to the main window; a store that cannot be opened (or a damaged one
@@ -23,8 +23,8 @@ public:
     // The program ends: the store's last copy of this run.
     void programEnds();
 
-    frmLogin *loginWindow() const { return login_; }
-    frmMain *mainWindow() const { return main_; }
+    LoginWindow *loginWindow() const { return login_; }
+    MainWindow *mainWindow() const { return main_; }
     StoreGuard &storeGuard() { return guard_; }
 
 Q_SIGNALS:
@@ -37,7 +37,7 @@ private:
     void storeUnavailable();
     void databaseSettingsRequested();
 
-    QPointer<frmLogin> login_;
-    QPointer<frmMain> main_;
+    QPointer<LoginWindow> login_;
+    QPointer<MainWindow> main_;
     StoreGuard guard_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "appearance/SkinFramework.h"
 #include "appearance/StyleForm.h"
 #include "widgets/CommandBar.h"
@@ -13,7 +13,7 @@
 // settings and the bars of the main window.
 class MainWindowAppearance : public AppearanceTarget {
 public:
-    explicit MainWindowAppearance(frmMain *main) : main_(main) {}
+    explicit MainWindowAppearance(MainWindow *main) : main_(main) {}
 
     QList<SkinDescription> EnumerateSkins(const QString &folder, bool searchSubFolders) override {
         return SkinFramework::instance().EnumerateSkins(folder, searchSubFolders);
@@ -40,5 +40,5 @@ public:
     }
 
 private:
-    QPointer<frmMain> main_;
+    QPointer<MainWindow> main_;
 };

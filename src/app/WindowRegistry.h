@@ -5,13 +5,13 @@
 #include <functional>
 
 class QWidget;
-class frmMain;
+class MainWindow;
 
 // The working windows the function panel opens, by the caption of their
 // panel entry ("用户设置", "打印送货", ...). A caption without a window opens nothing.
 namespace WindowRegistry {
 
-using Factory = std::function<QWidget *(frmMain *main)>;
+using Factory = std::function<QWidget *(MainWindow *main)>;
 
 struct Entry {
     QString caption;

@@ -5,7 +5,7 @@
 #include "app/AppFlow.h"
 #include "app/StoreCommands.h"
 #include "app/StoreGuard.h"
-#include "login/frmLogin.h"
+#include "login/LoginWindow.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -2,11 +2,11 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
 using namespace modSys;
-using namespace modSqlStr;
+using namespace RecordHelpers;
 
 namespace {
 

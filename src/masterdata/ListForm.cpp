@@ -1,13 +1,13 @@
 #include "masterdata/ListForm.h"
 
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 #include "reports/ReportStore.h"
 
 #include <QPointer>
 
 using namespace modSys;
-using namespace modSqlStr;
+using namespace RecordHelpers;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
 #include "masterdata/ListForm.h"
-#include "masterdata/frmListSrch.h"
+#include "masterdata/ListSearchDialog.h"
 #include "reports/ReportViewer.h"
 
 #include <QAbstractItemView>
@@ -261,7 +261,7 @@ void ListWindow::endFill() {
 }
 
 void ListWindow::openSearch() {
-    frmListSrch dialog(form_, this);
+    ListSearchDialog dialog(form_, this);
     dialog.exec();
 }
 

@@ -2,7 +2,7 @@
 
 #include "foundation/AppHome.h"
 #include "store/DataStore.h"
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
 #include <cmath>
@@ -16,7 +16,7 @@ QString tip() {
 }
 
 // The statement as a person reads it: the bound report number in its place.
-QString statementText(const modSqlStr::Statement &st) {
+QString statementText(const RecordHelpers::Statement &st) {
     QString text = st.sql;
     for (const QVariant &v : st.params) {
         const int mark = text.indexOf(QLatin1Char('?'));
@@ -29,8 +29,8 @@ QString statementText(const modSqlStr::Statement &st) {
     return text;
 }
 
-modSqlStr::Statement lookupStatement(const QString &id) {
-    return modSqlStr::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
+RecordHelpers::Statement lookupStatement(const QString &id) {
+    return RecordHelpers::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
 }
 
 // r_chk read as a number; throws DbError when it holds none.
@@ -98,14 +98,14 @@ bool ReportForm::LoadReport(const QString &file) {
 
 QString ReportForm::GetReportName(const QString &defPath, const QString &id) {
     try {
-        const modSqlStr::Statement st = lookupStatement(id);
+        const RecordHelpers::Statement st = lookupStatement(id);
         const RecordSet rs = modSys::DataConn.open(st.sql, st.params);
         if (rs.recordCount() == 0)
             return {};
-        const double chk = checkNumber(modSqlStr::NullToStr(rs, QStringLiteral("r_chk")));
+        const double chk = checkNumber(RecordHelpers::NullToStr(rs, QStringLiteral("r_chk")));
         if (chk != 0)
-            return modSqlStr::NullToStr(rs, QStringLiteral("r_path")).toString();
-        return defPath + modSqlStr::NullToStr(rs, QStringLiteral("r_name")).toString();
+            return RecordHelpers::NullToStr(rs, QStringLiteral("r_path")).toString();
+        return defPath + RecordHelpers::NullToStr(rs, QStringLiteral("r_name")).toString();
     } catch (const DbError &e) {
         lookupFailed(id, e.description());
         return {};
@@ -114,7 +114,7 @@ QString ReportForm::GetReportName(const QString &defPath, const QString &id) {
 
 QString ReportForm::GetReportDesc(const QString &id) {
     try {
-        const modSqlStr::Statement st = lookupStatement(id);
+        const RecordHelpers::Statement st = lookupStatement(id);
         const RecordSet rs = modSys::DataConn.open(st.sql, st.params);
         if (rs.recordCount() == 0)
             return {};

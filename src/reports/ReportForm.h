@@ -17,7 +17,7 @@ public:
 
 // The report viewer without its widgets: the report id, the startup and the
 // current template, the look-ups in REPORTINFO and the menu commands that
-// change the templates. The window (frmPrint) shows what this holds.
+// change the templates. The window (ReportWindow) shows what this holds.
 class ReportForm : public QObject {
     Q_OBJECT
 public:

@@ -1,19 +1,19 @@
 #include "reports/ReportViewer.h"
 
 #include "reports/ReportForm.h"
-#include "reports/frmPrint.h"
+#include "reports/ReportWindow.h"
 
 #include <QPointer>
 
 namespace {
-QPointer<frmPrint> &viewer() {
-    static QPointer<frmPrint> window;
+QPointer<ReportWindow> &viewer() {
+    static QPointer<ReportWindow> window;
     return window;
 }
 } // namespace
 
 QWidget *ReportViewer::ShowReport(const QString &reportId) {
-    QPointer<frmPrint> &window = viewer();
+    QPointer<ReportWindow> &window = viewer();
     if (window && window->isHidden())
         delete window.data(); // closed, waiting to be deleted
     if (window && window->form()->R_ID == reportId) {
@@ -27,7 +27,7 @@ QWidget *ReportViewer::ShowReport(const QString &reportId) {
         window->close(); // deletes itself, after its closing question
         delete window.data();
     }
-    window = new frmPrint;
+    window = new ReportWindow;
     window->form()->R_ID = reportId;
     window->Load();
     window->showMaximized();

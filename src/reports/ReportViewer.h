@@ -11,7 +11,7 @@ class QWidget;
 // "Dept" for the department list.
 namespace ReportViewer {
 
-// Shows the report in the report viewer (frmPrint), a separate maximized
+// Shows the report in the report viewer (ReportWindow), a separate maximized
 // top-level window that exists once. When the viewer is open with the same
 // report, it reads the report store again and comes to the front; when it
 // shows another report, it closes as a person would close it and opens with

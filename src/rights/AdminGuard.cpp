@@ -1,12 +1,12 @@
 #include "rights/AdminGuard.h"
 
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
 #include <QMap>
 
 using namespace modSys;
-using namespace modSqlStr;
+using namespace RecordHelpers;
 
 namespace {
 

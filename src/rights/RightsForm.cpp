@@ -1,12 +1,12 @@
 #include "rights/RightsForm.h"
 
 #include "store/DataStore.h"
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 #include "rights/AdminGuard.h"
 
 using namespace modSys;
-using namespace modSqlStr;
+using namespace RecordHelpers;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tickets/Ticket.h"
 
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ QDate Ticket::productionDate() const {
     const QDate read = digits
                            ? QDate(value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3],
                                    value[4] * 10 + value[5], value[6] * 10 + value[7])
-                           : QDate::fromString(modSqlStr::FormatDateStr(date), QStringLiteral("yyyy-MM-dd"));
+                           : QDate::fromString(RecordHelpers::FormatDateStr(date), QStringLiteral("yyyy-MM-dd"));
     return read.isValid() && read.year() >= 1601 ? read : QDate();
 }
 

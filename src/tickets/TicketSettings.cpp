@@ -1,6 +1,6 @@
 #include "tickets/TicketSettings.h"
 
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
 #include <QLocale>
@@ -9,7 +9,7 @@
 #include <cmath>
 
 using namespace modSys;
-using namespace modSqlStr;
+using namespace RecordHelpers;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "store/DataStore.h"
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
 namespace {
@@ -45,7 +45,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker) c
         // until the commit: no other program can store this number between
         // the look-up and the insert below.
         try {
-            ticket.number = modSqlStr::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+            ticket.number = RecordHelpers::GetNextBillNo(conn_, QStringLiteral("TranMain"));
         } catch (const DbError &e) {
             // A store failure (the numbering lock busy, the server gone) is
             // told as every failing statement of the save is.
@@ -146,7 +146,7 @@ QString TicketStore::companyName() const {
         conn_.open(QStringLiteral("select * from ComSet where CFN = ?"), {QStringLiteral("company")});
     if (rs.recordCount() == 0)
         return {};
-    return modSqlStr::NullToStr(rs.value(QStringLiteral("CSN"))).toString();
+    return RecordHelpers::NullToStr(rs.value(QStringLiteral("CSN"))).toString();
 }
 
 bool TicketStore::shownTo(const QString &userId) const {

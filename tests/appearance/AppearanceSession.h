@@ -4,16 +4,16 @@
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
 #include "appearance/SkinFramework.h"
-#include "appearance/frmStyle.h"
+#include "appearance/AppearanceWindow.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "widgets/CommandBar.h"
 #include "widgets/TaskPanel.h"
 #include "widgets/ThemeColors.h"
 #include "store/modSys.h"
-#include "app/frmLeft.h"
-#include "app/frmMain.h"
-#include "tickets/frmOut.h"
+#include "app/FunctionPanel.h"
+#include "app/MainWindow.h"
+#include "tickets/TicketWindow.h"
 
 #include "widgets/DockPane.h"
 #include <QComboBox>
@@ -27,7 +27,7 @@
 struct AppearanceSession {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmMain> main;
+    QPointer<MainWindow> main;
 
     AppearanceSession() {
         resetLook();
@@ -36,7 +36,7 @@ struct AppearanceSession {
             qFatal("no home");
         modSys::CurrentUserId = QStringLiteral("admin");
         WorkingWindows::registerAll();
-        main = new frmMain;
+        main = new MainWindow;
         main->Load();
         main->resize(1100, 800);
         main->show();
@@ -71,13 +71,13 @@ struct AppearanceSession {
         qFatal("no panel entry %s", qPrintable(caption));
     }
 
-    frmOut *openTicketWindow() {
+    TicketWindow *openTicketWindow() {
         clickEntry(QStringLiteral("打印送货"));
-        return main->findChild<frmOut *>(QStringLiteral("frmOut"));
+        return main->findChild<TicketWindow *>(QStringLiteral("frmOut"));
     }
-    frmStyle *openStyleWindow() {
+    AppearanceWindow *openStyleWindow() {
         clickEntry(QStringLiteral("外观设置"));
-        return main->findChild<frmStyle *>(QStringLiteral("frmStyle"));
+        return main->findChild<AppearanceWindow *>(QStringLiteral("frmStyle"));
     }
     static QMdiSubWindow *frameOf(QWidget *window) {
         return qobject_cast<QMdiSubWindow *>(window->parentWidget());

@@ -1,7 +1,7 @@
 #include "AppearanceSession.h"
 #include "appearance/StyleForm.h"
 #include "widgets/FlexGrid.h"
-#include "rights/frmAcc.h"
+#include "rights/RightsWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -51,8 +51,8 @@ QStringList gridCodes(QWidget *window) {
     return codes;
 }
 
-frmStyle *styleOf(QWidget *w) {
-    return qobject_cast<frmStyle *>(w);
+AppearanceWindow *styleOf(QWidget *w) {
+    return qobject_cast<AppearanceWindow *>(w);
 }
 
 QStringList listed(QWidget *window) {
@@ -69,21 +69,21 @@ const QList<Control> &controls() {
         // The two module options that can be seen: the grid lists the module's functions.
         t << Control{rights, QStringLiteral("optMod(0)"), QStringLiteral("optMod(1)"),
                      [](QWidget *w, QAbstractButton *) {
-                         return qobject_cast<frmAcc *>(w)->form()->module() == 0 &&
+                         return qobject_cast<RightsWindow *>(w)->form()->module() == 0 &&
                                 gridCodes(w).contains(QStringLiteral("sys02"));
                      }};
         t << Control{rights, QStringLiteral("optMod(1)"), QStringLiteral("optMod(0)"),
                      [](QWidget *w, QAbstractButton *) {
                          QStringList codes = gridCodes(w);
                          codes.sort();
-                         return qobject_cast<frmAcc *>(w)->form()->module() == 1 &&
+                         return qobject_cast<RightsWindow *>(w)->form()->module() == 1 &&
                                 codes == QStringList{QStringLiteral("out01"), QStringLiteral("out02")};
                      }};
         // The five flags that apply sets.
         for (int i = 1; i <= 5; ++i)
             t << Control{rights, QStringLiteral("Check%1").arg(i), QString(),
                          [i](QWidget *w, QAbstractButton *box) {
-                             return qobject_cast<frmAcc *>(w)->form()->checked(i) == box->isChecked();
+                             return qobject_cast<RightsWindow *>(w)->form()->checked(i) == box->isChecked();
                          }};
         // The skin folders.
         t << Control{looks, QStringLiteral("optSystemSkins"), QStringLiteral("optLocalSkins"),
@@ -117,7 +117,7 @@ const QList<Control> &controls() {
             t << Control{
                 looks, theme.objectName, themes[i == 0 ? themes.size() - 1 : 0].objectName,
                 [i, theme](QWidget *w, QAbstractButton *) {
-                    auto *main = qobject_cast<frmMain *>(w->window());
+                    auto *main = qobject_cast<MainWindow *>(w->window());
                     return styleOf(w)->form()->themeIndex() == i &&
                            ThemeColors::instance().systemTheme(ThemeColors::CommandBars) == theme.colorCode &&
                            ThemeColors::instance().systemTheme(ThemeColors::TaskPanels) == theme.colorCode &&
@@ -195,10 +195,10 @@ void tst_accessible_choices::everyChoiceFollowsItsState() {
     QVERIFY(reader && reader->actionInterface());
     QCOMPARE(reader->text(QAccessible::Name), control->text());
     QVERIFY(reader->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
-    QObject *form = qobject_cast<frmAcc *>(window)
-                        ? static_cast<QObject *>(qobject_cast<frmAcc *>(window)->form())
+    QObject *form = qobject_cast<RightsWindow *>(window)
+                        ? static_cast<QObject *>(qobject_cast<RightsWindow *>(window)->form())
                         : static_cast<QObject *>(styleOf(window)->form());
-    // frmStyle's and frmAcc's forms both say "changed" once for each thing they do.
+    // AppearanceWindow's and RightsWindow's forms both say "changed" once for each thing they do.
     QSignalSpy acted(form, SIGNAL(changed()));
 
     int once = -1;

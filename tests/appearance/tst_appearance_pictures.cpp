@@ -18,7 +18,7 @@ QString picture(const QString &name) {
 }
 
 // The ticket window in its adding mode, with a few boxes filled in.
-void fillTicket(frmOut *out) {
+void fillTicket(TicketWindow *out) {
     clickToolbar(out, QStringLiteral("add"));
     const QStringList texts = {QStringLiteral("C30"),        QStringLiteral("5-25"),
                                QStringLiteral("P.O 42.5"),   QStringLiteral("180±20"),
@@ -42,8 +42,8 @@ private Q_SLOTS:
 // skin; each variant repaints the ticket window, each colour scheme its own way.
 void tst_appearance_pictures::everyShippedVariant() {
     AppearanceSession s;
-    frmStyle *style = s.openStyleWindow();
-    frmOut *out = s.openTicketWindow();
+    AppearanceWindow *style = s.openStyleWindow();
+    TicketWindow *out = s.openTicketWindow();
     fillTicket(out);
     QMdiSubWindow *ticket = AppearanceSession::frameOf(out);
     SkinFramework::instance().LoadSkin(QString(), QString());
@@ -118,9 +118,9 @@ void tst_appearance_pictures::everyShippedVariant() {
 // docking pane's caption and the function panel a look of its own.
 void tst_appearance_pictures::eightThemes() {
     AppearanceSession s;
-    frmOut *out = s.openTicketWindow();
+    TicketWindow *out = s.openTicketWindow();
     fillTicket(out);
-    frmStyle *style = s.openStyleWindow();
+    AppearanceWindow *style = s.openStyleWindow();
     QTest::mouseClick(style->TabControl->tabBar(), Qt::LeftButton, {},
                       style->TabControl->tabBar()->tabRect(1).center());
     struct Look {

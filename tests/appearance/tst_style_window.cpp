@@ -66,7 +66,7 @@ private Q_SLOTS:
 void tst_style_window::opensOnceFromThePanel() {
     AppearanceSession s;
     const QPalette startup = QApplication::palette();
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     QVERIFY(w);
     QMdiSubWindow *frame = AppearanceSession::frameOf(w);
     QCOMPARE(frame->windowTitle(), QStringLiteral("更改样式"));
@@ -117,10 +117,10 @@ void tst_style_window::opensOnceFromThePanel() {
     QCOMPARE(QApplication::palette(), startup);
 
     s.clickEntry(QStringLiteral("外观设置")); // again: the same window comes forward
-    QCOMPARE(s.main->findChildren<frmStyle *>().size(), 1);
+    QCOMPARE(s.main->findChildren<AppearanceWindow *>().size(), 1);
     QCOMPARE(s.main->mdiArea()->activeSubWindow(), frame);
 
-    QPointer<frmStyle> gone(w);
+    QPointer<AppearanceWindow> gone(w);
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     QTRY_VERIFY(gone.isNull());
     QVERIFY(s.main->mdiArea()->subWindowList().isEmpty());
@@ -128,8 +128,8 @@ void tst_style_window::opensOnceFromThePanel() {
 
 void tst_style_window::aSkinRepaintsTheWholeProgram() {
     AppearanceSession s;
-    frmOut *out = s.openTicketWindow();
-    frmStyle *w = s.openStyleWindow();
+    TicketWindow *out = s.openTicketWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     const QString barsBefore = s.main->CommandBars->styleSheet();
     const QString panelBefore = s.panel()->styleSheet();
 
@@ -188,7 +188,7 @@ void tst_style_window::aPairThatDoesNotExistRemovesTheSkin() {
     SkinFramework::instance().LoadSkin(QString(), QString());
     const QColor plain = windowColour();
     SkinFramework::instance().LoadStartupSkin();
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     clickRow(w->lstSkins, QStringLiteral("WinXP Luna"));
     QCOMPARE(items(w->cboColorScheme),
              (QStringList{QStringLiteral("蓝色"), QStringLiteral("橄榄绿"), QStringLiteral("银色")}));
@@ -211,12 +211,12 @@ void tst_style_window::aPairThatDoesNotExistRemovesTheSkin() {
 
 void tst_style_window::applyBoxesSwitchTheirParts() {
     AppearanceSession s;
-    frmOut *out = s.openTicketWindow();
+    TicketWindow *out = s.openTicketWindow();
     SkinFramework::instance().LoadSkin(QString(), QString());
     QCoreApplication::processEvents();
     const QPalette plain = QApplication::palette();
     const ThemeColors::Tint plainTint = ThemeColors::instance().tint(ThemeColors::CommandBars);
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     clickRow(w->lstSkins, QStringLiteral("深色"));
     choose(w->cboFontSize, QStringLiteral("大号"));
     // The ticket window's caption, active.
@@ -265,7 +265,7 @@ void tst_style_window::applyBoxesSwitchTheirParts() {
 
 void tst_style_window::badSkinFileKeepsTheLook() {
     AppearanceSession s;
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     const QPalette before = QApplication::palette();
     const QString dark = s.home.file(QStringLiteral("Styles/Dark.cjstyles"));
     const QString classic = s.home.file(QStringLiteral("Styles/Classic.cjstyles"));
@@ -305,7 +305,7 @@ void tst_style_window::systemLooks() {
     QCoreApplication::processEvents();
     const QPalette desktop = QApplication::palette();
     SkinFramework::instance().LoadStartupSkin();
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     click(w->optSystemSkins);
     QVERIFY(w->optSystemSkins->isChecked());
     QCOMPARE(items(w->lstSkins), QStyleFactory::keys());
@@ -333,7 +333,7 @@ void tst_style_window::systemLooks() {
 
 void tst_style_window::themesAndReopening() {
     AppearanceSession s;
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     clickTab(w->TabControl, 1);
     QCOMPARE(w->TabControl->currentIndex(), 1);
     click(child<QRadioButton>(w, QStringLiteral("optOlive")));
@@ -353,7 +353,7 @@ void tst_style_window::themesAndReopening() {
     click(w->optSystemSkins);
     QCOMPARE(SkinFramework::instance().applyOptions(), 6);
 
-    QPointer<frmStyle> gone(w);
+    QPointer<AppearanceWindow> gone(w);
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     QTRY_VERIFY(gone.isNull());
     // Closing keeps the look.
@@ -381,7 +381,7 @@ void tst_style_window::themesAndReopening() {
 void tst_style_window::emptyOrMissingStylesFolder() {
     AppearanceSession s;
     QVERIFY(QDir(s.home.file(QStringLiteral("Styles"))).removeRecursively());
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     QVERIFY(items(w->lstSkins).isEmpty());
     QVERIFY(items(w->cboColorScheme).isEmpty() && items(w->cboFontSize).isEmpty());
     QDir().mkpath(s.home.file(QStringLiteral("Styles")));
@@ -407,7 +407,7 @@ void tst_style_window::largestFontKeepsEveryControlReachable() {
     variant.replace(size, variant.indexOf('\n', size) - size, "FontPointSize=48");
     writeBytes(s.home.file(QStringLiteral("Styles/Huge.cjstyles")), "[Skin]\nName=特大字\n\n" + variant);
 
-    frmStyle *w = s.openStyleWindow();
+    AppearanceWindow *w = s.openStyleWindow();
     clickRow(w->lstSkins, QStringLiteral("特大字"));
     QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("HugeBlue.ini"));
     QCOMPARE(QApplication::font().pointSizeF(), 48.0);

@@ -1,7 +1,7 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/IniFile.h"
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace modSys;
-using namespace modSqlStr;
+using namespace RecordHelpers;
 
 class tst_helpers : public QObject {
     Q_OBJECT

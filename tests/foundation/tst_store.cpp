@@ -4,7 +4,7 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 #include "store/StoreSchema.h"
-#include "store/modSqlStr.h"
+#include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
 #include <QCryptographicHash>
@@ -213,8 +213,8 @@ void tst_store::seedRowsServeTheWindows() {
 
     // The list windows and the delivery summary find their reports.
     for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept"), QStringLiteral("OutSum")}) {
-        const modSqlStr::Statement st =
-            modSqlStr::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
+        const RecordHelpers::Statement st =
+            RecordHelpers::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
         const RecordSet r = DataConn.open(st.sql, st.params);
         QCOMPARE(r.recordCount(), 1);
         QCOMPARE(r.value(QStringLiteral("r_chk")).toInt(), 0);
@@ -328,7 +328,7 @@ void tst_store::existingStoreIsNeverTouched() {
     QTest::qWait(20); // a rewrite would show in the modification time
 
     QCOMPARE(OpenDataStore(), QString());
-    QCOMPARE(modSqlStr::GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00000008"));
+    QCOMPARE(RecordHelpers::GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00000008"));
     ReleaseConnections();
     QVERIFY(stateOf(home.storeFile()) == before);
 }
@@ -699,7 +699,7 @@ void tst_store::writesAreDurable() {
     writer.waitForFinished();
     QCOMPARE(OpenDataStore(), QString());
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 1);
-    QCOMPARE(modSqlStr::GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00000002"));
+    QCOMPARE(RecordHelpers::GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00000002"));
 }
 
 void tst_store::shippedFilesLaidOutOnce() {

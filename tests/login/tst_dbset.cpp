@@ -7,8 +7,8 @@
 #include "store/modSys.h"
 #include "app/AppFlow.h"
 #include "login/DbSettings.h"
-#include "login/frmDBSet.h"
-#include "login/frmLogin.h"
+#include "login/DatabaseSettingsDialog.h"
+#include "login/LoginWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -155,7 +155,7 @@ void tst_dbset::initTestCase() {
 
 void tst_dbset::layout() {
     DialogCase c;
-    frmDBSet dialog;
+    DatabaseSettingsDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("数据库配置"));
     QCOMPARE(dialog.size(), Twips::size(5280, 3480));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -223,7 +223,7 @@ void tst_dbset::opensWithSavedValues() {
     if (stored == QLatin1String("key folder"))
         QVERIFY(QDir().mkpath(LocalSecret::keyFilePath()));
 
-    frmDBSet dialog;
+    DatabaseSettingsDialog dialog;
     dialog.show();
     const QStringList expected = stored == QLatin1String("no file")
                                      ? QStringList{QString(), QString(), QString(), QString()}
@@ -259,7 +259,7 @@ void tst_dbset::refusedOrFailedChangesNothing() {
     QFETCH(QString, message);
     DialogCase c;
     writeBytes(c.ini, olderIni);
-    frmDBSet dialog;
+    DatabaseSettingsDialog dialog;
     dialog.show();
     QCOMPARE(boxes(&dialog), (QStringList{"old-server", "ERP", "sa", "older plain"}));
     fill(&dialog, typed);
@@ -309,7 +309,7 @@ void tst_dbset::valuesCannotAddAttributes() {
     QVERIFY2(opensAsIs(asIs), "the row must connect when its values are not kept whole");
 
     DialogCase c;
-    frmDBSet dialog;
+    DatabaseSettingsDialog dialog;
     dialog.show();
     fill(&dialog, typed);
     click(&dialog, 0);
@@ -325,7 +325,7 @@ void tst_dbset::savesAndStartsLoginAnew() {
     const QString ini = s.home.file(QStringLiteral("login.ini"));
     writeBytes(ini, "[LOGIN]\nLoginId=admin 系统管理员\n");
     QVERIFY(s.flow.start());
-    QPointer<frmLogin> first = s.flow.loginWindow();
+    QPointer<LoginWindow> first = s.flow.loginWindow();
 
     QStringList shownAtOpen;
     QString wasModal;
@@ -363,7 +363,7 @@ void tst_dbset::savesAndStartsLoginAnew() {
 
     // The dialog closed and the login window started anew, loading again.
     QVERIFY(!findTopLevel(QStringLiteral("frmDBSet")));
-    frmLogin *second = s.flow.loginWindow();
+    LoginWindow *second = s.flow.loginWindow();
     QVERIFY(second && second != first.data() && second->isVisible());
     QTRY_VERIFY(first.isNull());
     auto *userBox = child<QComboBox>(second, QStringLiteral("Combo1"));
@@ -440,7 +440,7 @@ void tst_dbset::unsavableSettings() {
         QVERIFY(QFile::setPermissions(c.ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     else
         QVERIFY(QDir().mkpath(LocalSecret::keyFilePath()));
-    frmDBSet dialog;
+    DatabaseSettingsDialog dialog;
     dialog.show();
     fill(&dialog, {pg.host(), dbName, dbUser, dbPassword});
     click(&dialog, 0);
@@ -475,7 +475,7 @@ void tst_dbset::fileTurnsReadOnlyWhileSaving() {
         if (file == c.ini && ++replacements == turnsReadOnlyAt)
             QFile::setPermissions(c.ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     });
-    frmDBSet dialog;
+    DatabaseSettingsDialog dialog;
     dialog.show();
     fill(&dialog, {pg.host(), dbName, dbUser, dbPassword});
     click(&dialog, 0);

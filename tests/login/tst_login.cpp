@@ -6,8 +6,8 @@
 #include "widgets/Twips.h"
 #include "store/modSys.h"
 #include "app/AppFlow.h"
-#include "login/frmLogin.h"
-#include "app/frmMain.h"
+#include "login/LoginWindow.h"
+#include "app/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -45,7 +45,7 @@ struct Session {
         return flow->start();
     }
 
-    frmLogin *login() const { return flow->loginWindow(); }
+    LoginWindow *login() const { return flow->loginWindow(); }
     QComboBox *userBox() const { return child<QComboBox>(login(), QStringLiteral("Combo1")); }
     QLineEdit *passwordBox() const { return child<QLineEdit>(login(), QStringLiteral("Text1(2)")); }
     QPushButton *button(int i) const {
@@ -107,7 +107,7 @@ void tst_login::firstStartAndLogin() {
 
     s.userBox()->setCurrentIndex(0); // picked from the list
     typeText(s.passwordBox(), ProductSettings::initialPassword());
-    QPointer<frmLogin> login = s.login();
+    QPointer<LoginWindow> login = s.login();
     QTest::mouseClick(s.button(0), Qt::LeftButton);
 
     QCOMPARE(MsgBox::Test::shown().size(), 0);
@@ -374,7 +374,7 @@ void tst_login::otherButtonsAndLinks() {
     const QUrl site(ProductSettings::webSite());
     QCOMPARE(Shell::Test::opened(), (QList<QUrl>{site, site}));
 
-    QPointer<frmLogin> login = s.login();
+    QPointer<LoginWindow> login = s.login();
     QTest::mouseClick(s.button(1), Qt::LeftButton); // 离开
     QTRY_VERIFY(login.isNull());
     QVERIFY(!s.loggedIn());
@@ -383,7 +383,7 @@ void tst_login::otherButtonsAndLinks() {
 void tst_login::layoutFontsAndAccessibility() {
     Session s;
     QVERIFY(s.start());
-    frmLogin *w = s.login();
+    LoginWindow *w = s.login();
     QCOMPARE(w->size(), Twips::size(7080, 4380));
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint));

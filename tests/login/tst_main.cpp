@@ -8,12 +8,12 @@
 #include "store/modSys.h"
 #include "app/MainLogic.h"
 #include "app/WindowRegistry.h"
-#include "app/frmLeft.h"
-#include "app/frmMain.h"
+#include "app/FunctionPanel.h"
+#include "app/MainWindow.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/ListWindow.h"
 #include "tickets/TicketForm.h"
-#include "tickets/frmOut.h"
+#include "tickets/TicketWindow.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -33,7 +33,7 @@ namespace {
 struct MainSession {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmMain> main;
+    QPointer<MainWindow> main;
 
     explicit MainSession(const QString &user = QStringLiteral("admin")) {
         const QString failure = home.openStore();
@@ -43,8 +43,8 @@ struct MainSession {
     }
     ~MainSession() { delete main.data(); }
 
-    frmMain *open() {
-        main = new frmMain;
+    MainWindow *open() {
+        main = new MainWindow;
         main->Load();
         main->show();
         return main;
@@ -81,7 +81,7 @@ void addRight(const QString &user, const QString &funName, const QString &module
 
 // A plain working window standing in for the real ones.
 void registerFake(const QString &caption, const QString &objectName, int *created = nullptr) {
-    WindowRegistry::add(caption, objectName, [caption, created](frmMain *) {
+    WindowRegistry::add(caption, objectName, [caption, created](MainWindow *) {
         if (created)
             ++*created;
         auto *w = new QWidget;
@@ -141,7 +141,7 @@ void tst_main::commandBarFromModules() {
     MainSession s;
     if (!setup.isEmpty())
         DataConn.execute(setup);
-    frmMain *w = s.open();
+    MainWindow *w = s.open();
     QVERIFY(w->isVisible());
     QCOMPARE(w->CommandBars->ids(), ids);
     QCOMPARE(w->CommandBars->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
@@ -304,24 +304,24 @@ void tst_main::arrangements() {
     const QList<QMdiSubWindow *> w = s.main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
     const QRect area = s.main->mdiArea()->viewport()->rect();
 
-    s.main->ExecuteCommand(frmMain::TileSideBySide);
+    s.main->ExecuteCommand(MainWindow::TileSideBySide);
     QCOMPARE(w[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
     QCOMPARE(w[1]->geometry().left(), area.width() / 2);
     QCOMPARE(w[1]->geometry().top(), 0);
 
-    s.main->ExecuteCommand(frmMain::TileOneAboveAnother);
+    s.main->ExecuteCommand(MainWindow::TileOneAboveAnother);
     QCOMPARE(w[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
     QCOMPARE(w[1]->geometry().top(), area.height() / 2);
     QCOMPARE(w[1]->geometry().left(), 0);
 
-    s.main->ExecuteCommand(frmMain::Cascade);
+    s.main->ExecuteCommand(MainWindow::Cascade);
     QVERIFY(w[0]->geometry().topLeft() != w[1]->geometry().topLeft());
     QVERIFY(w[0]->width() < area.width());
 }
 
 void tst_main::placement() {
     MainSession s;
-    frmMain *w = s.open();
+    MainWindow *w = s.open();
     // No saved placement: 1000, 1000 and 6500 x 6500 twips.
     QCOMPARE(w->pos(), QPoint(Twips::toPx(1000), Twips::toPx(1000)));
     QCOMPARE(w->size(), Twips::size(6500, 6500));
@@ -367,7 +367,7 @@ void tst_main::brokenOrLostPlacement() {
         stored.setValue(QStringLiteral("Settings/MainLeft"), left);
         stored.setValue(QStringLiteral("Settings/MainTop"), QStringLiteral("1200"));
     }
-    frmMain *w = s.open();
+    MainWindow *w = s.open();
     QVERIFY(w->isVisible());
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), message ? 1 : 0);
@@ -418,18 +418,18 @@ void tst_main::panelStyles() {
 void tst_main::helpExitAndClose() {
     MainSession s;
     registerFake(QStringLiteral("打印送货"), QStringLiteral("frmOut"));
-    frmMain *w = s.open();
+    MainWindow *w = s.open();
     w->resize(1000, 700);
     w->grab().save(QDir::current().filePath(QStringLiteral("main-window.png")));
     s.clickEntry(QStringLiteral("打印送货"));
     QPointer<QWidget> child = w->mdiArea()->subWindowList().value(0);
     QVERIFY(child);
 
-    s.clickCommand(frmMain::Help);
+    s.clickCommand(MainWindow::Help);
     QCOMPARE(Shell::Test::opened(), QList<QUrl>{QUrl(ProductSettings::helpPage())});
     QVERIFY(ProductSettings::helpPage().contains(QStringLiteral("articles_view.asp?infoid=289&ref_type=8")));
 
-    s.clickCommand(frmMain::Exit);
+    s.clickCommand(MainWindow::Exit);
     QTRY_VERIFY(s.main.isNull());
     QVERIFY(child.isNull());
     QVERIFY(!DataConn.isOpen());
@@ -438,7 +438,7 @@ void tst_main::helpExitAndClose() {
 void tst_main::closingAsksEachWindowInTurn() {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmMain> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
+    QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
     DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
                      {QStringLiteral("D01"), QStringLiteral("总部")});
     auto typeInto = [](QWidget *window, const QString &box, const QString &text) {
@@ -462,7 +462,7 @@ void tst_main::closingAsksEachWindowInTurn() {
                       rows->visualRect(rows->model()->index(0, 1)).center());
     clickToolbar(deptWindow, QStringLiteral("edit"));
     typeInto(deptWindow, QStringLiteral("txt(1)"), QStringLiteral("总部改"));
-    QPointer<frmOut> ticketWindow = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> ticketWindow = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
     QVERIFY(ticketWindow);
     clickToolbar(ticketWindow, QStringLiteral("add"));
     typeInto(ticketWindow, QStringLiteral("txt(12)"), QStringLiteral("湘A12345"));
@@ -489,7 +489,7 @@ void tst_main::closingAsksEachWindowInTurn() {
     // 退出: the user window saves and closes; the department window answers 取消 and
     // everything after it stays, the main window too.
     answers = {{QStringLiteral("用户设置"), MsgBox::Answer::Yes}};
-    QTest::mouseClick(main->CommandBars->buttonOf(frmMain::Exit), Qt::LeftButton);
+    QTest::mouseClick(main->CommandBars->buttonOf(MainWindow::Exit), Qt::LeftButton);
     QCOMPARE(asked, (QStringList{QStringLiteral("用户设置"), QStringLiteral("部门设置")}));
     QTRY_VERIFY(userWindow.isNull());
     QTest::qWait(20);

@@ -3,7 +3,7 @@
 #include "foundation/Passwords.h"
 #include "widgets/Twips.h"
 #include "store/modSys.h"
-#include "login/frmPwd.h"
+#include "login/PasswordDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +67,7 @@ void tst_pwd::change() {
     QVERIFY(home.openStore().isEmpty());
     home.addUser(QStringLiteral("u1"), QStringLiteral("甲"), stored);
 
-    frmPwd dialog(userBox);
+    PasswordDialog dialog(userBox);
     dialog.show();
     QLineEdit *boxes[3];
     for (int i = 0; i < 3; ++i) {
@@ -110,7 +110,7 @@ void tst_pwd::leaveChangesNothing() {
     SeamRecorder seams;
     QVERIFY(home.openStore().isEmpty());
     const QVariant before = home.storedPassword(QStringLiteral("admin"));
-    frmPwd dialog(QStringLiteral("admin 系统管理员"));
+    PasswordDialog dialog(QStringLiteral("admin 系统管理员"));
     dialog.show();
     typeText(child<QLineEdit>(&dialog, QStringLiteral("txt(1)")), QStringLiteral("x"));
     QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("cmd(1)")), Qt::LeftButton);
@@ -122,7 +122,7 @@ void tst_pwd::leaveChangesNothing() {
 
 void tst_pwd::layout() {
     TestHome home;
-    frmPwd dialog{QString()};
+    PasswordDialog dialog{QString()};
     QCOMPARE(dialog.windowTitle(), QStringLiteral("密码修改"));
     QVERIFY(dialog.isModal());
     QCOMPARE(dialog.size(), Twips::size(4680, 3195));

@@ -7,8 +7,8 @@
 #include "store/StoreCheck.h"
 #include "store/modSys.h"
 #include "app/AppFlow.h"
-#include "login/frmLogin.h"
-#include "app/frmMain.h"
+#include "login/LoginWindow.h"
+#include "app/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>

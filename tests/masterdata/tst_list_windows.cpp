@@ -6,13 +6,13 @@
 #include "foundation/Passwords.h"
 #include "widgets/Twips.h"
 #include "store/modSys.h"
-#include "login/frmLogin.h"
-#include "app/frmMain.h"
+#include "login/LoginWindow.h"
+#include "app/MainWindow.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/ListWindow.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
-#include "reports/frmPrint.h"
+#include "reports/ReportWindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -44,7 +44,7 @@ const QString depts = QStringLiteral("部门设置");
 struct Session {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmMain> main;
+    QPointer<MainWindow> main;
 
     Session() {
         main = openMainWindow(home, QStringLiteral("admin"), QSize(1280, 860));
@@ -821,7 +821,7 @@ void tst_list_windows::printCopiesTheShownRows() {
         QCOMPARE(expected[1], (QStringList{"u2", "李四", "D02 一分厂", "<null>"}));
     else
         QCOMPARE(expected[1], (QStringList{"D03", "三分厂", "D02 一分厂", "远"}));
-    auto *viewer = qobject_cast<frmPrint *>(findTopLevel(QStringLiteral("frmPrint")));
+    auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
     QCOMPARE(viewer->form()->R_ID, isUsers ? QStringLiteral("User") : QStringLiteral("Dept"));
     QCOMPARE(viewer->windowTitle(), isUsers ? QStringLiteral("用户列表") : QStringLiteral("部门列表"));
@@ -949,13 +949,13 @@ void tst_list_windows::setPasswordDialog() {
 
     // The login takes the new password, and only it.
     auto login = [&](const QString &user, const QString &password) {
-        auto *window = new frmLogin;
+        auto *window = new LoginWindow;
         window->Load();
         auto *box = child<QComboBox>(window, QStringLiteral("Combo1"));
         box->lineEdit()->clear();
         typeText(box->lineEdit(), user);
         typeText(child<QLineEdit>(window, QStringLiteral("Text1(2)")), password);
-        QSignalSpy loggedIn(window, &frmLogin::loggedIn);
+        QSignalSpy loggedIn(window, &LoginWindow::loggedIn);
         QTest::mouseClick(child<QPushButton>(window, QStringLiteral("cmdLog(0)")), Qt::LeftButton);
         delete window;
         const QStringList said = shownMessages();

@@ -10,7 +10,7 @@
 #include "reports/ReportStore.h"
 #include "reports/ReportView.h"
 #include "reports/ReportViewer.h"
-#include "reports/frmPrint.h"
+#include "reports/ReportWindow.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -56,7 +56,7 @@ QList<QStringList> departments(int n) {
 struct ViewerSession {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmPrint> viewer;
+    QPointer<ReportWindow> viewer;
 
     explicit ViewerSession(int departmentCount = 60) {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
@@ -78,8 +78,8 @@ struct ViewerSession {
         ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
                               departments(n));
     }
-    frmPrint *show(const QString &id) {
-        viewer = qobject_cast<frmPrint *>(ReportViewer::ShowReport(id));
+    ReportWindow *show(const QString &id) {
+        viewer = qobject_cast<ReportWindow *>(ReportViewer::ShowReport(id));
         return viewer;
     }
     ReportForm *form() const { return viewer->form(); }
@@ -210,7 +210,7 @@ void tst_report_viewer::showsTheDepartmentListPageByPage() {
 
 void tst_report_viewer::showingAgainRereadsOrSwitches() {
     ViewerSession s(10);
-    frmPrint *first = s.show(QStringLiteral("Dept"));
+    ReportWindow *first = s.show(QStringLiteral("Dept"));
     QCOMPARE(s.doc()->pageCount(), 1);
     s.copyDepartments(100);
     QCOMPARE(s.show(QStringLiteral("Dept")), first);
@@ -224,7 +224,7 @@ void tst_report_viewer::showingAgainRereadsOrSwitches() {
     MsgBox::Test::takeShown();
     ReportStore::CopyRows(QStringLiteral("UserInfo"), {QStringLiteral("UserId"), QStringLiteral("UserName")},
                           {{QStringLiteral("admin"), QStringLiteral("系统管理员")}});
-    frmPrint *second = s.show(QStringLiteral("User"));
+    ReportWindow *second = s.show(QStringLiteral("User"));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.contains(QStringLiteral("存为下次启动报表格式?")));

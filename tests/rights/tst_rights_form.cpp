@@ -22,7 +22,7 @@ using Refusal = RightsForm::Refusal;
 // The rights window without its widgets, in a fresh home with an open store.
 // Its messages, refusals and progress are recorded. Load() is left to the
 // test, so that it can store what the window should find first.
-struct RightsWindow {
+struct RightsFormSession {
     TestHome home;
     RightsForm form;
     QList<MsgBox::Shown> messages;
@@ -30,7 +30,7 @@ struct RightsWindow {
     QList<QPair<int, RightsForm::ProgressPlace>> progress;
     int progressHidden = 0;
 
-    explicit RightsWindow(const QString &user = QStringLiteral("admin")) {
+    explicit RightsFormSession(const QString &user = QStringLiteral("admin")) {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
@@ -129,7 +129,7 @@ private Q_SLOTS:
 };
 
 void tst_rights_form::openingState() {
-    RightsWindow w;
+    RightsFormSession w;
     addDept(QStringLiteral("D2"), QStringLiteral("二部"));
     addDept(QStringLiteral("D1"), QStringLiteral("一部"));
     addDept(QStringLiteral("D3"), QVariant());
@@ -157,7 +157,7 @@ void tst_rights_form::openingState() {
 }
 
 void tst_rights_form::everyModuleListsItsFunctions() {
-    RightsWindow w;
+    RightsFormSession w;
     const QStringList codes{QStringLiteral("MSys"),  QStringLiteral("MOut"), QStringLiteral("MV"),
                             QStringLiteral("MCure"), QStringLiteral("MSto"), QStringLiteral("MSum")};
     for (const QString &code : codes.mid(2))
@@ -177,7 +177,7 @@ void tst_rights_form::everyModuleListsItsFunctions() {
 }
 
 void tst_rights_form::refillPrefersStoredRights() {
-    RightsWindow w;
+    RightsFormSession w;
     addDept(QStringLiteral("D1"), QStringLiteral("一部"));
     addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
     addFunction(QStringLiteral("out02"), QStringLiteral("a派车"), QStringLiteral("MOut"));
@@ -239,7 +239,7 @@ void tst_rights_form::toggling() {
     QFETCH(QString, stored);
     QFETCH(QString, once);
     QFETCH(QString, twice);
-    RightsWindow w;
+    RightsFormSession w;
     DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and FunCode = ?"),
                      {QStringLiteral("admin"), QStringLiteral("out01")});
     grant(QStringLiteral("admin"), QStringLiteral("out01"), QStringLiteral("打印送货"),
@@ -266,7 +266,7 @@ void tst_rights_form::toggling() {
 }
 
 void tst_rights_form::saveWritesTheGrid() {
-    RightsWindow w;
+    RightsFormSession w;
     addDept(QStringLiteral("D1"), QStringLiteral("一部"));
     addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
     addFunction(QStringLiteral("out02"), QStringLiteral("a派车"), QStringLiteral("MOut"));
@@ -346,7 +346,7 @@ void tst_rights_form::refusals() {
     QFETCH(bool, user);
     QFETCH(bool, source);
     QFETCH(QString, message);
-    RightsWindow w(QStringLiteral("clerk"));
+    RightsFormSession w(QStringLiteral("clerk"));
     addDept(QStringLiteral("D1"), QStringLiteral("一部"));
     addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
     addUser(QStringLiteral("u2"), QStringLiteral("李四"), QStringLiteral("D1"));
@@ -392,7 +392,7 @@ void tst_rights_form::refusals() {
 }
 
 void tst_rights_form::departmentLists() {
-    RightsWindow w;
+    RightsFormSession w;
     addDept(QStringLiteral("D1"), QStringLiteral("一部"));
     addDept(QStringLiteral("D2"), QStringLiteral("二部"));
     addUser(QStringLiteral("u9"), QStringLiteral("王五"), QStringLiteral("D1"));
@@ -430,7 +430,7 @@ void tst_rights_form::departmentLists() {
 }
 
 void tst_rights_form::failedRefillIsNeverSaved() {
-    RightsWindow w;
+    RightsFormSession w;
     w.form.Load();
     w.choose(2, QStringLiteral("admin"));
     w.form.ClickModule(0);
@@ -474,7 +474,7 @@ void tst_rights_form::gridOfAnotherUserIsNeverWritten_data() {
 void tst_rights_form::gridOfAnotherUserIsNeverWritten() {
     QFETCH(QString, shown);
     QFETCH(QString, action);
-    RightsWindow w(QStringLiteral("clerk"));
+    RightsFormSession w(QStringLiteral("clerk"));
     addDept(QStringLiteral("D1"), QStringLiteral("一部"));
     addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
     addUser(QStringLiteral("u2"), QStringLiteral("李四"), QStringLiteral("D1"));
@@ -540,7 +540,7 @@ void tst_rights_form::applyWithoutFunctionsIsRefused_data() {
 
 void tst_rights_form::applyWithoutFunctionsIsRefused() {
     QFETCH(int, option);
-    RightsWindow w;
+    RightsFormSession w;
     // Rights of functions that left the catalogue: an apply would delete them and store nothing.
     grant(QStringLiteral("admin"), QStringLiteral("v09"), QStringLiteral("旧会员"), QStringLiteral("MV"),
           QStringLiteral("1 1 1 1 1 1"));
@@ -593,7 +593,7 @@ void tst_rights_form::keepsAnAdministrator() {
     QFETCH(QString, loggedIn);
     QFETCH(bool, anotherRemains);
     QFETCH(QString, outcome);
-    RightsWindow w(loggedIn);
+    RightsFormSession w(loggedIn);
     addDept(QStringLiteral("D1"), QStringLiteral("一部"));
     addUser(QStringLiteral("boss"), QStringLiteral("老板"), QStringLiteral("D1"));
     addUser(QStringLiteral("clerk"), QStringLiteral("文员"), QStringLiteral("D1"));
@@ -681,7 +681,7 @@ void tst_rights_form::keepsAnAdministrator() {
 }
 
 void tst_rights_form::twoProgramsCannotRemoveEachOther() {
-    RightsWindow w;
+    RightsFormSession w;
     addUser(QStringLiteral("boss"), QStringLiteral("老板"), QString());
     grantAdministrator(QStringLiteral("boss"));
     w.form.Load();

@@ -8,9 +8,9 @@
 #include "widgets/TaskPanel.h"
 #include "widgets/Twips.h"
 #include "store/modSys.h"
-#include "app/frmLeft.h"
-#include "app/frmMain.h"
-#include "rights/frmAcc.h"
+#include "app/FunctionPanel.h"
+#include "app/MainWindow.h"
+#include "rights/RightsWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
@@ -38,7 +38,7 @@ namespace {
 struct RightsSession {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmAcc> acc;
+    QPointer<RightsWindow> acc;
 
     explicit RightsSession(const QString &user = QStringLiteral("admin")) {
         const QString failure = home.openStore();
@@ -49,9 +49,9 @@ struct RightsSession {
     }
     ~RightsSession() { delete acc.data(); }
 
-    frmAcc *open() {
+    RightsWindow *open() {
         delete acc.data();
-        acc = new frmAcc;
+        acc = new RightsWindow;
         acc->show();
         return acc;
     }
@@ -164,7 +164,7 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
     QVERIFY(home.openStore().isEmpty());
     CurrentUserId = QStringLiteral("admin");
     WorkingWindows::registerAll();
-    QScopedPointer<frmMain> main(new frmMain);
+    QScopedPointer<MainWindow> main(new MainWindow);
     main->Load();
     main->resize(1100, 800);
     main->show();
@@ -183,7 +183,7 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
             QTest::mouseClick(panel->linkButton(g, i), Qt::LeftButton);
     }
     QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
-    auto *acc = qobject_cast<frmAcc *>(main->mdiArea()->subWindowList()[0]->widget());
+    auto *acc = qobject_cast<RightsWindow *>(main->mdiArea()->subWindowList()[0]->widget());
     QVERIFY(acc);
     // Once: a second open brings the same window to the front, over the whole client area.
     QCOMPARE(main->OpenFunction(QStringLiteral("权限设置")), acc);

@@ -5,7 +5,7 @@
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "TestStore.h"
-#include "TicketWindow.h"
+#include "TicketFormSession.h"
 #include "foundation/IniFile.h"
 #include "store/StoreBackup.h"
 #include "store/StoreSchema.h"
@@ -604,7 +604,7 @@ void tst_server_setup::unusableServerAtStart() {
 // the connection in the middle of a fourth: a save either stands whole or
 // is not there, the typed ticket stays, and the next save connects again.
 void tst_server_setup::connectionLostBetweenSaves() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     Connection other(QStringLiteral("other"));
     auto add = [&](const QString &site) {
         w.form.ToolbarClick(QStringLiteral("add"));

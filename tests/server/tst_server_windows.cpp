@@ -9,9 +9,9 @@
 #include "foundation/Clock.h"
 #include "store/modSys.h"
 #include "app/AppFlow.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "tickets/TicketForm.h"
-#include "tickets/frmOut.h"
+#include "tickets/TicketWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -80,8 +80,8 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
     TestHome home;
     SeamRecorder seams;
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
-    QPointer<frmMain> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    QPointer<frmOut> out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));

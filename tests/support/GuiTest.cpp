@@ -3,7 +3,7 @@
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
 #include "store/modSys.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 
 #include <QDialog>
 #include <QDir>
@@ -121,13 +121,13 @@ void clickToolbar(QWidget *window, const QString &key) {
     QTest::mouseClick(child<QToolBar>(window, QStringLiteral("Toolbar"))->widgetForAction(a), Qt::LeftButton);
 }
 
-frmMain *openMainWindow(TestHome &home, const QString &user, const QSize &size) {
+MainWindow *openMainWindow(TestHome &home, const QString &user, const QSize &size) {
     const QString failure = home.openStore();
     if (!failure.isEmpty())
         qFatal("store: %s", qPrintable(failure));
     modSys::CurrentUserId = user;
     WorkingWindows::registerAll();
-    auto *main = new frmMain;
+    auto *main = new MainWindow;
     main->Load();
     if (size.isValid())
         main->resize(size);

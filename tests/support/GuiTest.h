@@ -68,11 +68,11 @@ template <typename T> T *child(QWidget *parent, const QString &objectName) {
 
 class QAction;
 class TestHome;
-class frmMain;
+class MainWindow;
 // The main window as after `user` logged in over the home's store (opened
 // here; the test program ends when it cannot be), with every working window
 // registered; shown, at `size` when one is given. The caller deletes it.
-frmMain *openMainWindow(TestHome &home, const QString &user = QStringLiteral("admin"),
+MainWindow *openMainWindow(TestHome &home, const QString &user = QStringLiteral("admin"),
                         const QSize &size = QSize());
 // The action of the key on a window's toolbar (the QToolBar "Toolbar"); null
 // when the window or the key is not there.

@@ -5,9 +5,9 @@
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "widgets/Seams.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "tickets/TicketForm.h"
-#include "tickets/frmOut.h"
+#include "tickets/TicketWindow.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -21,8 +21,8 @@
 struct PrintingTicketWindow {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmMain> main;
-    QPointer<frmOut> out;
+    QPointer<MainWindow> main;
+    QPointer<TicketWindow> out;
     QString pdf;
 
     explicit PrintingTicketWindow(bool shippedFiles = false) {
@@ -32,7 +32,7 @@ struct PrintingTicketWindow {
         pdf = home.file(QStringLiteral("printed.pdf"));
         PrinterSeam::Test::redirectToPdf(pdf);
         main = openMainWindow(home);
-        out = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
+        out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
     }
     ~PrintingTicketWindow() {
         PrinterSeam::Test::redirectToPdf(QString());

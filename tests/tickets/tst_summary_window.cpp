@@ -6,13 +6,13 @@
 #include "widgets/FlexGrid.h"
 #include "widgets/TaskPanel.h"
 #include "store/modSys.h"
-#include "app/frmLeft.h"
-#include "app/frmMain.h"
+#include "app/FunctionPanel.h"
+#include "app/MainWindow.h"
 #include "reports/ReportForm.h"
-#include "reports/frmPrint.h"
+#include "reports/ReportWindow.h"
 #include "tickets/TicketForm.h"
-#include "tickets/frmOut.h"
-#include "summary/frmOutSum.h"
+#include "tickets/TicketWindow.h"
+#include "summary/SummaryWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,15 +32,15 @@ namespace {
 struct SummarySession {
     TestHome home;
     SeamRecorder seams;
-    QPointer<frmMain> main;
-    QPointer<frmOutSum> sum;
+    QPointer<MainWindow> main;
+    QPointer<SummaryWindow> sum;
 
     SummarySession() {
         Clock::setFixed(QDateTime(QDate(2026, 12, 31), QTime(17, 0)));
         AppHome::layOutShippedFiles();
         main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
         storeSummaryFixture();
-        sum = qobject_cast<frmOutSum *>(main->OpenFunction(QStringLiteral("送货汇总")));
+        sum = qobject_cast<SummaryWindow *>(main->OpenFunction(QStringLiteral("送货汇总")));
         MsgBox::Test::takeShown();
     }
     ~SummarySession() {
@@ -80,9 +80,9 @@ struct SummarySession {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     }
-    frmOut *ticketWindow() const {
+    TicketWindow *ticketWindow() const {
         for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
-            if (auto *out = qobject_cast<frmOut *>(s->widget()))
+            if (auto *out = qobject_cast<TicketWindow *>(s->widget()))
                 return out;
         return nullptr;
     }
@@ -175,7 +175,7 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
 
     // A double click on a group: its tickets, as a search would give them.
     s.doubleClick(3, 0);
-    frmOut *out = s.ticketWindow();
+    TicketWindow *out = s.ticketWindow();
     QVERIFY(out);
     QCOMPARE(s.main->mdiArea()->activeSubWindow()->widget(), out);
     QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "06", "07", "11"}));
@@ -238,7 +238,7 @@ void tst_summary_window::exportAndPrint() {
 
     // 打印: the report viewer shows the summary's report.
     s.click(QStringLiteral("print"));
-    auto *viewer = qobject_cast<frmPrint *>(findTopLevel(QStringLiteral("frmPrint")));
+    auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
     QCOMPARE(viewer->form()->R_ID, QStringLiteral("OutSum"));
     QCOMPARE(viewer->windowTitle(), QStringLiteral("送货汇总"));

@@ -1,5 +1,5 @@
 #include "TestStore.h"
-#include "TicketWindow.h"
+#include "TicketFormSession.h"
 #include "store/modSys.h"
 #include "tickets/TicketSettings.h"
 
@@ -58,7 +58,7 @@ private Q_SLOTS:
 };
 
 void tst_ticket_form::openingState() {
-    TicketWindow w;
+    TicketFormSession w;
     QCOMPARE(enabledKeys(w.form), iniKeys);
     QVERIFY(!w.form.adding() && !w.form.editing());
     for (int i = 0; i < TicketForm::BoxCount; ++i) {
@@ -114,7 +114,7 @@ void tst_ticket_form::modeTransitions() {
     QFETCH(bool, editing);
     QFETCH(bool, editable);
     QFETCH(bool, empty);
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
     for (const QString &click : clicks) {
         if (click == QLatin1String("@found"))
@@ -136,7 +136,7 @@ void tst_ticket_form::modeTransitions() {
 }
 
 void tst_ticket_form::browsingOneTicket() {
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({QStringLiteral("00000007"), QStringLiteral("20261130"), QStringLiteral("甲公司")});
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("99999999")),
              1);
@@ -161,7 +161,7 @@ void tst_ticket_form::browsingOneTicket() {
 }
 
 void tst_ticket_form::browsingSeveral() {
-    TicketWindow w;
+    TicketFormSession w;
     for (const char *no : {"00000003", "00000001", "00000002"})
         storeTicket({QString::fromLatin1(no), QStringLiteral("20261201"),
                      QStringLiteral("公司") + QLatin1String(no)});
@@ -195,7 +195,7 @@ void tst_ticket_form::browsingSeveral() {
 }
 
 void tst_ticket_form::headWithoutBodyAndNulls() {
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({.number = QStringLiteral("00000001"),
                  .date = QStringLiteral("20260102"),
                  .company = QStringLiteral("甲"),
@@ -216,7 +216,7 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
 }
 
 void tst_ticket_form::badStoredDate() {
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20260101"), QStringLiteral("甲")});
     storeTicket({QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
@@ -266,7 +266,7 @@ void tst_ticket_form::storedDates_data() {
 void tst_ticket_form::storedDates() {
     QFETCH(QVariant, stored);
     QFETCH(QDate, shown);
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({QStringLiteral("00000001"), stored, QStringLiteral("甲")});
     QCOMPARE(w.find(QStringLiteral("00000001")), 1);
     QCOMPARE(w.form.date(), shown);
@@ -287,7 +287,7 @@ void tst_ticket_form::storedDates() {
 // A store of another version whose body lacks a column: the clerk reads in
 // Chinese which one, and the ticket, not shown whole, cannot be corrected.
 void tst_ticket_form::bodyColumnMissing() {
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
     DataConn.execute(QStringLiteral("alter table TranSub drop column ch"));
     QCOMPARE(w.find(QStringLiteral("00000001")), 1);
@@ -308,7 +308,7 @@ void tst_ticket_form::bodyColumnMissing() {
 }
 
 void tst_ticket_form::boxesKeepEightyCharacters() {
-    TicketWindow w;
+    TicketFormSession w;
     TicketSettings::SaveCompanyName(QString(100, QChar(0x516C))); // 公
     w.form.ToolbarClick(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QString(80, QChar(0x516C)));
@@ -332,7 +332,7 @@ void tst_ticket_form::navigationBeforeAnySearch_data() {
 
 void tst_ticket_form::navigationBeforeAnySearch() {
     QFETCH(QString, key);
-    TicketWindow w;
+    TicketFormSession w;
     w.form.ToolbarClick(QStringLiteral("srch")); // the dialog closed by its close button: no search ran
     w.form.ToolbarClick(key);
     QCOMPARE(w.messages.size(), 1);
@@ -378,7 +378,7 @@ void tst_ticket_form::search() {
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, found);
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({QStringLiteral("00000004"), QStringLiteral("20261202"), QStringLiteral("丁")});
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
     storeTicket({QStringLiteral("00000002"), QStringLiteral("20261202"), QVariant()});
@@ -397,7 +397,7 @@ void tst_ticket_form::search() {
 }
 
 void tst_ticket_form::searchResultIsFixed() {
-    TicketWindow w;
+    TicketFormSession w;
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
     storeTicket({QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketStore::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
@@ -441,7 +441,7 @@ void tst_ticket_form::numberValue() {
 }
 
 void tst_ticket_form::companyName() {
-    TicketWindow w;
+    TicketFormSession w;
     QCOMPARE(TicketSettings::CompanyName(), QString());
     w.form.ToolbarClick(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QString());
@@ -463,7 +463,7 @@ void tst_ticket_form::companyName() {
 }
 
 void tst_ticket_form::printOffsets() {
-    TicketWindow w;
+    TicketFormSession w;
     const TicketSettings::PrintOffsets none = TicketSettings::ReadPrintOffsets();
     QCOMPARE(none.vertical, 25.0f);
     QCOMPARE(none.horizontal, 0.0f);

@@ -6,14 +6,14 @@
 #include "foundation/Clock.h"
 #include "widgets/Twips.h"
 #include "store/modSys.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPrint.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
-#include "tickets/frmOut.h"
-#include "tickets/frmPreview.h"
+#include "tickets/TicketWindow.h"
+#include "tickets/TicketPreviewWindow.h"
 
 #include <QComboBox>
 #include <QDir>

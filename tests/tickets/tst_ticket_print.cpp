@@ -4,12 +4,12 @@
 #include "TestHome.h"
 #include "foundation/Clock.h"
 #include "store/modSys.h"
-#include "app/frmMain.h"
+#include "app/MainWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrint.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
-#include "tickets/frmOut.h"
+#include "tickets/TicketWindow.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "TestStore.h"
-#include "TicketWindow.h"
+#include "TicketFormSession.h"
 #include "store/modSys.h"
 
 #include <QElapsedTimer>
@@ -136,7 +136,7 @@ void tst_ticket_save::addSavesHeadAndBody_data() {
 
 void tst_ticket_save::addSavesHeadAndBody() {
     QFETCH(QString, text);
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.form.setDate(QDate(2026, 12, 3));
     for (int i = 1; i < TicketForm::BoxCount; ++i)
@@ -172,7 +172,7 @@ void tst_ticket_save::addSavesHeadAndBody() {
 }
 
 void tst_ticket_save::numbersFollowTheHighest() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000009"), 1));
     storeTicket(oldTicket(QStringLiteral("00000002"), 1));
     w.form.ToolbarClick(QStringLiteral("add"));
@@ -185,7 +185,7 @@ void tst_ticket_save::numbersFollowTheHighest() {
 }
 
 void tst_ticket_save::printOfferedAfterAdd() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     w.answers << MsgBox::Answer::Yes;
     int printedWith = -1;
     QObject::connect(&w.form, &TicketForm::printRequested, [&] {
@@ -205,7 +205,7 @@ void tst_ticket_save::printOfferedAfterAdd() {
 }
 
 void tst_ticket_save::numberThatReallyExists() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     // After 99999999 the next number has nine digits and sorts below it, so
     // the numbering offers the same number again once it is stored.
     storeTicket(oldTicket(QStringLiteral("99999999"), 1));
@@ -230,7 +230,7 @@ void tst_ticket_save::numberThatReallyExists() {
 // window is slow to redraw: every save takes a number of its own at the
 // first try, and the numbers have no gap.
 void tst_ticket_save::concurrentSavesNeverCollide() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     QObject::connect(&w.form, &TicketForm::changed, [&] {
         if (w.form.adding() && !w.form.text(0).isEmpty())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -272,7 +272,7 @@ void tst_ticket_save::concurrentSavesNeverCollide() {
 }
 
 void tst_ticket_save::numberTakenAtTheInsert() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     // The unique index turns a second head of the number into the same outcome.
     if (TestStore::onServer()) {
         DataConn.execute(
@@ -302,7 +302,7 @@ void tst_ticket_save::editKeepsOneBody_data() {
 
 void tst_ticket_save::editKeepsOneBody() {
     QFETCH(int, bodies);
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000004"), bodies));
     w.find(QStringLiteral("00000004"));
     QCOMPARE(w.form.text(2), bodies ? QStringLiteral("C20") : QString());
@@ -339,7 +339,7 @@ void tst_ticket_save::editKeepsOneBody() {
 }
 
 void tst_ticket_save::giveUpAnEdit() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
     storeTicket(oldTicket(QStringLiteral("00000002"), 1));
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
@@ -384,7 +384,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     QFETCH(QString, message);
     QFETCH(QStringList, shown);
     QFETCH(QString, dateShown);
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
     const bool badDate = fault.startsWith(QLatin1String("2026")) || fault.isEmpty();
     storeTicket(
@@ -438,7 +438,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
 // 查询 closed by its close box before any ticket was shown, then 更新 and
 // 存档: nothing is written, and the clerk is told why.
 void tst_ticket_save::editWithoutAShownTicketWritesNothing() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
     const QString before = dump();
     w.form.ToolbarClick(QStringLiteral("srch")); // no search ran
@@ -471,7 +471,7 @@ void tst_ticket_save::failureBetweenHeadAndBody_data() {
 
 void tst_ticket_save::failureBetweenHeadAndBody() {
     QFETCH(bool, adding);
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 2));
     // The body write fails after the head was written (and, on an edit, after
     // the old bodies were deleted).
@@ -507,7 +507,7 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
 }
 
 void tst_ticket_save::lockedStoreWaitsThenFails() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(8, QStringLiteral("丁公司"));
     {
@@ -536,7 +536,7 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
 }
 
 void tst_ticket_save::lastNumberNotANumber() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('0000000X')"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(8, QStringLiteral("戊公司"));
@@ -554,7 +554,7 @@ void tst_ticket_save::lastNumberNotANumber() {
 // A store of an older version, without the column of the editing user: the
 // clerk reads in Chinese what is missing.
 void tst_ticket_save::missingColumnDescribed() {
-    TicketWindow w(QStringLiteral("op1"));
+    TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
     DataConn.execute(QStringLiteral("alter table TranMain drop column Editor"));
     const QString before = dump();

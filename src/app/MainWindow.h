@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMainWindow>
+
+class CommandBar;
+class DockPane;
+class QMdiArea;
+class QMenu;
+class FunctionPanel;
+
+// The main window: the command bar built from the module table, the function
+// panel in the left pane, and the working windows as child windows.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Command ids of the fixed buttons and items.
+    enum Command {
+        WindowMenu = 998,
+        Help = 997,
+        Exit = 999,
+        TileSideBySide = 1990,
+        TileOneAboveAnother = 1991,
+        Cascade = 1992,
+        WindowList = 35000,
+    };
+
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    // The loading sequence: placement, command bar, function panel. Failures
+    // are shown in one message and never stop the window from opening.
+    void Load();
+
+    // Opens the working window of a panel entry, or brings it to the front.
+    // Null for a caption without a window.
+    QWidget *OpenFunction(const QString &caption);
+    void ExecuteCommand(int id);
+
+    QMdiArea *mdiArea() const { return mdi_; }
+    CommandBar *CommandBars;
+    DockPane *DockingPane;
+    FunctionPanel *Left;
+    QMenu *mnuPop;
+    QMenu *windowMenu() const { return windowMenu_; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void restorePlacement(QStringList *problems);
+    void arrange(Qt::Orientation orientation);
+    void fillWindowList();
+
+    QMdiArea *mdi_;
+    QMenu *windowMenu_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The first window: opens the data store, lists the users and checks a password.
+class LoginWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginWindow(QWidget *parent = nullptr);
+
+    // The loading sequence. False when the data store could not be opened:
+    // the message was shown, the window closed and storeUnavailable emitted.
+    bool Load();
+
+    QString userBoxText() const;
+
+Q_SIGNALS:
+    void loggedIn();
+    void storeUnavailable();
+    void databaseSettingsRequested();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void cmdLog_Click(int index);
+    void logIn();
+    void openWebPage();
+
+    QLabel *Image1;
+    QLabel *lbl[3];
+    QComboBox *Combo1;
+    QLineEdit *Text1_2;
+    QPushButton *cmdLog[4];
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Changes the password of the user named in the login window's user box.
+class PasswordDialog : public QDialog {
+    Q_OBJECT
+public:
+    PasswordDialog(const QString &userBoxText, QWidget *parent = nullptr);
+
+private:
+    void cmd_Click(int index);
+
+    QString userBoxText_;
+    QLabel *lbl[3];
+    QLineEdit *txt[3];
+    QPushButton *cmd[2];
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "masterdata/ListWindow.h"
+
+// The department window "部门设置": departments with their parent and remark.
+class DepartmentWindow : public ListWindow {
+    Q_OBJECT
+public:
+    explicit DepartmentWindow(QWidget *parent = nullptr);
+};

@@ -1,0 +1,67 @@
+#include "store/RecordHelpers.h"
+
+#include "store/modSys.h"
+
+namespace RecordHelpers {
+
+QVariant NullToStr(const QVariant &value) {
+    if (value.isNull())
+        return QString(QLatin1String(""));
+    return value;
+}
+
+QVariant NullToStr(const RecordSet &rs, const QString &column) {
+    try {
+        return NullToStr(rs.value(column));
+    } catch (const DbError &) {
+        return QString(QLatin1String(""));
+    }
+}
+
+QString LookupValue(const QString &table, const QString &keyColumn, const QString &keyValue,
+                    const QString &resultColumn) {
+    const RecordSet rs = modSys::DataConn.open(
+        QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn), {keyValue});
+    if (rs.recordCount() == 0)
+        return {};
+    return NullToStr(rs.value(resultColumn)).toString();
+}
+
+QString CodeOfItem(const QString &item) {
+    const int blank = item.indexOf(QLatin1Char(' '));
+    return blank < 0 ? item : item.left(blank);
+}
+
+QString FormatDateStr(const QString &date) {
+    return date.left(4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') + date.right(2);
+}
+
+Statement BuildSelectSql(const QString &table, const QString &column, const QVariant &value) {
+    return {QStringLiteral("select %1.* from %1 where %1.%2 = ?").arg(table, column), {value}};
+}
+
+QString GetNextBillNo(const QString &table) {
+    return GetNextBillNo(modSys::DataConn, table);
+}
+
+QString GetNextBillNo(const Connection &conn, const QString &table) {
+    // Inside the caller's transaction, no other program takes a number until
+    // this one is stored (a server's lock; SQLite's write lock already is one).
+    conn.lockNumbering(table);
+    // The unique index on SBNO answers this without reading the table.
+    const RecordSet rs = conn.open(
+        QStringLiteral("select SBNO from %1 where SBNO is not null order by SBNO desc limit 1").arg(table));
+    if (rs.recordCount() == 0)
+        return QStringLiteral("00000001");
+    const QString last = NullToStr(rs.value(QStringLiteral("SBNO"))).toString();
+    const QString digits = last.trimmed();
+    bool ok = !digits.isEmpty() && digits.size() <= 18;
+    for (const QChar c : digits)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const qulonglong number = ok ? digits.toULongLong(&ok) : 0;
+    if (!ok)
+        throw DbError(0, QStringLiteral("最后一张单据的编号“%1”不是数字，无法生成新的单据编号。").arg(last));
+    return QString::number(number + 1).rightJustified(8, QLatin1Char('0'));
+}
+
+} // namespace RecordHelpers

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "summary/SummaryForm.h"
+
+#include <QMap>
+#include <QWidget>
+
+#include <functional>
+
+class FlexGrid;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QToolBar;
+class Connection;
+class TicketWindow;
+
+// The delivery summary window: a production-date range and a grouping over
+// a grid of groups with their tickets, cubic metres and tickets not counted,
+// and a total row. A double click on a group (Enter on it) shows its tickets
+// in the ticket window; on 未计数量 only those whose 立方米 is no number.
+class SummaryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The summary reads the tickets of the store on that connection.
+    explicit SummaryWindow(const Connection &conn, QWidget *parent = nullptr);
+
+    SummaryForm *form() const { return form_; }
+    // How the window reaches the ticket window (opening it when it is closed);
+    // null when it cannot.
+    void setTicketWindowOpener(std::function<TicketWindow *()> opener) { openTicketWindow_ = std::move(opener); }
+
+    // The controls and the grid follow the form.
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildChoices();
+    void fillGrid();
+    void showTickets(TicketCursor found);
+    void chooseExportFile(SummaryForm::ExportFormat format);
+    void closeWindow();
+    void endBusy();
+
+    SummaryForm *form_;
+    std::function<TicketWindow *()> openTicketWindow_;
+    QToolBar *Toolbar;
+    QMap<QString, QAction *> buttons_;
+    QFrame *fraTop;
+    QDateEdit *dt[2];
+    QComboBox *cmbGroup;
+    QLabel *lblInfo;
+    FlexGrid *grdSum;
+    int shownSummary_ = -1; // the summaryNumber() the grid was filled from
+    bool placed_ = false;
+    bool busy_ = false; // the wait cursor is shown
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct Ticket;
+class TicketPreview;
+
+// Keeps the two print offsets that shift the printed ticket on the paper and
+// the ticket printer of this workstation. Beside them, the ticket as it will
+// land on the form with the offsets as typed, and the calibration page that
+// shows where the printer puts each place.
+class PrintSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The preview shows the ticket the window shows, or a made-up one when
+    // the window shows none.
+    explicit PrintSettingsDialog(const Ticket *shown = nullptr, QWidget *parent = nullptr);
+
+    TicketPreview *preview() const { return picPreview; }
+
+private:
+    void save();
+    void followOffsets();
+    void followPrinter();
+    void printCalibration();
+    QString chosenPrinter() const;
+
+    QLineEdit *txt[2];
+    QComboBox *cmbPrinter;
+    QPushButton *cmdCalibrate;
+    TicketPreview *picPreview;
+    QLabel *lblPreview;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tickets/TicketSettings.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QToolBar;
+struct Ticket;
+class TicketPreview;
+
+// The print preview of the shown ticket: the page as the ticket printer will
+// print it, over the picture of the blank form, at real size or zoomed;
+// "打印" prints it as the ticket window's 打印 does.
+class TicketPreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    TicketPreviewWindow(const Ticket &ticket, const TicketSettings::PrintOffsets &offsets, QWidget *parent = nullptr);
+
+    TicketPreview *preview() const { return picPreview; }
+
+Q_SIGNALS:
+    void printRequested();
+
+private:
+    QToolBar *tbarPreview;
+    QComboBox *cmbZoom;
+    QLabel *lblInfo;
+    TicketPreview *picPreview;
+};

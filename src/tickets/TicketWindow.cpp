@@ -1,0 +1,301 @@
+#include "tickets/TicketWindow.h"
+
+#include "store/DataStore.h"
+#include "widgets/Icons.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Twips.h"
+#include "widgets/WindowToolbar.h"
+#include "widgets/WorkingWindow.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketPrinter.h"
+#include "tickets/CompanyNameDialog.h"
+#include "tickets/TicketSearchDialog.h"
+#include "tickets/TicketPreviewWindow.h"
+#include "tickets/PrintSettingsDialog.h"
+
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace {
+
+struct Cell {
+    int caption; // Text1 index, or -1 for a plain label
+    int box;     // txt index
+    int left;
+    int width;
+};
+
+struct Row {
+    int captionTop;
+    int dataTop;
+    QList<Cell> cells;
+};
+
+} // namespace
+
+TicketWindow::TicketWindow(const Connection &conn, QWidget *parent) : QWidget(parent), form_(new TicketForm(conn, this)) {
+    setObjectName(QStringLiteral("frmOut"));
+    setWindowTitle(TicketForm::Caption());
+    setWindowIcon(Icons::function(QStringLiteral("打印送货")));
+    setFont(Twips::font(QStringLiteral("宋体"), 12));
+    buildToolbar();
+    buildTicket();
+
+    form_->setPresenter(MsgBox::presenterFor(this));
+    connect(form_, &TicketForm::changed, this, &TicketWindow::refresh);
+    connect(form_, &TicketForm::searchRequested, this, &TicketWindow::openSearch);
+    connect(form_, &TicketForm::printRequested, this, &TicketWindow::PrintTicket);
+    connect(form_, &TicketForm::previewRequested, this, &TicketWindow::PreviewTicket);
+    connect(form_, &TicketForm::closeRequested, this, &TicketWindow::closeWindow);
+    form_->Load();
+    resize(fraMain->width(), fraMain->y() + fraMain->height());
+}
+
+void TicketWindow::buildToolbar() {
+    using namespace WindowToolbar;
+    const Built built =
+        build(this,
+              {button(QStringLiteral("查询"), QStringLiteral("srch"), QStringLiteral("yl")),
+               button(QStringLiteral("新增"), QStringLiteral("add"), QStringLiteral("xz")),
+               button(QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("dy")),
+               button(QStringLiteral("预览"), TicketForm::PreviewKey(), QStringLiteral("preview")),
+               separator(),
+               button(QStringLiteral("更新"), QStringLiteral("edit"), QStringLiteral("xg")),
+               button(QStringLiteral("删除"), QStringLiteral("del"), QStringLiteral("sc")),
+               separator(),
+               button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
+               button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")),
+               separator(),
+               button(QStringLiteral("首笔"), QStringLiteral("first"), QStringLiteral("first")),
+               button(QStringLiteral("上笔"), QStringLiteral("prev"), QStringLiteral("prev")),
+               button(QStringLiteral("下笔"), QStringLiteral("next"), QStringLiteral("next")),
+               button(QStringLiteral("尾笔"), QStringLiteral("last"), QStringLiteral("last")),
+               separator(),
+               button(QStringLiteral("增行"), QStringLiteral("addrow"), QStringLiteral("zh")),
+               button(QStringLiteral("删行"), QStringLiteral("delrow"), QStringLiteral("sh")),
+               separator(),
+               button(QStringLiteral("离开"), QStringLiteral("out"), QStringLiteral("tc")),
+               gap(600),
+               help()},
+              [this](const QString &key) { form_->ToolbarClick(key); });
+    Toolbar = built.bar;
+    buttons_ = built.actions;
+}
+
+void TicketWindow::buildTicket() {
+    fraMain = new QFrame(this);
+    fraMain->setObjectName(QStringLiteral("fraMain"));
+    fraMain->setFrameShape(QFrame::NoFrame);
+    fraMain->setGeometry(Twips::rect(0, 1080, 12840, 6135));
+    fraMain->setAutoFillBackground(true);
+    QPalette green = fraMain->palette();
+    green.setColor(QPalette::Window, QColor(198, 219, 89));
+    green.setColor(QPalette::WindowText, Qt::black); // readable on the green under every skin
+    fraMain->setPalette(green);
+
+    auto label = [this](const QString &name, const QString &text, int left, int top, int width) {
+        auto *l = new QLabel(text, fraMain);
+        l->setObjectName(name);
+        l->setGeometry(Twips::rect(left, top, width, 255));
+        return l;
+    };
+    auto dataBox = [this](int i, int left, int top, int width, Qt::Alignment alignment) {
+        txt[i] = new QLineEdit(fraMain);
+        txt[i]->setObjectName(QStringLiteral("txt(%1)").arg(i));
+        txt[i]->setGeometry(Twips::rect(left, top, width, 360));
+        txt[i]->setAlignment(alignment);
+        txt[i]->setAccessibleName(TicketForm::BoxCaption(i));
+        // However the text came (typing, pasting, code, the accessibility
+        // interface), the box shows what the form keeps of it.
+        connect(txt[i], &QLineEdit::textChanged, this, [this, i](const QString &text) {
+            form_->setText(i, text);
+            const QString kept = form_->text(i);
+            if (kept == text)
+                return;
+            const int cursor = txt[i]->cursorPosition();
+            const QSignalBlocker quiet(txt[i]);
+            txt[i]->setText(kept);
+            txt[i]->setCursorPosition(qMin(cursor, static_cast<int>(kept.size())));
+        });
+    };
+
+    auto *title = new QLabel(QStringLiteral("混凝土送货单"), fraMain);
+    title->setObjectName(QStringLiteral("lbl(3)"));
+    title->setGeometry(Twips::rect(0, 120, 12735, 615));
+    title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = Twips::font(QStringLiteral("宋体"), 26.25);
+    titleFont.setBold(true);
+    titleFont.setUnderline(true);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: blue; background: transparent;"));
+
+    Command1 = new QPushButton(QStringLiteral("打印页面设置 "), fraMain);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(Twips::rect(10920, 120, 1815, 375));
+    Command1->setAccessibleName(Command1->text().trimmed());
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        PrintSettingsDialog dialog(&form_->ticket(), this);
+        dialog.exec();
+    });
+
+    label(QStringLiteral("lbl(1)"), QStringLiteral("公司名称"), 120, 765, 1215);
+    dataBox(1, 120, 1080, 3615, Qt::AlignLeft | Qt::AlignVCenter);
+    Command2 = new QPushButton(QStringLiteral("公司名称设定"), fraMain);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(Twips::rect(3840, 1080, 1455, 375));
+    Command2->setAccessibleName(Command2->text());
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        CompanyNameDialog dialog(this);
+        dialog.exec();
+    });
+
+    label(QStringLiteral("lbl(0)"), QStringLiteral("单据编号"), 9720, 765, 1095);
+    dataBox(0, 10920, 720, 1815, Qt::AlignLeft | Qt::AlignVCenter);
+    label(QStringLiteral("lbl(2)"), QStringLiteral("生产日期"), 9720, 1125, 1095);
+    dt = new QDateEdit(fraMain);
+    dt->setObjectName(QStringLiteral("dt"));
+    dt->setGeometry(Twips::rect(10920, 1080, 1815, 360));
+    dt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dt->setCalendarPopup(true);
+    dt->setMinimumDate(QDate(1601, 1, 1));
+    dt->setMaximumDate(QDate(9999, 12, 31));
+    dt->setAccessibleName(QStringLiteral("生产日期"));
+    connect(dt, &QDateEdit::dateChanged, this, [this](const QDate &date) { form_->setDate(date); });
+
+    const QList<Row> rows = {
+        {1560,
+         1905,
+         {{0, 2, 120, 1935},
+          {1, 3, 2040, 1935},
+          {2, 4, 3960, 1935},
+          {3, 5, 5880, 1935},
+          {4, 6, 7800, 1935},
+          {5, 7, 9720, 3015}}},
+        {2565, 2520, {{-1, 8, 1320, 2655}, {-1, 9, 5400, 2655}, {-1, 10, 9480, 2655}}},
+        {3120,
+         3470,
+         {{6, 11, 120, 1935},
+          {7, 12, 2040, 1935},
+          {8, 13, 3960, 1935},
+          {9, 14, 5880, 1935},
+          {10, 15, 7800, 1935},
+          {11, 16, 9720, 3015}}},
+        {4200, 4550, {{12, 17, 120, 3855}, {13, 18, 3960, 3855}, {14, 19, 7800, 1935}, {15, 20, 9720, 3015}}},
+        {4890, 5240, {{16, 21, 120, 3855}, {17, 22, 3960, 3855}, {18, 23, 7800, 1935}, {19, 24, 9720, 3015}}},
+    };
+    const int plainLabelLefts[] = {240, 4320, 8400};
+    for (const Row &row : rows) {
+        for (const Cell &cell : row.cells) {
+            const bool grid = cell.caption >= 0;
+            if (grid) {
+                QLineEdit *caption = new QLineEdit(TicketForm::BoxCaption(cell.box), fraMain);
+                caption->setObjectName(QStringLiteral("Text1(%1)").arg(cell.caption));
+                caption->setGeometry(Twips::rect(cell.left, row.captionTop, cell.width, 360));
+                caption->setAlignment(Qt::AlignCenter);
+                caption->setReadOnly(true);
+                caption->setFocusPolicy(Qt::NoFocus);
+                Text1[cell.caption] = caption;
+            } else {
+                const int n = cell.box - 8;
+                label(QStringLiteral("lbl(%1)").arg(5 + n), TicketForm::BoxCaption(cell.box),
+                      plainLabelLefts[n], row.captionTop, cell.left - plainLabelLefts[n]);
+            }
+            dataBox(cell.box, cell.left, row.dataTop, cell.width,
+                    grid ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        }
+    }
+    for (int i = 1; i < 25; ++i)
+        setTabOrder(i == 1 ? static_cast<QWidget *>(dt) : txt[i - 1], txt[i]);
+}
+
+void TicketWindow::refresh() {
+    for (int i = 0; i < TicketForm::BoxCount; ++i) {
+        if (txt[i]->text() != form_->text(i)) {
+            const QSignalBlocker quiet(txt[i]);
+            txt[i]->setText(form_->text(i));
+        }
+        txt[i]->setReadOnly(form_->isReadOnly(i));
+    }
+    const QSignalBlocker quiet(dt);
+    if (form_->date().isValid()) {
+        dt->setSpecialValueText(QString());
+        if (dt->date() != form_->date())
+            dt->setDate(form_->date());
+    } else {
+        // No date to show: the stored text that is not a date, or nothing.
+        const QString stored = form_->unreadableDate();
+        dt->setSpecialValueText(stored.isEmpty() ? QStringLiteral(" ") : stored);
+        dt->setDate(dt->minimumDate());
+    }
+    for (const QString &key : TicketForm::ToolbarKeys())
+        buttons_.value(key)->setEnabled(form_->isEnabled(key));
+    buttons_.value(TicketForm::PreviewKey())->setEnabled(form_->isEnabled(TicketForm::PreviewKey()));
+}
+
+void TicketWindow::openSearch() {
+    TicketSearchDialog dialog(form_, this);
+    dialog.exec();
+}
+
+void TicketWindow::PrintTicket() {
+    QString error, fallback;
+    QStringList shortened;
+    const bool printed = TicketPrinter::PrintTicket(form_->ticket(), &error, &fallback, &shortened);
+    if (!fallback.isEmpty())
+        MsgBox::warning(this, fallback, TicketForm::Caption());
+    if (!printed)
+        MsgBox::warning(this, QStringLiteral("送货单没有打印：") + error, TicketForm::Caption());
+    else if (!shortened.isEmpty())
+        MsgBox::warning(this, TicketPrinter::ShortenedNote(shortened, true), TicketForm::Caption());
+}
+
+void TicketWindow::PreviewTicket() {
+    TicketSettings::PrintOffsets offsets;
+    try {
+        offsets = TicketSettings::ReadPrintOffsets();
+    } catch (const DbError &e) {
+        MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + e.description(),
+                        TicketForm::Caption());
+        return;
+    }
+    TicketPreviewWindow dialog(form_->ticket(), offsets, this);
+    connect(&dialog, &TicketPreviewWindow::printRequested, this, [this, &dialog] {
+        PrintTicket();
+        dialog.accept();
+    });
+    dialog.exec();
+}
+
+void TicketWindow::closeWindow() {
+    WorkingWindow::close(this);
+}
+
+void TicketWindow::closeEvent(QCloseEvent *event) {
+    // A ticket being written is saved or dropped as the user answers, or the window stays.
+    if (!form_->QueryClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TicketWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    // Opens over the whole client area of the main window.
+    WorkingWindow::fillClientArea(this);
+}
+
+void TicketWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // The ticket stays centred; a narrow window moves its left edge below zero.
+    fraMain->move((width() - fraMain->width()) / 2, fraMain->y());
+    Toolbar->resize(width(), Toolbar->height());
+}

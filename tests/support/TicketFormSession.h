@@ -1,0 +1,56 @@
+#pragma once
+
+#include "StoredTickets.h"
+#include "TestHome.h"
+#include "foundation/Clock.h"
+#include "store/modSys.h"
+#include "tickets/TicketForm.h"
+
+#include <QtTest>
+
+// The ticket window without its widgets, in a fresh home with an open store
+// and a fixed clock. Its messages are recorded; questions take the queued
+// answers (as a box closed without a choice when none is queued); print
+// requests are counted.
+struct TicketFormSession {
+    TestHome home;
+    TicketForm form{modSys::DataConn};
+    QList<MsgBox::Shown> messages;
+    QList<MsgBox::Answer> answers;
+    int printed = 0;
+
+    explicit TicketFormSession(const QString &user = QStringLiteral("admin")) {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
+        const QString failure = home.openStore();
+        if (!failure.isEmpty())
+            qFatal("store: %s", qPrintable(failure));
+        modSys::CurrentUserId = user;
+        form.setPresenter([this](const MsgBox::Shown &m) {
+            messages << m;
+            if (m.buttons != MsgBox::Buttons::Ok)
+                return answers.isEmpty() ? MsgBox::unanswered(m.buttons) : answers.takeFirst();
+            return MsgBox::Answer::Ok;
+        });
+        QObject::connect(&form, &TicketForm::printRequested, [this] { ++printed; });
+        form.Load();
+    }
+    ~TicketFormSession() { Clock::setFixed({}); }
+
+    void type(int box, const QString &text) { form.setText(box, text); }
+
+    // The texts shown so far, forgotten once read.
+    QStringList texts() {
+        QStringList t;
+        for (const MsgBox::Shown &m : messages)
+            t << m.text;
+        messages.clear();
+        return t;
+    }
+
+    // 查询 with the search dialog's 查询: the found tickets, or the initial mode.
+    int search(const QString &column, const QString &from, const QString &to) {
+        form.ToolbarClick(QStringLiteral("srch")); // without a window, no dialog opens
+        return form.ShowSearchResult(form.store().search(column, from, to));
+    }
+    int find(const QString &number) { return search(TicketStore::numberColumn(), number, number); }
+};

@@ -1,0 +1,688 @@
+#include "GuiTest.h"
+#include "StoredTickets.h"
+#include "TestHome.h"
+#include "foundation/Clock.h"
+#include "widgets/Twips.h"
+#include "store/modSys.h"
+#include "app/MainWindow.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketSettings.h"
+#include "tickets/TicketWindow.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace modSys;
+
+namespace {
+
+// The ticket window opened from the function panel of a logged-in main window.
+struct TicketSession {
+    TestHome home;
+    SeamRecorder seams;
+    QPointer<MainWindow> main;
+    QPointer<TicketWindow> out;
+
+    TicketSession() {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+        main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
+        out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    }
+    ~TicketSession() {
+        delete main.data();
+        Clock::setFixed({});
+    }
+
+    QLineEdit *box(int i) const { return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i)); }
+    QDateEdit *date() const { return child<QDateEdit>(out, QStringLiteral("dt")); }
+    QAction *action(const QString &key) const { return toolbarAction(out, key); }
+    void click(const QString &key) { clickToolbar(out, key); }
+    QString enabledKeys() const {
+        QStringList on;
+        for (const QString &key : TicketForm::ToolbarKeys())
+            if (action(key)->isEnabled())
+                on << key;
+        return on.join(QLatin1Char(' '));
+    }
+
+    // 查询 through the dialog: chooses the field, types the range, presses a button.
+    [[nodiscard]] bool search(int field, const QString &from, const QString &to, int button = 0) {
+        return actOnDialog(
+            QStringLiteral("frmOutSrch"), [this] { click(QStringLiteral("srch")); },
+            [=](QWidget *dialog) {
+                child<QComboBox>(dialog, QStringLiteral("cmbFld"))->setCurrentIndex(field);
+                typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)")), from);
+                typeText(child<QLineEdit>(dialog, QStringLiteral("txtSrch(1)")), to);
+                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)),
+                                  Qt::LeftButton);
+            });
+    }
+};
+
+// The body of the tickets stored here, as a clerk would have written it.
+const QVariantMap c30Body = [] {
+    const char *const texts[] = {"C30",      "5-25mm",     "P.O42.5",      "180±20",        "减水剂",
+                                 "12",       "城建三公司", "阳光花园三期", "5号楼二层楼板", "2号楼",
+                                 "湘A12345", "泵送",       "2026-12-02",   "PB-0231",       "36",
+                                 "08:10",    "08:55",      "李四",         "赵六",          "08:40",
+                                 "09:20",    "张三",       "王五"};
+    QVariantMap body;
+    for (int i = 0; i < TicketStore::BodyColumns().size(); ++i)
+        body.insert(TicketStore::BodyColumns()[i], QString::fromUtf8(texts[i]));
+    return body;
+}();
+
+} // namespace
+
+class tst_ticket_window : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensFromThePanelLikeTheTicket();
+    void toolbarAndBoxesFollowTheMode();
+    void searchAndBrowseThroughTheDialog();
+    void searchDialogEndings();
+    void ticketNotShownWhole();
+    void editAfterTheCloseBoxWritesNothing();
+    void frameStaysCentred();
+    void boxesTakeEightyCharacters();
+    void companyNameDialog();
+    void printOffsetDialog();
+    void numberBoxRefusesChangesWhileEditing();
+    void closingAsksAboutTheTicket();
+    void printOffsetRefusals_data();
+    void printOffsetRefusals();
+    void printOffsetRangeFollowsThePaper();
+};
+
+void tst_ticket_window::opensFromThePanelLikeTheTicket() {
+    TicketSession s;
+    QVERIFY(s.out);
+    QCOMPARE(s.out->windowTitle(), QStringLiteral("打印送货单"));
+    // Once: a second open brings the same window to the front.
+    QCOMPARE(s.main->OpenFunction(QStringLiteral("打印送货")), s.out.data());
+    QCOMPARE(s.main->mdiArea()->subWindowList().size(), 1);
+    // Over the whole client area.
+    QCOMPARE(s.main->mdiArea()->subWindowList()[0]->geometry(), s.main->mdiArea()->viewport()->rect());
+
+    auto *frame = child<QFrame>(s.out, QStringLiteral("fraMain"));
+    QCOMPARE(frame->palette().color(QPalette::Window), QColor(198, 219, 89));
+    QCOMPARE(frame->size(), Twips::size(12840, 6135));
+    auto *title = child<QLabel>(s.out, QStringLiteral("lbl(3)"));
+    QCOMPARE(title->text(), QStringLiteral("混凝土送货单"));
+    QVERIFY(title->font().bold() && title->font().underline());
+    QCOMPARE(title->font().pointSizeF(), 26.25);
+
+    // Places and captions of the grid.
+    QCOMPARE(s.box(2)->geometry(), Twips::rect(120, 1905, 1935, 360));
+    QCOMPARE(child<QLineEdit>(s.out, QStringLiteral("Text1(0)"))->geometry(),
+             Twips::rect(120, 1560, 1935, 360));
+    QCOMPARE(child<QLineEdit>(s.out, QStringLiteral("Text1(11)"))->text(),
+             QStringLiteral("连此车累计砼量(M3)"));
+    QCOMPARE(s.box(16)->geometry(), Twips::rect(9720, 3470, 3015, 360));
+    QCOMPARE(s.box(24)->geometry(), Twips::rect(9720, 5240, 3015, 360));
+    QCOMPARE(child<QLabel>(s.out, QStringLiteral("lbl(6)"))->text(), QStringLiteral("工地名称"));
+    QCOMPARE(s.box(9)->geometry(), Twips::rect(5400, 2520, 2655, 360));
+    QCOMPARE(child<QPushButton>(s.out, QStringLiteral("Command1"))->text(), QStringLiteral("打印页面设置 "));
+    QVERIFY(s.box(5)->alignment() & Qt::AlignHCenter);
+    QVERIFY(s.box(8)->alignment() & Qt::AlignLeft);
+
+    // What a screen reader reads.
+    QCOMPARE(s.box(8)->accessibleName(), QStringLiteral("施工单位"));
+    QCOMPARE(s.box(7)->accessibleName(), QStringLiteral("立方米(M3)"));
+    QCOMPARE(s.box(0)->accessibleName(), QStringLiteral("单据编号"));
+    QCOMPARE(s.date()->accessibleName(), QStringLiteral("生产日期"));
+
+    // The nineteen buttons with their captions and icons, 帮助 never enabled.
+    const QStringList keys =
+        QStringLiteral("srch add print edit del save giveup first prev next last addrow delrow "
+                       "out h")
+            .split(QLatin1Char(' '));
+    const QStringList captions =
+        QStringLiteral("查询 新增 打印 更新 删除 存档 放弃 首笔 上笔 下笔 尾笔 增行 删行 离开 "
+                       "帮助")
+            .split(QLatin1Char(' '));
+    for (int i = 0; i < keys.size(); ++i) {
+        QAction *a = s.action(keys[i]);
+        QVERIFY2(a, qPrintable(keys[i]));
+        QCOMPARE(a->text(), captions[i]);
+        QVERIFY(!a->icon().isNull());
+    }
+    QVERIFY(!s.action(QStringLiteral("h"))->isEnabled());
+}
+
+void tst_ticket_window::toolbarAndBoxesFollowTheMode() {
+    TicketSession s;
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+    for (int i = 0; i < 25; ++i) {
+        QVERIFY(s.box(i)->isReadOnly());
+        QVERIFY(s.box(i)->text().isEmpty());
+    }
+    QCOMPARE(s.date()->date(), QDate(2026, 12, 15));
+    QVERIFY(s.date()->isEnabled());
+
+    s.click(QStringLiteral("add"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("save giveup out addrow delrow"));
+    QVERIFY(s.box(0)->isReadOnly());
+    QVERIFY(!s.box(24)->isReadOnly());
+    typeText(s.box(8), QStringLiteral("城建三公司"));
+    QCOMPARE(s.out->form()->text(8), QStringLiteral("城建三公司"));
+
+    s.click(QStringLiteral("giveup"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+    QVERIFY(s.box(8)->text().isEmpty());
+    QVERIFY(s.box(8)->isReadOnly());
+
+    s.click(QStringLiteral("out"));
+    QTRY_VERIFY(s.out.isNull());
+    QTRY_COMPARE(s.main->mdiArea()->subWindowList().size(), 0);
+}
+
+void tst_ticket_window::searchAndBrowseThroughTheDialog() {
+    TicketSession s;
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20261201"),
+                 .company = QStringLiteral("甲公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000002"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("乙公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000003"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("丙公司"),
+                 .bodies = {c30Body}});
+
+    DIALOG_STEP(s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202"))); // 送货日期
+    QVERIFY(!findTopLevel(QStringLiteral("frmOutSrch")));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000002"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("乙公司"));
+    QCOMPARE(s.box(2)->text(), QStringLiteral("C30"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(s.date()->date(), QDate(2026, 12, 2));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+
+    s.click(QStringLiteral("next"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000003"));
+    s.click(QStringLiteral("next"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("已是最后一笔。"));
+    QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Information);
+    s.click(QStringLiteral("first"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000002"));
+    s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-window.png")));
+
+    // A new search by number replaces the cursor.
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000001"));
+    QCOMPARE(s.out->form()->rs_out.count(), 1);
+}
+
+void tst_ticket_window::searchDialogEndings() {
+    TicketSession s;
+    storeTicket({.number = QStringLiteral("00000001"),
+                 .date = QStringLiteral("20261201"),
+                 .company = QStringLiteral("甲公司"),
+                 .bodies = {c30Body}});
+
+    // Nothing found: the message, then the initial mode with empty boxes.
+    DIALOG_STEP(s.search(0, QStringLiteral("1"), QStringLiteral("9")));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("没有查询到数据"));
+    QCOMPARE(shown[0].title, QStringLiteral("查询送货单"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+
+    // 返回: the initial mode.
+    DIALOG_STEP(s.search(0, QString(), QString(), 1));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+
+    // The close button: the browsing toolbar and empty boxes stay; no search ran.
+    ON_DIALOG(
+        QStringLiteral("frmOutSrch"), [&] { s.click(QStringLiteral("srch")); },
+        [](QWidget *dialog) {
+            QCOMPARE(child<QComboBox>(dialog, QStringLiteral("cmbFld"))->currentText(),
+                     QStringLiteral("送货单号"));
+            QVERIFY(child<QLineEdit>(dialog, QStringLiteral("txtSrch(0)"))->text().isEmpty());
+            dialog->close();
+        });
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+    s.click(QStringLiteral("first"));
+    shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY(s.box(0)->text().isEmpty());
+}
+
+// A ticket whose date is not a date: what can be read is shown, the stored
+// date text in the date picker, and it can be neither corrected nor printed.
+void tst_ticket_window::ticketNotShownWhole() {
+    TicketSession s;
+    storeTicket({.number = QStringLiteral("00000002"),
+                 .date = QStringLiteral("20261202"),
+                 .company = QStringLiteral("乙公司"),
+                 .bodies = {c30Body}});
+    storeTicket({.number = QStringLiteral("00000003"),
+                 .date = QStringLiteral("2026-12-03"),
+                 .company = QStringLiteral("丙公司"),
+                 .bodies = {c30Body}});
+    DIALOG_STEP(s.search(0, QStringLiteral("00000002"), QStringLiteral("00000003")));
+    QCOMPARE(s.date()->date(), QDate(2026, 12, 2));
+    s.click(QStringLiteral("next"));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text,
+             QStringLiteral("送货单 00000003 的生产日期“2026-12-03”不是有效的日期。"));
+    QCOMPARE(s.box(0)->text(), QStringLiteral("00000003"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("丙公司"));
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(s.date()->text(), QStringLiteral("2026-12-03")); // not the previous ticket's date
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch del giveup out first prev next last"));
+    s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-not-shown-whole.png")));
+
+    s.click(QStringLiteral("prev"));
+    QCOMPARE(s.date()->text(), QStringLiteral("2026-12-02"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("乙公司"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+}
+
+// 查询 closed by its close box before any ticket was shown, then 更新, a
+// new 车号 and 存档: no body row without a number, and the clerk is told why.
+void tst_ticket_window::editAfterTheCloseBoxWritesNothing() {
+    TicketSession s;
+    ON_DIALOG(
+        QStringLiteral("frmOutSrch"), [&] { s.click(QStringLiteral("srch")); },
+        [](QWidget *dialog) { dialog->close(); });
+    s.click(QStringLiteral("edit"));
+    typeText(s.box(12), QStringLiteral("湘A12345"));
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("没有显示要更新的送货单，修改没有保存。")),
+             qPrintable(shown[0].text));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub")).recordCount(), 0);
+    QCOMPARE(DataConn.open(QStringLiteral("select * from TranMain")).recordCount(), 0);
+    QCOMPARE(s.box(12)->text(), QStringLiteral("湘A12345"));
+    s.click(QStringLiteral("giveup"));
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
+}
+
+void tst_ticket_window::frameStaysCentred() {
+    TicketSession s;
+    auto *frame = child<QFrame>(s.out, QStringLiteral("fraMain"));
+    QMdiSubWindow *sub = s.main->mdiArea()->subWindowList()[0];
+    sub->resize(1400, 700);
+    QCOMPARE(frame->x(), (s.out->width() - frame->width()) / 2);
+    QVERIFY(frame->x() > 0);
+    sub->resize(500, 700);
+    QCOMPARE(frame->x(), (s.out->width() - frame->width()) / 2);
+    QVERIFY(frame->x() < 0);
+}
+
+void tst_ticket_window::boxesTakeEightyCharacters() {
+    TicketSession s;
+    s.click(QStringLiteral("add"));
+    const QString chinese = QString(90, QChar(0x7816)); // 砖
+    typeText(s.box(9), chinese);
+    QCOMPARE(s.box(9)->text(), QString(80, QChar(0x7816)));
+    // A character outside the basic plane is one character too.
+    QString wide;
+    for (int i = 0; i < 85; ++i)
+        wide += QString::fromUcs4(U"\U00020000", 1);
+    QGuiApplication::clipboard()->setText(wide); // pasted, as a person would
+    QTest::keyClick(s.box(10), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(s.box(10)->text().toUcs4().size(), 80);
+    QCOMPARE(s.out->form()->text(10).toUcs4().size(), 80);
+
+    // A screen reader or a dictation tool sets the whole text through the
+    // accessibility interface: the value and the editable text.
+    const QString hundred = QString(50, QChar(0x6E58)) + QString(50, QLatin1Char('A')); // 湘A...
+    QAccessibleInterface *plate = QAccessible::queryAccessibleInterface(s.box(12));
+    QVERIFY(plate);
+    plate->setText(QAccessible::Value, hundred);
+    QCOMPARE(s.box(12)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(12), hundred.left(80));
+    QAccessibleInterface *driver = QAccessible::queryAccessibleInterface(s.box(23));
+    QVERIFY(driver && driver->editableTextInterface());
+    driver->editableTextInterface()->insertText(0, hundred);
+    QCOMPARE(s.box(23)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(23), hundred.left(80));
+    // And by code.
+    s.box(13)->setText(hundred);
+    QCOMPARE(s.box(13)->text(), hundred.left(80));
+    QCOMPARE(s.out->form()->text(13), hundred.left(80));
+
+    // What is saved is what the boxes show.
+    s.click(QStringLiteral("save"));
+    const QString no = QStringLiteral("00000001");
+    const RecordSet body = DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {no});
+    QCOMPARE(body.value(QStringLiteral("ch")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("jsy")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("jzfs")).toString(), hundred.left(80));
+    QCOMPARE(body.value(QStringLiteral("gdmc")).toString(), QString(80, QChar(0x7816)));
+}
+
+void tst_ticket_window::companyNameDialog() {
+    TicketSession s;
+    auto openCompanyDialog = [&] {
+        QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command2")), Qt::LeftButton);
+    };
+    ON_DIALOG(QStringLiteral("frmCompanyInfo"), openCompanyDialog, [](QWidget *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("公司信息设定"));
+        auto *name = child<QLineEdit>(dialog, QStringLiteral("Text1"));
+        QVERIFY(name->text().isEmpty());
+        typeText(name, QStringLiteral("杭州某某混凝土有限公司"));
+        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible()); // saved and closed
+    });
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("公司名称已设定"));
+    const RecordSet row = DataConn.open(QStringLiteral("select * from ComSet"));
+    QCOMPARE(row.recordCount(), 1);
+    QCOMPARE(row.value(QStringLiteral("CFN")).toString(), QStringLiteral("company"));
+    QCOMPARE(row.value(QStringLiteral("CSN")).toString(), QStringLiteral("杭州某某混凝土有限公司"));
+
+    // Opened again, it shows the saved name; 新增 starts with it.
+    ON_DIALOG(QStringLiteral("frmCompanyInfo"), openCompanyDialog, [](QWidget *dialog) {
+        QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("Text1"))->text(),
+                 QStringLiteral("杭州某某混凝土有限公司"));
+        dialog->close();
+    });
+    s.click(QStringLiteral("add"));
+    QCOMPARE(s.box(1)->text(), QStringLiteral("杭州某某混凝土有限公司"));
+}
+
+void tst_ticket_window::printOffsetDialog() {
+    TicketSession s;
+    auto openAndType = [&](const QString &vertical, const QString &horizontal, QStringList *shownBefore) {
+        auto open = [&] {
+            QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton);
+        };
+        return actOnDialog(QStringLiteral("frmPrintSet"), open, [=](QWidget *dialog) {
+            auto *v = child<QLineEdit>(dialog, QStringLiteral("txt(0)"));
+            auto *h = child<QLineEdit>(dialog, QStringLiteral("txt(1)"));
+            *shownBefore = {v->text(), h->text()};
+            if (vertical.isNull()) {
+                dialog->close();
+                return;
+            }
+            v->clear();
+            typeText(v, vertical);
+            h->clear();
+            typeText(h, horizontal);
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+        });
+    };
+    QStringList before;
+    DIALOG_STEP(openAndType(QString(), QString(), &before)); // closed without saving
+    QCOMPARE(before, (QStringList{QStringLiteral("25"), QStringLiteral("0")}));
+    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
+
+    DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("0"), &before));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
+    QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
+    DIALOG_STEP(openAndType(QStringLiteral("5"), QStringLiteral(" 1 0"), &before));
+    QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
+    DIALOG_STEP(openAndType(QString(), QString(), &before));
+    QCOMPARE(before, (QStringList{QStringLiteral("5"), QStringLiteral("10")}));
+    // The window's mode is untouched by the dialogs.
+    QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+}
+
+void tst_ticket_window::numberBoxRefusesChangesWhileEditing() {
+    TicketSession s;
+    storeTicket(
+        {.number = QStringLiteral("00000001"), .company = QStringLiteral("甲公司"), .bodies = {c30Body}});
+    storeTicket(
+        {.number = QStringLiteral("00000002"), .company = QStringLiteral("乙公司"), .bodies = {c30Body}});
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
+    s.click(QStringLiteral("edit"));
+    QLineEdit *number = s.box(0);
+    auto unchanged = [&] {
+        return number->text() == QStringLiteral("00000001") &&
+               s.out->form()->text(0) == QStringLiteral("00000001");
+    };
+    number->setFocus();
+    QTest::keyClicks(number, QStringLiteral("2"));
+    QVERIFY(unchanged());
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(number);
+    QVERIFY(a && a->state().readOnly);
+    a->setText(QAccessible::Value, QStringLiteral("00000002"));
+    QVERIFY(unchanged());
+    QVERIFY(a->editableTextInterface());
+    a->editableTextInterface()->replaceText(7, 8, QStringLiteral("2"));
+    QVERIFY(unchanged());
+
+    typeText(s.box(1), QStringLiteral("改"));
+    s.click(QStringLiteral("save"));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("送货单 00000001 更新成功!"));
+    auto company = [](const QString &no) {
+        return DataConn.open(QStringLiteral("select FactId from TranMain where SBNO = ?"), {no})
+            .value(QStringLiteral("FactId"))
+            .toString();
+    };
+    QCOMPARE(company(QStringLiteral("00000001")), QStringLiteral("甲公司改"));
+    QCOMPARE(company(QStringLiteral("00000002")), QStringLiteral("乙公司"));
+}
+
+void tst_ticket_window::closingAsksAboutTheTicket() {
+    TicketSession s;
+    QPointer<TicketWindow> out = s.out;
+    auto expectQuestion = [](const QList<MsgBox::Shown> &shown) {
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].text, QStringLiteral("是否保存修改？"));
+        QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+        QCOMPARE(shown[0].buttons, MsgBox::Buttons::YesNoCancel);
+    };
+    auto tickets = [] {
+        return DataConn.open(QStringLiteral("select * from TranMain")).recordCount();
+    };
+
+    // A ticket being written: 离开, 取消 keeps the window and the ticket.
+    s.click(QStringLiteral("add"));
+    typeText(s.box(8), QStringLiteral("城建三公司"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Cancel);
+    s.click(QStringLiteral("out"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.size(), 1);
+    MsgBox::Test::picture(shown[0]).save(
+        QDir::current().filePath(QStringLiteral("ticket-save-question.png")));
+    QTest::qWait(20);
+    QVERIFY(out && out->isVisible());
+    QVERIFY(out->form()->adding());
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(tickets(), 0);
+
+    // The close box, 是: saved as 存档 saves (and asks about printing), then closed.
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes); // 是否打印送货单？ then takes No
+    QVERIFY(s.main->mdiArea()->subWindowList().value(0)->close());
+    shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.value(1).text, QStringLiteral("送货单 00000001 保存成功!"));
+    QCOMPARE(shown.value(2).text, QStringLiteral("是否打印送货单？"));
+    QTRY_VERIFY(out.isNull());
+    QCOMPARE(
+        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+            .value(QStringLiteral("sgdw"))
+            .toString(),
+        QStringLiteral("城建三公司"));
+
+    // A correction: 离开, 否 drops it and closes.
+    out = qobject_cast<TicketWindow *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    s.out = out;
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
+    s.click(QStringLiteral("edit"));
+    typeText(s.box(8), QStringLiteral("不要"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    s.click(QStringLiteral("out"));
+    expectQuestion(MsgBox::Test::takeShown());
+    QTRY_VERIFY(out.isNull());
+    QCOMPARE(
+        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+            .value(QStringLiteral("sgdw"))
+            .toString(),
+        QStringLiteral("城建三公司"));
+    QCOMPARE(tickets(), 1);
+
+    // Browsing: closes without a question.
+    out = qobject_cast<TicketWindow *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    s.out = out;
+    clickToolbar(out, QStringLiteral("out"));
+    QTRY_VERIFY(out.isNull());
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+// Offsets typed into the dialog on the test printer's paper: an A4 sheet the
+// printer draws on whole, so that the offsets run from 0 to 297 - 80 - 5 mm
+// down and to 210 - 128 - 5 mm across. A refusal names the box, leaves the
+// stored offsets as they were and keeps the dialog open on that box.
+void tst_ticket_window::printOffsetRefusals_data() {
+    QTest::addColumn<QString>("vertical");
+    QTest::addColumn<QString>("horizontal");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<int>("box");         // the box refused
+    const QString notNumber = QStringLiteral("%1只能填写数字（毫米），如 25 或 12.5。");
+    const QString down = QStringLiteral("垂直位移超出纸张范围，请填写 0 到 212 之间的数字（毫米）。");
+    const QString across = QStringLiteral("水平位移超出纸张范围，请填写 0 到 77 之间的数字（毫米）。");
+    const QString v = QStringLiteral("垂直位移"), h = QStringLiteral("水平位移");
+    QTest::newRow("letters") << "abc"
+                             << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("empty vertical") << ""
+                                    << "0" << QStringLiteral("请填写垂直位移（毫米）。") << 0;
+    QTest::newRow("blank horizontal") << "25"
+                                      << "  " << QStringLiteral("请填写水平位移（毫米）。") << 1;
+    QTest::newRow("far above") << "-500"
+                               << "0" << down << 0;
+    QTest::newRow("far below") << "99999"
+                               << "0" << down << 0;
+    QTest::newRow("just below") << "212.5"
+                                << "0" << down << 0;
+    QTest::newRow("exponent") << "1e3"
+                              << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("hexadecimal") << "25"
+                                 << "0x10" << notNumber.arg(h) << 1;
+    QTest::newRow("number and words") << "25"
+                                      << "10左右" << notNumber.arg(h) << 1;
+    QTest::newRow("two points") << "2.5.1"
+                                << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("left of the sheet") << "25"
+                                       << "-1" << across << 1;
+    QTest::newRow("right of the sheet") << "25"
+                                        << "78" << across << 1;
+    QTest::newRow("both edges") << "212"
+                                << "77" << QString() << -1;
+    QTest::newRow("top left corner") << "0"
+                                     << "0" << QString() << -1;
+    QTest::newRow("fraction and unit") << "12.5 mm"
+                                       << "+3" << QString() << -1;
+}
+
+void tst_ticket_window::printOffsetRefusals() {
+    QFETCH(QString, vertical);
+    QFETCH(QString, horizontal);
+    QFETCH(QString, refusal);
+    QFETCH(int, box);
+    TicketSession s;
+    TicketSettings::SavePrintOffsets(QStringLiteral("30"), QStringLiteral("5"));
+    const auto stored = [] {
+        const RecordSet rs =
+            DataConn.open(QStringLiteral("select CSN, CTel from ComSet where CFN = 'print'"));
+        return QStringList{rs.value(QStringLiteral("CSN")).toString(),
+                           rs.value(QStringLiteral("CTel")).toString()};
+    };
+    bool stillOpen = false;
+    QWidget *focused = nullptr;
+    ON_DIALOG(
+        QStringLiteral("frmPrintSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            for (int i = 0; i < 2; ++i) {
+                auto *edit = child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(i));
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                typeText(edit, i == 0 ? vertical : horizontal);
+            }
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            stillOpen = dialog->isVisible();
+            focused = dialog->focusWidget();
+            if (stillOpen && !refusal.isEmpty()) {
+                QCOMPARE(focused, child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(box)));
+                if (QByteArray(QTest::currentDataTag()) == "letters") {
+                    // The refusal as a person sees it, over the dialog.
+                    dialog->grab().save(
+                        QDir::current().filePath(QStringLiteral("print-offset-refused-dialog.png")));
+                    const MsgBox::Shown m = MsgBox::Test::shown().value(0);
+                    QMessageBox picture(QMessageBox::Warning, m.title, m.text, QMessageBox::Ok);
+                    picture.show();
+                    QVERIFY(QTest::qWaitForWindowExposed(&picture));
+                    picture.grab().save(QDir::current().filePath(QStringLiteral("print-offset-refused.png")));
+                }
+            }
+        });
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("打印页面设置"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(shown[0].text, QStringLiteral("保存成功"));
+        QVERIFY(!stillOpen);
+        QCOMPARE(stored(),
+                 (QStringList{TicketSettings::NumberText(TicketSettings::NumberValue(vertical)),
+                              TicketSettings::NumberText(TicketSettings::NumberValue(horizontal))}));
+    } else {
+        QCOMPARE(shown[0].text, refusal);
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+        QVERIFY(stillOpen);
+        QCOMPARE(stored(), (QStringList{QStringLiteral("30"), QStringLiteral("5")}));
+    }
+}
+
+// Offsets count from where the printer starts drawing: on a printer that
+// keeps 5 mm from the top and 4.2 mm from the left edge, the block may move
+// up and left by as much, and no further.
+void tst_ticket_window::printOffsetRangeFollowsThePaper() {
+    const TicketSettings::OffsetLimits a4 =
+        TicketSettings::LimitsOn(QSizeF(210, 297), QRectF(4.2, 5, 201.6, 287));
+    QCOMPARE(a4.vertical.lowest, -5.0);
+    QCOMPARE(a4.vertical.highest, 207.0);
+    QCOMPARE(a4.horizontal.lowest, -4.0);
+    QCOMPARE(a4.horizontal.highest, 72.0);
+    const struct {
+        const char *v, *h;
+        TicketSettings::OffsetProblem problem;
+        int box;
+    } cases[] = {
+        {"-5", "-4", TicketSettings::OffsetProblem::None, -1},
+        {"-6", "0", TicketSettings::OffsetProblem::OutOfRange, 0},
+        {"0", "-4.5", TicketSettings::OffsetProblem::OutOfRange, 1},
+        {"207", "72", TicketSettings::OffsetProblem::None, -1},
+    };
+    for (const auto &c : cases) {
+        const TicketSettings::OffsetCheck check =
+            TicketSettings::CheckOffsets(QString::fromLatin1(c.v), QString::fromLatin1(c.h), a4);
+        QVERIFY2(check.problem == c.problem && check.box == c.box, c.v);
+    }
+    // A5 across, as the ticket form: room for the block only just.
+    const TicketSettings::OffsetLimits a5 =
+        TicketSettings::LimitsOn(QSizeF(210, 148), QRectF(0, 0, 210, 148));
+    QCOMPARE(a5.vertical.highest, 63.0);
+}
+
+VORLANE_GUI_TEST_MAIN(tst_ticket_window)
+#include "tst_out_window.moc"
