@@ -1,4 +1,4 @@
-#include "../tickets/SummaryFixture.h"
+#include "../summary/SummaryFixture.h"
 #include "AppearanceSession.h"
 #include "RightsData.h"
 #include "appearance/SkinFile.h"
