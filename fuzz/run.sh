@@ -33,6 +33,12 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_m
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
+# The fuzzers' temporary homes in memory where there is such a folder: the
+# readers write and replace files on every input, and a disk's flushes would
+# make each input slow.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 
 failed=""
 for f in $targets; do
