@@ -1,9 +1,9 @@
 #include "FuzzSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -18,7 +18,7 @@ QTemporaryDir &homeDir() {
 
 } // namespace
 
-void Fuzz::start(int *argc, char ***argv, bool gui) {
+void Fuzz::start(int *argc, char ***argv, App app) {
     if (!homeDir().isValid()) {
         std::fprintf(stderr, "no temporary folder for the fuzzer's home\n");
         std::abort();
@@ -34,10 +34,17 @@ void Fuzz::start(int *argc, char ***argv, bool gui) {
     QDir(homeDir().path()).mkpath(QStringLiteral("Styles"));
     // Kept until the end of the run, as in the program; the arguments are
     // libFuzzer's own and stay valid as long.
-    if (gui)
-        new QGuiApplication(*argc, *argv);
-    else
+    switch (app) {
+    case App::Core:
         new QCoreApplication(*argc, *argv);
+        break;
+    case App::Gui:
+        new QGuiApplication(*argc, *argv);
+        break;
+    case App::Widgets:
+        new QApplication(*argc, *argv);
+        break;
+    }
 }
 
 QString Fuzz::home() {

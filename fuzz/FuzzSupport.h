@@ -10,9 +10,12 @@
 // configuration folder inside it too, so that no run touches a real home.
 namespace Fuzz {
 
-// From LLVMFuzzerInitialize. gui: a QGuiApplication (offscreen), for fonts,
-// pictures and painting; otherwise a QCoreApplication.
-void start(int *argc, char ***argv, bool gui);
+// Core: a QCoreApplication. Gui: a QGuiApplication (offscreen), for fonts,
+// pictures and painting. Widgets: a QApplication, for windows (never shown).
+enum class App { Core, Gui, Widgets };
+
+// From LLVMFuzzerInitialize.
+void start(int *argc, char ***argv, App app);
 
 // The temporary home.
 QString home();

@@ -8,7 +8,7 @@
 #include <QPainter>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    Fuzz::start(argc, argv, true);
+    Fuzz::start(argc, argv, Fuzz::App::Gui);
     return 0;
 }
 

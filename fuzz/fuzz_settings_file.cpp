@@ -5,6 +5,7 @@
 
 #include "foundation/DataStore.h"
 #include "foundation/IniFile.h"
+#include "foundation/LocalSecret.h"
 #include "foundation/ProductSettings.h"
 #include "foundation/StoreSetting.h"
 #include "foundation/modSys.h"
@@ -59,7 +60,10 @@ void writeBack(const QString &file, const QString &section, const QString &key, 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    Fuzz::start(argc, argv, false);
+    Fuzz::start(argc, argv, Fuzz::App::Core);
+    // The key of protected passwords, as after the first save: a protected
+    // value in the file is then taken apart and checked, not left at once.
+    Fuzz::require(LocalSecret::protect(QStringLiteral("口令")).has_value(), "a password can be protected");
     return 0;
 }
 

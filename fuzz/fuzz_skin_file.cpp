@@ -5,7 +5,7 @@
 #include "appearance/SkinFile.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    Fuzz::start(argc, argv, false);
+    Fuzz::start(argc, argv, Fuzz::App::Core);
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include <QFile>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-    Fuzz::start(argc, argv, false);
+    Fuzz::start(argc, argv, Fuzz::App::Core);
     QDir(Fuzz::home()).mkpath(QStringLiteral("backup"));
     return 0;
 }

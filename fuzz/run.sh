@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs each fuzzer of the build folder $1 for FUZZ_SECONDS seconds (60 when
 # unset), one after the other, under nice. Fails when any of them finds a
-# crash, a hang (an input that takes more than 10 s), a leak, more than
+# crash, a hang (an input that takes more than 10 s, FUZZ_TIMEOUT), a leak, more than
 # 2048 MB of memory or a report of the address or undefined-behaviour
 # sanitizer. FUZZ_TARGETS names the fuzzers to run (all when unset).
 #
@@ -13,6 +13,8 @@
 set -u
 build=${1:?usage: fuzz/run.sh BUILD-FOLDER}
 seconds=${FUZZ_SECONDS:-60}
+# Seconds one input may take before it counts as a hang (wall clock: raise it on a machine that is very busy).
+timeout=${FUZZ_TIMEOUT:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "$build" && pwd)
@@ -63,7 +65,7 @@ for f in $targets; do
     [ -f "$here/$f.dict" ] && dict="-dict=$here/$f.dict"
     log="$build/logs/$f.log"
     echo "$f: ${seconds} s ..."
-    nice -n 15 "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    nice -n 15 "$exe" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" $dict "$work" "$seeds" >"$log" 2>&1
     rc=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
