@@ -9,7 +9,7 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
 libqt6sql6-psql libqt6sql6-odbc libqt6svg6
 unixodbc tdsodbc odbc-postgresql postgresql
 libsodium-dev libsqlite3-dev libpq-dev libxlsxwriter-dev zlib1g-dev libbenchmark-dev
-fonts-arphic-uming fontconfig xvfb xauth sqlite3 poppler-utils
+fonts-arphic-uming fonts-noto-color-emoji fontconfig xvfb xauth sqlite3 poppler-utils
 file lintian python3-openpyxl"
 if [ "${1:-}" = "--fuzz" ]; then
     PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"

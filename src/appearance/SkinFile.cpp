@@ -1,5 +1,7 @@
 #include "appearance/SkinFile.h"
 
+#include "foundation/GridColors.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -19,12 +21,14 @@ const QString skinSection = QStringLiteral("skin");
 const char *const requiredColors[] = {"Window", "WindowText", "Base",      "Text",
                                       "Button", "ButtonText", "Highlight", "HighlightedText"};
 const char *const optionalColors[] = {
-    "AlternateBase", "ToolTipBase",   "ToolTipText",       "DisabledText",    "Link",
-    "BarLight",      "BarDark",       "BarBorder",         "BarText",         "HoverLight",
-    "HoverDark",     "HoverBorder",   "HoverText",         "PanelLight",      "PanelDark",
-    "HeaderLight",   "HeaderDark",    "HeaderText",        "GroupBody",       "GroupBorder",
-    "LinkText",      "CaptionActive", "CaptionActiveText", "CaptionInactive", "CaptionInactiveText",
-    "FrameBorder",   "GroupFrame",    "GroupFrameText",    "ButtonBorder"};
+    "AlternateBase",    "ToolTipBase",   "ToolTipText",       "DisabledText",    "Link",
+    "BarLight",         "BarDark",       "BarBorder",         "BarText",         "HoverLight",
+    "HoverDark",        "HoverBorder",   "HoverText",         "PanelLight",      "PanelDark",
+    "HeaderLight",      "HeaderDark",    "HeaderText",        "GroupBody",       "GroupBorder",
+    "LinkText",         "CaptionActive", "CaptionActiveText", "CaptionInactive", "CaptionInactiveText",
+    "FrameBorder",      "GroupFrame",    "GroupFrameText",    "ButtonBorder",    "GridFixed",
+    "GridFixedText",    "GridOddRow",    "GridEvenRow",       "GridText",        "GridSelection",
+    "GridSelectionText"};
 
 // Text colour and background pairs that must stay readable, when both are given.
 const char *const readablePairs[][2] = {
@@ -201,6 +205,13 @@ SkinLook checkVariant(const Section &s, SkinProblem *problem) {
         if (look.colors.contains(text) && look.colors.contains(back) &&
             SkinFile::contrast(look.colors[text], look.colors[back]) < SkinFile::MinContrast) {
             *problem = problemOf(SkinProblem::LowContrast, s.line, s.name, text + QLatin1Char('/') + back);
+            return look;
+        }
+    }
+    // The grids as they will be drawn: the colours given, the rest derived.
+    for (const GridColors::Pair &pair : GridColors::derive(look.colors).pairs()) {
+        if (GridColors::contrast(pair.text, pair.ground) < SkinFile::MinContrast) {
+            *problem = problemOf(SkinProblem::LowContrast, s.line, s.name, pair.name);
             return look;
         }
     }

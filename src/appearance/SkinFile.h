@@ -23,7 +23,10 @@
 //     push buttons                   ButtonBorder,
 //     frames                         CaptionActive, CaptionActiveText,
 //                                    CaptionInactive, CaptionInactiveText,
-//                                    FrameBorder, GroupFrame, GroupFrameText.
+//                                    FrameBorder, GroupFrame, GroupFrameText,
+//     list grids                     GridFixed, GridFixedText, GridOddRow,
+//                                    GridEvenRow, GridText, GridSelection,
+//                                    GridSelectionText (see GridColors).
 // Keys are matched without regard to case; unknown keys are ignored.
 struct SkinVariant {
     QString colorScheme;

@@ -198,6 +198,7 @@ void SkinFramework::apply() {
             (qobject_cast<SkinStyle *>(current) || current->name().compare(wanted, Qt::CaseInsensitive) != 0))
             useStyle(QStyleFactory::create(wanted));
         useLook(palette, font);
+        ThemeColors::instance().setSkinGridColors(std::nullopt);
         ThemeColors::instance().setSkinColors(std::nullopt, QColor());
         return;
     }
@@ -224,8 +225,12 @@ void SkinFramework::apply() {
         useStyle(style);
     useLook(palette, font);
     std::optional<ThemeColors::Tint> tint;
-    if (options_ & ApplyColors)
+    std::optional<GridColors> grid;
+    if (options_ & ApplyColors) {
         tint = ThemeColors::derive(skinPalette, given);
+        grid = GridColors::derive(look_.colors);
+    }
+    ThemeColors::instance().setSkinGridColors(grid);
     ThemeColors::instance().setSkinColors(tint, frames ? frames->groupFrame : QColor());
     if (!fresh) {
         // The same style draws other parts now.

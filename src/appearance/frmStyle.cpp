@@ -3,6 +3,7 @@
 #include "appearance/SkinFramework.h"
 #include "appearance/StyleForm.h"
 #include "foundation/AppHome.h"
+#include "foundation/Choices.h"
 #include "foundation/CommandBar.h"
 #include "foundation/DockPane.h"
 #include "foundation/Icons.h"
@@ -11,6 +12,7 @@
 #include "foundation/Twips.h"
 #include "login/frmMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -20,10 +22,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -122,8 +126,21 @@ frmStyle::frmStyle(frmMain *main, QWidget *parent)
     Command1->setAutoDefault(false);
     connect(Command1, &QPushButton::clicked, this, &frmStyle::closeWindow);
 
+    // However large the font, the pages scroll inside the main window and
+    // 离开 stays in sight below them.
+    auto *pages = new QScrollArea(this);
+    pages->setObjectName(QStringLiteral("scrPages"));
+    pages->setFrameShape(QFrame::NoFrame);
+    pages->setWidgetResizable(true);
+    pages->setWidget(TabControl);
+    // Whatever brings a control the focus (Tab, the arrow keys between
+    // options, a screen reader), it scrolls into sight.
+    connect(qApp, &QApplication::focusChanged, this, [pages](QWidget *, QWidget *now) {
+        if (now && pages->widget()->isAncestorOf(now))
+            pages->ensureWidgetVisible(now);
+    });
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(TabControl, 1);
+    layout->addWidget(pages, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Command1);
@@ -150,8 +167,8 @@ void frmStyle::buildSkinsPage() {
     optLocalSkins->setObjectName(QStringLiteral("optLocalSkins"));
     optSystemSkins = new QRadioButton(QStringLiteral("系统皮肤"), TabControlPage1);
     optSystemSkins->setObjectName(QStringLiteral("optSystemSkins"));
-    connect(optLocalSkins, &QRadioButton::clicked, form_, &StyleForm::optLocalSkins_Click);
-    connect(optSystemSkins, &QRadioButton::clicked, form_, &StyleForm::optSystemSkins_Click);
+    Choices::onChosen(optLocalSkins, form_, [this] { form_->optLocalSkins_Click(); });
+    Choices::onChosen(optSystemSkins, form_, [this] { form_->optSystemSkins_Click(); });
 
     lstSkins = new QListWidget(TabControlPage1);
     lstSkins->setObjectName(QStringLiteral("lstSkins"));
@@ -180,7 +197,7 @@ void frmStyle::buildSkinsPage() {
     const auto check = [this](const QString &name, const QString &caption, StyleForm::ApplyBit bit) {
         auto *box = new QCheckBox(caption, frmOptions);
         box->setObjectName(name);
-        connect(box, &QCheckBox::clicked, this, [this, bit](bool on) { form_->chkApply_Click(bit, on); });
+        Choices::onToggled(box, this, [this, bit](bool on) { form_->chkApply_Click(bit, on); });
         return box;
     };
     chkApplyMetrics =
@@ -225,7 +242,7 @@ void frmStyle::buildThemesPage() {
     for (int i = 0; i < themes.size(); ++i) {
         auto *option = new QRadioButton(themes[i].caption, frmThemes);
         option->setObjectName(themes[i].objectName);
-        connect(option, &QRadioButton::clicked, this, [this, i] { form_->Theme_Click(i); });
+        Choices::onChosen(option, this, [this, i] { form_->Theme_Click(i); });
         grid->addWidget(option, i % 4, i / 4);
         themeOptions << option;
     }
@@ -235,7 +252,14 @@ void frmStyle::buildThemesPage() {
 }
 
 void frmStyle::refresh() {
+    // The controls show the form; showing is no choice of the user's.
     const QSignalBlocker quietList(lstSkins), quietSchemes(cboColorScheme), quietSizes(cboFontSize);
+    const QSignalBlocker quietLocal(optLocalSkins), quietSystem(optSystemSkins);
+    const QSignalBlocker quietMetrics(chkApplyMetrics), quietFrames(chkApplyFrameSkin),
+        quietColors(chkApplyColors);
+    std::vector<std::unique_ptr<QSignalBlocker>> quietThemes;
+    for (QRadioButton *option : themeOptions)
+        quietThemes.push_back(std::make_unique<QSignalBlocker>(option));
     optLocalSkins->setChecked(!form_->systemSkinsListed());
     optSystemSkins->setChecked(form_->systemSkinsListed());
 
@@ -283,12 +307,40 @@ void frmStyle::changeEvent(QEvent *event) {
         QMetaObject::invokeMethod(this, &frmStyle::fitContents, Qt::QueuedConnection);
 }
 
+QSize frmStyle::sizeHint() const {
+    // The pages' own wish at the present font: a scroll area remembers the
+    // first size its page asked for.
+    const QMargins m = layout()->contentsMargins();
+    const QSize pages = TabControl->sizeHint().expandedTo(TabControl->minimumSizeHint());
+    const QSize button = Command1->sizeHint();
+    return QSize(qMax(pages.width(), button.width()) + m.left() + m.right(),
+                 pages.height() + layout()->spacing() + button.height() + m.top() + m.bottom());
+}
+
+void frmStyle::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    QMetaObject::invokeMethod(this, &frmStyle::fitContents, Qt::QueuedConnection);
+}
+
 void frmStyle::fitContents() {
-    const QSize missing = (minimumSizeHint() - size()).expandedTo(QSize(0, 0));
-    if (missing == QSize(0, 0))
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QWidget *frame = sub ? static_cast<QWidget *>(sub) : this;
+    const QSize decoration = frame->size() - size();
+    QSize wanted = size().expandedTo(sizeHint()) + decoration;
+    if (!sub || !sub->mdiArea()) {
+        if (wanted != frame->size())
+            frame->resize(wanted);
         return;
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
-    frame->resize(frame->size() + missing);
+    }
+    // No larger than the main window's client area, and wholly inside it.
+    const QSize room = sub->mdiArea()->viewport()->size();
+    wanted = wanted.boundedTo(room);
+    if (wanted != frame->size())
+        frame->resize(wanted);
+    const QPoint at(qBound(0, sub->x(), qMax(0, room.width() - wanted.width())),
+                    qBound(0, sub->y(), qMax(0, room.height() - wanted.height())));
+    if (at != sub->pos())
+        sub->move(at);
 }
 
 void frmStyle::closeWindow() {

@@ -28,6 +28,8 @@ public:
 
     StyleForm *form() const { return form_; }
 
+    QSize sizeHint() const override;
+
     QTabWidget *TabControl;
     QWidget *TabControlPage1;
     QWidget *TabControlPage2;
@@ -48,9 +50,11 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    // Grows the window when a larger font needs more room.
+    // Grows the window when a larger font needs more room, within the main
+    // window's client area; beyond that the pages scroll.
     void fitContents();
     void buildSkinsPage();
     void buildThemesPage();

@@ -2,6 +2,8 @@
 
 #include "foundation/Twips.h"
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -56,6 +58,17 @@ FixedDialog::LabelledBox FixedDialog::addRow(QWidget *parent, const Row &row, Qt
     box->setGeometry(rectOf(row.box));
     nameByLabel(box, label);
     return {label, box};
+}
+
+void FixedDialog::keepTypedText(QComboBox *combo) {
+    // The list box's own completer writes the rest of the first matching
+    // entry into the box, ignoring case: "D0" would be saved as "D01".
+    auto *completer = new QCompleter(combo->model(), combo);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    // Leaving the box picks an entry that equals the text in this sense:
+    // only the very same text.
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    combo->setCompleter(completer);
 }
 
 void FixedDialog::setPasswordStyle(QLineEdit *box) {

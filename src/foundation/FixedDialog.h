@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -73,6 +74,11 @@ struct LabelledBox {
 };
 LabelledBox addRow(QWidget *parent, const Row &row,
                    Qt::Alignment labelAlignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+// An editable drop-down list keeps what is typed: the entries that begin
+// with the typed text are offered in a popup list and replace the text only
+// when one is picked.
+void keepTypedText(QComboBox *combo);
 
 // A password box: what is typed shows as "*".
 void setPasswordStyle(QLineEdit *box);

@@ -1,8 +1,10 @@
 #include "foundation/FlexGrid.h"
 
+#include "foundation/ThemeColors.h"
 #include "foundation/Twips.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -28,6 +30,40 @@ public:
     int colCount = 2;
     QColor fixedBack{Qt::lightGray};
     bool redraw = true;
+    GridColors colors; // of the current skin
+
+    static QColor rgb(quint32 c) { return QColor(QRgb(c)); }
+
+    // The background a cell is drawn with: the house colours that StyleGrid
+    // writes become the skin's; other colours the program gives (a total
+    // row) become a shade of them on a dark grid. Invalid: the view's own.
+    QColor shownBack(const Cell &c, bool fixed) const {
+        const QColor stored = c.back.isValid() ? c.back : (fixed ? fixedBack : QColor());
+        if (!stored.isValid())
+            return {};
+        const quint32 v = stored.rgb() & 0xFFFFFF;
+        if (v == GridColors::HouseFixed)
+            return rgb(colors.fixed);
+        if (v == GridColors::HouseOddRow)
+            return rgb(colors.oddRow);
+        if (v == GridColors::HouseEvenRow)
+            return rgb(colors.evenRow);
+        if (GridColors::isDark(colors.oddRow) && !GridColors::isDark(v))
+            return rgb(GridColors::mix(colors.oddRow, v, 0.3));
+        return stored;
+    }
+
+    // The text colour on that background: the colour given when it reads
+    // there, else the grid's own text colour, always readable.
+    QColor shownFore(const Cell &c, bool fixed) const {
+        const QColor back = shownBack(c, fixed);
+        if (!back.isValid())
+            return c.fore;
+        const quint32 ground = back.rgb() & 0xFFFFFF;
+        if (c.fore.isValid() && GridColors::contrast(c.fore.rgb() & 0xFFFFFF, ground) >= 4.5)
+            return c.fore;
+        return rgb(GridColors::readableOn(ground, fixed ? colors.fixedText : colors.text));
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(cells.size()) - 1;
@@ -41,10 +77,14 @@ public:
             return c.text;
         case Qt::AccessibleTextRole:
             return c.accessibleText.isEmpty() ? c.text : c.accessibleText;
-        case Qt::BackgroundRole:
-            return c.back.isValid() ? c.back : (fixed ? fixedBack : QVariant());
-        case Qt::ForegroundRole:
-            return c.fore.isValid() ? QVariant(c.fore) : QVariant();
+        case Qt::BackgroundRole: {
+            const QColor back = shownBack(c, fixed);
+            return back.isValid() ? QVariant(back) : QVariant();
+        }
+        case Qt::ForegroundRole: {
+            const QColor fore = shownFore(c, fixed);
+            return fore.isValid() ? QVariant(fore) : QVariant();
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(c.alignment);
         default:
@@ -97,6 +137,15 @@ public:
         beginResetModel();
         endResetModel();
     }
+
+    void repaintAll() {
+        if (!redraw)
+            return;
+        if (rowCount() > 0 && colCount > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, colCount - 1));
+        if (colCount > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, colCount - 1);
+    }
 };
 
 FlexGrid::FlexGrid(QWidget *parent)
@@ -114,6 +163,29 @@ FlexGrid::FlexGrid(QWidget *parent)
     setFocusProxy(view_);
     connect(view_, &QTableView::clicked, this,
             [this](const QModelIndex &index) { Q_EMIT cellClicked(index.row() + 1, index.column()); });
+    connect(&ThemeColors::instance(), &ThemeColors::changed, this, &FlexGrid::followSkin);
+    followSkin();
+}
+
+void FlexGrid::followSkin() {
+    const GridColors colors = ThemeColors::instance().gridColors();
+    QPalette p = view_->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight, QColor(QRgb(colors.selection)));
+        p.setColor(group, QPalette::HighlightedText, QColor(QRgb(colors.selectionText)));
+    }
+    if (p != view_->palette())
+        view_->setPalette(p);
+    if (colors == model_->colors)
+        return;
+    model_->colors = colors;
+    model_->repaintAll();
+}
+
+void FlexGrid::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        followSkin();
 }
 
 int FlexGrid::rows() const {
@@ -229,14 +301,14 @@ int FlexGrid::col() const {
 
 void StyleGrid(FlexGrid *grid) {
     grid->setRedraw(false);
-    grid->setFixedBackColor(QColor(190, 218, 178));
+    grid->setFixedBackColor(QColor(QRgb(GridColors::HouseFixed)));
     for (int c = 0; c < grid->cols(); ++c) {
         grid->setCellForeColor(0, c, QColor(0, 0, 0));
         grid->setCellAlignment(0, c, Qt::AlignCenter);
     }
     grid->setScrollTrack(true);
     for (int r = FlexGrid::fixedRows(); r < grid->rows(); ++r) {
-        const QColor back = (r % 2 == 1) ? QColor(240, 248, 224) : QColor(224, 248, 224);
+        const QColor back = QColor(QRgb(r % 2 == 1 ? GridColors::HouseOddRow : GridColors::HouseEvenRow));
         for (int c = 0; c < grid->cols(); ++c)
             grid->setCellBackColor(r, c, back);
     }

@@ -56,11 +56,19 @@ public:
 Q_SIGNALS:
     void cellClicked(int row, int col);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The cells, header and selection take the colours of the current skin.
+    void followSkin();
+
     FlexGridModel *model_;
     QTableView *view_;
 };
 
 // The common look of the list grids: a green header, centred black header
 // texts, alternating pale green data rows, scrolling while the box is dragged.
+// A skin with a dark ground draws these in its own shades (GridColors); the
+// cells keep the colours written here.
 void StyleGrid(FlexGrid *grid);

@@ -14,7 +14,38 @@
 
 namespace {
 const QString songFace = QStringLiteral("AR PL UMing CN");
-}
+
+// Texts of Qt's file dialog that Qt's Chinese translation lacks (the
+// folder type, read by Qt 6 under another context than the translation
+// knows) or words oddly (the size column). Asked before Qt's translation.
+class QtTextFixes : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override {
+        struct Fix {
+            const char *context;
+            const char *source;
+            const char16_t *text;
+        };
+        static const Fix fixes[] = {
+            {"QFileSystemModel", "Size", u"大小"},
+            {"QAbstractFileIconProvider", "Folder", u"文件夹"},
+            {"QAbstractFileIconProvider", "File Folder", u"文件夹"},
+            {"QAbstractFileIconProvider", "Drive", u"驱动器"},
+            {"QAbstractFileIconProvider", "File", u"文件"},
+            {"QAbstractFileIconProvider", "%1 File", u"%1 文件"},
+        };
+        if (!context || !sourceText)
+            return {};
+        for (const Fix &f : fixes) {
+            if (qstrcmp(context, f.context) == 0 && qstrcmp(sourceText, f.source) == 0)
+                return QString::fromUtf16(f.text);
+        }
+        return {};
+    }
+};
+} // namespace
 
 VorlaneApplication::VorlaneApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -56,6 +87,7 @@ void GuiSetup::installChinese(QApplication &app) {
         QApplication::installTranslator(qtTexts);
     else
         delete qtTexts;
+    QApplication::installTranslator(new QtTextFixes(&app));
     for (const QString &family : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
                                   QStringLiteral("新宋体")})
         QFont::insertSubstitution(family, songFace);

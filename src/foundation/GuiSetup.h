@@ -22,7 +22,8 @@ QString productVersion();
 // font aliases (宋体, SimSun and NSimSun are the Song face AR PL UMing CN).
 void prepareFontConfig(const QString &homeFontsConf);
 
-// Chinese texts for Qt's own buttons and dialogs, the font aliases inside Qt,
+// Chinese texts for Qt's own buttons and dialogs (Qt's translation
+// qtbase_zh_CN, with the few texts it lacks), the font aliases inside Qt,
 // and the default font. Safe to call more than once.
 void installChinese(QApplication &app);
 

@@ -9,8 +9,9 @@
 namespace MsgBox {
 
 enum class Icon { None, Information, Warning, Question, Critical };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+// YesNoCancel: a question whose third answer leaves everything as it is.
+enum class Buttons { Ok, YesNo, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
 
 struct Shown {
     QString text;
@@ -18,6 +19,19 @@ struct Shown {
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
 };
+
+// The answer of a box closed without a choice: Ok, No, or Cancel where offered.
+inline Answer unanswered(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::YesNoCancel:
+        break;
+    }
+    return Answer::Cancel;
+}
 
 // Shows a message and gives the answer.
 using Presenter = std::function<Answer(const Shown &)>;

@@ -1,8 +1,12 @@
 #include "foundation/MsgBox.h"
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QQueue>
+
+#include <memory>
 
 namespace {
 
@@ -34,6 +38,19 @@ QMessageBox::Icon toQt(MsgBox::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The box as the program shows it; Escape and the close box answer No, or
+// Cancel where Cancel is offered.
+std::unique_ptr<QMessageBox> makeBox(const MsgBox::Shown &m, QWidget *parent) {
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (m.buttons == MsgBox::Buttons::YesNo)
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    else if (m.buttons == MsgBox::Buttons::YesNoCancel)
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    auto box = std::make_unique<QMessageBox>(toQt(m.icon), m.title, m.text, buttons, parent);
+    box->setObjectName(QStringLiteral("MsgBox"));
+    return box;
+}
+
 } // namespace
 
 MsgBox::Answer MsgBox::show(QWidget *parent, const QString &text, const QString &title, Icon icon,
@@ -46,15 +63,19 @@ MsgBox::Answer MsgBox::show(QWidget *parent, const QString &text, const QString 
             return r.responder(box);
         if (!r.answers.isEmpty())
             return r.answers.dequeue();
-        return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+        return unanswered(buttons);
     }
-    QMessageBox box(toQt(icon), title, text,
-                    buttons == Buttons::Ok ? QMessageBox::Ok : (QMessageBox::Yes | QMessageBox::No), parent);
-    box.setObjectName(QStringLiteral("MsgBox"));
-    const int answer = box.exec();
-    if (buttons == Buttons::Ok)
+    const std::unique_ptr<QMessageBox> box = makeBox({text, title, icon, buttons}, parent);
+    const int answer = box->exec();
+    switch (buttons) {
+    case Buttons::Ok:
         return Answer::Ok;
-    return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    case Buttons::YesNo:
+        return answer == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    case Buttons::YesNoCancel:
+        break;
+    }
+    return answer == QMessageBox::Yes ? Answer::Yes : answer == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
 MsgBox::Presenter MsgBox::presenterFor(QWidget *parent) {
@@ -83,6 +104,15 @@ void MsgBox::Test::setResponder(std::function<Answer(const Shown &)> responder) 
 
 QList<MsgBox::Shown> MsgBox::Test::shown() {
     return recorder().shown;
+}
+
+QImage MsgBox::Test::picture(const Shown &message) {
+    const std::unique_ptr<QMessageBox> box = makeBox(message, nullptr);
+    box->show();
+    QCoreApplication::processEvents();
+    const QImage image = box->grab().toImage();
+    box->close();
+    return image;
 }
 
 QList<MsgBox::Shown> MsgBox::Test::takeShown() {

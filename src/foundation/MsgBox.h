@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QImage;
 class QWidget;
 
 // Every message box of the program goes through here, so that tests can read
@@ -32,8 +33,8 @@ inline bool question(QWidget *parent, const QString &text, const QString &title)
 }
 
 // Test control. While recording, no box is displayed: each one is recorded
-// and answered by the responder, else by the next queued answer, else with
-// Ok for an OK box and No for a question.
+// and answered by the responder, else by the next queued answer, else as
+// closed without a choice (unanswered).
 namespace Test {
 void startRecording();
 void stopRecording();
@@ -41,6 +42,8 @@ void queueAnswer(Answer answer);
 void setResponder(std::function<Answer(const Shown &)> responder);
 QList<Shown> shown();
 QList<Shown> takeShown();
+// The box of a message as the program shows it, drawn for a picture.
+QImage picture(const Shown &message);
 } // namespace Test
 
 } // namespace MsgBox

@@ -50,6 +50,14 @@ QString wordsOf(const char *message) {
     return QString::fromUtf8(message).simplified();
 }
 
+// How the server's or libpq's words (mostly English) follow the Chinese text.
+const QString serverWordsLead = QStringLiteral("\n服务器的答复：");
+
+// The Chinese text first, then, on a line of their own, the server's words.
+QString withServerWords(const QString &text, const QString &words) {
+    return words.isEmpty() ? text : text + serverWordsLead + words;
+}
+
 // A value as the server reads it from text: parameters and COPY rows.
 QByteArray textOf(const QVariant &v) {
     switch (v.typeId()) {
@@ -233,9 +241,7 @@ DbError explainServerError(const PGresult *res, const QString &sql) {
     } else {
         text = QStringLiteral("数据库操作出错。");
     }
-    if (!words.isEmpty())
-        text += QStringLiteral("（") + words + QStringLiteral("）");
-    return DbError(kind, number, text, extended, state);
+    return DbError(kind, number, withServerWords(text, words), extended, state);
 }
 
 bool sameNames(const StoreColumns &columns, const PGresult *res) {
@@ -509,12 +515,14 @@ public:
         try {
             res = exchange(items, &failedAt);
         } catch (const DbError &e) {
-            if (e.isConnectionLost() && failedAt + 1 == items.size())
+            if (e.isConnectionLost() && failedAt + 1 == items.size()) {
+                const qsizetype words = e.description().indexOf(serverWordsLead);
                 throw DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr,
                               QStringLiteral(
                                   "与数据库服务器的连接在保存的最后一步断开了，无法确定这次保存是否已经完成。"
                                   "请在重新连接后查看数据。") +
-                                  e.description().mid(e.description().indexOf(QStringLiteral("（"))));
+                                  (words < 0 ? QString() : e.description().mid(words)));
+            }
             throw;
         }
         // A transaction that had failed ends in a rollback, which the server reports as done.
@@ -539,30 +547,39 @@ public:
         begunOnServer_ = false;
     }
 
-    // The database keeps its functions: one it lacks is created once, under
-    // the setup lock so that two PCs never create it at the same moment.
+    // The database keeps its functions: one it lacks, or one whose body is
+    // not the program's (an older definition), is created (or replaced)
+    // under the setup lock, so that two PCs never do it at the same moment.
     void addFunction(const Connection::Function &f) override {
         if (f.serverDefinition.isEmpty())
             return;
-        const QString present =
-            QStringLiteral("select p.proname from pg_proc p join pg_namespace n on n.oid = "
+        const QString stored =
+            QStringLiteral("select p.prosrc from pg_proc p join pg_namespace n on n.oid = "
                            "p.pronamespace where n.nspname = current_schema() and p.proname = ?");
         const QVariantList name{QString::fromUtf8(f.name).toLower()};
-        auto lacking = [&] {
+        // The body between the dollar quotes, as the database keeps it.
+        const qsizetype open = f.serverDefinition.indexOf(QLatin1String("$$"));
+        const qsizetype close = f.serverDefinition.lastIndexOf(QLatin1String("$$"));
+        const QString body =
+            open >= 0 && close > open ? f.serverDefinition.mid(open + 2, close - open - 2) : QString();
+        auto outdated = [&] {
             std::shared_ptr<PgPrepared> used;
-            PGresult *res = exec(present, name, &used);
+            PGresult *res = exec(stored, name, &used);
+            bool current = false;
+            for (int row = 0; row < PQntuples(res) && !current; ++row)
+                current = !body.isEmpty() && QString::fromUtf8(PQgetvalue(res, row, 0)) == body;
             const bool none = PQntuples(res) == 0;
             PQclear(res);
-            return none;
+            return none || (!body.isEmpty() && !current);
         };
-        if (!lacking())
+        if (!outdated())
             return;
         const bool own = !inTransaction_;
         if (own)
             begin();
         try {
             lock(Lock::Setup, QString());
-            if (lacking())
+            if (outdated())
                 execute(f.serverDefinition, {});
             if (own)
                 commit();
@@ -643,8 +660,7 @@ private:
         }
         if (again)
             lead = QStringLiteral("与数据库服务器的连接断开后，无法重新连接。") + lead;
-        return DbError(DbError::Kind::Other, SqliteCode::CantOpen,
-                       words.isEmpty() ? lead : lead + QStringLiteral("（") + words + QStringLiteral("）"));
+        return DbError(DbError::Kind::Other, SqliteCode::CantOpen, withServerWords(lead, words));
     }
 
     DbError connectionLost(const PGresult *res) const {
@@ -657,8 +673,7 @@ private:
                                  "没有保存任何改动。下一次操作时程序会重新连接。")
                 : QStringLiteral("与数据库服务器的连接断开了（服务器可能重新启动过），这次操作没有完成。"
                                  "下一次操作时程序会重新连接。");
-        return DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr,
-                       words.isEmpty() ? lead : lead + QStringLiteral("（") + words + QStringLiteral("）"));
+        return DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr, withServerWords(lead, words));
     }
 
     // The error of a failed statement; the result is freed.

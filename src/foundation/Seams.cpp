@@ -3,10 +3,15 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QQueue>
+#include <QTreeView>
 
 #include <optional>
 
@@ -16,6 +21,7 @@ struct FileDialogRecorder {
     bool active = false;
     QQueue<QString> files;
     QStringList captions;
+    QList<bool> confirmations;
 };
 
 FileDialogRecorder &fileDialogs() {
@@ -29,6 +35,8 @@ struct PrinterRedirect {
     bool recording = false;
     QQueue<std::function<bool(QPrinter &)>> setups;
     int setupCount = 0;
+    QQueue<std::function<bool(QPrinter &)>> prints;
+    int printCount = 0;
     std::optional<QStringList> names;
     QStringList acquired;
 };
@@ -61,27 +69,68 @@ ShellRecorder &shell() {
 } // namespace
 
 namespace {
+
+// The file dialog's list with its sizes and dates written the Chinese way
+// (the file model writes them in the system's locale, English on most
+// computers).
+class ChineseSizesAndDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role == Qt::DisplayRole && files && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (!files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // While recording, the queued file stands for the dialog's answer.
-template <typename Dialog>
-QString askForFile(Dialog dialog, QWidget *parent, const QString &caption, const QString &dir,
-                   const QString &filter) {
+QString askForFile(QFileDialog::AcceptMode mode, QWidget *parent, const QString &caption, const QString &dir,
+                   const QString &filter, QFileDialog::Options options = {}) {
     FileDialogRecorder &r = fileDialogs();
     if (r.active) {
         r.captions << caption;
+        r.confirmations << !options.testFlag(QFileDialog::DontConfirmOverwrite);
         return r.files.isEmpty() ? QString() : r.files.dequeue();
     }
-    return dialog(parent, caption, dir, filter, nullptr, QFileDialog::Options());
+    // Qt's own dialog, the same on every desktop, in Chinese.
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setObjectName(QStringLiteral("cdl"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOptions(dialog.options() | options);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setProxyModel(new ChineseSizesAndDates(&dialog));
+    // Room for a size, a file type and a date and time without cutting them.
+    if (auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(list->font());
+        const int pad = metrics.horizontalAdvance(QLatin1Char('0')) * 3;
+        list->header()->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("1023.9 KB")) + pad);
+        list->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("纯文本文档")) + pad);
+        list->header()->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + pad);
+        dialog.resize(dialog.sizeHint().expandedTo(QSize(list->header()->length() + 360, 420)));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 } // namespace
 
 QString FileDialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
                                      const QString &filter) {
-    return askForFile(&QFileDialog::getOpenFileName, parent, caption, dir, filter);
+    return askForFile(QFileDialog::AcceptOpen, parent, caption, dir, filter);
 }
 
 QString FileDialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                     const QString &filter) {
-    return askForFile(&QFileDialog::getSaveFileName, parent, caption, dir, filter);
+                                     const QString &filter, bool confirmOverwrite) {
+    return askForFile(QFileDialog::AcceptSave, parent, caption, dir, filter,
+                      confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 void FileDialogs::Test::startRecording() {
@@ -96,6 +145,9 @@ void FileDialogs::Test::queueFile(const QString &file) {
 }
 QStringList FileDialogs::Test::captions() {
     return fileDialogs().captions;
+}
+QList<bool> FileDialogs::Test::overwriteConfirmations() {
+    return fileDialogs().confirmations;
 }
 
 std::unique_ptr<QPrinter> PrinterSeam::acquire(QString *error) {
@@ -150,11 +202,34 @@ bool PrinterSeam::setup(QWidget *parent, QPrinter *printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+bool PrinterSeam::print(QWidget *parent, QPrinter *printer, int lastPage) {
+    printer->setPrintRange(QPrinter::AllPages);
+    printer->setFromTo(0, 0);
+    printer->setCopyCount(1);
+    PrinterRedirect &r = printerRedirect();
+    if (r.recording) {
+        ++r.printCount;
+        return r.prints.isEmpty() ? false : r.prints.dequeue()(*printer);
+    }
+    QPrintDialog dialog(printer, parent);
+    dialog.setObjectName(QStringLiteral("dlgPrint"));
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setMinMax(1, qMax(1, lastPage));
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void PrinterSeam::Test::startRecording() {
     PrinterRedirect &r = printerRedirect();
     r.recording = true;
     r.setups.clear();
     r.setupCount = 0;
+    r.prints.clear();
+    r.printCount = 0;
     r.names.reset();
 }
 void PrinterSeam::Test::stopRecording() {
@@ -162,7 +237,15 @@ void PrinterSeam::Test::stopRecording() {
     r.recording = false;
     r.setups.clear();
     r.setupCount = 0;
+    r.prints.clear();
+    r.printCount = 0;
     r.names.reset();
+}
+void PrinterSeam::Test::queuePrint(std::function<bool(QPrinter &)> choice) {
+    printerRedirect().prints.enqueue(std::move(choice));
+}
+int PrinterSeam::Test::printCount() {
+    return printerRedirect().printCount;
 }
 void PrinterSeam::Test::queueSetup(std::function<bool(QPrinter &)> choice) {
     printerRedirect().setups.enqueue(std::move(choice));

@@ -16,12 +16,17 @@ namespace FileDialogs {
 // The chosen file, or empty text when the dialog was closed without one.
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 // The file to write, or empty text when the dialog was closed without one.
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// Without confirmOverwrite the dialog does not ask about an existing file:
+// the caller asks about the file it will really write.
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                        bool confirmOverwrite = true);
 namespace Test {
 void startRecording();
 void stopRecording();
 void queueFile(const QString &file); // empty text: closed without a file (open and save alike)
 QStringList captions();
+// For each save dialog asked for: whether it would have asked about an existing file itself.
+QList<bool> overwriteConfirmations();
 } // namespace Test
 } // namespace FileDialogs
 
@@ -39,6 +44,11 @@ QStringList printerNames();
 // The printer dialog: a person chooses the printer and its paper for the
 // printer given. True when accepted.
 bool setup(QWidget *parent, QPrinter *printer);
+// The print dialog of a document of lastPage pages: a person chooses the
+// printer, all pages, the page shown or a range of pages, and the number of
+// copies, for the printer given; it opens with all pages and one copy. True
+// when accepted (the printer then holds the choices); false prints nothing.
+bool print(QWidget *parent, QPrinter *printer, int lastPage);
 namespace Test {
 // Every page goes to this PDF file, A4, its drawing area the whole page;
 // empty text ends the redirection.
@@ -50,6 +60,10 @@ void startRecording();
 void stopRecording();
 void queueSetup(std::function<bool(QPrinter &)> choice);
 int setupCount(); // printer dialogs opened while recording
+// The same for the print dialog: the next queued choice is made (returning
+// true prints), else it is cancelled.
+void queuePrint(std::function<bool(QPrinter &)> choice);
+int printCount(); // print dialogs opened while recording
 // While set, these are the printers installed on this computer.
 void setPrinterNames(const QStringList &names);
 // The printers asked for while redirected, by name ("" the default printer).

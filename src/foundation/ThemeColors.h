@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/GridColors.h"
+
 #include <QColor>
 #include <QMap>
 #include <QObject>
@@ -48,6 +50,11 @@ public:
     void setSkinColors(const std::optional<Tint> &automatic, const QColor &frame);
     QColor frameColor() const { return frame_; }
 
+    // The colours of the list grids: the skin's (set by the skin engine while
+    // it paints colours), else derived from the application's palette.
+    void setSkinGridColors(const std::optional<GridColors> &grid);
+    GridColors gridColors() const;
+
     // A readable text colour on the background: the preferred one, or, when
     // it is too close to the background, that colour darkened or lightened
     // until it reads (contrast 4.5), at most to black or white.
@@ -68,5 +75,6 @@ private:
     int commandBarsTheme_ = Automatic;
     int taskPanelsTheme_ = Automatic;
     std::optional<Tint> skinTint_;
+    std::optional<GridColors> skinGrid_;
     QColor frame_;
 };

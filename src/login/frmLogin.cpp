@@ -68,6 +68,7 @@ frmLogin::frmLogin(QWidget *parent)
     Combo1 = place(new QComboBox(this), QStringLiteral("Combo1"), 3000, 1440, 2415, 360);
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
+    FixedDialog::keepTypedText(Combo1);
     FixedDialog::nameByLabel(Combo1, lbl[0]);
 
     lbl[1] = FixedDialog::addLabel(this, QStringLiteral("lbl(1)"), QStringLiteral("密    码"),

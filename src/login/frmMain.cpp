@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSvgRenderer>
 
@@ -261,6 +262,19 @@ void frmMain::fillWindowList() {
 }
 
 void frmMain::closeEvent(QCloseEvent *event) {
+    // Each working window in turn, shown in front while it asks about its
+    // typed work; one that stays open (取消, or its save failed) keeps the
+    // program running.
+    for (QMdiSubWindow *sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        const QPointer<QMdiSubWindow> asked(sub);
+        if (sub->isMinimized())
+            sub->showNormal();
+        mdi_->setActiveSubWindow(sub);
+        if (!sub->close() && asked) {
+            event->ignore();
+            return;
+        }
+    }
     if (!isMinimized()) {
         const QRect placed = isMaximized() ? geometry() : QRect(pos(), size());
         MainLogic::SavePlacement({Twips::fromPx(placed.x()), Twips::fromPx(placed.y()),

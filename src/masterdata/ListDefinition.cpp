@@ -20,6 +20,10 @@ bool ListDefinition::keepsDepartments() const {
     return table == QLatin1String("DeptInfo");
 }
 
+bool ListDefinition::keepsAdministrators() const {
+    return table == QLatin1String("UserInfo");
+}
+
 const ListDefinition &ListDefinition::Users() {
     static const ListDefinition definition{
         QStringLiteral("用户设置"),

@@ -62,6 +62,8 @@ struct ListDefinition {
     int departmentField() const;
     // True for the department list: its saves and deletes change the department lists.
     bool keepsDepartments() const;
+    // True for the user list: a delete must leave someone who can manage users and rights.
+    bool keepsAdministrators() const;
 
     static const ListDefinition &Users();
     static const ListDefinition &Departments();

@@ -56,7 +56,7 @@ MsgBox::Answer ListForm::say(const QString &text, MsgBox::Icon icon, MsgBox::But
     // The window shows the state the message speaks of.
     Q_EMIT changed();
     if (!presenter_)
-        return buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
+        return MsgBox::unanswered(buttons);
     return presenter_({text, title.isEmpty() ? definition_.caption : title, icon, buttons});
 }
 
@@ -69,6 +69,13 @@ bool ListForm::allowed(const QString &rightColumn, const QString &refusal) {
         warn(e.description());
     }
     return false;
+}
+
+bool ListForm::setText(int field, const QString &text) {
+    if (readOnly_.at(field))
+        return fields_.at(field) == text;
+    fields_[field] = text;
+    return true;
 }
 
 void ListForm::Load() {
@@ -95,6 +102,7 @@ void ListForm::Load() {
 void ListForm::ClearFields() {
     for (QString &f : fields_)
         f = QString(QLatin1String(""));
+    shownId_.clear();
     Q_EMIT changed();
 }
 
@@ -202,7 +210,8 @@ int ListForm::RunSearch(const QString &column, const QString &from, const QStrin
 }
 
 QString ListForm::writeRecord() {
-    const QString id = textValue(fields_[0]);
+    // A correction goes to the record that was shown, by the id it was read with.
+    const QString id = textValue(editing_ ? shownId_ : fields_[0]);
     QStringList columns;
     QVariantList values;
     for (int i = 1; i < definition_.fields.size(); ++i) {
@@ -282,7 +291,7 @@ void ListForm::departmentsChanged() {
 }
 
 void ListForm::Save() {
-    const QString id = fields_[0];
+    const QString id = editing_ ? shownId_ : fields_[0];
     if (id.trimmed().isEmpty()) {
         warn(definition_.messages.emptyId);
         return;
@@ -306,6 +315,7 @@ void ListForm::Save() {
         }
     }
     if (editing_) {
+        fields_[0] = shownId_; // the record being corrected
         const QString result = SaveRecord();
         if (result != QLatin1String("1")) {
             warn(QStringLiteral("数据保存出错。"));
@@ -331,11 +341,28 @@ void ListForm::Delete() {
     if (!allowed(QStringLiteral("FunDel"), noRight))
         return;
     const QString id = fields_[0];
+    const bool guarded = definition_.keepsAdministrators();
+    auto refuse = [&](AdminGuard::Verdict why) {
+        Q_EMIT changed();
+        Q_EMIT deleteRefused(why, id);
+    };
+    // The logged-in user is refused before the question.
+    if (const auto verdict = guarded ? AdminGuard::MayDelete(id) : AdminGuard::Verdict::Allowed;
+        verdict != AdminGuard::Verdict::Allowed) {
+        refuse(verdict);
+        return;
+    }
     if (say(definition_.messages.deleteQuestion.with(id), MsgBox::Icon::Warning, MsgBox::Buttons::YesNo) !=
         MsgBox::Answer::Yes)
         return;
     try {
-        DeleteRecord(id);
+        if (!guarded) {
+            DeleteRecord(id);
+        } else if (const auto verdict = AdminGuard::Write(DataConn, [&] { DeleteRecord(id); });
+                   verdict != AdminGuard::Verdict::Allowed) {
+            refuse(verdict);
+            return;
+        }
     } catch (const DbError &e) {
         warn(e.description());
         return;
@@ -373,6 +400,7 @@ void ListForm::RowClick(int row) {
     const QStringList &cells = rows_.at(row - 1);
     for (int i = 0; i < fields_.size(); ++i)
         fields_[i] = textValue(cells.value(i + 1));
+    shownId_ = fields_[0];
     ToolbarBrowse();
 }
 
@@ -413,6 +441,23 @@ void ListForm::GiveUp() {
         adding_ = false;
     }
     Q_EMIT changed();
+}
+
+bool ListForm::QueryClose() {
+    if (!adding_ && !editing_)
+        return true;
+    switch (say(QStringLiteral("是否保存修改？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNoCancel)) {
+    case MsgBox::Answer::Yes:
+        Save();
+        return !adding_ && !editing_; // a failed save keeps the window and what was typed
+    case MsgBox::Answer::No:
+        // Dropped: a second close of the closing window asks nothing.
+        adding_ = false;
+        editing_ = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ListForm::ToolbarClick(const QString &key) {

@@ -3,6 +3,7 @@
 #include "foundation/DataStore.h"
 #include "foundation/MessageTypes.h"
 #include "masterdata/ListDefinition.h"
+#include "rights/AdminGuard.h"
 
 #include <QList>
 #include <QMap>
@@ -31,13 +32,18 @@ public:
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     QString text(int field) const { return fields_.at(field); }
     // What the user typed; the window already shows it, so nothing is announced.
-    void setText(int field, const QString &text) { fields_[field] = text; }
+    // A locked field refuses every change, however it came: false, and the
+    // window shows the field's text again.
+    bool setText(int field, const QString &text);
     bool isReadOnly(int field) const { return readOnly_.at(field); }
     // UnlockFields enables what depends on editable fields (the set-password button), LockFields disables it.
     bool fieldsUnlocked() const { return unlocked_; }
     bool isEnabled(const QString &key) const { return enabled_.value(key, false); }
     bool adding() const { return adding_; }
     bool editing() const { return editing_; }
+    // The id the shown record was read with: a correction is written to
+    // that record, whatever txt(0) holds. Empty when no record is shown.
+    QString shownId() const { return shownId_; }
 
     // The entries of cmb(0): each department as its id, a blank and its name.
     const QStringList &comboItems() const { return comboItems_; }
@@ -93,6 +99,11 @@ public:
     void Save();
     void GiveUp();
     void Delete();
+    // Before the window closes (离开, its close box, the main window
+    // closing): while adding or editing, asks whether to save what was
+    // typed. True when the window may close: nothing was pending, the work
+    // was saved, or the user chose to drop it; false for 取消 or a failed save.
+    bool QueryClose();
 
 Q_SIGNALS:
     // The fields, locks or toolbar changed.
@@ -110,6 +121,9 @@ Q_SIGNALS:
     void searchRequested();
     void reportRequested(const QString &reportId);
     void closeRequested();
+    // The delete of the user with that id was refused (the logged-in user, or
+    // the last who can manage users and rights); nothing was deleted.
+    void deleteRefused(AdminGuard::Verdict why, const QString &id);
 
 private:
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
@@ -133,6 +147,7 @@ private:
     bool adding_ = false;
     bool editing_ = false;
     bool loaded_ = false;
+    QString shownId_;
     QMap<QString, bool> enabled_;
     QStringList comboItems_;
     RecordSet list_;

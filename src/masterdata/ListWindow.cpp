@@ -12,6 +12,7 @@
 #include "reports/ReportViewer.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -101,6 +102,13 @@ ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layou
     connect(form_, &ListForm::reportRequested, this,
             [](const QString &reportId) { ReportViewer::ShowReport(reportId); });
     connect(form_, &ListForm::closeRequested, this, &ListWindow::closeWindow);
+    connect(form_, &ListForm::deleteRefused, this, [this](AdminGuard::Verdict why, const QString &id) {
+        const QString text =
+            why == AdminGuard::Verdict::LoggedInUser
+                ? QStringLiteral("用户 %1 是当前登录的用户，不能删除。").arg(id)
+                : QStringLiteral("删除后将没有用户能打开用户设置和权限设置，用户 %1 没有删除。").arg(id);
+        MsgBox::warning(this, text, form_->definition().caption);
+    });
     connect(grdMain, &FlexGrid::cellClicked, this, [this](int row, int) { form_->RowClick(row); });
     // Enter on a row chosen with the keys does what a click does.
     connect(grdMain->view(), &QAbstractItemView::activated, this,
@@ -146,13 +154,23 @@ void ListWindow::buildFields(const ListLayout &layout) {
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             combo->setMaxVisibleItems(20);
-            connect(combo, &QComboBox::editTextChanged, this,
-                    [this, i](const QString &text) { form_->setText(i, text); });
+            FixedDialog::keepTypedText(combo);
+            connect(combo, &QComboBox::editTextChanged, this, [this, i, combo](const QString &text) {
+                // A locked field keeps its text, however the change came.
+                if (!form_->setText(i, text)) {
+                    const QSignalBlocker quiet(combo);
+                    combo->setEditText(form_->text(i));
+                }
+            });
             box = combo;
         } else {
             auto *edit = new QLineEdit(fraTop);
-            connect(edit, &QLineEdit::textChanged, this,
-                    [this, i](const QString &text) { form_->setText(i, text); });
+            connect(edit, &QLineEdit::textChanged, this, [this, i, edit](const QString &text) {
+                if (!form_->setText(i, text)) {
+                    const QSignalBlocker quiet(edit);
+                    edit->setText(form_->text(i));
+                }
+            });
             box = edit;
         }
         box->setObjectName(control);
@@ -249,6 +267,15 @@ void ListWindow::openSearch() {
 
 void ListWindow::closeWindow() {
     WorkingWindow::close(this);
+}
+
+void ListWindow::closeEvent(QCloseEvent *event) {
+    // Typed work is saved or dropped as the user answers, or the window stays.
+    if (!form_->QueryClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ListWindow::showEvent(QShowEvent *event) {

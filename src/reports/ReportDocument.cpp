@@ -191,7 +191,14 @@ void ReportDocument::layOut() {
         y += h;
     }
     if (t_.rowCount) {
-        if (y + rowHeight(1) > bodyBottom_ && page.count > 0) {
+        if (y + rowHeight(1) > bodyBottom_ && page.count > 1) {
+            // The count never stands alone on a page: the last row goes along.
+            // (It fits there: it shared a page with other rows.)
+            --page.count;
+            pages_ << page;
+            page = Page{rows - 1, 1, false};
+        } else if (y + rowHeight(1) > bodyBottom_ && page.count > 0) {
+            // The page's one row fills it alone: the count follows on the next.
             pages_ << page;
             page = Page{rows, 0, false};
         }
@@ -275,6 +282,14 @@ void ReportDocument::paintPage(QPainter &painter, int pageIndex, double dotsPerM
 }
 
 bool ReportDocument::print(QPagedPaintDevice &device, const QDateTime &printedAt, QString *reason) const {
+    QList<int> all;
+    for (int p = 0; p < pageCount(); ++p)
+        all << p;
+    return print(device, all, printedAt, reason);
+}
+
+bool ReportDocument::print(QPagedPaintDevice &device, const QList<int> &pages, const QDateTime &printedAt,
+                           QString *reason) const {
     const QPageLayout layout = pageLayout();
     if (!device.setPageSize(layout.pageSize())) {
         *reason = QStringLiteral("打印机不支持这种纸张（%1）。").arg(layout.pageSize().name());
@@ -291,13 +306,13 @@ bool ReportDocument::print(QPagedPaintDevice &device, const QDateTime &printedAt
     }
     // The device's origin is the corner of the paper.
     const double dotsPerMm = device.logicalDpiX() / 25.4;
-    for (int p = 0; p < pageCount(); ++p) {
-        if (p > 0 && !device.newPage()) {
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !device.newPage()) {
             painter.end();
-            *reason = QStringLiteral("打印第 %1 页时出错。").arg(p + 1);
+            *reason = QStringLiteral("打印第 %1 页时出错。").arg(pages.at(i) + 1);
             return false;
         }
-        paintPage(painter, p, dotsPerMm, printedAt);
+        paintPage(painter, pages.at(i), dotsPerMm, printedAt);
     }
     if (!painter.end()) {
         *reason = QStringLiteral("打印机报告了错误，报表可能没有完整打印出来。");

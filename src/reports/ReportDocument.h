@@ -17,7 +17,8 @@ class QPagedPaintDevice;
 // A report laid out into pages: the template's title and column captions on
 // every page, the rows below them (long texts wrapped inside their column, a
 // row never split over two pages), "第 N 页 共 M 页" and the print time at
-// the foot, and optionally the row count after the last row. The same pages
+// the foot, and optionally the row count after the last row (which takes the
+// last row along to a new page rather than stand there alone). The same pages
 // are painted on the screen, a printer and a PDF file.
 class ReportDocument {
 public:
@@ -45,6 +46,10 @@ public:
     // PDF), each on its own sheet of this document's paper. False with the
     // reason when it failed.
     bool print(QPagedPaintDevice &device, const QDateTime &printedAt, QString *reason) const;
+    // The given pages (0-based, in this order, a page as often as it is
+    // named), each on its own sheet, numbered as in the whole document.
+    bool print(QPagedPaintDevice &device, const QList<int> &pages, const QDateTime &printedAt,
+               QString *reason) const;
 
 private:
     struct Page {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString lfcr = QStringLiteral("\n\r");
+const QString newLine = QStringLiteral("\n");
 
 QString tip() {
     return QStringLiteral("提示");
@@ -61,8 +61,14 @@ MsgBox::Answer ReportForm::say(const QString &text, const QString &title, MsgBox
     return presenter_({text, title, icon, buttons});
 }
 
+QString ReportForm::messageTitle() const {
+    return caption_.isEmpty() ? modSys::AppTitle() : caption_;
+}
+
 void ReportForm::lookupFailed(const QString &id, const QString &description) {
-    say(statementText(lookupStatement(id)) + lfcr + description, tip(), MsgBox::Icon::Information);
+    say(QStringLiteral("无法读取报表“%1”的设置：").arg(id) + description + newLine +
+            QStringLiteral("查询语句：") + statementText(lookupStatement(id)),
+        messageTitle(), MsgBox::Icon::Warning);
 }
 
 void ReportForm::Load() {
@@ -83,7 +89,7 @@ bool ReportForm::LoadReport(const QString &file) {
     else
         opened = engine_->Open(file, &reason);
     if (!opened) {
-        say(QStringLiteral("打开文件：") + file + lfcr + reason, tip(), MsgBox::Icon::Information);
+        say(QStringLiteral("打开文件：") + file + newLine + reason, messageTitle(), MsgBox::Icon::Warning);
         return false;
     }
     Q_EMIT changed();
@@ -128,7 +134,8 @@ bool ReportForm::storeTemplate(const QString &id, int chk, const QString &path) 
             QStringLiteral("update REPORTINFO set r_chk = ?, r_path = ? where R_NO = ?"), {chk, path, id});
         return changed > 0;
     } catch (const DbError &e) {
-        say(QStringLiteral("报表格式设置没有保存：") + lfcr + e.description(), tip(), MsgBox::Icon::Warning);
+        say(QStringLiteral("报表格式设置没有保存：") + newLine + e.description(), messageTitle(),
+            MsgBox::Icon::Warning);
         return false;
     }
 }
@@ -168,8 +175,8 @@ void ReportForm::DefaultFormat() {
 void ReportForm::Closing() {
     if (CurrentFile == ReportName)
         return;
-    const QString question = lfcr + QStringLiteral("需要将报表") + lfcr + CurrentFile + lfcr +
-                             QStringLiteral("存为下次启动报表格式?") + lfcr +
+    const QString question = QStringLiteral("需要将报表") + newLine + CurrentFile + newLine +
+                             QStringLiteral("存为下次启动报表格式?") + newLine +
                              QStringLiteral("需要选择是,反之则选择否.");
     if (say(question, tip(), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
         return;

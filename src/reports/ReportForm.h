@@ -74,6 +74,8 @@ Q_SIGNALS:
 private:
     MsgBox::Answer say(const QString &text, const QString &title, MsgBox::Icon icon,
                        MsgBox::Buttons buttons = MsgBox::Buttons::Ok);
+    // The title of the window's failure messages: its caption, else the program's title.
+    QString messageTitle() const;
     void lookupFailed(const QString &id, const QString &description);
     bool storeTemplate(const QString &id, int chk, const QString &path);
 

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 namespace {
 
 struct Table {
@@ -74,8 +76,14 @@ QString ReportStore::filePath() {
 void ReportStore::Open() {
     Connection &conn = modSys::ReportConn;
     const QString file = filePath();
-    if (conn.isOpen() && conn.fileName() == file)
-        return;
+    if (conn.isOpen() && conn.fileName() == file) {
+        if (QFileInfo::exists(file))
+            return;
+        // The file was taken away while the program ran: the connection
+        // still holds the removed file, where nothing can be written; the
+        // store is made again.
+        conn.close();
+    }
     try {
         if (!QFileInfo::exists(file))
             StoreSchema::createStoreWith(file, createTables);
@@ -101,22 +109,34 @@ void ReportStore::CopyRows(const QString &table, const QStringList &columns, con
         if (!t->columns.contains(c))
             throw DbError(0, QStringLiteral("报表数据表 %1 中没有字段 %2。").arg(table, c));
     }
-    Open();
-    const Connection &conn = modSys::ReportConn;
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
     const QString insert =
         QStringLiteral("insert into %1 (%2) values (%3)")
             .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    Transaction transaction(conn);
-    conn.execute(QStringLiteral("delete from %1").arg(table));
-    QVariantList values;
-    for (const QStringList &row : rows) {
-        values.clear();
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            values << textValue(i < row.size() ? row.at(i) : QString());
-        conn.execute(insert, values);
+    auto write = [&] {
+        Open();
+        const Connection &conn = modSys::ReportConn;
+        Transaction transaction(conn);
+        conn.execute(QStringLiteral("delete from %1").arg(table));
+        QVariantList values;
+        for (const QStringList &row : rows) {
+            values.clear();
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                values << textValue(i < row.size() ? row.at(i) : QString());
+            conn.execute(insert, values);
+        }
+        transaction.commit();
+    };
+    try {
+        write();
+    } catch (const DbError &e) {
+        // The file was moved away and another put in its place while the
+        // store was open: the connection is made again on the file there now.
+        if (e.extendedNumber() != SQLITE_READONLY_DBMOVED)
+            throw;
+        modSys::ReportConn.close();
+        write();
     }
-    transaction.commit();
 }

@@ -22,7 +22,8 @@ QString filePath();
 
 // Opens ReportConn on the report store unless it is open already, creating
 // the store with its tables when the file is missing (and a table that is
-// missing from an existing store). An existing file is never replaced.
+// missing from an existing store); a store whose file was removed while it
+// was open is made again. An existing file is never replaced.
 // Throws DbError with a Chinese description.
 void Open();
 

@@ -11,6 +11,7 @@
 #include "reports/ReportStore.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -280,28 +281,79 @@ bool ReportView::toolbarVisible() const {
     return !toolbar_->isHidden();
 }
 
+QString ReportView::messageTitle() const {
+    const QString caption = window()->windowTitle();
+    return caption.isEmpty() ? modSys::AppTitle() : caption;
+}
+
 void ReportView::warn(const QString &text) {
-    MsgBox::warning(this, text, window()->windowTitle());
+    MsgBox::warning(this, text, messageTitle());
 }
 
 void ReportView::printerSetup() {
-    if (!printer_) {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (doc_)
-            printer_->setPageLayout(doc_->pageLayout());
+    // The dialog works on a printer of its own: only an accepted choice
+    // becomes the viewer's printer; a cancel leaves everything as it was.
+    auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (printer_) {
+        if (printer_->outputFormat() == QPrinter::PdfFormat) {
+            chosen->setOutputFormat(QPrinter::PdfFormat);
+            chosen->setOutputFileName(printer_->outputFileName());
+        } else {
+            chosen->setPrinterName(printer_->printerName());
+        }
+        chosen->setPageLayout(printer_->pageLayout());
+    } else if (doc_) {
+        chosen->setPageLayout(doc_->pageLayout());
     }
-    if (!PrinterSeam::setup(this, printer_.get()))
+    if (!PrinterSeam::setup(this, chosen.get()))
         return;
     if (doc_) {
         QString reason;
-        if (!doc_->setPaper(printer_->pageLayout().fullRect(QPageLayout::Millimeter).size(), &reason)) {
+        if (!doc_->setPaper(chosen->pageLayout().fullRect(QPageLayout::Millimeter).size(), &reason)) {
             warn(QStringLiteral("所选的纸张放不下这张报表：") + reason);
             return;
         }
         page_ = qMin(page_, doc_->pageCount() - 1);
     }
+    printer_ = std::move(chosen);
     refresh();
 }
+
+namespace {
+// The pages the print dialog chose (0-based), each copy in turn when the
+// printer does not make the copies itself.
+QList<int> chosenPages(const QPrinter &printer, int pageCount, int currentPage) {
+    QList<int> pages;
+    for (int p = 0; p < pageCount; ++p) {
+        switch (printer.printRange()) {
+        case QPrinter::PageRange:
+            if (printer.pageRanges().contains(p + 1))
+                pages << p;
+            break;
+        case QPrinter::CurrentPage:
+            if (p == currentPage)
+                pages << p;
+            break;
+        case QPrinter::AllPages:
+        case QPrinter::Selection:
+            pages << p;
+            break;
+        }
+    }
+    const int copies = printer.supportsMultipleCopies() ? 1 : qMax(1, printer.copyCount());
+    QList<int> sheets;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            sheets << pages;
+    } else {
+        for (int p : pages) {
+            for (int c = 0; c < copies; ++c)
+                sheets << p;
+        }
+    }
+    return sheets;
+}
+} // namespace
 
 bool ReportView::printReport() {
     if (!doc_)
@@ -312,11 +364,21 @@ bool ReportView::printReport() {
     if (!printer) {
         acquired = PrinterSeam::acquire(&reason);
         printer = acquired.get();
+        if (printer)
+            printer->setPageLayout(doc_->pageLayout());
     }
     if (printer) {
         printer->setFullPage(true);
         printer->setDocName(window()->windowTitle());
-        if (doc_->print(*printer, Clock::now(), &reason) && printer->printerState() != QPrinter::Error)
+        if (!PrinterSeam::print(this, printer, doc_->pageCount()))
+            return false;
+        const QList<int> pages = chosenPages(*printer, doc_->pageCount(), page_);
+        if (pages.isEmpty()) {
+            warn(QStringLiteral("所选的页码中没有这张报表的页（报表共 %1 页），没有打印。")
+                     .arg(doc_->pageCount()));
+            return false;
+        }
+        if (doc_->print(*printer, pages, Clock::now(), &reason) && printer->printerState() != QPrinter::Error)
             return true;
         if (reason.isEmpty())
             reason = QStringLiteral("打印机报告了错误，请检查打印机。");
@@ -345,8 +407,11 @@ bool ReportView::exportPdf() {
             writer.setCreator(modSys::AppTitle());
             printed = doc_->print(writer, Clock::now(), &reason);
         }
-        if (printed && out.commit())
+        if (printed && out.commit()) {
+            MsgBox::information(this, QStringLiteral("PDF 文件已导出到：\n") + QDir::toNativeSeparators(file),
+                                messageTitle());
             return true;
+        }
         if (reason.isEmpty())
             reason = out.errorString();
     } else {

@@ -43,11 +43,12 @@ public:
     bool toolbarVisible() const;
 
     // The printer dialog; on acceptance the pages are laid out on the chosen
-    // printer's paper, and printing goes to that printer.
+    // printer's paper, and printing goes to that printer. A cancel changes nothing.
     void printerSetup();
-    // Prints every page; a failure is shown.
+    // The print dialog (printer, pages, copies), then the chosen pages; a
+    // cancel prints nothing, a failure is shown.
     bool printReport();
-    // Writes every page to a PDF file chosen in the save dialog.
+    // Writes every page to a PDF file chosen in the save dialog, and says where.
     bool exportPdf();
 
 Q_SIGNALS:
@@ -62,6 +63,8 @@ private:
     void buildToolbar();
     void refresh();
     void fitZoom();
+    // The viewer's caption; the program's title while the caption is empty.
+    QString messageTitle() const;
     void warn(const QString &text);
 
     QToolBar *toolbar_;

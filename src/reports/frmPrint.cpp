@@ -8,9 +8,12 @@
 #include "reports/ReportForm.h"
 #include "reports/ReportView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 
 frmPrint::frmPrint(QWidget *parent) : QMainWindow(parent), form_(new ReportForm(this)) {
@@ -31,9 +34,23 @@ frmPrint::frmPrint(QWidget *parent) : QMainWindow(parent), form_(new ReportForm(
     CRViewer91->setAccessibleName(QStringLiteral("报表"));
     buildMenus();
 
+    placeOnScreen();
+
     form_->setPresenter(MsgBox::presenterFor(this));
     form_->setEngine(CRViewer91);
     connect(form_, &ReportForm::changed, this, &frmPrint::refresh);
+}
+
+void frmPrint::placeOnScreen() {
+    // Where no window manager maximizes it, and when it is restored, the
+    // window stands in the middle of the screen of the window that opened it.
+    QWidget *opener = QApplication::activeWindow();
+    QScreen *screen = opener ? opener->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize size = (room.size() * 0.85).expandedTo(QSize(800, 600)).boundedTo(room.size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
 }
 
 void frmPrint::buildMenus() {

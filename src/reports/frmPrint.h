@@ -26,6 +26,7 @@ protected:
 
 private:
     void buildMenus();
+    void placeOnScreen();
     void placeViewer();
     void refresh();
     void openTemplate();

@@ -3,6 +3,7 @@
 #include "foundation/DataStore.h"
 #include "foundation/modSqlStr.h"
 #include "foundation/modSys.h"
+#include "rights/AdminGuard.h"
 
 using namespace modSys;
 using namespace modSqlStr;
@@ -127,15 +128,22 @@ QVector<RightsForm::Row> RightsForm::catalogue(const QString &module) const {
     return rows;
 }
 
-void RightsForm::setGrid(QVector<Row> rows, const QString &module) {
+void RightsForm::setGrid(QVector<Row> rows, const QString &module, std::optional<QString> user) {
     grid_ = std::move(rows);
     gridModule_ = module;
+    gridUser_ = std::move(user);
     ++gridVersion_;
     Q_EMIT changed();
 }
 
 void RightsForm::clearGrid() {
-    setGrid({}, QString());
+    setGrid({}, QString(), std::nullopt);
+}
+
+void RightsForm::refuse(Refusal why) {
+    // The window shows the state the refusal speaks of.
+    Q_EMIT changed();
+    Q_EMIT refused(why);
 }
 
 void RightsForm::Load() {
@@ -168,7 +176,7 @@ void RightsForm::Load() {
 
 void RightsForm::AccGridIni() {
     const QString module = SelectedModule();
-    setGrid(catalogue(module), module);
+    setGrid(catalogue(module), module, std::nullopt);
 }
 
 void RightsForm::ShowAcc() {
@@ -198,7 +206,7 @@ void RightsForm::ShowAcc() {
             }
         }
         Q_EMIT progressHidden();
-        setGrid(std::move(rows), module);
+        setGrid(std::move(rows), module, userCode());
     } catch (const DbError &e) {
         Q_EMIT progressHidden();
         // Flags that could not be read are not shown as "0": saving them would take rights away.
@@ -271,37 +279,53 @@ bool RightsForm::mayWrite(bool needsSource) {
     return true;
 }
 
-// Save and apply write the functions the grid lists for the selected module;
-// after a refused or failed refill the grid may list another module's.
-bool RightsForm::gridMatchesModule() {
-    if (gridModule_ == SelectedModule())
+// Save and apply write the functions the grid lists under the chosen user;
+// after a refused or failed refill the grid may list another module's
+// functions, or show another user's rights or no one's.
+bool RightsForm::gridBelongs() {
+    if (gridModule_ != SelectedModule()) {
+        refuse(Refusal::GridOfAnotherModule);
+        return false;
+    }
+    if (!gridUser_ || *gridUser_ != userCode()) {
+        refuse(Refusal::GridOfAnotherUser);
+        return false;
+    }
+    return true;
+}
+
+bool RightsForm::guardedWrite(const std::function<void()> &writes) {
+    if (AdminGuard::Write(DataConn, writes) == AdminGuard::Verdict::Allowed)
         return true;
-    say(QStringLiteral("表格没有列出所选模块的功能，请重新选择用户或模块。"), MsgBox::Icon::Warning);
+    Q_EMIT progressHidden();
+    refuse(Refusal::LastAdministrator);
     return false;
 }
 
 void RightsForm::Save() {
     try {
-        if (!mayWrite(false) || !gridMatchesModule())
+        if (!mayWrite(false) || !gridBelongs())
             return;
         const QString user = userCode();
-        Transaction t(DataConn);
-        DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and MModule = ?"),
-                         {user, SelectedModule()});
-        const int n = static_cast<int>(grid_.size());
-        for (int i = 1; i <= n; ++i) {
-            Q_EMIT progress(i * ProgressMaximum / n, ProgressPlace::Centre);
-            const Row &row = grid_[i - 1];
-            QVariantList values{user};
-            bool show = false;
-            for (int c = 1; c < GridCols; ++c)
-                values << row[c];
-            for (int c = FirstFlagCol; c < GridCols; ++c)
-                show = show || IsFlagSet(row[c]);
-            values << yesNo(show);
-            DataConn.execute(insertRight, values);
-        }
-        t.commit();
+        const bool written = guardedWrite([&] {
+            DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and MModule = ?"),
+                             {user, SelectedModule()});
+            const int n = static_cast<int>(grid_.size());
+            for (int i = 1; i <= n; ++i) {
+                Q_EMIT progress(i * ProgressMaximum / n, ProgressPlace::Centre);
+                const Row &row = grid_[i - 1];
+                QVariantList values{user};
+                bool show = false;
+                for (int c = 1; c < GridCols; ++c)
+                    values << row[c];
+                for (int c = FirstFlagCol; c < GridCols; ++c)
+                    show = show || IsFlagSet(row[c]);
+                values << yesNo(show);
+                DataConn.execute(insertRight, values);
+            }
+        });
+        if (!written)
+            return;
         Q_EMIT progressHidden();
     } catch (const DbError &e) {
         Q_EMIT progressHidden();
@@ -313,8 +337,13 @@ void RightsForm::Save() {
 
 void RightsForm::Apply() {
     try {
-        if (!mayWrite(false) || !gridMatchesModule())
+        if (!mayWrite(false) || !gridBelongs())
             return;
+        // One set of flags for every function the grid lists: with none, nothing would be stored.
+        if (grid_.isEmpty()) {
+            refuse(Refusal::NoFunctionListed);
+            return;
+        }
         const QString user = userCode();
         QVariantList flags;
         bool show = false;
@@ -323,16 +352,18 @@ void RightsForm::Apply() {
             show = show || checked(f);
         }
         flags << yesNo(show);
-        Transaction t(DataConn);
-        DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and MModule = ?"),
-                         {user, SelectedModule()});
-        for (const Row &row : std::as_const(grid_)) {
-            QVariantList values{user};
-            for (int c = 1; c <= 5; ++c)
-                values << row[c];
-            DataConn.execute(insertRight, values + flags);
-        }
-        t.commit();
+        const bool written = guardedWrite([&] {
+            DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and MModule = ?"),
+                             {user, SelectedModule()});
+            for (const Row &row : std::as_const(grid_)) {
+                QVariantList values{user};
+                for (int c = 1; c <= 5; ++c)
+                    values << row[c];
+                DataConn.execute(insertRight, values + flags);
+            }
+        });
+        if (!written)
+            return;
     } catch (const DbError &e) {
         say(QStringLiteral("套用出错。") + e.description(), MsgBox::Icon::Warning);
         return;
@@ -349,15 +380,18 @@ void RightsForm::Copy() {
         const QString source = CodeOfItem(combos_[3].text());
         // A copy onto the same user would delete what it is about to copy.
         if (target != source) {
-            Transaction t(DataConn);
-            DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ?"), {target});
-            DataConn.execute(
-                QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, "
-                               "FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow) "
-                               "select ?, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, "
-                               "FunEdit, FunDel, FunPrint, FunShow from UserAcc where UserId = ?"),
-                {target, source});
-            t.commit();
+            const bool written = guardedWrite([&] {
+                DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ?"), {target});
+                DataConn.execute(
+                    QStringLiteral(
+                        "insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, "
+                        "FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow) "
+                        "select ?, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, "
+                        "FunEdit, FunDel, FunPrint, FunShow from UserAcc where UserId = ?"),
+                    {target, source});
+            });
+            if (!written)
+                return;
         }
     } catch (const DbError &e) {
         say(QStringLiteral("复制权限失败。") + e.description() + QStringLiteral("。"), MsgBox::Icon::Warning);

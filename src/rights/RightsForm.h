@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+#include <optional>
+
 // The access-rights window without its widgets: the four drop-down lists,
 // the module options, the five check boxes of 套用权限 and the grid, the
 // working copy of one user's rights for one module. Save, apply and copy
@@ -41,6 +44,13 @@ public:
         QStringList items;
         int current = -1;
         QString text() const { return current >= 0 && current < items.size() ? items[current] : QString(); }
+    };
+    // Why save, apply or copy wrote nothing; the window words it.
+    enum class Refusal {
+        GridOfAnotherModule, // the grid does not list the functions of the selected module
+        GridOfAnotherUser,   // the grid does not show the rights of the user in Combo2
+        NoFunctionListed,    // apply with a grid without functions
+        LastAdministrator,   // afterwards nobody could manage users and rights (AdminGuard)
     };
     enum class ProgressPlace {
         ThirdDown, // centred across, a third of the way down (refilling)
@@ -90,15 +100,21 @@ Q_SIGNALS:
     void progress(int value, ProgressPlace place);
     void progressHidden();
     void closeRequested();
+    void refused(RightsForm::Refusal why);
 
 private:
     using Row = QStringList; // the 11 cells of a data row
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon);
     QVector<Row> catalogue(const QString &module) const;
-    void setGrid(QVector<Row> rows, const QString &module);
+    // The grid lists the functions of the module with the rights of the user
+    // (std::nullopt: the catalogue's flags alone, no one's rights).
+    void setGrid(QVector<Row> rows, const QString &module, std::optional<QString> user);
     void clearGrid();
+    void refuse(Refusal why);
     bool mayWrite(bool needsSource);
-    bool gridMatchesModule();
+    bool gridBelongs();
+    // Runs the writes as AdminGuard allows them; false (and said why) when refused. Throws DbError.
+    bool guardedWrite(const std::function<void()> &writes);
     QString userCode() const;
     void fillUsers(List &users, const QString &deptItem);
 
@@ -108,6 +124,8 @@ private:
     QVector<Row> grid_;
     // The module whose functions the grid lists; empty when a refill failed.
     QString gridModule_;
+    // The user whose rights the grid shows; none while it shows no one's.
+    std::optional<QString> gridUser_;
     int gridVersion_ = 0;
     MsgBox::Presenter presenter_;
 };

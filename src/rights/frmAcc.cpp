@@ -1,5 +1,6 @@
 #include "rights/frmAcc.h"
 
+#include "foundation/Choices.h"
 #include "foundation/FlexGrid.h"
 #include "foundation/Icons.h"
 #include "foundation/MsgBox.h"
@@ -32,6 +33,20 @@ QFont listFont() {
     return Twips::font(QStringLiteral("宋体"), 11.25);
 }
 
+QString refusalText(RightsForm::Refusal why) {
+    switch (why) {
+    case RightsForm::Refusal::GridOfAnotherModule:
+        return QStringLiteral("表格没有列出所选模块的功能，请重新选择用户或模块。");
+    case RightsForm::Refusal::GridOfAnotherUser:
+        return QStringLiteral("表格没有列出所选用户的权限，请重新选择用户或模块。");
+    case RightsForm::Refusal::NoFunctionListed:
+        return QStringLiteral("表格没有列出任何功能，请重新选择模块。");
+    case RightsForm::Refusal::LastAdministrator:
+        return QStringLiteral("改动后将没有用户能打开用户设置和权限设置，权限没有改动。");
+    }
+    return {};
+}
+
 } // namespace
 
 frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
@@ -62,7 +77,7 @@ frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
         box->setFont(listFont());
         box->setGeometry(Twips::rect(240 + (i - 1) * 1560, rowTop, 1455, 345));
         box->setAccessibleName(box->text());
-        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { form_->setChecked(i, on); });
+        Choices::onToggled(box, this, [this, i](bool on) { form_->setChecked(i, on); });
         Check[i - 1] = box;
     }
     Command2 = button(Frame3, QStringLiteral("Command2"), QStringLiteral("套用权限"));
@@ -76,7 +91,7 @@ frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
         option->setGeometry(Twips::rect(240 + i * 1560, rowTop, 1455, 345));
         option->setAccessibleName(option->text());
         option->setVisible(RightsForm::ModuleShown(i));
-        connect(option, &QRadioButton::clicked, this, [this, i] { form_->ClickModule(i); });
+        Choices::onChosen(option, this, [this, i] { form_->ClickModule(i); });
         optMod[i] = option;
     }
     Command4 = button(Frame4, QStringLiteral("Command4"), QStringLiteral("离开"));
@@ -118,6 +133,9 @@ frmAcc::frmAcc(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
     connect(form_, &RightsForm::progress, this, &frmAcc::showProgress);
     connect(form_, &RightsForm::progressHidden, progMain, &QWidget::hide);
     connect(form_, &RightsForm::closeRequested, this, &frmAcc::closeWindow);
+    connect(form_, &RightsForm::refused, this, [this](RightsForm::Refusal why) {
+        MsgBox::warning(this, refusalText(why), RightsForm::Caption());
+    });
     resize(Twips::size(11385, 7425));
     form_->Load();
 }

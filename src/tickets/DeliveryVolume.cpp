@@ -1,7 +1,6 @@
 #include "tickets/DeliveryVolume.h"
 
 #include "foundation/DataStore.h"
-#include "tickets/TicketSettings.h"
 
 #include <sqlite3.h>
 
@@ -17,6 +16,29 @@ bool isBlank(QChar c) {
            c == QLatin1Char('\r');
 }
 
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// How long the start of a text (blanks taken out) is that reads as a plain
+// decimal number: digits, a point, digits, at least one digit in all; no
+// sign, no exponent. 0 when there is none.
+qsizetype plainNumberLength(QStringView s) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && isDigit(s[i]))
+        ++i;
+    qsizetype digits = i;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        ++i;
+        const qsizetype fraction = i;
+        while (i < n && isDigit(s[i]))
+            ++i;
+        digits += i - fraction;
+    }
+    return digits == 0 ? 0 : i;
+}
+
 // The rule on a text already normalised.
 std::optional<double> valueOfNormalised(const QString &text) {
     QString s;
@@ -25,7 +47,7 @@ std::optional<double> valueOfNormalised(const QString &text) {
         if (!isBlank(c))
             s.append(c);
     }
-    const qsizetype length = TicketSettings::NumberLength(s);
+    const qsizetype length = plainNumberLength(s);
     if (length == 0)
         return std::nullopt;
     const QString unit = QStringView(s).mid(length).toString().toLower();
@@ -57,7 +79,7 @@ std::optional<double> asciiValue(const char *bytes, qsizetype size, bool *tooLon
         wide[n] = static_cast<char16_t>(c);
         ++n;
     }
-    const qsizetype length = TicketSettings::NumberLength(QStringView(wide, n));
+    const qsizetype length = plainNumberLength(QStringView(wide, n));
     if (length == 0)
         return std::nullopt;
     if (length < n) {
@@ -67,9 +89,8 @@ std::optional<double> asciiValue(const char *bytes, qsizetype size, bool *tooLon
                          [&unit](const QString &u) { return u.compare(unit, Qt::CaseInsensitive) == 0; }))
             return std::nullopt;
     }
-    const char *first = compact[0] == '+' ? compact + 1 : compact; // from_chars takes no plus sign
     double value = 0;
-    const auto [end, error] = std::from_chars(first, compact + length, value);
+    const auto [end, error] = std::from_chars(compact, compact + length, value, std::chars_format::fixed);
     if (error != std::errc() || end != compact + length || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -79,10 +100,16 @@ void sqliteVolumeValue(sqlite3_context *context, int, sqlite3_value **args) {
     sqlite3_value *v = args[0];
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        // A number stored as a number (by another program) is that number.
-        sqlite3_result_double(context, sqlite3_value_double(v));
+    case SQLITE_FLOAT: {
+        // A number stored as a number (by another program) is that number,
+        // unless it is negative.
+        const double number = sqlite3_value_double(v);
+        if (number >= 0 && std::isfinite(number))
+            sqlite3_result_double(context, number);
+        else
+            sqlite3_result_null(context);
         return;
+    }
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
         const std::optional<double> volume = DeliveryVolume::ValueOfUtf8(text, sqlite3_value_bytes(v));
@@ -107,8 +134,7 @@ const QStringList &DeliveryVolume::Units() {
 }
 
 QString DeliveryVolume::PatternOfRule() {
-    return QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?(%1)?$")
-        .arg(Units().join(QLatin1Char('|')));
+    return QStringLiteral("^([0-9]+\\.?[0-9]*|\\.[0-9]+)(%1)?$").arg(Units().join(QLatin1Char('|')));
 }
 
 std::optional<double> DeliveryVolume::Value(const QString &text) {

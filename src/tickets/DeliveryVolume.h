@@ -12,16 +12,18 @@ class Connection;
 //
 // The rule: full-width forms are read as their plain forms (Unicode NFKC:
 // "１２．５" is 12.5, "m³" and "㎥" are m3); blanks, tabs and line breaks
-// anywhere are ignored, as in the print offsets; the rest must be a decimal
-// number by the number rule of the print offsets (sign, digits, point,
-// digits, exponent), followed by nothing or by one unit (Units(), without
-// regard to case). Anything else ("", "半车", "8/9", "约12") is no volume:
-// such tickets are counted apart, never summed as 0.
+// anywhere are ignored, as in the print offsets; the rest must be a plain
+// decimal number (digits, a point, digits: "12", "12.5", ".5"; no sign, no
+// exponent), followed by nothing or by one unit (Units(), without regard to
+// case). Anything else ("", "半车", "8/9", "约12", "1e3", and a negative
+// volume such as "-5") is no volume: such tickets are counted apart, never
+// summed as 0.
 //
 // Statements use the rule as the SQL function VolumeValue(text): the volume,
 // or null when the text is none. On SQLite it is registered on the
 // connection; a PostgreSQL database keeps it as a function of its own
-// (PostgresFunction), created once when it lacks it. Install does either.
+// (PostgresFunction), created when it lacks it and replaced when it holds
+// another definition (an older rule). Install does either.
 namespace DeliveryVolume {
 
 // The volume a text stands for, or none.

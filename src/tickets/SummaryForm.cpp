@@ -1,9 +1,14 @@
 #include "tickets/SummaryForm.h"
 
+#include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/DataStore.h"
 #include "foundation/modSys.h"
 #include "reports/ReportStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace modSys;
 using DeliverySummary::Grouping;
@@ -32,11 +37,26 @@ const QStringList &SummaryForm::NumberCaptions() {
 
 SummaryForm::SummaryForm(QObject *parent) : QObject(parent) {}
 
-MsgBox::Answer SummaryForm::say(const QString &text, MsgBox::Icon icon) {
+std::optional<QDate> SummaryForm::TypedDate(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("^([0-9]{4})([0-9]{2})([0-9]{2})$"));
+    static const QRegularExpression parts(QStringLiteral("^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = digits.match(t);
+    QDate date;
+    if (m.hasMatch())
+        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    else if ((m = parts.match(t)).hasMatch())
+        date = QDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!date.isValid() || date.year() < 1601)
+        return std::nullopt;
+    return date;
+}
+
+MsgBox::Answer SummaryForm::say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons) {
     Q_EMIT changed();
     if (!presenter_)
         return MsgBox::Answer::Ok;
-    return presenter_({text, Caption(), icon, MsgBox::Buttons::Ok});
+    return presenter_({text, Caption(), icon, buttons});
 }
 
 bool SummaryForm::allowed(const QString &rightColumn) {
@@ -238,6 +258,12 @@ bool SummaryForm::Export(ExportFormat format, const QString &file) {
     const QString suffix = format == ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     if (!target.endsWith(suffix, Qt::CaseInsensitive))
         target += suffix;
+    // The file dialog asked about the name chosen; this is the file written.
+    const QFileInfo existing(target);
+    if (existing.isFile() && !AppHome::isReadOnlyFile(target) &&
+        say(QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(target)),
+            MsgBox::Icon::Question, MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
+        return false;
     QString reason;
     const SummaryExport::Table table = ExportTable();
     const bool written = format == ExportFormat::Csv ? SummaryExport::WriteCsv(table, target, &reason)

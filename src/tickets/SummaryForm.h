@@ -35,6 +35,11 @@ public:
     // The captions of the number columns, after the key columns.
     static const QStringList &NumberCaptions();
 
+    // A date typed into a date box: eight digits as yyyymmdd, or year, month
+    // and day with "-", "/" or "." between them ("2026-12-05", "2026/12/5").
+    // None when the text is no such date (20261232, 202612, 2026-13-01).
+    static std::optional<QDate> TypedDate(const QString &text);
+
     explicit SummaryForm(QObject *parent = nullptr);
 
     // Where the messages go; without one they are dropped.
@@ -99,7 +104,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    MsgBox::Answer say(const QString &text, MsgBox::Icon icon);
+    MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok);
     // CheckRight; a refusal or a failed look-up is shown. True when allowed.
     bool allowed(const QString &rightColumn);
     // Whether the person may open the ticket window (its panel entry is theirs).

@@ -126,7 +126,7 @@ MsgBox::Answer TicketForm::say(const QString &text, MsgBox::Icon icon, MsgBox::B
     // The window shows the state the message speaks of.
     Q_EMIT changed();
     if (!presenter_)
-        return buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
+        return MsgBox::unanswered(buttons);
     return presenter_({text, title, icon, buttons});
 }
 
@@ -396,8 +396,8 @@ QString TicketForm::SaveTicket() {
         // the number (the only one of the ticket tables) refused this head.
         if (adding_ && e.isUniqueRefusal())
             return QStringLiteral("2");
+        // Told once, by the save sequence: "数据保存出错。" and why.
         lastFailure_ = e.description();
-        say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());
         return {};
     }
 }
@@ -445,6 +445,23 @@ void TicketForm::Save() {
         }
     }
     Q_EMIT changed();
+}
+
+bool TicketForm::QueryClose() {
+    if (!adding_ && !editing_)
+        return true;
+    switch (say(QStringLiteral("是否保存修改？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNoCancel)) {
+    case MsgBox::Answer::Yes:
+        Save();
+        return !adding_ && !editing_; // a failed save keeps the window and the ticket
+    case MsgBox::Answer::No:
+        // Dropped: a second close of the closing window asks nothing.
+        adding_ = false;
+        editing_ = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TicketForm::ToolbarClick(const QString &key) {

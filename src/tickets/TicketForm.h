@@ -39,7 +39,11 @@ public:
     QString text(int box) const { return boxes_[box]; }
     // What the user typed, pasted or had set otherwise, cut to what the box
     // keeps (Fitted); nothing is announced: the window compares and shows it.
-    void setText(int box, const QString &text) { boxes_[box] = Fitted(box, text); }
+    // A read-only box keeps its text, however the change came.
+    void setText(int box, const QString &text) {
+        if (!isReadOnly(box))
+            boxes_[box] = Fitted(box, text);
+    }
     // The part of a text that the box keeps.
     static QString Fitted(int box, const QString &text);
     // The date picker's value; not valid while it shows no date (see below).
@@ -99,8 +103,15 @@ public:
     void GiveUp();
     // "1" saved, "2" the new number exists already, empty text failed. A new
     // ticket takes the next number into txt(0) in the same unit as its insert.
+    // A failure is not shown here: lastFailure() says why, and Save tells it once.
     QString SaveTicket();
     QString lastFailure() const { return lastFailure_; }
+
+    // Before the window closes (离开, its close box, the main window
+    // closing): while adding or editing, asks whether to save the ticket.
+    // True when the window may close: nothing was pending, the ticket was
+    // saved, or the user chose to drop it; false for 取消 or a failed save.
+    bool QueryClose();
 
     // A toolbar click, dispatched on the button's key; a disabled button does nothing.
     void ToolbarClick(const QString &key);

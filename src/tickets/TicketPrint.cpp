@@ -10,16 +10,23 @@ struct Slot {
     int box; // -1: the date picker's value
     int dy;
     int dx;
+    double right; // where the field's box on the form ends, millimetres across
 };
 
 // The fixed places of the pre-printed ticket paper. Note the uneven columns:
-// 配比单号 stands at 92 mm where 添加剂 and 操作员 stand at 94 mm.
+// 配比单号 stands at 92 mm where 添加剂 and 操作员 stand at 94 mm. Each
+// field ends where the form's box ends: at the next box, at the label of
+// the next field (施工单位, 工地名称), or at the form's right edge.
 const Slot places[TicketPrint::PlaceCount] = {
-    {1, 0, 0},    {-1, 0, 128}, {2, 15, 0},    {3, 15, 25},   {4, 15, 48},  {5, 15, 73},  {6, 15, 94},
-    {7, 15, 118}, {8, 25, 25},  {9, 25, 68},   {10, 25, 111}, {11, 42, 0},  {12, 42, 25}, {13, 42, 48},
-    {14, 42, 73}, {15, 42, 92}, {16, 42, 118}, {17, 63, 8},   {18, 63, 55}, {19, 63, 94}, {20, 63, 118},
-    {21, 80, 8},  {22, 80, 55}, {23, 80, 94},  {24, 80, 118},
+    {1, 0, 0, 68.5},     {-1, 0, 128, 161},  {2, 15, 0, 23.5},   {3, 15, 25, 46.5},   {4, 15, 48, 71.5},
+    {5, 15, 73, 92.5},   {6, 15, 94, 116.5}, {7, 15, 118, 201},  {8, 25, 25, 50.5},   {9, 25, 68, 93.5},
+    {10, 25, 111, 201},  {11, 42, 0, 23.5},  {12, 42, 25, 46.5}, {13, 42, 48, 71.5},  {14, 42, 73, 90.5},
+    {15, 42, 92, 116.5}, {16, 42, 118, 201}, {17, 63, 8, 46.5},  {18, 63, 55, 92.5},  {19, 63, 94, 116.5},
+    {20, 63, 118, 201},  {21, 80, 8, 46.5},  {22, 80, 55, 92.5}, {23, 80, 94, 116.5}, {24, 80, 118, 201},
 };
+
+// What a text keeps clear of its box's right line.
+constexpr double lineClearance = 0.5;
 
 } // namespace
 
@@ -44,7 +51,7 @@ QList<TicketPrint::Placed> TicketPrint::Layout(const QStringList &texts,
     const double v = offsets.vertical;
     const double h = offsets.horizontal;
     for (int i = 0; i < PlaceCount; ++i)
-        placed.append({texts.value(i), v + places[i].dy, h + places[i].dx});
+        placed.append({texts.value(i), v + places[i].dy, h + places[i].dx, FieldWidth(i)});
     return placed;
 }
 
@@ -58,6 +65,12 @@ QList<TicketPrint::Placed> TicketPrint::Marks(const TicketSettings::PrintOffsets
     for (int i = 1; i <= PlaceCount; ++i)
         numbers << QString::number(i);
     return Layout(numbers, offsets);
+}
+
+double TicketPrint::FieldWidth(int place) {
+    if (place < 0 || place >= PlaceCount)
+        return 0;
+    return places[place].right - places[place].dx - lineClearance;
 }
 
 QString TicketPrint::PlaceCaption(int place) {
@@ -75,7 +88,7 @@ QStringList TicketPrint::SampleTexts(const QDate &date) {
                                  "减水剂",
                                  "12",
                                  "城建三公司",
-                                 "阳光花园三期",
+                                 "阳光花园",
                                  "5号楼二层楼板",
                                  "2号楼",
                                  "湘A12345",

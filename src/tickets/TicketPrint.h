@@ -19,8 +19,9 @@ inline constexpr int PlaceCount = 25;
 
 struct Placed {
     QString text;
-    double y = 0; // millimetres down, before rounding
-    double x = 0; // millimetres to the right, before rounding
+    double y = 0;     // millimetres down, before rounding
+    double x = 0;     // millimetres to the right, before rounding
+    double width = 0; // millimetres the text may take before the next field; 0: no limit
 };
 
 // A place rounded to whole millimetres, halves to the even number.
@@ -36,6 +37,9 @@ QList<Placed> Layout(const TicketForm &form, const TicketSettings::PrintOffsets 
 // The places themselves, each carrying its number "1" .. "25" (the
 // calibration page).
 QList<Placed> Marks(const TicketSettings::PrintOffsets &offsets);
+// How wide the field of a place (0-based) is on the form, from the text's
+// corner to just before its box's right line, in millimetres.
+double FieldWidth(int place);
 // The caption of the box printed at a place (0-based), as the window shows it.
 QString PlaceCaption(int place);
 // A made-up ticket in printing order, for showing the places when the

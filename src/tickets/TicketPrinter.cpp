@@ -6,6 +6,7 @@
 #include "tickets/TicketPage.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 
@@ -76,11 +77,60 @@ void TicketPrinter::PrintSTR(QPainter &painter, double intY, double intX, const 
     painter.drawText(QPointF(px, py + metrics.ascent()), text);
 }
 
+TicketPrinter::Fitted TicketPrinter::Fit(const QString &text, double widthMm) {
+    if (text.isEmpty() || widthMm <= 0)
+        return {text};
+    // The reference device: 1200 dots to the inch.
+    static const QImage reference = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(qRound(1200 / 0.0254));
+        image.setDotsPerMeterY(qRound(1200 / 0.0254));
+        return image;
+    }();
+    const auto widthAt = [&](double points, const QString &t) {
+        return QFontMetricsF(songFont(points), &reference).horizontalAdvance(t) * 25.4 / 1200;
+    };
+    const double full = widthAt(TextPoints, text);
+    if (full <= widthMm)
+        return {text};
+    // Smaller, in half points, as far as the minimum.
+    double points = std::floor(TextPoints * widthMm / full * 2) / 2;
+    while (points >= MinimumPoints) {
+        if (widthAt(points, text) <= widthMm)
+            return {text, points, false};
+        points -= 0.5;
+    }
+    // Cut at the minimum size: as many characters as fit before "…".
+    const QString ellipsis(QChar(0x2026));
+    QString cut = text;
+    while (!cut.isEmpty() && widthAt(MinimumPoints, cut + ellipsis) > widthMm)
+        cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
+    return {cut + ellipsis, MinimumPoints, true};
+}
+
+QStringList TicketPrinter::ShortenedFields(const QList<TicketPrint::Placed> &texts) {
+    QStringList captions;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (Fit(texts[i].text, texts[i].width).cut)
+            captions << TicketPrint::PlaceCaption(i);
+    }
+    return captions;
+}
+
+QString TicketPrinter::ShortenedNote(const QStringList &captions, bool printed) {
+    return QStringLiteral("%1内容太长，缩到最小字号仍超出送货单上的格子，%2以“…”截断。")
+        .arg(captions.join(QStringLiteral("、")),
+             printed ? QStringLiteral("放不下的部分已") : QStringLiteral("打印时放不下的部分将"));
+}
+
 void TicketPrinter::PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts) {
-    const float size = 12, top = 0, left = 0;
+    const float top = 0, left = 0;
     painter.setPen(Qt::black);
-    for (const TicketPrint::Placed &p : texts)
-        PrintSTR(painter, p.y, p.x, p.text, size, top, left);
+    for (const TicketPrint::Placed &p : texts) {
+        const Fitted fitted = Fit(p.text, p.width);
+        const float size = static_cast<float>(fitted.points);
+        PrintSTR(painter, p.y, p.x, fitted.text, size, top, left);
+    }
 }
 
 void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
@@ -146,7 +196,8 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
     painter.restore();
 }
 
-bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error, QString *fallback) {
+bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error, QString *fallback,
+                                QStringList *shortened) {
     TicketSettings::PrintOffsets offsets;
     try {
         offsets = TicketSettings::ReadPrintOffsets();
@@ -158,6 +209,8 @@ bool TicketPrinter::PrintTicket(const TicketForm &form, QString *error, QString 
     if (!printer)
         return false;
     const QList<TicketPrint::Placed> texts = TicketPrint::Layout(form, offsets);
+    if (shortened)
+        *shortened = ShortenedFields(texts);
     return printPage(
         *printer, QStringLiteral("送货单"), QStringLiteral("送货单 ") + form.text(0),
         [&](QPainter &painter) { PaintTexts(painter, texts); }, error);

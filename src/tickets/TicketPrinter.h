@@ -24,7 +24,9 @@ std::unique_ptr<QPrinter> Acquire(const QString &chosen, QString *error, QString
 // Prints the shown ticket on the ticket printer. False with a Chinese
 // explanation when nothing could be printed; *fallback is set when the
 // default printer stood in for a ticket printer that has gone away.
-bool PrintTicket(const TicketForm &form, QString *error, QString *fallback = nullptr);
+// *shortened gets the captions of the fields printed smaller or cut.
+bool PrintTicket(const TicketForm &form, QString *error, QString *fallback = nullptr,
+                 QStringList *shortened = nullptr);
 
 // Prints the calibration page for the offsets typed (by the number rule) on
 // the printer chosen. Same results as PrintTicket.
@@ -37,8 +39,27 @@ bool PrintCalibration(const QString &verticalText, const QString &horizontalText
 void PrintSTR(QPainter &painter, double intY, double intX, const QString &text, const float &pSize,
               const float &Top, const float &left);
 
+// A ticket's texts print at 12 points; one wider than its field is drawn
+// smaller, down to MinimumPoints, and what still does not fit is cut with
+// "…". Widths are measured on one reference device, so that the preview and
+// every printer decide alike.
+inline constexpr double TextPoints = 12;
+inline constexpr double MinimumPoints = 8;
+struct Fitted {
+    QString text;
+    double points = TextPoints;
+    bool cut = false; // ends with "…": not all of it is on the paper
+};
+Fitted Fit(const QString &text, double widthMm);
+// The captions of the fields whose texts are cut, in printing order (a text
+// drawn smaller is still whole on the paper).
+QStringList ShortenedFields(const QList<TicketPrint::Placed> &texts);
+// What the clerk is told about them, after printing or in the preview.
+QString ShortenedNote(const QStringList &captions, bool printed);
+
 // The texts at their places, as a ticket prints them, from the painter's
-// origin (the printer's drawing area) in the device's own units.
+// origin (the printer's drawing area) in the device's own units; each fitted
+// to its field.
 void PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts);
 
 // The calibration page on a drawing area of that size: millimetre rulers

@@ -133,6 +133,63 @@ void TicketSettings::SavePrintOffsets(const QString &verticalText, const QString
     storeSetting(printKey, NumberText(NumberValue(verticalText)), &horizontal);
 }
 
+std::optional<double> TicketSettings::PlainOffset(const QString &text) {
+    QString s;
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n'))
+            s.append(c);
+    }
+    if (s.endsWith(QLatin1String("mm"), Qt::CaseInsensitive))
+        s.chop(2);
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (isDigit(s[i]))
+            ++digits;
+        else if (s[i] == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    bool ok = false;
+    const double value = s.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value == 0 ? 0 : value; // never -0
+}
+
+TicketSettings::OffsetLimits TicketSettings::LimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm) {
+    // The farthest places of the ticket: the last row 80 mm down, the date 128 mm across.
+    constexpr double lastRow = 80, lastColumn = 128;
+    const auto range = [](double margin, double paper, double farthest) {
+        return OffsetRange{std::ceil(-margin), std::floor(paper - margin - farthest - OffsetLineRoom)};
+    };
+    return {range(drawingAreaMm.top(), paperMm.height(), lastRow),
+            range(drawingAreaMm.left(), paperMm.width(), lastColumn)};
+}
+
+TicketSettings::OffsetCheck TicketSettings::CheckOffsets(const QString &verticalText,
+                                                         const QString &horizontalText,
+                                                         const OffsetLimits &limits) {
+    const QString texts[2] = {verticalText, horizontalText};
+    const OffsetRange ranges[2] = {limits.vertical, limits.horizontal};
+    for (int box = 0; box < 2; ++box) {
+        const std::optional<double> value = PlainOffset(texts[box]);
+        if (!value) {
+            const bool empty = texts[box].trimmed().isEmpty();
+            return {empty ? OffsetProblem::Empty : OffsetProblem::NotANumber, box, ranges[box]};
+        }
+        if (*value < ranges[box].lowest || *value > ranges[box].highest)
+            return {OffsetProblem::OutOfRange, box, ranges[box]};
+    }
+    return {};
+}
+
 QString TicketSettings::TicketPrinterName() {
     return userSettings().value(ticketPrinterKey).toString();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
+
+#include <optional>
 
 // The two settings of the ticket window, kept in ComSet: the company name a
 // new ticket starts with ("company") and the print offsets ("print").
@@ -41,6 +45,37 @@ OffsetTexts PrintOffsetTexts();
 // Stores the number values of the typed texts, creating the row on the first
 // save. Throws DbError.
 void SavePrintOffsets(const QString &verticalText, const QString &horizontalText);
+
+// What the offset dialog accepts: a plain number of millimetres ("25",
+// "12.5", "-3"; blanks are ignored, a trailing "mm" may follow), no
+// exponent, no hexadecimal, not empty. None for anything else.
+std::optional<double> PlainOffset(const QString &text);
+
+// The offsets that keep the printed places on the paper: every text's top
+// left corner on the sheet, the last row and column at least one printed
+// line (OffsetLineRoom) inside its bottom and right edges. The offsets count
+// from the printer's drawing area, so an offset down to minus its margin is
+// still on the paper. Whole millimetres.
+inline constexpr double OffsetLineRoom = 5;
+struct OffsetRange {
+    double lowest = 0;
+    double highest = 0;
+};
+struct OffsetLimits {
+    OffsetRange vertical;
+    OffsetRange horizontal;
+};
+OffsetLimits LimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm);
+
+// Why typed offsets cannot be saved; box 0 is the vertical offset, 1 the horizontal.
+enum class OffsetProblem { None, Empty, NotANumber, OutOfRange };
+struct OffsetCheck {
+    OffsetProblem problem = OffsetProblem::None;
+    int box = -1;
+    OffsetRange range; // the range of that box
+};
+OffsetCheck CheckOffsets(const QString &verticalText, const QString &horizontalText,
+                         const OffsetLimits &limits);
 
 // The printer this workstation prints tickets on: a printer's name, or empty
 // text for the default printer. Printer names belong to one computer, so the

@@ -13,6 +13,7 @@
 #include "tickets/frmPreview.h"
 #include "tickets/frmPrintSet.h"
 
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
@@ -243,11 +244,14 @@ void frmOut::openSearch() {
 
 void frmOut::PrintTicket() {
     QString error, fallback;
-    const bool printed = TicketPrinter::PrintTicket(*form_, &error, &fallback);
+    QStringList shortened;
+    const bool printed = TicketPrinter::PrintTicket(*form_, &error, &fallback, &shortened);
     if (!fallback.isEmpty())
         MsgBox::warning(this, fallback, TicketForm::Caption());
     if (!printed)
         MsgBox::warning(this, QStringLiteral("送货单没有打印：") + error, TicketForm::Caption());
+    else if (!shortened.isEmpty())
+        MsgBox::warning(this, TicketPrinter::ShortenedNote(shortened, true), TicketForm::Caption());
 }
 
 void frmOut::PreviewTicket() {
@@ -269,6 +273,15 @@ void frmOut::PreviewTicket() {
 
 void frmOut::closeWindow() {
     WorkingWindow::close(this);
+}
+
+void frmOut::closeEvent(QCloseEvent *event) {
+    // A ticket being written is saved or dropped as the user answers, or the window stays.
+    if (!form_->QueryClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void frmOut::showEvent(QShowEvent *event) {

@@ -19,7 +19,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QToolBar>
@@ -32,6 +34,96 @@ constexpr int frameTop = 600; // twips, below the toolbar
 constexpr int frameHeight = 600;
 constexpr int infoTop = frameTop + frameHeight + 90;
 constexpr int gridTop = infoTop + 390;
+
+// A date box that takes a date typed whole, as clerks type the dates of the
+// tickets: eight digits (yyyymmdd) or with separators (2026-12-05). What is
+// typed stays as typed until the box is left (Tab, Enter, a click
+// elsewhere) or the toolbar is used; then it becomes the box's date, or,
+// when it is no date, is refused and the box keeps its date. Escape puts
+// the date back. The arrow keys and the calendar work as in any date box.
+class TypedDateEdit : public QDateEdit {
+public:
+    TypedDateEdit(QWidget *parent, std::function<void(const QString &)> refuse)
+        : QDateEdit(parent), refuse_(std::move(refuse)) {}
+
+    // Takes what was typed; false when it was refused.
+    bool commitTyped() {
+        if (!typing_)
+            return true;
+        typing_ = false;
+        const std::optional<QDate> date = SummaryForm::TypedDate(typed_);
+        const QString typed = typed_;
+        typed_.clear();
+        if (date && *date >= minimumDate() && *date <= maximumDate()) {
+            setDate(*date);
+            setDateTime(dateTime()); // shown in the box's own form
+            return true;
+        }
+        setDate(kept_); // the date it had, shown again
+        setDateTime(dateTime());
+        if (!typed.trimmed().isEmpty() && refuse_)
+            refuse_(typed);
+        return typed.trimmed().isEmpty();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        const QString text = event->text();
+        const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        const bool dateCharacter = text.size() == 1 && plain &&
+                                   (text[0].isDigit() || text == QLatin1String("-") ||
+                                    text == QLatin1String("/") || text == QLatin1String("."));
+        if (dateCharacter) {
+            if (!typing_) {
+                typing_ = true;
+                typed_.clear();
+                kept_ = date();
+            }
+            typed_ += text;
+            showTyped();
+            return;
+        }
+        if (typing_) {
+            switch (event->key()) {
+            case Qt::Key_Backspace:
+                typed_.chop(1);
+                showTyped();
+                return;
+            case Qt::Key_Escape:
+                typing_ = false;
+                typed_.clear();
+                setDate(kept_);
+                setDateTime(dateTime());
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                commitTyped();
+                return;
+            default:
+                commitTyped();
+                break;
+            }
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override {
+        commitTyped();
+        QDateEdit::focusOutEvent(event);
+    }
+
+private:
+    // The box shows the digits as typed; the date box does not read them meanwhile.
+    void showTyped() {
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(typed_);
+        lineEdit()->setCursorPosition(static_cast<int>(typed_.size()));
+    }
+
+    std::function<void(const QString &)> refuse_;
+    bool typing_ = false;
+    QString typed_;
+    QDate kept_; // the date before the typing
+};
 
 // Column widths in twips: dates and months narrow, names wide.
 int keyWidth(Grouping grouping) {
@@ -92,7 +184,13 @@ void frmOutSum::buildToolbar() {
          button(QStringLiteral("导出Excel"), QStringLiteral("xlsx"), QStringLiteral("xls")),
          button(QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("dy")), separator(),
          button(QStringLiteral("离开"), QStringLiteral("out"), QStringLiteral("tc")), separator(), help()},
-        [this](const QString &key) { form_->ToolbarClick(key); });
+        [this](const QString &key) {
+            // A date still being typed counts; a refused one stops the click.
+            for (QDateEdit *box : dt)
+                if (!static_cast<TypedDateEdit *>(box)->commitTyped())
+                    return;
+            form_->ToolbarClick(key);
+        });
     Toolbar = built.bar;
     buttons_ = built.actions;
 }
@@ -111,7 +209,12 @@ void frmOutSum::buildChoices() {
         return l;
     };
     const auto dateBox = [&](int i, const QString &name, int left) {
-        dt[i] = new QDateEdit(fraTop);
+        dt[i] = new TypedDateEdit(fraTop, [this, name](const QString &typed) {
+            MsgBox::warning(this,
+                            QStringLiteral("%1“%2”不是日期，请按年月日输入，如 20261205 或 2026-12-05。")
+                                .arg(name, typed),
+                            SummaryForm::Caption());
+        });
         dt[i]->setObjectName(QStringLiteral("dt(%1)").arg(i));
         dt[i]->setFont(fieldFont);
         dt[i]->setGeometry(Twips::rect(left, 120, 1700, 360));
@@ -215,7 +318,8 @@ void frmOutSum::chooseExportFile(SummaryForm::ExportFormat format) {
     const QString file = FileDialogs::getSaveFileName(
         this, csv ? QStringLiteral("导出 CSV 文件") : QStringLiteral("导出 Excel 文件"),
         QDir(folder).filePath(form_->DefaultFileName(format)),
-        csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("Excel 工作簿 (*.xlsx)"),
+        /*confirmOverwrite=*/false); // the form asks about the file it writes
     form_->Export(format, file);
 }
 

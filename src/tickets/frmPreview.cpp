@@ -3,6 +3,7 @@
 #include "foundation/Icons.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPreview.h"
+#include "tickets/TicketPrinter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -87,8 +88,15 @@ frmPreview::frmPreview(const TicketForm &form, const TicketSettings::PrintOffset
     if (picPreview->form().isNull())
         info << QStringLiteral("没有送货单格式图片（rpt/TicketForm.svg 或 rpt/TicketForm.png），以白纸显示");
     QString text = info.join(QStringLiteral("　　"));
-    if (!fallback.isEmpty() || !error.isEmpty()) {
-        text += QStringLiteral("\n") + (error.isEmpty() ? fallback : error);
+    QStringList warnings;
+    if (!fallback.isEmpty() || !error.isEmpty())
+        warnings << (error.isEmpty() ? fallback : error);
+    // The texts too long for their fields, drawn as they will print.
+    const QStringList shortened = TicketPrinter::ShortenedFields(TicketPrint::Layout(form, offsets));
+    if (!shortened.isEmpty())
+        warnings << TicketPrinter::ShortenedNote(shortened, false);
+    if (!warnings.isEmpty()) {
+        text += QStringLiteral("\n") + warnings.join(QStringLiteral("\n"));
         lblInfo->setStyleSheet(QStringLiteral("color: #a40000;"));
     }
     lblInfo->setText(text);

@@ -145,6 +145,31 @@ void frmPrintSet::printCalibration() {
 }
 
 void frmPrintSet::save() {
+    // Only numbers that keep the ticket on the chosen printer's paper.
+    const TicketPage::Paper &paper = picPreview->paper();
+    const TicketSettings::OffsetCheck check = TicketSettings::CheckOffsets(
+        txt[0]->text(), txt[1]->text(), TicketSettings::LimitsOn(paper.size, paper.drawingArea));
+    if (check.problem != TicketSettings::OffsetProblem::None) {
+        const QString box = check.box == 0 ? QStringLiteral("垂直位移") : QStringLiteral("水平位移");
+        QString text;
+        switch (check.problem) {
+        case TicketSettings::OffsetProblem::Empty:
+            text = QStringLiteral("请填写%1（毫米）。").arg(box);
+            break;
+        case TicketSettings::OffsetProblem::NotANumber:
+            text = QStringLiteral("%1只能填写数字（毫米），如 25 或 12.5。").arg(box);
+            break;
+        default:
+            text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）。")
+                       .arg(box, TicketSettings::NumberText(check.range.lowest),
+                            TicketSettings::NumberText(check.range.highest));
+            break;
+        }
+        MsgBox::warning(this, text, title);
+        txt[check.box]->setFocus();
+        txt[check.box]->selectAll();
+        return;
+    }
     try {
         TicketSettings::SavePrintOffsets(txt[0]->text(), txt[1]->text());
     } catch (const DbError &e) {

@@ -1,6 +1,7 @@
 #include "TestHome.h"
 #include "appearance/SkinFile.h"
 #include "foundation/AppHome.h"
+#include "foundation/GridColors.h"
 
 #include <QDir>
 #include <QTest>
@@ -82,6 +83,16 @@ void tst_skin_file::badFilesAreNotListed_data() {
     row("white on white", skin(replaced("Text=", "Text=#FEFEFE")), SkinProblem::LowContrast);
     row("bar text on its band", skin(goodVariant + "BarLight=#FFFFFF\nBarText=#F0F0F0\n"),
         SkinProblem::LowContrast);
+    // The grids as drawn: given grid colours are held to the same contrast.
+    row("grid text on its rows", skin(goodVariant + "GridOddRow=#F0F8E0\nGridText=#E6E6E6\n"),
+        SkinProblem::LowContrast);
+    row("grid text on the other rows", skin(goodVariant + "GridEvenRow=#1E1E1E\nGridText=#202020\n"),
+        SkinProblem::LowContrast);
+    row("grid header text", skin(goodVariant + "GridFixed=#000000\nGridFixedText=#111111\n"),
+        SkinProblem::LowContrast);
+    row("grid selection", skin(goodVariant + "GridSelection=#FFFFFF\nGridSelectionText=#F8F8F8\n"),
+        SkinProblem::LowContrast);
+    row("grid colour bad", skin(goodVariant + "GridOddRow=green\n"), SkinProblem::BadColor);
     row("stray line", skin(goodVariant + "just words\n"), SkinProblem::BadLine);
     row("key before any section", "Name=x\n" + skin(), SkinProblem::BadLine);
     row("empty section name", skin(goodVariant + "[ ]\n"), SkinProblem::BadLine);
@@ -182,6 +193,27 @@ void tst_skin_file::shippedSkins() {
         somePairMissing = somePairMissing || pairs.size() < schemes.size() * sizes.size();
     }
     QVERIFY(somePairMissing);
+    // Every text of every grid reads on its ground, under every variant: on a
+    // light ground the house look, on a dark one the ground's own shades.
+    for (const SkinDescription &d : skins) {
+        for (const SkinVariant &v : d.variants) {
+            SkinProblem problem;
+            const SkinLook look = SkinFile::read(d.path, v.iniFileName, &problem);
+            QVERIFY(problem.ok());
+            const GridColors grid = GridColors::derive(look.colors);
+            const QString where = d.name + QLatin1Char(' ') + v.iniFileName;
+            for (const GridColors::Pair &pair : grid.pairs())
+                QVERIFY2(GridColors::contrast(pair.text, pair.ground) >= 4.5,
+                         qPrintable(where + QLatin1Char(' ') + pair.name));
+            const bool darkGround = GridColors::isDark(look.colors.value(QStringLiteral("Base")));
+            QCOMPARE(GridColors::isDark(grid.oddRow), darkGround);
+            QCOMPARE(GridColors::isDark(grid.evenRow), darkGround);
+            if (!darkGround && !look.colors.contains(QStringLiteral("GridOddRow")))
+                QVERIFY2(grid.oddRow == GridColors::HouseOddRow && grid.evenRow == GridColors::HouseEvenRow &&
+                             grid.fixed == GridColors::HouseFixed,
+                         qPrintable(where));
+        }
+    }
     // The high-contrast skin keeps its texts at the strictest contrast and its type large.
     const auto hc = std::find_if(skins.begin(), skins.end(), [](const SkinDescription &d) {
         return d.name == QStringLiteral("高对比度");

@@ -2,6 +2,7 @@
 #include "appearance/SkinStyle.h"
 #include "appearance/StyleForm.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void systemLooks();
     void themesAndReopening();
     void emptyOrMissingStylesFolder();
+    void largestFontKeepsEveryControlReachable();
 };
 
 void tst_style_window::opensOnceFromThePanel() {
@@ -388,6 +390,101 @@ void tst_style_window::emptyOrMissingStylesFolder() {
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     click(w->themeOptions.first()); // themes work without any skin
     QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Office2000));
+}
+
+// At the largest font a skin may ask for, the window stays inside the main
+// window, 离开 in sight, and the keyboard reaches every control, each
+// scrolled into sight in its turn.
+void tst_style_window::largestFontKeepsEveryControlReachable() {
+    AppearanceSession s;
+    const QByteArray luna = readBytes(s.home.file(QStringLiteral("Styles/WinXP.Luna.cjstyles")));
+    const qsizetype normal = luna.indexOf("[NormalBlue.ini]");
+    QVERIFY(normal >= 0);
+    QByteArray variant = luna.mid(normal, luna.indexOf("\n[", normal + 1) - normal);
+    variant.replace("[NormalBlue.ini]", "[HugeBlue.ini]");
+    variant.replace("FontSize=标准", "FontSize=特大");
+    const qsizetype size = variant.indexOf("FontPointSize=");
+    variant.replace(size, variant.indexOf('\n', size) - size, "FontPointSize=48");
+    writeBytes(s.home.file(QStringLiteral("Styles/Huge.cjstyles")), "[Skin]\nName=特大字\n\n" + variant);
+
+    frmStyle *w = s.openStyleWindow();
+    clickRow(w->lstSkins, QStringLiteral("特大字"));
+    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("HugeBlue.ini"));
+    QCOMPARE(QApplication::font().pointSizeF(), 48.0);
+    QMdiSubWindow *frame = AppearanceSession::frameOf(w);
+    QWidget *room = s.main->mdiArea()->viewport();
+    // Seen: inside the main window's client area and inside the window's own
+    // pages; a control larger than the pages at least with its top left corner
+    // (the first rows of the skin list).
+    const auto inSight = [&](QWidget *control) {
+        QRect shown(control->mapTo(room, QPoint(0, 0)), control->size());
+        auto *pages = child<QAbstractScrollArea>(w, QStringLiteral("scrPages"));
+        QRect sight = room->rect();
+        if (pages && pages->isAncestorOf(control)) {
+            const QWidget *port = pages->viewport();
+            sight &= QRect(port->mapTo(room, QPoint(0, 0)), port->size());
+            if (shown.height() > sight.height() / 2 || shown.width() > sight.width() / 2)
+                shown.setSize(shown.size().boundedTo(QSize(64, 64)));
+        }
+        return sight.contains(shown);
+    };
+    // Every control has the room its 48-point text needs, and the window takes
+    // what the main window can give before its pages scroll.
+    const auto roomy = [](QWidget *control) {
+        return control->width() >= control->minimumSizeHint().width() &&
+               control->height() >= control->minimumSizeHint().height();
+    };
+    QTRY_VERIFY(room->rect().contains(frame->geometry()) && roomy(w->optLocalSkins) && roomy(w->lblFontSize));
+    for (QWidget *control : w->findChildren<QWidget *>())
+        if (control->isVisible() && (qobject_cast<QAbstractButton *>(control) ||
+                                     qobject_cast<QLabel *>(control) || qobject_cast<QComboBox *>(control)))
+            QVERIFY2(roomy(control), qPrintable(control->objectName()));
+    QVERIFY(frame->width() >= qMin(room->width(), w->sizeHint().width()));
+    QVERIFY(frame->height() >= qMin(room->height(), w->sizeHint().height()));
+    QVERIFY(w->Command1->isVisible() && inSight(w->Command1));
+    QDir().mkpath(QStringLiteral("appearance"));
+    QVERIFY(frame->grab().save(
+        QDir::current().filePath(QStringLiteral("appearance/appearance-window-48pt.png"))));
+
+    const QList<QWidget *> controls = {w->lstSkins,        w->cboColorScheme,    w->cboFontSize,
+                                       w->chkApplyMetrics, w->chkApplyFrameSkin, w->chkApplyColors,
+                                       w->Command1};
+    QSet<QWidget *> reached;
+    s.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.main));
+    w->optLocalSkins->setFocus();
+    for (int press = 0; press < 30 && reached.size() < controls.size(); ++press) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (controls.contains(focus)) {
+            QVERIFY2(inSight(focus), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                    .arg(focus->objectName())
+                                                    .arg(focus->mapTo(room, QPoint(0, 0)).x())
+                                                    .arg(focus->mapTo(room, QPoint(0, 0)).y())
+                                                    .arg(focus->width())
+                                                    .arg(focus->height())));
+            reached << focus;
+        }
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(reached.size(), controls.size());
+    // The themes page too: the arrow keys walk its options, each chosen and
+    // scrolled into sight in its turn.
+    clickTab(w->TabControl, 1);
+    w->themeOptions.first()->setFocus();
+    QSet<QWidget *> walked;
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right,
+                              Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        auto *option = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+        QVERIFY(option && w->themeOptions.contains(option));
+        QVERIFY2(option->isChecked() && inSight(option), qPrintable(option->objectName()));
+        walked << option;
+    }
+    QCOMPARE(walked.size(), w->themeOptions.size());
+    QVERIFY(inSight(w->Command1));
+    QVERIFY(frame->grab().save(
+        QDir::current().filePath(QStringLiteral("appearance/appearance-window-48pt-themes.png"))));
 }
 
 VORLANE_GUI_TEST_MAIN(tst_style_window)

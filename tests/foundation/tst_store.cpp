@@ -660,7 +660,7 @@ void tst_store::missingTableOrColumnDescribed() {
         const QString missing = lead.mid(lead.indexOf(QStringLiteral("缺少")));
         QVERIFY2(e.description().contains(missing.left(missing.indexOf(QStringLiteral("，")))),
                  qPrintable(e.description()));
-        QVERIFY2(e.description().contains(QStringLiteral("数据库可能不完整或不是本版本的。（")),
+        QVERIFY2(e.description().contains(QStringLiteral("数据库可能不完整或不是本版本的。\n服务器的答复：")),
                  qPrintable(e.description()));
     }
 }

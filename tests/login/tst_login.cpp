@@ -78,6 +78,7 @@ private Q_SLOTS:
     void typedCodeIsRememberedAsTyped();
     void refusals_data();
     void refusals();
+    void typedUserCodeIsNotCompleted();
     void enterKeyLogsIn();
     void storedPasswordForms_data();
     void storedPasswordForms();
@@ -174,6 +175,24 @@ void tst_login::refusals() {
     if (!passwordKept)
         QCOMPARE(s.login()->focusWidget(), s.passwordBox());
     QVERIFY(!QFileInfo::exists(s.home.file(QStringLiteral("login.ini"))));
+}
+
+void tst_login::typedUserCodeIsNotCompleted() {
+    Session s;
+    QVERIFY(s.start());
+    s.userBox()->lineEdit()->clear();
+    s.userBox()->lineEdit()->setFocus();
+    QTest::keyClicks(s.userBox(), QStringLiteral("ad"));
+    QCOMPARE(s.userBox()->currentText(), QStringLiteral("ad"));
+    QTest::keyClick(s.userBox(), Qt::Key_Tab);
+    typeText(s.passwordBox(), ProductSettings::initialPassword());
+    QTest::mouseClick(s.button(0), Qt::LeftButton);
+    // "ad" is nobody, though the administrator's code begins so.
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("无此用户"));
+    QVERIFY(!s.loggedIn());
+    QCOMPARE(s.userBox()->currentText(), QStringLiteral("ad"));
 }
 
 void tst_login::enterKeyLogsIn() {

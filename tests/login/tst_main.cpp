@@ -1,6 +1,7 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "foundation/CommandBar.h"
+#include "foundation/FlexGrid.h"
 #include "foundation/ProductSettings.h"
 #include "foundation/TaskPanel.h"
 #include "foundation/Twips.h"
@@ -9,13 +10,19 @@
 #include "login/WindowRegistry.h"
 #include "login/frmLeft.h"
 #include "login/frmMain.h"
+#include "masterdata/ListForm.h"
+#include "masterdata/ListWindow.h"
+#include "tickets/TicketForm.h"
+#include "tickets/frmOut.h"
 
 #include <QDir>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSettings>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace modSys;
@@ -104,6 +111,7 @@ private Q_SLOTS:
     void brokenOrLostPlacement();
     void panelStyles();
     void helpExitAndClose();
+    void closingAsksEachWindowInTurn();
 };
 
 void tst_main::cleanup() {
@@ -424,6 +432,103 @@ void tst_main::helpExitAndClose() {
     s.clickCommand(frmMain::Exit);
     QTRY_VERIFY(s.main.isNull());
     QVERIFY(child.isNull());
+    QVERIFY(!DataConn.isOpen());
+}
+
+void tst_main::closingAsksEachWindowInTurn() {
+    TestHome home;
+    SeamRecorder seams;
+    QPointer<frmMain> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
+    DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
+                     {QStringLiteral("D01"), QStringLiteral("总部")});
+    auto typeInto = [](QWidget *window, const QString &box, const QString &text) {
+        auto *edit = window->findChild<QLineEdit *>(box);
+        QVERIFY(edit);
+        edit->selectAll();
+        typeText(edit, text);
+    };
+    // A user being added, a department being corrected, a ticket being written.
+    QPointer<ListWindow> userWindow =
+        qobject_cast<ListWindow *>(main->OpenFunction(QStringLiteral("用户设置")));
+    QVERIFY(userWindow && QTest::qWaitFor([&] { return userWindow->form()->isLoaded(); }));
+    clickToolbar(userWindow, QStringLiteral("add"));
+    typeInto(userWindow, QStringLiteral("txt(0)"), QStringLiteral("u9"));
+    typeInto(userWindow, QStringLiteral("txt(1)"), QStringLiteral("新用户"));
+    QPointer<ListWindow> deptWindow =
+        qobject_cast<ListWindow *>(main->OpenFunction(QStringLiteral("部门设置")));
+    QVERIFY(deptWindow && QTest::qWaitFor([&] { return deptWindow->form()->isLoaded(); }));
+    QTableView *rows = deptWindow->findChild<FlexGrid *>(QStringLiteral("grdMain"))->view();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualRect(rows->model()->index(0, 1)).center());
+    clickToolbar(deptWindow, QStringLiteral("edit"));
+    typeInto(deptWindow, QStringLiteral("txt(1)"), QStringLiteral("总部改"));
+    QPointer<frmOut> ticketWindow = qobject_cast<frmOut *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QVERIFY(ticketWindow);
+    clickToolbar(ticketWindow, QStringLiteral("add"));
+    typeInto(ticketWindow, QStringLiteral("txt(12)"), QStringLiteral("湘A12345"));
+    MsgBox::Test::takeShown();
+
+    // Each window answers by its title; the questions are asked in the order the windows were opened.
+    QMap<QString, MsgBox::Answer> answers;
+    QStringList asked;
+    MsgBox::Test::setResponder([&](const MsgBox::Shown &m) {
+        if (m.text != QStringLiteral("是否保存修改？"))
+            return MsgBox::unanswered(m.buttons);
+        asked << m.title;
+        return answers.value(m.title, MsgBox::Answer::Cancel);
+    });
+    auto storedName = [](const QString &table, const QString &idColumn, const QString &id) {
+        const QString column =
+            table == QLatin1String("UserInfo") ? QStringLiteral("UserName") : QStringLiteral("DeptName");
+        return DataConn
+            .open(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, table, idColumn), {id})
+            .value(column)
+            .toString();
+    };
+
+    // 退出: the user window saves and closes; the department window answers 取消 and
+    // everything after it stays, the main window too.
+    answers = {{QStringLiteral("用户设置"), MsgBox::Answer::Yes}};
+    QTest::mouseClick(main->CommandBars->buttonOf(frmMain::Exit), Qt::LeftButton);
+    QCOMPARE(asked, (QStringList{QStringLiteral("用户设置"), QStringLiteral("部门设置")}));
+    QTRY_VERIFY(userWindow.isNull());
+    QTest::qWait(20);
+    QVERIFY(main && main->isVisible());
+    QVERIFY(deptWindow && deptWindow->form()->editing());
+    QCOMPARE(deptWindow->form()->text(1), QStringLiteral("总部改"));
+    QVERIFY(ticketWindow && ticketWindow->form()->adding());
+    QCOMPARE(ticketWindow->form()->text(12), QStringLiteral("湘A12345"));
+    QVERIFY(DataConn.isOpen());
+    QCOMPARE(storedName(QStringLiteral("UserInfo"), QStringLiteral("UserId"), QStringLiteral("u9")),
+             QStringLiteral("新用户"));
+
+    // Its close box: the department window drops its correction; the ticket's
+    // save fails (after 99999999 the next number, 100000000, is taken), so the
+    // ticket window and the main window stay.
+    asked.clear();
+    answers = {{QStringLiteral("部门设置"), MsgBox::Answer::No},
+               {QStringLiteral("打印送货单"), MsgBox::Answer::Yes}};
+    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"),
+                     {QStringLiteral("99999999"), QStringLiteral("20261201")});
+    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"),
+                     {QStringLiteral("100000000"), QStringLiteral("20261201")});
+    main->close();
+    QCOMPARE(asked, (QStringList{QStringLiteral("部门设置"), QStringLiteral("打印送货单")}));
+    QTRY_VERIFY(deptWindow.isNull());
+    QTest::qWait(20);
+    QVERIFY(main && main->isVisible());
+    QVERIFY(ticketWindow && ticketWindow->form()->adding());
+    QCOMPARE(ticketWindow->form()->text(12), QStringLiteral("湘A12345"));
+    QCOMPARE(storedName(QStringLiteral("DeptInfo"), QStringLiteral("DeptId"), QStringLiteral("D01")),
+             QStringLiteral("总部"));
+
+    // 否 for the ticket: the main window closes.
+    asked.clear();
+    answers = {{QStringLiteral("打印送货单"), MsgBox::Answer::No}};
+    main->close();
+    QCOMPARE(asked, QStringList{QStringLiteral("打印送货单")});
+    QTRY_VERIFY(main.isNull());
+    QVERIFY(ticketWindow.isNull());
     QVERIFY(!DataConn.isOpen());
 }
 

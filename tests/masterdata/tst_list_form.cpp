@@ -16,8 +16,8 @@ Q_DECLARE_METATYPE(const ListDefinition *)
 namespace {
 
 // A list window without its widgets, in a fresh home with an open store,
-// logged in as admin (every right). Questions take the queued answers (No
-// when none is queued).
+// logged in as admin (every right). Questions take the queued answers (as
+// a box closed without a choice when none is queued).
 struct ListWindowCore {
     TestHome home;
     std::unique_ptr<ListForm> form;
@@ -32,8 +32,8 @@ struct ListWindowCore {
         form = std::make_unique<ListForm>(definition);
         form->setPresenter([this](const MsgBox::Shown &m) {
             messages << m;
-            if (m.buttons == MsgBox::Buttons::YesNo)
-                return answers.isEmpty() ? MsgBox::Answer::No : answers.takeFirst();
+            if (m.buttons != MsgBox::Buttons::Ok)
+                return answers.isEmpty() ? MsgBox::unanswered(m.buttons) : answers.takeFirst();
             return MsgBox::Answer::Ok;
         });
     }
@@ -125,6 +125,10 @@ private Q_SLOTS:
     void searchRanges_data();
     void searchRanges();
     void searchTakesFixedColumnsOnly();
+    void correctionGoesToTheRecordShown_data();
+    void correctionGoesToTheRecordShown();
+    void closingWithTypedWork_data();
+    void closingWithTypedWork();
 };
 
 void tst_list_form::storedAsTyped_data() {
@@ -414,3 +418,140 @@ void tst_list_form::searchTakesFixedColumnsOnly() {
 
 QTEST_GUILESS_MAIN(tst_list_form)
 #include "tst_list_form.moc"
+
+void tst_list_form::correctionGoesToTheRecordShown_data() {
+    addSpecColumn();
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("user: another user's id") << &ListDefinition::Users() << "u1"
+                                             << "u2";
+    QTest::newRow("user: the administrator's id") << &ListDefinition::Users() << "u1"
+                                                  << "admin";
+    QTest::newRow("dept: another department's id") << &ListDefinition::Departments() << "D02"
+                                                   << "D01";
+}
+
+void tst_list_form::correctionGoesToTheRecordShown() {
+    QFETCH(const ListDefinition *, definition);
+    QFETCH(QString, shown);
+    QFETCH(QString, other);
+    ListWindowCore w(*definition);
+    if (definition == &ListDefinition::Users()) {
+        w.home.addUser(QStringLiteral("u1"), QStringLiteral("张三"), QVariant());
+        w.home.addUser(QStringLiteral("u2"), QStringLiteral("李四"), QVariant());
+    } else {
+        storeDept(QStringLiteral("D01"), QStringLiteral("总部"));
+        storeDept(QStringLiteral("D02"), QStringLiteral("一分厂"), QStringLiteral("D01"));
+    }
+    const QStringList otherBefore = w.stored(other);
+    QVERIFY(!otherBefore.isEmpty());
+    w.form->Load();
+    w.form->RowClick(w.gridRow(shown));
+    // Browsing: every field is locked.
+    w.form->setText(1, QStringLiteral("浏览时改的"));
+    QCOMPARE(w.form->text(1), w.stored(shown).value(1));
+
+    w.form->ToolbarClick(QStringLiteral("edit"));
+    w.form->setText(0, other); // the id of a record is never changed
+    QCOMPARE(w.form->text(0), shown);
+    w.form->setText(1, QStringLiteral("改过的名字"));
+    w.form->ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(w.texts(), QStringList{definition->messages.updated.with(shown)});
+    QCOMPARE(w.stored(shown).value(1), QStringLiteral("改过的名字"));
+    QCOMPARE(w.stored(other), otherBefore);
+    QCOMPARE(w.form->text(0), shown);
+}
+
+void tst_list_form::closingWithTypedWork_data() {
+    addSpecColumn();
+    QTest::addColumn<QString>("mode"); // "add", "edit" or "" (browsing)
+    QTest::addColumn<QString>("id");   // typed while adding
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("storedName"); // of the id afterwards; "-" for no row
+    QTest::addColumn<bool>("savedMessage");
+    const auto yes = static_cast<int>(MsgBox::Answer::Yes);
+    const auto no = static_cast<int>(MsgBox::Answer::No);
+    const auto cancel = static_cast<int>(MsgBox::Answer::Cancel);
+    const QList<std::pair<const char *, const ListDefinition *>> specs{
+        {"user", &ListDefinition::Users()}, {"dept", &ListDefinition::Departments()}};
+    for (const auto &[which, d] : specs) {
+        auto row = [&](const char *what) -> QTestData & {
+            return QTest::addRow("%s: %s", which, what) << d;
+        };
+        row("browsing, nothing typed") << ""
+                                       << "E1" << yes << true << "原名" << false;
+        row("adding, 取消") << "add"
+                            << "N1" << cancel << false << "-" << false;
+        row("adding, 否") << "add"
+                          << "N1" << no << true << "-" << false;
+        row("adding, 是") << "add"
+                          << "N1" << yes << true << "新名" << true;
+        row("adding, 是, the id is taken") << "add"
+                                           << "E1" << yes << false << "原名" << false;
+        row("editing, 取消") << "edit"
+                             << "E1" << cancel << false << "原名" << false;
+        row("editing, 否") << "edit"
+                           << "E1" << no << true << "原名" << false;
+        row("editing, 是") << "edit"
+                           << "E1" << yes << true << "新名" << true;
+    }
+}
+
+void tst_list_form::closingWithTypedWork() {
+    QFETCH(const ListDefinition *, definition);
+    QFETCH(QString, mode);
+    QFETCH(QString, id);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(QString, storedName);
+    QFETCH(bool, savedMessage);
+    ListWindowCore w(*definition);
+    if (definition == &ListDefinition::Users())
+        w.home.addUser(QStringLiteral("E1"), QStringLiteral("原名"), QVariant());
+    else
+        storeDept(QStringLiteral("E1"), QStringLiteral("原名"));
+    w.form->Load();
+    w.form->RowClick(w.gridRow(QStringLiteral("E1")));
+    if (mode == QLatin1String("add")) {
+        w.form->ToolbarClick(QStringLiteral("giveup"));
+        w.form->ToolbarClick(QStringLiteral("add"));
+        w.form->setText(0, id);
+    } else if (mode == QLatin1String("edit")) {
+        w.form->ToolbarClick(QStringLiteral("edit"));
+    }
+    w.form->setText(1, QStringLiteral("新名"));
+    const QStringList typed = [&] {
+        QStringList t;
+        for (int i = 0; i < w.form->fieldCount(); ++i)
+            t << w.form->text(i);
+        return t;
+    }();
+    w.answers << static_cast<MsgBox::Answer>(answer);
+
+    QCOMPARE(w.form->QueryClose(), closes);
+    if (mode.isEmpty()) {
+        QVERIFY(w.messages.isEmpty());
+    } else {
+        QVERIFY(!w.messages.isEmpty());
+        const MsgBox::Shown &question = w.messages[0];
+        QCOMPARE(question.text, QStringLiteral("是否保存修改？"));
+        QCOMPARE(question.title, definition->caption);
+        QCOMPARE(question.icon, MsgBox::Icon::Question);
+        QCOMPARE(question.buttons, MsgBox::Buttons::YesNoCancel);
+        const QString saved = mode == QLatin1String("add") ? definition->messages.added.with(id)
+                                                           : definition->messages.updated.with(id);
+        QCOMPARE(w.messages.size() > 1 && w.messages[1].text == saved, savedMessage);
+    }
+    if (storedName == QLatin1String("-"))
+        QVERIFY(w.stored(id).isEmpty());
+    else
+        QCOMPARE(w.stored(id).value(1), storedName);
+    if (!closes) {
+        // The window stays as it was, with what was typed.
+        QCOMPARE(w.form->adding(), mode == QLatin1String("add"));
+        QCOMPARE(w.form->editing(), mode == QLatin1String("edit"));
+        for (int i = 0; i < w.form->fieldCount(); ++i)
+            QCOMPARE(w.form->text(i), typed[i]);
+    }
+}

@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "MessagePicture.h"
 #include "ReportRows.h"
 #include "TestHome.h"
 #include "foundation/FlexGrid.h"
@@ -13,7 +14,11 @@
 #include "reports/ReportStore.h"
 #include "reports/frmPrint.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFrame>
 #include <QHeaderView>
@@ -192,6 +197,23 @@ void storeSample() {
     storeUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D01"));
 }
 
+// The stored columns of a record of the window's table, "<null>" for null; empty when there is none.
+QStringList storedRow(const QString &caption, const QString &id) {
+    const bool isUsers = caption == users;
+    const QStringList columns = isUsers ? QStringList{"UserId", "UserName", "UserDept"}
+                                        : QStringList{"DeptId", "DeptName", "ParentDept", "Remark"};
+    const RecordSet rs =
+        DataConn.open(QStringLiteral("select * from %1 where %2 = ?")
+                          .arg(isUsers ? QStringLiteral("UserInfo") : QStringLiteral("DeptInfo"), columns[0]),
+                      {id});
+    QStringList row;
+    if (rs.recordCount() == 0)
+        return row;
+    for (const QString &c : columns)
+        row << (rs.value(c).isNull() ? QStringLiteral("<null>") : rs.value(c).toString());
+    return row;
+}
+
 [[nodiscard]] bool searchThroughDialog(ListWindow *w, const QString &dialogName, int choice,
                                        const QString &from, const QString &to, int button = 0) {
     return actOnDialog(
@@ -237,6 +259,13 @@ private Q_SLOTS:
     void setPasswordDialog();
     void departmentListsFollowDepartments();
     void progressAndPictures();
+    void typedDepartmentCodeStaysAsTyped_data() { addWindowColumn(); }
+    void typedDepartmentCodeStaysAsTyped();
+    void idBoxRefusesEveryChangeWhileEditing_data();
+    void idBoxRefusesEveryChangeWhileEditing();
+    void closingAsksAboutTypedWork_data() { addWindowColumn(); }
+    void closingAsksAboutTypedWork();
+    void deletesThatWouldLockEveryoneOut();
 };
 
 void tst_list_windows::opensFromThePanel() {
@@ -1055,6 +1084,268 @@ void tst_list_windows::progressAndPictures() {
     QVERIFY(values.isEmpty());
     QVERIFY(!bar->isVisible());
     QCOMPARE(grid(w)->rows(), 1);
+}
+
+void tst_list_windows::typedDepartmentCodeStaysAsTyped() {
+    QFETCH(QString, caption);
+    Session s;
+    storeSample(); // D01 总部, D02 一分厂
+    ListWindow *w = s.open(caption);
+    QVERIFY(w);
+    QComboBox *box = cmb(w);
+    QCOMPARE(box->count(), 2);
+
+    click(w, QStringLiteral("add"));
+    typeInto(txt(w, 0), QStringLiteral("N1"));
+    typeInto(txt(w, 1), QStringLiteral("新的"));
+    box->lineEdit()->setFocus();
+    QTest::keyClicks(box, QStringLiteral("D0"));
+    // The departments that begin so are offered in a list beside the box;
+    // the box keeps what was typed.
+    QCOMPARE(box->currentText(), QStringLiteral("D0"));
+    QCOMPARE(box->lineEdit()->selectedText(), QString());
+    QCompleter *completer = box->completer();
+    QVERIFY(completer);
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QCOMPARE(completer->completionCount(), 2);
+    QCOMPARE(completer->popup()->model()->index(0, 0).data().toString(), QStringLiteral("D01 总部"));
+    // Leaving the box (Return closes the list, Tab moves on) picks nothing.
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    QVERIFY(!completer->popup()->isVisible());
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->currentText(), QStringLiteral("D0"));
+    click(w, QStringLiteral("save"));
+    QCOMPARE(storedRow(caption, QStringLiteral("N1")).value(2), QStringLiteral("D0"));
+
+    // The same text in other letters is no entry of the list either.
+    MsgBox::Test::takeShown();
+    click(w, QStringLiteral("add"));
+    typeInto(txt(w, 0), QStringLiteral("N2"));
+    box->lineEdit()->setFocus();
+    QTest::keyClicks(box, QStringLiteral("d01"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCOMPARE(box->currentText(), QStringLiteral("d01"));
+    click(w, QStringLiteral("save"));
+    QCOMPARE(storedRow(caption, QStringLiteral("N2")).value(2), QStringLiteral("d01"));
+
+    // An entry picked from the list replaces the text: its code is stored.
+    click(w, QStringLiteral("add"));
+    typeInto(txt(w, 0), QStringLiteral("N3"));
+    box->lineEdit()->setFocus();
+    QTest::keyClicks(box, QStringLiteral("D"));
+    QTRY_VERIFY(completer->popup()->isVisible());
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    QCOMPARE(box->currentText(), QStringLiteral("D02 一分厂"));
+    click(w, QStringLiteral("save"));
+    QCOMPARE(storedRow(caption, QStringLiteral("N3")).value(2), QStringLiteral("D02"));
+}
+
+void tst_list_windows::idBoxRefusesEveryChangeWhileEditing_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("users: u1 as u2") << users << "u1"
+                                     << "u2";
+    QTest::newRow("users: u1 as the administrator") << users << "u1"
+                                                    << "admin";
+    QTest::newRow("departments: D02 as D01") << depts << "D02"
+                                             << "D01";
+}
+
+void tst_list_windows::idBoxRefusesEveryChangeWhileEditing() {
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QFETCH(QString, other);
+    Session s;
+    storeSample();
+    storeUser(QStringLiteral("u2"), QStringLiteral("李四"), QStringLiteral("D02"));
+    const QStringList otherBefore = storedRow(caption, other);
+    QVERIFY(!otherBefore.isEmpty());
+    ListWindow *w = s.open(caption);
+    QVERIFY(w);
+    clickRow(w, rowOf(w, shown));
+    click(w, QStringLiteral("edit"));
+    QLineEdit *id = txt(w, 0);
+    auto unchanged = [&] {
+        return id->text() == shown && w->form()->text(0) == shown;
+    };
+
+    // Keys, pasting.
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_End);
+    QTest::keyClicks(id, QStringLiteral("9"));
+    QTest::keyClick(id, Qt::Key_Backspace);
+    QGuiApplication::clipboard()->setText(other);
+    QTest::keyClick(id, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(id, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(unchanged());
+    // A screen reader: the box reads as read-only and refuses its value and its editable text.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(id);
+    QVERIFY(a);
+    QVERIFY(a->state().readOnly);
+    a->setText(QAccessible::Value, other);
+    QVERIFY(unchanged());
+    QAccessibleEditableTextInterface *editable = a->editableTextInterface();
+    QVERIFY(editable);
+    editable->replaceText(0, static_cast<int>(shown.size()), other);
+    QVERIFY(unchanged());
+    editable->insertText(0, other);
+    QVERIFY(unchanged());
+    editable->deleteText(0, 1);
+    QVERIFY(unchanged());
+    if (QAccessibleValueInterface *value = a->valueInterface()) {
+        value->setCurrentValue(other);
+        QVERIFY(unchanged());
+    }
+    // And code that sets the box's text.
+    id->setText(other);
+    QVERIFY(unchanged());
+
+    typeInto(txt(w, 1), QStringLiteral("改过的名字"));
+    MsgBox::Test::takeShown();
+    click(w, QStringLiteral("save"));
+    QCOMPARE(shownMessages(),
+             QStringList{QStringLiteral("information %1: %2 %3 更新成功。")
+                             .arg(caption, caption == users ? QStringLiteral("用户") : QStringLiteral("部门"),
+                                  shown)});
+    QCOMPARE(storedRow(caption, shown).value(1), QStringLiteral("改过的名字"));
+    QCOMPARE(storedRow(caption, other), otherBefore);
+
+    // Browsing: the locked department box refuses a screen reader too.
+    const QString department = cmb(w)->currentText();
+    QAccessibleInterface *deptBox = QAccessible::queryAccessibleInterface(cmb(w)->lineEdit());
+    QVERIFY(deptBox);
+    deptBox->setText(QAccessible::Value, QStringLiteral("D99"));
+    QCOMPARE(cmb(w)->currentText(), department);
+    QCOMPARE(w->form()->text(2), department);
+}
+
+void tst_list_windows::closingAsksAboutTypedWork() {
+    QFETCH(QString, caption);
+    const bool isUsers = caption == users;
+    const QString existing = isUsers ? QStringLiteral("u1") : QStringLiteral("D01");
+    Session s;
+    storeSample();
+    const QStringList existingBefore = storedRow(caption, existing);
+    auto subWindow = [&] {
+        return s.main->mdiArea()->subWindowList().value(0);
+    };
+    auto expectQuestion = [&](const QList<MsgBox::Shown> &shown) {
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].text, QStringLiteral("是否保存修改？"));
+        QCOMPARE(shown[0].title, caption);
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+        QCOMPARE(shown[0].buttons, MsgBox::Buttons::YesNoCancel);
+    };
+
+    QPointer<ListWindow> w = s.open(caption);
+    QVERIFY(w);
+    click(w, QStringLiteral("add"));
+    type(w, {QStringLiteral("N1"), QStringLiteral("新的")});
+    // 离开, 取消: the window stays adding, with what was typed.
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Cancel);
+    click(w, QStringLiteral("out"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.size(), 1);
+    MsgBox::Test::picture(shown[0]).save(
+        QDir::current().filePath(isUsers ? QStringLiteral("user-window-save-question.png")
+                                         : QStringLiteral("dept-window-save-question.png")));
+    QTest::qWait(20);
+    QVERIFY(w && w->isVisible());
+    QVERIFY(w->form()->adding());
+    QCOMPARE(texts(w).mid(0, 2), (QStringList{QStringLiteral("N1"), QStringLiteral("新的")}));
+
+    // The close box, 是, but the id is taken: the save fails and the window stays.
+    typeInto(txt(w, 0), existing);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(!subWindow()->close());
+    shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.value(1).text,
+             QStringLiteral("%1 %2 已存在。")
+                 .arg(isUsers ? QStringLiteral("用户") : QStringLiteral("部门"), existing));
+    QVERIFY(w && w->form()->adding());
+    QCOMPARE(storedRow(caption, existing), existingBefore);
+
+    // 离开, 否: closed, nothing written.
+    typeInto(txt(w, 0), QStringLiteral("N1"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    click(w, QStringLiteral("out"));
+    expectQuestion(MsgBox::Test::takeShown());
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(storedRow(caption, QStringLiteral("N1")).isEmpty());
+
+    // An edit, the close box, 是: saved as 存档 saves it, then closed.
+    w = s.open(caption);
+    QVERIFY(w);
+    clickRow(w, rowOf(w, existing));
+    click(w, QStringLiteral("edit"));
+    typeInto(txt(w, 1), QStringLiteral("改名"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(subWindow()->close());
+    shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.value(1).text,
+             QStringLiteral("%1 %2 更新成功。")
+                 .arg(isUsers ? QStringLiteral("用户") : QStringLiteral("部门"), existing));
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(storedRow(caption, existing).value(1), QStringLiteral("改名"));
+
+    // Nothing typed: 离开 closes without a question.
+    w = s.open(caption);
+    QVERIFY(w);
+    clickRow(w, rowOf(w, existing));
+    click(w, QStringLiteral("out"));
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+void tst_list_windows::deletesThatWouldLockEveryoneOut() {
+    Session s;
+    storeSample();
+    ListWindow *w = s.open(users);
+    QVERIFY(w);
+    // A question would be answered No unless an answer is queued.
+    auto deleteAdmin = [&] {
+        clickRow(w, rowOf(w, QStringLiteral("admin")));
+        click(w, QStringLiteral("del"));
+        return MsgBox::Test::takeShown();
+    };
+
+    // The logged-in user: refused before the question.
+    QList<MsgBox::Shown> shown = deleteAdmin();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(describe(shown[0]), QStringLiteral("warning 用户设置: 用户 admin 是当前登录的用户，不能删除。"));
+    saveWithMessage(s.main, shown[0], QStringLiteral("user-delete-logged-in.png"));
+    QVERIFY(rowOf(w, QStringLiteral("admin")) > 0);
+    QCOMPARE(enabledKeys(w), browseKeys);
+
+    // u1 may delete users, but no one else could then open 权限设置.
+    DataConn.execute(
+        QStringLiteral(
+            "insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, "
+            "FunEdit, FunDel, FunPrint, FunShow) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QStringLiteral("u1"), QStringLiteral("sys01"), users, QStringLiteral("MSys"), QStringLiteral("01"),
+         QStringLiteral("基础资料"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+         QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")});
+    MsgBox::Test::takeShown();
+    CurrentUserId = QStringLiteral("u1");
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    shown = deleteAdmin();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(describe(shown[0]), QStringLiteral("warning? 用户设置: 确定删除用户 admin 吗？"));
+    QCOMPARE(
+        describe(shown[1]),
+        QStringLiteral("warning 用户设置: 删除后将没有用户能打开用户设置和权限设置，用户 admin 没有删除。"));
+    saveWithMessage(s.main, shown[1], QStringLiteral("user-delete-last-administrator.png"));
+    QVERIFY(rowOf(w, QStringLiteral("admin")) > 0);
+    const RecordSet rs = DataConn.open(QStringLiteral("select UserId from UserInfo where UserId = ?"),
+                                       {QStringLiteral("admin")});
+    QCOMPARE(rs.recordCount(), 1);
+    CurrentUserId = QStringLiteral("admin");
 }
 
 VORLANE_GUI_TEST_MAIN(tst_list_windows)

@@ -37,7 +37,7 @@ echo "lintian: clean"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 for p in libqt6core6 libqt6widgets6 libqt6printsupport6 libsodium23 libsqlite3-0 \
-    fonts-arphic-uming fontconfig libqt6sql6-odbc libqt6svg6 libpq5 libxlsxwriter4 \
+    fonts-arphic-uming fonts-noto-color-emoji fontconfig libqt6sql6-odbc libqt6svg6 libpq5 libxlsxwriter4 \
     qt6-translations-l10n unixodbc odbcinst tdsodbc; do
     echo "$depends" | tr ',' '\n' | grep -q "^ *$p\( \|$\)" || fail "Depends lacks $p"
 done

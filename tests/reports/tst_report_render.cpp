@@ -99,6 +99,7 @@ private Q_SLOTS:
     void longTextsWrapInsideTheirColumn();
     void rowTallerThanAPageIsCut();
     void emptyStoreAndOptions();
+    void rowCountNeverStandsAlone();
     void paperAndOrientation_data();
     void paperAndOrientation();
     void columnAlignment();
@@ -299,6 +300,34 @@ void tst_report_render::emptyStoreAndOptions() {
         QVERIFY(!page.contains(QStringLiteral("打印时间")));
         QVERIFY(page.contains(QStringLiteral("编号")));
     }
+}
+
+// A last page filled with rows: the row count does not go to a page of its
+// own but takes the last row along.
+void tst_report_render::rowCountNeverStandsAlone() {
+    const QByteArray plain = "[Report]\nTitle=计数\nSource=DeptInfo\n[Columns]\n1=DeptId,编号,30\n";
+    const QByteArray counted =
+        "[Report]\nTitle=计数\nSource=DeptInfo\nRowCount=Yes\n[Columns]\n1=DeptId,编号,30\n";
+    // As many rows as fill two pages exactly.
+    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
+                          departments(200));
+    const int perPage = documentOf(templateOf(plain)).rowsOn(0);
+    const int n = 2 * perPage;
+    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
+                          departments(n));
+    QCOMPARE(documentOf(templateOf(plain)).pageCount(), 2);
+
+    const ReportDocument doc = documentOf(templateOf(counted));
+    QCOMPARE(doc.pageCount(), 3);
+    QCOMPARE(doc.rowsOn(0), perPage);
+    QCOMPARE(doc.rowsOn(1), perPage - 1);
+    QCOMPARE(doc.rowsOn(2), 1);
+    QCOMPARE(doc.firstRowOf(2), n - 1);
+    const QStringList pages = pagesOf(printToPdf(doc, pdf(QStringLiteral("count-full.pdf"))));
+    QCOMPARE(pages.size(), 3);
+    QVERIFY(pages.at(2).contains(QStringLiteral("D") + number(n)));
+    QVERIFY(pages.at(2).contains(QStringLiteral("共 %1 条记录").arg(n)));
+    QVERIFY(!pages.at(1).contains(QStringLiteral("条记录")));
 }
 
 void tst_report_render::paperAndOrientation_data() {

@@ -5,6 +5,7 @@
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
@@ -32,7 +33,13 @@ void setReportRow(const QString &id, const QVariant &chk, const QVariant &name, 
         {id, chk, name, path, desc});
 }
 
-const QString lookupSql = QStringLiteral("select REPORTINFO.* from REPORTINFO where REPORTINFO.R_NO = ");
+const QString lookupSql =
+    QStringLiteral("\n查询语句：select REPORTINFO.* from REPORTINFO where REPORTINFO.R_NO = ");
+
+// The look-up failure as shown: what failed and why, then the statement.
+QString lookupFailure(const QString &id, const QString &literal, const QString &why) {
+    return QStringLiteral("无法读取报表“%1”的设置：").arg(id) + why + lookupSql + literal;
+}
 
 } // namespace
 
@@ -45,6 +52,8 @@ private Q_SLOTS:
     void foreignFileIsRefusedAndKept();
     void copyReplacesRowsInOrder();
     void failedCopyKeepsPreviousRows();
+    void storeTakenAwayIsMadeAgain_data();
+    void storeTakenAwayIsMadeAgain();
     void defaultTemplatesAreShipped();
 
     void getReportName_data();
@@ -158,6 +167,44 @@ void tst_report_store::failedCopyKeepsPreviousRows() {
              QList<QStringList>({{QStringLiteral("01"), QStringLiteral("A"), QString(), QString()}}));
 }
 
+void tst_report_store::storeTakenAwayIsMadeAgain_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("file removed") << "remove";
+    QTest::newRow("folder removed") << "folder";
+    QTest::newRow("file replaced") << "replace";
+}
+
+// The report store's file goes while the program runs (a person cleans up
+// the folder, or puts back a copy): the next copy works all the same.
+void tst_report_store::storeTakenAwayIsMadeAgain() {
+    QFETCH(QString, how);
+    TestHome home;
+    const QString file = ReportStore::filePath();
+    const QStringList columns = ReportStore::Columns(QStringLiteral("DeptInfo"));
+    ReportStore::CopyRows(QStringLiteral("DeptInfo"), columns,
+                          {{QStringLiteral("01"), QStringLiteral("生产部")}});
+    QVERIFY(ReportConn.isOpen());
+    if (how == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(file));
+    } else if (how == QLatin1String("folder")) {
+        QVERIFY(QDir(QFileInfo(file).absolutePath()).removeRecursively());
+    } else {
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".old")));
+        QVERIFY(QFile::copy(file + QStringLiteral(".old"), file));
+    }
+
+    for (const QString &name : {QStringLiteral("02"), QStringLiteral("03")}) {
+        ReportStore::CopyRows(QStringLiteral("DeptInfo"), columns, {{name, QStringLiteral("搅拌站")}});
+        // What the file on disk holds, read apart from the program's connection.
+        Connection reader(QStringLiteral("reader"));
+        reader.openSqliteFile(file);
+        const RecordSet rs = reader.open(QStringLiteral("select DeptId, DeptName from DeptInfo"));
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(rs.value(QStringLiteral("DeptId")).toString(), name);
+        QCOMPARE(rs.value(QStringLiteral("DeptName")).toString(), QStringLiteral("搅拌站"));
+    }
+}
+
 void tst_report_store::defaultTemplatesAreShipped() {
     TestHome home;
     QCOMPARE(AppHome::layOutShippedFiles(), QString());
@@ -222,9 +269,9 @@ void tst_report_store::getReportName() {
         QCOMPARE(f.shown.size(), 0);
     } else {
         QCOMPARE(f.shown.size(), 1);
-        QCOMPARE(f.shown[0].text, lookupSql + QStringLiteral("'Dept'\n\r") + message);
-        QCOMPARE(f.shown[0].title, QStringLiteral("提示"));
-        QCOMPARE(f.shown[0].icon, MsgBox::Icon::Information);
+        QCOMPARE(f.shown[0].text, lookupFailure(QStringLiteral("Dept"), QStringLiteral("'Dept'"), message));
+        QCOMPARE(f.shown[0].title, AppTitle()); // no caption yet
+        QCOMPARE(f.shown[0].icon, MsgBox::Icon::Warning);
     }
 }
 
@@ -242,9 +289,11 @@ void tst_report_store::lookupOfMissingTableIsShown() {
     QCOMPARE(f.form.GetReportDesc(QStringLiteral("O'Neil")), QString());
     QCOMPARE(f.shown.size(), 2);
     for (const MsgBox::Shown &m : f.shown) {
-        QVERIFY2(m.text.startsWith(lookupSql + QStringLiteral("'O''Neil'\n\r")), qPrintable(m.text));
+        QVERIFY2(m.text.startsWith(QStringLiteral("无法读取报表“O'Neil”的设置：")), qPrintable(m.text));
+        QVERIFY2(m.text.endsWith(lookupSql + QStringLiteral("'O''Neil'")), qPrintable(m.text));
         QVERIFY2(m.text.contains(QStringLiteral("REPORTINFO")), qPrintable(m.text));
-        QCOMPARE(m.title, QStringLiteral("提示"));
+        QVERIFY(!m.text.contains(QLatin1Char('\r')));
+        QCOMPARE(m.title, AppTitle());
     }
 }
 
@@ -272,8 +321,8 @@ void tst_report_store::getReportDesc() {
     QCOMPARE(f.form.GetReportDesc(asked), expected);
     QCOMPARE(f.shown.size(), message ? 1 : 0);
     if (message)
-        QCOMPARE(f.shown[0].text,
-                 lookupSql + QStringLiteral("'Dept'\n\r报表信息中 R_DESC 的值为空（Null）。"));
+        QCOMPARE(f.shown[0].text, lookupFailure(QStringLiteral("Dept"), QStringLiteral("'Dept'"),
+                                                QStringLiteral("报表信息中 R_DESC 的值为空（Null）。")));
 }
 
 void tst_report_store::setReportAndSetDefReport_data() {

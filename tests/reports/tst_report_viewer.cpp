@@ -12,22 +12,27 @@
 #include "reports/ReportViewer.h"
 #include "reports/frmPrint.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QToolBar>
+#include <QTreeView>
 
 using namespace modSys;
 
 namespace {
 
-const QString lfcr = QStringLiteral("\n\r");
+const QString newLine = QStringLiteral("\n");
 
 const auto pdfText = PdfText::text;
 
@@ -115,6 +120,12 @@ private Q_SLOTS:
     void openedTemplateBecomesStartupWhenClosing();
     void defaultFormat();
     void printerDialogAndPrinting();
+    void printDialogChoosesPagesAndCopies_data();
+    void printDialogChoosesPagesAndCopies();
+    void printDialogAsShown();
+    void cancelledPrinterChoiceChoosesNothing();
+    void opensCentredOnTheScreen();
+    void fileDialogSpeaksChinese();
     void exportToPdf();
     void exitEndsTheProgramAtOnce();
     void fileToolsAndViewerToolbar();
@@ -264,9 +275,12 @@ void tst_report_viewer::badTemplatesKeepTheShownReport() {
     s.open(file);
     const QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].text, QStringLiteral("打开文件：") + file + lfcr + reason);
-    QCOMPARE(boxes[0].title, QStringLiteral("提示"));
-    QCOMPARE(boxes[0].icon, MsgBox::Icon::Information);
+    QCOMPARE(boxes[0].text, QStringLiteral("打开文件：") + file + newLine + reason);
+    QVERIFY(!boxes[0].text.contains(QLatin1Char('\r')));
+    QCOMPARE(boxes[0].title, QStringLiteral("部门列表"));
+    QCOMPARE(boxes[0].icon, MsgBox::Icon::Warning);
+    if (QTest::currentDataTag() == QLatin1String("another program's"))
+        saveMessagePicture(boxes[0], QStringLiteral("report-template-refused.png"));
     QCOMPARE(FileDialogs::Test::captions(), QStringList{QStringLiteral("打开")});
     // What was shown stays, on its page, and stays the current template.
     QCOMPARE(s.doc(), shown);
@@ -290,29 +304,35 @@ void tst_report_viewer::badReportInfo_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QVariant>("chk");
     QTest::addColumn<QVariant>("desc");
-    QTest::addColumn<QStringList>("messages"); // starts of the texts shown, in order
+    QTest::addColumn<QStringList>("messages"); // the texts shown, in order
+    QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("reportShown");
-    const QString sql =
-        QStringLiteral("select REPORTINFO.* from REPORTINFO where REPORTINFO.R_NO = 'Dept'") + lfcr;
+    const QString lookup = QStringLiteral("无法读取报表“Dept”的设置：");
+    const QString sql = newLine + QStringLiteral("查询语句：select REPORTINFO.* from REPORTINFO where "
+                                                 "REPORTINFO.R_NO = 'Dept'");
+    const QString app = AppTitle();
     QTest::newRow("report id not in the table")
         << "Nobody" << QVariant(0) << QVariant(QStringLiteral("部门列表"))
-        << QStringList{QStringLiteral("打开文件：") + lfcr +
+        << QStringList{QStringLiteral("打开文件：") + newLine +
                        QStringLiteral("报表编号“Nobody”没有指定报表格式文件。")}
-        << QString() << false;
-    QTest::newRow("r_chk empty") << "Dept" << QVariant(QStringLiteral(""))
-                                 << QVariant(QStringLiteral("部门列表"))
-                                 << QStringList{sql + QStringLiteral("报表信息中 r_chk 的值为空，不是数字。"),
-                                                QStringLiteral("打开文件：") + lfcr}
-                                 << QStringLiteral("部门列表") << false;
+        << QStringList{app} << QString() << false;
+    QTest::newRow("r_chk empty")
+        << "Dept" << QVariant(QStringLiteral("")) << QVariant(QStringLiteral("部门列表"))
+        << QStringList{lookup + QStringLiteral("报表信息中 r_chk 的值为空，不是数字。") + sql,
+                       QStringLiteral("打开文件：") + newLine +
+                           QStringLiteral("报表编号“Dept”没有指定报表格式文件。")}
+        << QStringList{app, QStringLiteral("部门列表")} << QStringLiteral("部门列表") << false;
     QTest::newRow("r_chk not a number")
         << "Dept" << QVariant(QStringLiteral("x1")) << QVariant(QStringLiteral("部门列表"))
-        << QStringList{sql + QStringLiteral("报表信息中 r_chk 的值“x1”不是数字。"),
-                       QStringLiteral("打开文件：") + lfcr}
-        << QStringLiteral("部门列表") << false;
+        << QStringList{lookup + QStringLiteral("报表信息中 r_chk 的值“x1”不是数字。") + sql,
+                       QStringLiteral("打开文件：") + newLine +
+                           QStringLiteral("报表编号“Dept”没有指定报表格式文件。")}
+        << QStringList{app, QStringLiteral("部门列表")} << QStringLiteral("部门列表") << false;
     QTest::newRow("null title") << "Dept" << QVariant(0) << QVariant()
-                                << QStringList{sql + QStringLiteral("报表信息中 R_DESC 的值为空（Null）。")}
-                                << QString() << true;
+                                << QStringList{lookup +
+                                               QStringLiteral("报表信息中 R_DESC 的值为空（Null）。") + sql}
+                                << QStringList{app} << QString() << true;
 }
 
 void tst_report_viewer::badReportInfo() {
@@ -320,6 +340,7 @@ void tst_report_viewer::badReportInfo() {
     QFETCH(QVariant, chk);
     QFETCH(QVariant, desc);
     QFETCH(QStringList, messages);
+    QFETCH(QStringList, titles);
     QFETCH(QString, caption);
     QFETCH(bool, reportShown);
     ViewerSession s;
@@ -330,9 +351,9 @@ void tst_report_viewer::badReportInfo() {
     const QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
     QCOMPARE(boxes.size(), messages.size());
     for (int i = 0; i < boxes.size(); ++i) {
-        QVERIFY2(boxes[i].text.startsWith(messages[i]), qPrintable(boxes[i].text));
-        QCOMPARE(boxes[i].title, QStringLiteral("提示"));
-        QCOMPARE(boxes[i].icon, MsgBox::Icon::Information);
+        QCOMPARE(boxes[i].text, messages[i]);
+        QCOMPARE(boxes[i].title, titles[i]);
+        QCOMPARE(boxes[i].icon, MsgBox::Icon::Warning);
     }
     QCOMPARE(s.viewer->windowTitle(), caption);
     QCOMPARE(s.doc() != nullptr, reportShown);
@@ -359,8 +380,8 @@ void tst_report_viewer::openedTemplateBecomesStartupWhenClosing() {
     s.viewer->close();
     QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].text, lfcr + QStringLiteral("需要将报表") + lfcr + custom + lfcr +
-                                QStringLiteral("存为下次启动报表格式?") + lfcr +
+    QCOMPARE(boxes[0].text, QStringLiteral("需要将报表") + newLine + custom + newLine +
+                                QStringLiteral("存为下次启动报表格式?") + newLine +
                                 QStringLiteral("需要选择是,反之则选择否."));
     QCOMPARE(boxes[0].title, QStringLiteral("提示"));
     QCOMPARE(boxes[0].buttons, MsgBox::Buttons::YesNo);
@@ -440,7 +461,9 @@ void tst_report_viewer::printerDialogAndPrinting() {
     // Printing on the default printer: every row, both pages.
     const QString plain = s.home.file(QStringLiteral("printed.pdf"));
     PrinterSeam::Test::redirectToPdf(plain);
+    PrinterSeam::Test::queuePrint([](QPrinter &) { return true; });
     s.tool(QStringLiteral("cmdPrint"))->trigger();
+    QCOMPARE(PrinterSeam::Test::printCount(), 1);
     PrinterSeam::Test::redirectToPdf(QString());
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
     QString text = pdfText(plain);
@@ -476,6 +499,7 @@ void tst_report_viewer::printerDialogAndPrinting() {
     QCOMPARE(s.doc()->pageCount(), 3);
     QCOMPARE(child<QLabel>(s.viewer, QStringLiteral("lblPages"))->text().trimmed(),
              QStringLiteral("页 共 3 页"));
+    PrinterSeam::Test::queuePrint([](QPrinter &) { return true; });
     s.tool(QStringLiteral("cmdPrint"))->trigger();
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
     text = pdfText(chosen);
@@ -494,8 +518,15 @@ void tst_report_viewer::exportToPdf() {
     QDir().mkpath(s.home.file(QStringLiteral("导出 目录")));
     s.tool(QStringLiteral("cmdExport"))->trigger();
     QCOMPARE(FileDialogs::Test::captions(), QStringList{QStringLiteral("导出PDF")});
-    QCOMPARE(MsgBox::Test::takeShown().size(), 0);
-    const QString text = pdfText(s.home.file(QStringLiteral("导出 目录/部门.pdf")));
+    // Done: the person is told where the file is.
+    const QString written = s.home.file(QStringLiteral("导出 目录/部门.pdf"));
+    QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("PDF 文件已导出到：\n") + QDir::toNativeSeparators(written));
+    QCOMPARE(boxes[0].title, QStringLiteral("部门列表"));
+    QCOMPARE(boxes[0].icon, MsgBox::Icon::Information);
+    saveMessagePicture(boxes[0], QStringLiteral("report-pdf-exported.png"));
+    const QString text = pdfText(written);
     QVERIFY(text.contains(QStringLiteral("第 1 页 共 2 页")));
     QVERIFY(text.contains(QStringLiteral("D060")));
 
@@ -507,7 +538,7 @@ void tst_report_viewer::exportToPdf() {
     const QString nowhere = s.home.file(QStringLiteral("没有/这个/目录.pdf"));
     FileDialogs::Test::queueFile(nowhere);
     s.tool(QStringLiteral("cmdExport"))->trigger();
-    const QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
+    boxes = MsgBox::Test::takeShown();
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].text.startsWith(QStringLiteral("PDF 文件没有导出：") + nowhere),
              qPrintable(boxes[0].text));
@@ -592,6 +623,253 @@ void tst_report_viewer::zoom() {
     QVERIFY(area->width() <= scroll->viewport()->width());
     QVERIFY(area->width() >= scroll->viewport()->width() - 40);
     QVERIFY(area->height() > scroll->viewport()->height());
+}
+
+void tst_report_viewer::printDialogChoosesPagesAndCopies_data() {
+    QTest::addColumn<QString>("reportId");
+    QTest::addColumn<QString>("table");
+    // The list windows' and the delivery summary's 打印 show their reports here.
+    QTest::newRow("departments") << "Dept"
+                                 << "DeptInfo";
+    QTest::newRow("users") << "User"
+                           << "UserInfo";
+    QTest::newRow("delivery summary") << "OutSum"
+                                      << "OutSum";
+}
+
+void tst_report_viewer::printDialogChoosesPagesAndCopies() {
+    QFETCH(QString, reportId);
+    QFETCH(QString, table);
+    ViewerSession s;
+    const QStringList columns = ReportStore::Columns(table);
+    QList<QStringList> rows;
+    for (int i = 1; i <= 150; ++i) {
+        QStringList row{QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'))};
+        while (row.size() < columns.size())
+            row << QString::number(i);
+        rows << row;
+    }
+    ReportStore::CopyRows(table, columns, rows);
+    s.show(reportId);
+    QVERIFY(s.doc());
+    const int count = s.doc()->pageCount();
+    QVERIFY(count >= 3);
+    const QString pdf = s.home.file(QStringLiteral("printed.pdf"));
+    PrinterSeam::Test::redirectToPdf(pdf);
+    auto footer = [count](int page) {
+        return QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(count);
+    };
+    auto print = [&](std::function<void(QPrinter &)> choice) {
+        QFile::remove(pdf);
+        const int before = PrinterSeam::Test::printCount();
+        if (choice) {
+            PrinterSeam::Test::queuePrint([choice](QPrinter &printer) {
+                choice(printer);
+                return true;
+            });
+        }
+        s.tool(QStringLiteral("cmdPrint"))->trigger();
+        QCOMPARE(PrinterSeam::Test::printCount(), before + 1);
+    };
+
+    // 取消: nothing is printed, nothing is said.
+    print({});
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(MsgBox::Test::takeShown().size(), 0);
+
+    // A range of pages: only those, numbered as in the whole report.
+    print([](QPrinter &printer) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+    });
+    QStringList pages = PdfText::pages(pdf);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY2(pages[0].contains(footer(2)), qPrintable(pages[0]));
+    QVERIFY(pages[1].contains(footer(3)));
+    QVERIFY(!pages[0].contains(QStringLiteral("K001")));
+
+    // The page shown.
+    s.tool(QStringLiteral("cmdLast"))->trigger();
+    print([](QPrinter &printer) { printer.setPrintRange(QPrinter::CurrentPage); });
+    pages = PdfText::pages(pdf);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages[0].contains(footer(count)));
+    QVERIFY(pages[0].contains(QStringLiteral("K150")));
+
+    // Two copies, collated and not.
+    print([](QPrinter &printer) {
+        printer.setCopyCount(2);
+        printer.setCollateCopies(true);
+    });
+    pages = PdfText::pages(pdf);
+    QCOMPARE(pages.size(), 2 * count);
+    for (int i = 0; i < pages.size(); ++i)
+        QVERIFY2(pages[i].contains(footer(i % count + 1)), qPrintable(QString::number(i)));
+    print([](QPrinter &printer) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, 2);
+        printer.setCopyCount(2);
+        printer.setCollateCopies(false);
+    });
+    pages = PdfText::pages(pdf);
+    QCOMPARE(pages.size(), 4);
+    QVERIFY(pages[0].contains(footer(1)) && pages[1].contains(footer(1)));
+    QVERIFY(pages[2].contains(footer(2)) && pages[3].contains(footer(2)));
+    QCOMPARE(MsgBox::Test::takeShown().size(), 0);
+
+    // Pages the report does not have: said, nothing printed.
+    print([count](QPrinter &printer) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(count + 1, count + 2);
+    });
+    QVERIFY(!QFileInfo::exists(pdf));
+    const QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text,
+             QStringLiteral("所选的页码中没有这张报表的页（报表共 %1 页），没有打印。").arg(count));
+    QCOMPARE(boxes[0].icon, MsgBox::Icon::Warning);
+    PrinterSeam::Test::redirectToPdf(QString());
+}
+
+// The print dialog itself, as a person sees it.
+void tst_report_viewer::printDialogAsShown() {
+    ViewerSession s;
+    s.show(QStringLiteral("Dept"));
+    QVERIFY(QTest::qWaitForWindowExposed(s.viewer));
+    PrinterSeam::Test::stopRecording();
+    const QString pdf = s.home.file(QStringLiteral("never.pdf"));
+    PrinterSeam::Test::redirectToPdf(pdf);
+    ON_DIALOG(
+        QStringLiteral("dlgPrint"), [&] { s.tool(QStringLiteral("cmdPrint"))->trigger(); },
+        [&](QWidget *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("打印"));
+            // The pages and copies are under 选项, as a person opens them.
+            for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>()) {
+                if (b->text().startsWith(QStringLiteral("选项")))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+            auto *copies = dialog->findChild<QSpinBox *>(QStringLiteral("copies"));
+            QVERIFY(copies);
+            QTRY_VERIFY(copies->isVisible());
+            QVERIFY(copies->isEnabled());
+            QCOMPARE(copies->value(), 1);
+            for (const char *name : {"printAll", "printRange", "printCurrentPage"}) {
+                auto *choice = dialog->findChild<QAbstractButton *>(QLatin1String(name));
+                QVERIFY2(choice && choice->isVisible() && choice->isEnabled(), name);
+            }
+            QVERIFY(dialog->findChild<QAbstractButton *>(QStringLiteral("printAll"))->isChecked());
+            // The range offered is the report's pages.
+            auto *to = dialog->findChild<QSpinBox *>(QStringLiteral("to"));
+            QVERIFY(to);
+            QCOMPARE(to->maximum(), s.doc()->pageCount());
+            dialog->grab().save(QDir::current().filePath(QStringLiteral("report-print-dialog.png")));
+        });
+    PrinterSeam::Test::redirectToPdf(QString());
+    // Closed without printing: nothing printed, nothing said.
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(MsgBox::Test::takeShown().size(), 0);
+}
+
+void tst_report_viewer::cancelledPrinterChoiceChoosesNothing() {
+    ViewerSession s;
+    s.show(QStringLiteral("Dept"));
+    const QString wide = s.write(QStringLiteral("wide.rpt"),
+                                 "[Report]\nTitle=宽表\nSource=DeptInfo\nOrientation=Landscape\n[Columns]\n"
+                                 "1=DeptId,编号,120\n2=DeptName,名称,120\n");
+    s.open(wide);
+    QCOMPARE(MsgBox::Test::takeShown().size(), 0);
+    QCOMPARE(s.doc()->pageSizeMm(), QSizeF(297, 210));
+    s.open(s.form()->ReportName);
+    QCOMPARE(s.doc()->pageSizeMm(), QSizeF(210, 297));
+
+    // 打印机(&P) cancelled: no printer is chosen.
+    s.menu(QStringLiteral("MPrint"))->trigger();
+    QCOMPARE(PrinterSeam::Test::setupCount(), 1);
+    s.open(wide);
+    const QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+    QCOMPARE(s.form()->CurrentFile, wide);
+    QCOMPARE(s.doc()->pageSizeMm(), QSizeF(297, 210));
+
+    // Printing goes to the default printer, on the template's paper.
+    const QString pdf = s.home.file(QStringLiteral("wide.pdf"));
+    PrinterSeam::Test::redirectToPdf(pdf);
+    PrinterSeam::Test::queuePrint([](QPrinter &) { return true; });
+    s.tool(QStringLiteral("cmdPrint"))->trigger();
+    QCOMPARE(PrinterSeam::Test::acquiredNames(), QStringList{QString()});
+    PrinterSeam::Test::redirectToPdf(QString());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished();
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("842 x 595")));
+}
+
+// Where no window manager maximizes the viewer, and when it is restored, it
+// stands in the middle of the screen at a size to read a page.
+void tst_report_viewer::opensCentredOnTheScreen() {
+    ViewerSession s;
+    s.show(QStringLiteral("Dept"));
+    // The place it has of its own, before (and without) being maximized.
+    const QRect placed = s.viewer->normalGeometry();
+    const QRect room = s.viewer->screen()->availableGeometry();
+    QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())));
+    QVERIFY(placed.width() >= room.width() * 8 / 10);
+    QVERIFY(placed.height() >= room.height() * 8 / 10);
+    QVERIFY(qAbs((placed.left() - room.left()) - (room.right() - placed.right())) <= 2);
+    QVERIFY(qAbs((placed.top() - room.top()) - (room.bottom() - placed.bottom())) <= 2);
+}
+
+// The file dialogs in Chinese: Qt's own texts, the size column, the folder
+// type and the dates.
+void tst_report_viewer::fileDialogSpeaksChinese() {
+    ViewerSession s;
+    s.show(QStringLiteral("Dept"));
+    QVERIFY(QTest::qWaitForWindowExposed(s.viewer));
+    FileDialogs::Test::stopRecording();
+    QVERIFY(QDir().mkpath(s.home.file(QStringLiteral("rpt/旧模板"))));
+    const QString shipped = s.home.file(QStringLiteral("rpt/DeptList.rpt"));
+    ON_DIALOG(
+        QStringLiteral("cdl"), [&] { s.menu(QStringLiteral("MOpen"))->trigger(); },
+        [&](QWidget *dialog) {
+            QVERIFY(qobject_cast<QFileDialog *>(dialog));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("打开"));
+            auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(view);
+            QVERIFY(view->isVisible());
+            const QAbstractItemModel *model = view->model();
+            QStringList captions;
+            for (int c = 0; c < 4; ++c)
+                captions << model->headerData(c, Qt::Horizontal).toString();
+            QCOMPARE(captions, QStringList({QStringLiteral("名称"), QStringLiteral("大小"),
+                                            QStringLiteral("类型"), QStringLiteral("修改日期")}));
+            auto rowOf = [&](const QString &name) {
+                for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                    if (model->index(r, 0, view->rootIndex()).data().toString() == name)
+                        return r;
+                }
+                return -1;
+            };
+            QTRY_VERIFY(rowOf(QStringLiteral("旧模板")) >= 0 && rowOf(QStringLiteral("DeptList.rpt")) >= 0);
+            auto cell = [&](const QString &name, int column) {
+                return model->index(rowOf(name), column, view->rootIndex()).data().toString();
+            };
+            QCOMPARE(cell(QStringLiteral("旧模板"), 2), QStringLiteral("文件夹"));
+            const QString date = QLocale(QLocale::Chinese, QLocale::China)
+                                     .toString(QFileInfo(shipped).lastModified(), QLocale::ShortFormat);
+            QCOMPARE(cell(QStringLiteral("DeptList.rpt"), 3), date);
+            const QString size = cell(QStringLiteral("DeptList.rpt"), 1);
+            QCOMPARE(size,
+                     QLocale(QLocale::Chinese, QLocale::China).formattedDataSize(QFileInfo(shipped).size()));
+            QVERIFY2(!size.contains(QStringLiteral("bytes")), qPrintable(size));
+            dialog->grab().save(QDir::current().filePath(QStringLiteral("report-open-dialog.png")));
+        });
+    // Closed without a file: nothing changes.
+    QCOMPARE(s.form()->CurrentFile, s.form()->ReportName);
+    QCOMPARE(MsgBox::Test::takeShown().size(), 0);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_report_viewer)

@@ -1,22 +1,32 @@
 #include "RightsData.h"
 #include "TestHome.h"
+#include "TestStore.h"
 #include "foundation/modSys.h"
+#include "masterdata/ListForm.h"
+#include "rights/AdminGuard.h"
 #include "rights/RightsForm.h"
 
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace modSys;
 using namespace RightsData;
 
 namespace {
 
+using Refusal = RightsForm::Refusal;
+
 // The rights window without its widgets, in a fresh home with an open store.
-// Its messages and progress are recorded. Load() is left to the test, so
-// that it can store what the window should find first.
+// Its messages, refusals and progress are recorded. Load() is left to the
+// test, so that it can store what the window should find first.
 struct RightsWindow {
     TestHome home;
     RightsForm form;
     QList<MsgBox::Shown> messages;
+    QList<Refusal> refusals;
     QList<QPair<int, RightsForm::ProgressPlace>> progress;
     int progressHidden = 0;
 
@@ -34,6 +44,7 @@ struct RightsWindow {
             progress << qMakePair(value, place);
         });
         QObject::connect(&form, &RightsForm::progressHidden, [this] { ++progressHidden; });
+        QObject::connect(&form, &RightsForm::refused, [this](Refusal why) { refusals << why; });
     }
 
     // The texts shown so far, forgotten once read.
@@ -62,6 +73,36 @@ struct RightsWindow {
     }
 };
 
+// Every right of the system module, shown in the function panel: the user
+// can open 用户设置 and 权限设置 and work in them.
+void grantAdministrator(const QString &user) {
+    const struct {
+        const char *code, *name, *type, *typeName;
+    } functions[] = {{"sys01", "用户设置", "01", "基础资料"},
+                     {"sys02", "权限设置", "02", "系统管理"},
+                     {"sys03", "部门设置", "01", "基础资料"},
+                     {"sys04", "外观设置", "02", "系统管理"}};
+    for (const auto &f : functions)
+        grant(user, QString::fromLatin1(f.code), QString::fromUtf8(f.name), QStringLiteral("MSys"),
+              QStringLiteral("1 1 1 1 1 1"), QString::fromLatin1(f.type), QString::fromUtf8(f.typeName));
+}
+
+QStringList storedUsers() {
+    QStringList ids;
+    for (RecordSet rs = DataConn.open(QStringLiteral("select UserId from UserInfo order by UserId"));
+         !rs.eof(); rs.moveNext())
+        ids << rs.value(QStringLiteral("UserId")).toString();
+    return ids;
+}
+
+// The grid row of a function code; -1 when it is not listed.
+int rowOf(const RightsForm &form, const QString &code) {
+    for (int r = 1; r < form.rows(); ++r)
+        if (form.cell(r, 1) == code)
+            return r;
+    return -1;
+}
+
 } // namespace
 
 class tst_rights_form : public QObject {
@@ -78,6 +119,13 @@ private Q_SLOTS:
     void refusals();
     void departmentLists();
     void failedRefillIsNeverSaved();
+    void gridOfAnotherUserIsNeverWritten_data();
+    void gridOfAnotherUserIsNeverWritten();
+    void applyWithoutFunctionsIsRefused_data();
+    void applyWithoutFunctionsIsRefused();
+    void keepsAnAdministrator_data();
+    void keepsAnAdministrator();
+    void twoProgramsCannotRemoveEachOther();
 };
 
 void tst_rights_form::openingState() {
@@ -399,8 +447,8 @@ void tst_rights_form::failedRefillIsNeverSaved() {
     QCOMPARE(w.form.rows(), 1);
     w.form.Save();
     w.form.Apply();
-    const QString notListed = QStringLiteral("表格没有列出所选模块的功能，请重新选择用户或模块。");
-    QCOMPARE(w.texts(), (QStringList{notListed, notListed}));
+    QVERIFY(w.messages.isEmpty());
+    QCOMPARE(w.refusals, (QList<Refusal>{Refusal::GridOfAnotherModule, Refusal::GridOfAnotherModule}));
     QCOMPARE(rights(), before);
 
     // The window stays usable.
@@ -412,6 +460,268 @@ void tst_rights_form::failedRefillIsNeverSaved() {
     QCOMPARE(w.texts(), QStringList{QStringLiteral("保存成功。")});
     QVERIFY(rights(QStringLiteral("admin"))
                 .contains(QStringLiteral("admin|out01|打印送货|MOut|11|送货管理|1|1|1|0|1|1")));
+}
+
+void tst_rights_form::gridOfAnotherUserIsNeverWritten_data() {
+    QTest::addColumn<QString>("shown"); // whose rights the grid shows when the refill is refused
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"save", "apply"}) {
+        QTest::addRow("another user's, %s", action) << "u1" << action;
+        QTest::addRow("no one's, %s", action) << "no one" << action;
+    }
+}
+
+void tst_rights_form::gridOfAnotherUserIsNeverWritten() {
+    QFETCH(QString, shown);
+    QFETCH(QString, action);
+    RightsWindow w(QStringLiteral("clerk"));
+    addDept(QStringLiteral("D1"), QStringLiteral("一部"));
+    addUser(QStringLiteral("u1"), QStringLiteral("张三"), QStringLiteral("D1"));
+    addUser(QStringLiteral("u2"), QStringLiteral("李四"), QStringLiteral("D1"));
+    addFunction(QStringLiteral("v01"), QStringLiteral("会员"), QStringLiteral("MV"));
+    for (const QString &module : {QStringLiteral("MOut"), QStringLiteral("MV")}) {
+        const QString code = module == QLatin1String("MV") ? QStringLiteral("v01") : QStringLiteral("out01");
+        const QString name =
+            module == QLatin1String("MV") ? QStringLiteral("会员") : QStringLiteral("打印送货");
+        grant(QStringLiteral("u1"), code, name, module, QStringLiteral("1 1 1 1 1 1"));
+        grant(QStringLiteral("u2"), code, name, module, QStringLiteral("0 0 0 0 0 0"));
+    }
+    auto setQueryRight = [](const QString &flag) {
+        DataConn.execute(QStringLiteral("update UserAcc set FunSrch = ? where UserId = ? and FunCode = ?"),
+                         {flag, QStringLiteral("clerk"), QStringLiteral("sys02")});
+    };
+    grant(QStringLiteral("clerk"), QStringLiteral("sys02"), QStringLiteral("权限设置"),
+          QStringLiteral("MSys"), QStringLiteral("1 1 0 0 0 1"));
+    if (shown == QLatin1String("no one"))
+        setQueryRight(QStringLiteral("0")); // the grid keeps the catalogue it listed at opening
+    w.form.Load();
+    w.choose(1, QStringLiteral("D1 一部"));
+    if (shown == QLatin1String("u1")) {
+        w.choose(2, QStringLiteral("u1 张三"));
+        w.form.ClickModule(1);
+        QCOMPARE(w.grid(), QStringList{QStringLiteral("1|out01|打印送货|MOut|T1|组一|1|1|1|1|1")});
+        // The clerk loses the right to read rights while the window is open.
+        setQueryRight(QStringLiteral("0"));
+    }
+    w.choose(2, QStringLiteral("u2 李四"));
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("您无权限操作。")});
+    QCOMPARE(w.grid().size(), 1);
+    // What save and apply would carry over to u2.
+    w.form.ClickCell(1, RightsForm::FirstFlagCol);
+    w.form.setChecked(1, true);
+    const QStringList grid = w.grid();
+    const QStringList before = rights();
+
+    if (action == QLatin1String("save"))
+        w.form.Save();
+    else
+        w.form.Apply();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.texts().join(QLatin1Char('|'))));
+    QCOMPARE(w.refusals, QList<Refusal>{Refusal::GridOfAnotherUser});
+    QCOMPARE(rights(), before);
+    QCOMPARE(w.grid(), grid);
+
+    // Once the grid shows the user's own rights, they are written.
+    setQueryRight(QStringLiteral("1"));
+    w.choose(2, QStringLiteral("u2 李四"));
+    QCOMPARE(w.grid().first().section(QLatin1Char('|'), 6), QStringLiteral("0|0|0|0|0"));
+    w.form.ClickCell(1, RightsForm::FirstFlagCol + 4);
+    w.form.Save();
+    QCOMPARE(w.texts(), QStringList{QStringLiteral("保存成功。")});
+    QCOMPARE(rights(QStringLiteral("u2")).filter(QStringLiteral("|1|")).size(), 1);
+    QCOMPARE(rights(QStringLiteral("u1")), before.filter(QStringLiteral("u1|")));
+}
+
+void tst_rights_form::applyWithoutFunctionsIsRefused_data() {
+    QTest::addColumn<int>("option"); // -1: no module chosen since the window opened
+    QTest::newRow("no module chosen yet") << -1;
+    QTest::newRow("a module without functions") << 1;
+}
+
+void tst_rights_form::applyWithoutFunctionsIsRefused() {
+    QFETCH(int, option);
+    RightsWindow w;
+    // Rights of functions that left the catalogue: an apply would delete them and store nothing.
+    grant(QStringLiteral("admin"), QStringLiteral("v09"), QStringLiteral("旧会员"), QStringLiteral("MV"),
+          QStringLiteral("1 1 1 1 1 1"));
+    DataConn.execute(QStringLiteral("delete from AccInfo where MModule = ?"), {QStringLiteral("MOut")});
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    if (option >= 0)
+        w.form.ClickModule(option);
+    QCOMPARE(w.form.rows(), 1);
+    for (int f = 1; f <= RightsForm::FlagCount; ++f)
+        w.form.setChecked(f, true);
+    const QStringList before = rights();
+    w.form.Apply();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.texts().join(QLatin1Char('|'))));
+    QCOMPARE(w.refusals, QList<Refusal>{Refusal::NoFunctionListed});
+    QCOMPARE(rights(), before);
+}
+
+void tst_rights_form::keepsAnAdministrator_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("loggedIn");
+    QTest::addColumn<bool>("anotherRemains"); // boss can open 用户设置 and 权限设置 as well
+    QTest::addColumn<QString>("outcome");     // "done", or the refusal
+
+    const struct {
+        const char *name, *operation, *loggedIn;
+    } cases[] = {
+        {"delete the logged-in user", "delete", "admin"},
+        {"delete the last who can open 权限设置", "delete", "clerk"},
+        {"save without 查询 of 权限设置", "save sys02 查询", "admin"},
+        {"save without 新增 of 权限设置", "save sys02 新增", "admin"},
+        {"save without 查询 of 用户设置", "save sys01 查询", "admin"},
+        {"apply no right to the system module", "apply", "admin"},
+        {"copy from a user without rights", "copy", "admin"},
+    };
+    for (const auto &c : cases) {
+        for (const bool another : {false, true}) {
+            QString outcome = another ? QStringLiteral("done") : QStringLiteral("last administrator");
+            if (QLatin1String(c.operation) == QLatin1String("delete") &&
+                QLatin1String(c.loggedIn) == QLatin1String("admin"))
+                outcome = QStringLiteral("logged in");
+            QTest::addRow("%s, %s", c.name, another ? "another remains" : "alone")
+                << QString::fromUtf8(c.operation) << QString::fromLatin1(c.loggedIn) << another << outcome;
+        }
+    }
+}
+
+void tst_rights_form::keepsAnAdministrator() {
+    QFETCH(QString, operation);
+    QFETCH(QString, loggedIn);
+    QFETCH(bool, anotherRemains);
+    QFETCH(QString, outcome);
+    RightsWindow w(loggedIn);
+    addDept(QStringLiteral("D1"), QStringLiteral("一部"));
+    addUser(QStringLiteral("boss"), QStringLiteral("老板"), QStringLiteral("D1"));
+    addUser(QStringLiteral("clerk"), QStringLiteral("文员"), QStringLiteral("D1"));
+    addUser(QStringLiteral("nobody"), QStringLiteral("新人"), QStringLiteral("D1"));
+    // The clerk lists and deletes users, and has no 权限设置.
+    grant(QStringLiteral("clerk"), QStringLiteral("sys01"), QStringLiteral("用户设置"),
+          QStringLiteral("MSys"), QStringLiteral("1 0 0 1 0 1"), QStringLiteral("01"),
+          QStringLiteral("基础资料"));
+    if (anotherRemains)
+        grantAdministrator(QStringLiteral("boss"));
+    const QStringList administrators = anotherRemains
+                                           ? QStringList{QStringLiteral("admin"), QStringLiteral("boss")}
+                                           : QStringList{QStringLiteral("admin")};
+    QCOMPARE(AdminGuard::Administrators(DataConn), administrators);
+    const QStringList rightsBefore = rights();
+    const QStringList usersBefore = storedUsers();
+
+    QList<AdminGuard::Verdict> deleteRefusals;
+    QString done;
+    if (operation == QLatin1String("delete")) {
+        ListForm users(ListDefinition::Users());
+        users.setPresenter([&](const MsgBox::Shown &m) {
+            w.messages << m;
+            return m.buttons == MsgBox::Buttons::YesNo ? MsgBox::Answer::Yes : MsgBox::Answer::Ok;
+        });
+        QObject::connect(&users, &ListForm::deleteRefused, [&](AdminGuard::Verdict why, const QString &id) {
+            QCOMPARE(id, QStringLiteral("admin"));
+            deleteRefusals << why;
+        });
+        users.Load();
+        int row = 0;
+        for (int r = 0; r < users.rows().size(); ++r)
+            if (users.rows()[r].value(1) == QLatin1String("admin"))
+                row = r + 1;
+        users.RowClick(row);
+        QCOMPARE(users.text(0), QStringLiteral("admin"));
+        users.ToolbarClick(QStringLiteral("del"));
+        done = QStringLiteral("用户编号 admin 删除成功。");
+    } else {
+        w.form.Load();
+        w.choose(2, QStringLiteral("admin"));
+        w.form.ClickModule(0);
+        if (operation.startsWith(QLatin1String("save"))) {
+            const int col = RightsForm::FirstFlagCol + RightsForm::GridHeaders()
+                                                           .mid(RightsForm::FirstFlagCol)
+                                                           .indexOf(operation.section(QLatin1Char(' '), 2));
+            w.form.ClickCell(rowOf(w.form, operation.section(QLatin1Char(' '), 1, 1)), col);
+            w.form.Save();
+            done = QStringLiteral("保存成功。");
+        } else if (operation == QLatin1String("apply")) {
+            w.form.Apply();
+            done = QStringLiteral("套用成功。");
+        } else {
+            w.choose(3, QStringLiteral("D1 一部"));
+            w.choose(4, QStringLiteral("nobody 新人"));
+            w.form.Copy();
+            done = QStringLiteral("复制成功。");
+        }
+    }
+
+    const QStringList shown = w.texts();
+    if (outcome == QLatin1String("done")) {
+        QVERIFY2(shown.contains(done), qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(w.refusals.isEmpty() && deleteRefusals.isEmpty());
+        QVERIFY(rights() != rightsBefore || storedUsers() != usersBefore);
+        QCOMPARE(AdminGuard::Administrators(DataConn), QStringList{QStringLiteral("boss")});
+        return;
+    }
+    // Refused: nothing asked, nothing written, nothing said to have been done.
+    QVERIFY2(!shown.contains(done), qPrintable(shown.join(QLatin1Char('|'))));
+    if (operation == QLatin1String("delete")) {
+        QCOMPARE(deleteRefusals, QList<AdminGuard::Verdict>{outcome == QLatin1String("logged in")
+                                                                ? AdminGuard::Verdict::LoggedInUser
+                                                                : AdminGuard::Verdict::LastAdministrator});
+        // The logged-in user is refused before the question.
+        QCOMPARE(shown.isEmpty(), outcome == QLatin1String("logged in"));
+    } else {
+        QCOMPARE(w.refusals, QList<Refusal>{Refusal::LastAdministrator});
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(w.progressHidden > 0 || !operation.startsWith(QLatin1String("save")));
+    }
+    QCOMPARE(rights(), rightsBefore);
+    QCOMPARE(storedUsers(), usersBefore);
+    QCOMPARE(AdminGuard::Administrators(DataConn), administrators);
+}
+
+void tst_rights_form::twoProgramsCannotRemoveEachOther() {
+    RightsWindow w;
+    addUser(QStringLiteral("boss"), QStringLiteral("老板"), QString());
+    grantAdministrator(QStringLiteral("boss"));
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    w.form.ClickModule(0);
+    w.form.ClickCell(rowOf(w.form, QStringLiteral("sys02")), RightsForm::FirstFlagCol); // 查询 of 权限设置
+    const QStringList adminBefore = rights(QStringLiteral("admin"));
+
+    // Another PC takes boss's rights away, admin remaining there. It has
+    // checked and is committing (a server takes its time over it here) when
+    // this PC checks whether boss remains, and takes admin's rights away.
+    if (TestStore::onServer()) {
+        DataConn.execute(QStringLiteral("create function slow_commit() returns trigger language plpgsql as "
+                                        "'begin perform pg_sleep(0.2); return null; end'"));
+        DataConn.execute(
+            QStringLiteral("create constraint trigger slow_commit after delete on UserAcc "
+                           "deferrable initially deferred for each row execute function slow_commit()"));
+    }
+    std::atomic<int> stage{0};
+    AdminGuard::Verdict theirs = AdminGuard::Verdict::LoggedInUser;
+    std::thread other([&] {
+        Connection conn(QStringLiteral("other PC"));
+        w.home.connect(conn);
+        theirs = AdminGuard::Write(conn, [&] {
+            conn.execute(QStringLiteral("delete from UserAcc where UserId = ?"), {QStringLiteral("boss")});
+            stage = 1;
+        });
+        stage = 2;
+    });
+    while (stage == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    w.form.Save();
+    other.join();
+
+    QCOMPARE(theirs, AdminGuard::Verdict::Allowed);
+    QVERIFY(rights(QStringLiteral("boss")).isEmpty());
+    QCOMPARE(w.refusals, QList<Refusal>{Refusal::LastAdministrator});
+    QCOMPARE(rights(QStringLiteral("admin")), adminBefore);
+    QCOMPARE(AdminGuard::Administrators(DataConn), QStringList{QStringLiteral("admin")});
 }
 
 QTEST_GUILESS_MAIN(tst_rights_form)

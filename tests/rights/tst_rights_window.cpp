@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "MessagePicture.h"
 #include "RightsData.h"
 #include "TestHome.h"
 #include "app/WorkingWindows.h"
@@ -154,6 +155,7 @@ private Q_SLOTS:
     void failureInTheMiddleChangesNothing_data();
     void failureInTheMiddleChangesNothing();
     void resizeStretchesGridAndFrames();
+    void refusedWritesAndTheirPictures();
 };
 
 void tst_rights_window::opensFromThePanelAndShowsRights() {
@@ -282,6 +284,9 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
 
 void tst_rights_window::togglesByClickAndSpaceBar() {
     RightsSession s;
+    // A second administrator, so that admin may take rights of 用户设置 from himself.
+    addUser(QStringLiteral("boss"), QStringLiteral("老板"), QString());
+    grantSystem(QStringLiteral("boss"), QStringLiteral("1 1 1 1 1 1"));
     DataConn.execute(QStringLiteral("update UserAcc set FunEdit = ? where UserId = ? and FunCode = ?"),
                      {QStringLiteral("2"), QStringLiteral("admin"), QStringLiteral("sys01")});
     s.open();
@@ -533,18 +538,18 @@ void tst_rights_window::addWithoutQueryRight() {
     QCOMPARE(s.texts(), QStringList{QStringLiteral("您无权限操作。")});
     QCOMPARE(s.rows(), QStringList{QStringLiteral("1|v01|会员|MV|T1|组一|0|0|0|0|0")});
 
-    // Saving writes what the grid shows, unseen rights included.
+    // The grid shows no one's rights: saving and applying would write them over u1's.
+    const QStringList unseen = rights();
     s.clickCell(1, 7);
     s.click(QStringLiteral("Command3"));
-    QCOMPARE(s.texts(), QStringList{QStringLiteral("保存成功。")});
-    QVERIFY(rights(QStringLiteral("u1")).contains(QStringLiteral("u1|v01|会员|MV|T1|组一|0|1|0|0|0|1")));
-
-    // Apply and copy write, and the refill after them is refused.
     QTest::mouseClick(child<QCheckBox>(s.acc, QStringLiteral("Check5")), Qt::LeftButton);
     s.click(QStringLiteral("Command2"));
-    QCOMPARE(s.texts(), (QStringList{QStringLiteral("套用成功。"), QStringLiteral("您无权限操作。")}));
-    QVERIFY(rights(QStringLiteral("u1")).contains(QStringLiteral("u1|v01|会员|MV|T1|组一|0|0|0|0|1|1")));
+    const QString notShown = QStringLiteral("表格没有列出所选用户的权限，请重新选择用户或模块。");
+    QCOMPARE(s.texts(), (QStringList{notShown, notShown}));
+    QCOMPARE(rights(), unseen);
     QCOMPARE(s.rows(), QStringList{QStringLiteral("1|v01|会员|MV|T1|组一|0|1|0|0|0")});
+
+    // Copy needs no grid: it writes, and the refill after it is refused.
     s.choose(3, QStringLiteral("D1 一部"));
     s.choose(4, QStringLiteral("u2 李四"));
     s.click(QStringLiteral("Command1"));
@@ -640,6 +645,56 @@ void tst_rights_window::resizeStretchesGridAndFrames() {
     const QSize frameSize = child<QGroupBox>(s.acc, QStringLiteral("Frame1"))->size();
     s.acc->resize(gridPlace.x() + 10, gridPlace.y() - 10);
     QCOMPARE(child<QGroupBox>(s.acc, QStringLiteral("Frame1"))->size(), frameSize);
+}
+
+void tst_rights_window::refusedWritesAndTheirPictures() {
+    RightsSession s;
+    addPeople();
+    grant(QStringLiteral("u1"), QStringLiteral("out01"), QStringLiteral("打印送货"), QStringLiteral("MOut"),
+          QStringLiteral("0 0 0 0 0 0"), QStringLiteral("11"), QStringLiteral("送货管理"));
+    s.open();
+    s.acc->resize(1000, 640);
+    auto refusal = [&](const QString &button, const QString &text, const QString &picture) {
+        const QStringList before = rights();
+        s.click(button);
+        const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, text);
+        QCOMPARE(shown[0].title, QStringLiteral("权限设置"));
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+        QCOMPARE(rights(), before);
+        if (!picture.isEmpty())
+            saveWithMessage(s.acc, shown[0], picture);
+    };
+
+    // 套用权限 before any module is chosen: the grid lists no function.
+    s.choose(2, QStringLiteral("admin"));
+    QCOMPARE(s.grid()->rows(), 1);
+    QTest::mouseClick(child<QCheckBox>(s.acc, QStringLiteral("Check1")), Qt::LeftButton);
+    refusal(QStringLiteral("Command2"), QStringLiteral("表格没有列出任何功能，请重新选择模块。"),
+            QStringLiteral("rights-apply-without-functions.png"));
+
+    // Taking 查询 of 权限设置 from the only administrator.
+    s.click(QStringLiteral("optMod(0)"));
+    const int rightsRow = s.rowOf(QStringLiteral("权限设置"));
+    s.clickCell(rightsRow, 6);
+    QCOMPARE(s.grid()->textMatrix(rightsRow, 6), QStringLiteral("0"));
+    refusal(QStringLiteral("Command3"),
+            QStringLiteral("改动后将没有用户能打开用户设置和权限设置，权限没有改动。"),
+            QStringLiteral("rights-last-administrator.png"));
+
+    // The administrator's flags stay in the grid when the refill for u1 is refused.
+    s.click(QStringLiteral("optMod(1)"));
+    DataConn.execute(QStringLiteral("update UserAcc set FunSrch = ? where UserId = ? and FunCode = ?"),
+                     {QStringLiteral("0"), QStringLiteral("admin"), QStringLiteral("sys02")});
+    s.choose(1, QStringLiteral("D1 一部"));
+    s.choose(2, QStringLiteral("u1 张三"));
+    QCOMPARE(s.texts(), QStringList{QStringLiteral("您无权限操作。")});
+    QCOMPARE(s.rows(), QStringList{QStringLiteral("1|out01|打印送货|MOut|11|送货管理|1|1|1|1|1")});
+    refusal(QStringLiteral("Command3"), QStringLiteral("表格没有列出所选用户的权限，请重新选择用户或模块。"),
+            QStringLiteral("rights-grid-of-another-user.png"));
+    refusal(QStringLiteral("Command2"), QStringLiteral("表格没有列出所选用户的权限，请重新选择用户或模块。"),
+            QString());
 }
 
 VORLANE_GUI_TEST_MAIN(tst_rights_window)

@@ -626,11 +626,10 @@ void tst_server_setup::connectionLostBetweenSaves() {
     TestStore::server().stop();
     w.form.ToolbarClick(QStringLiteral("save"));
     QStringList said = w.texts();
-    QCOMPARE(said.size(), 2);
-    QVERIFY2(said[0].contains(QStringLiteral("无法重新连接")) &&
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith(QStringLiteral("数据保存出错。与数据库服务器的连接断开后，无法重新连接。")) &&
                  said[0].contains(QStringLiteral("无法连接数据库服务器")),
              qPrintable(said[0]));
-    QCOMPARE(said[1], QStringLiteral("数据保存出错。") + said[0]);
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(9), QStringLiteral("丙工地"));
     QVERIFY(TestStore::server().startAgain());
@@ -645,7 +644,7 @@ void tst_server_setup::connectionLostBetweenSaves() {
     other.execute(
         QStringLiteral("create trigger cut before insert on TranSub for each row execute function cut()"));
     said = add(QStringLiteral("丁工地"));
-    QCOMPARE(said.size(), 2);
+    QCOMPARE(said.size(), 1);
     QVERIFY2(said[0].contains(QStringLiteral("与数据库服务器的连接断开了")) &&
                  said[0].contains(QStringLiteral("没有保存任何改动")),
              qPrintable(said[0]));

@@ -96,11 +96,19 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
     typeText(box(12), QStringLiteral("浙A12345"));
     TestStore::server().stop();
     click(QStringLiteral("save"));
+    // Said once, in Chinese first; the server's own words follow on a line of their own.
     QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
-    QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[0].text.contains(QStringLiteral("无法连接数据库服务器")), qPrintable(shown[0].text));
-    QCOMPARE(shown[1].text, QStringLiteral("数据保存出错。") + shown[0].text);
-    QCOMPARE(shown[1].icon, MsgBox::Icon::Warning);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(
+        shown[0].text.startsWith(QStringLiteral("数据保存出错。与数据库服务器的连接断开后，无法重新连接。"
+                                                "无法连接数据库服务器")),
+        qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.contains(QStringLiteral("\n服务器的答复：")));
+    const QString chinese = shown[0].text.section(QStringLiteral("\n服务器的答复："), 0, 0);
+    QVERIFY2(!chinese.contains(QStringLiteral("server"), Qt::CaseInsensitive), qPrintable(shown[0].text));
+    QCOMPARE(shown[0].text.count(QStringLiteral("无法连接数据库服务器")), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    saveMessagePicture(shown[0], QStringLiteral("ticket-save-server-gone.png"));
     // The typed ticket is still there, to be saved again.
     QCOMPARE(box(1)->text(), QStringLiteral("城建三公司"));
     QCOMPARE(box(9)->text(), QStringLiteral("滨江花园二期"));

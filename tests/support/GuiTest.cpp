@@ -6,7 +6,9 @@
 #include "login/frmMain.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
@@ -131,4 +133,33 @@ frmMain *openMainWindow(TestHome &home, const QString &user, const QSize &size) 
         main->resize(size);
     main->show();
     return main;
+}
+
+void saveMessagePicture(const MsgBox::Shown &message, const QString &fileName) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (message.icon) {
+    case MsgBox::Icon::Information:
+        icon = QMessageBox::Information;
+        break;
+    case MsgBox::Icon::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case MsgBox::Icon::Question:
+        icon = QMessageBox::Question;
+        break;
+    case MsgBox::Icon::Critical:
+        icon = QMessageBox::Critical;
+        break;
+    case MsgBox::Icon::None:
+        break;
+    }
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (message.buttons == MsgBox::Buttons::YesNo)
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    else if (message.buttons == MsgBox::Buttons::YesNoCancel)
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    QMessageBox box(icon, message.title, message.text, buttons);
+    box.show();
+    QCoreApplication::processEvents();
+    box.grab().save(QDir::current().filePath(fileName));
 }

@@ -55,6 +55,10 @@ QWidget *findTopLevel(const QString &objectName);
 // ON_DIALOG(objectName, open, action[, timeoutMs]): actOnDialog as a step.
 #define ON_DIALOG(...) DIALOG_STEP(actOnDialog(__VA_ARGS__))
 
+// The picture of a recorded message box as a person would see it, written
+// into the build folder under fileName.
+void saveMessagePicture(const MsgBox::Shown &message, const QString &fileName);
+
 // Types the text into the widget key by key, Chinese characters included.
 void typeText(QWidget *widget, const QString &text);
 

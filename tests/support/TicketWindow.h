@@ -10,7 +10,8 @@
 
 // The ticket window without its widgets, in a fresh home with an open store
 // and a fixed clock. Its messages are recorded; questions take the queued
-// answers (No when none is queued); print requests are counted.
+// answers (as a box closed without a choice when none is queued); print
+// requests are counted.
 struct TicketWindow {
     TestHome home;
     TicketForm form;
@@ -26,8 +27,8 @@ struct TicketWindow {
         modSys::CurrentUserId = user;
         form.setPresenter([this](const MsgBox::Shown &m) {
             messages << m;
-            if (m.buttons == MsgBox::Buttons::YesNo)
-                return answers.isEmpty() ? MsgBox::Answer::No : answers.takeFirst();
+            if (m.buttons != MsgBox::Buttons::Ok)
+                return answers.isEmpty() ? MsgBox::unanswered(m.buttons) : answers.takeFirst();
             return MsgBox::Answer::Ok;
         });
         QObject::connect(&form, &TicketForm::printRequested, [this] { ++printed; });

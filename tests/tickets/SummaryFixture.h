@@ -51,7 +51,8 @@ inline void storeSummaryFixture() {
 }
 
 // Texts of 立方米 as clerks type them, with the volume each stands for (NaN:
-// no volume, counted under 未计数量).
+// no volume, counted under 未计数量): plain decimal numbers, with or without
+// a unit, count; signs and exponents do not.
 inline QList<QPair<QString, double>> volumeCases() {
     const double none = std::nan("");
     const struct {
@@ -62,7 +63,9 @@ inline QList<QPair<QString, double>> volumeCases() {
         {"12\n方", 12},     {"８", 8},        {"１２．５", 12.5},  {"12方", 12},   {"12 方", 12},
         {"12立方", 12},     {"12立方米", 12}, {"１２ 立方米", 12}, {"12m3", 12},   {"12M3", 12},
         {"12m³", 12},       {"12㎥", 12},     {"１２ｍ３", 12},    {".5", 0.5},    {"5.", 5},
-        {"0", 0},           {"-2", -2},       {"+3", 3},           {"1e1", 10},    {"7.25　", 7.25},
+        {"0", 0},           {"7.25　", 7.25}, {" 8 ", 8},          {"-2", none},   {"+3", none},
+        {"-5", none},       {"-0", none},     {"-12方", none},     {"1e1", none},  {"1e3", none},
+        {"1E3", none},      {"12.5e0", none}, {"1e3方", none},     {"0x10", none}, {"--5", none},
         {"", none},         {"   ", none},    {"半车", none},      {"8/9", none},  {"约12", none},
         {"12吨", none},     {"12方多", none}, {"12m", none},       {"m3", none},   {".", none},
         {"1e400", none},    {"1,200", none},  {"12e", none},       {"十二", none}, {"5e方", none},

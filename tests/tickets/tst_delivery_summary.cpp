@@ -163,6 +163,8 @@ private Q_SLOTS:
     void initTestCase() { sqlite_.createSqliteFile(scratch_.filePath(QStringLiteral("volume.db"))); }
     void volumeRule_data();
     void volumeRule();
+    void volumeRuleInTheStore();
+    void olderVolumeFunctionIsReplaced();
     void groupings_data();
     void groupings();
     void totalsAgreeWithTheDateSearch();
@@ -218,6 +220,66 @@ void tst_delivery_summary::volumeRule() {
             .hasMatch();
     if (text != QLatin1String("1e400"))
         QCOMPARE(matches, !std::isnan(volume));
+}
+
+// The rule as the store applies it (SQLite's function, or PostgreSQL's own
+// created by the program), and what a summary makes of signs and exponents.
+void tst_delivery_summary::volumeRuleInTheStore() {
+    SummaryStore store(false);
+    DeliveryVolume::Install(DataConn);
+    for (const auto &[text, volume] : volumeCases()) {
+        const QVariant v =
+            DataConn.open(QStringLiteral("select VolumeValue(?) as v"), {text}).value(QStringLiteral("v"));
+        const QString got = v.isNull() ? QStringLiteral("<null>") : QString::number(v.toDouble());
+        const QString expected = std::isnan(volume) ? QStringLiteral("<null>") : QString::number(volume);
+        QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: %2, not %3").arg(text, got, expected)));
+    }
+
+    const auto ticket = [](int n, const QString &volume) {
+        StoredTicket t;
+        t.number = QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0'));
+        t.date = QStringLiteral("20261210");
+        t.bodies = {QVariantMap{{QStringLiteral("lfm"), volume}}};
+        storeTicket(t);
+    };
+    ticket(1, QStringLiteral("12"));
+    ticket(2, QStringLiteral("1e3"));
+    ticket(3, QStringLiteral("-5"));
+    ticket(4, QStringLiteral(" 8 "));
+    ticket(5, QStringLiteral("12.5"));
+    const DeliverySummary::Summary s = DeliverySummary::Run(DataConn, "20261201", "20261231", Grouping::Day);
+    QCOMPARE(s.groups.size(), 1);
+    QCOMPARE(describe(s.groups[0]), QStringLiteral("20261210;5;32.5;2"));
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, s, 0, true)).join(QLatin1Char(' ')),
+             ticketNumbers({2, 3}));
+}
+
+// A database whose VolumeValue an older program version created gets this
+// version's rule when the program next opens it.
+void tst_delivery_summary::olderVolumeFunctionIsReplaced() {
+    if (!TestStore::onServer())
+        QSKIP("SQLite keeps no functions: each connection registers the program's own");
+    SummaryStore store(false);
+    // What an older rule said: any number, signs and exponents included.
+    DataConn.execute(
+        QStringLiteral("create or replace function VolumeValue(t text) returns double precision "
+                       "language plpgsql immutable strict as $$ begin return t::double precision; "
+                       "exception when others then return null; end $$"));
+    const auto valueOf = [](const Connection &conn, const QString &text) {
+        return conn.open(QStringLiteral("select VolumeValue(?) as v"), {text}).value(QStringLiteral("v"));
+    };
+    QCOMPARE(valueOf(DataConn, QStringLiteral("1e3")).toDouble(), 1000.0);
+    Connection other(QStringLiteral("another PC"));
+    store.home.connect(other);
+    DeliveryVolume::Install(other);
+    QVERIFY(valueOf(other, QStringLiteral("1e3")).isNull());
+    QVERIFY(valueOf(other, QStringLiteral("-5")).isNull());
+    QCOMPARE(valueOf(other, QStringLiteral("12.5")).toDouble(), 12.5);
+    // Installed once more, the current definition stays as it is.
+    Connection third(QStringLiteral("a third PC"));
+    store.home.connect(third);
+    DeliveryVolume::Install(third);
+    QCOMPARE(valueOf(third, QStringLiteral(" 8 ")).toDouble(), 8.0);
 }
 
 void tst_delivery_summary::groupings_data() {

@@ -6,6 +6,7 @@
 #include "foundation/modSys.h"
 #include "login/frmMain.h"
 #include "tickets/TicketForm.h"
+#include "tickets/TicketSettings.h"
 #include "tickets/frmOut.h"
 
 #include <QAccessible>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -98,6 +100,11 @@ private Q_SLOTS:
     void boxesTakeEightyCharacters();
     void companyNameDialog();
     void printOffsetDialog();
+    void numberBoxRefusesChangesWhileEditing();
+    void closingAsksAboutTheTicket();
+    void printOffsetRefusals_data();
+    void printOffsetRefusals();
+    void printOffsetRangeFollowsThePaper();
 };
 
 void tst_out_window::opensFromThePanelLikeTheTicket() {
@@ -425,16 +432,256 @@ void tst_out_window::printOffsetDialog() {
     QCOMPARE(before, (QStringList{QStringLiteral("25"), QStringLiteral("0")}));
     QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 
-    DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("abc"), &before));
+    DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("0"), &before));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
     QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
-    DIALOG_STEP(openAndType(QStringLiteral("-5"), QStringLiteral(" 1 0"), &before));
+    DIALOG_STEP(openAndType(QStringLiteral("5"), QStringLiteral(" 1 0"), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
     DIALOG_STEP(openAndType(QString(), QString(), &before));
-    QCOMPARE(before, (QStringList{QStringLiteral("-5"), QStringLiteral("10")}));
+    QCOMPARE(before, (QStringList{QStringLiteral("5"), QStringLiteral("10")}));
     // The window's mode is untouched by the dialogs.
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
+}
+
+void tst_out_window::numberBoxRefusesChangesWhileEditing() {
+    TicketSession s;
+    storeTicket(
+        {.number = QStringLiteral("00000001"), .company = QStringLiteral("甲公司"), .bodies = {c30Body}});
+    storeTicket(
+        {.number = QStringLiteral("00000002"), .company = QStringLiteral("乙公司"), .bodies = {c30Body}});
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
+    s.click(QStringLiteral("edit"));
+    QLineEdit *number = s.box(0);
+    auto unchanged = [&] {
+        return number->text() == QStringLiteral("00000001") &&
+               s.out->form()->text(0) == QStringLiteral("00000001");
+    };
+    number->setFocus();
+    QTest::keyClicks(number, QStringLiteral("2"));
+    QVERIFY(unchanged());
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(number);
+    QVERIFY(a && a->state().readOnly);
+    a->setText(QAccessible::Value, QStringLiteral("00000002"));
+    QVERIFY(unchanged());
+    QVERIFY(a->editableTextInterface());
+    a->editableTextInterface()->replaceText(7, 8, QStringLiteral("2"));
+    QVERIFY(unchanged());
+
+    typeText(s.box(1), QStringLiteral("改"));
+    s.click(QStringLiteral("save"));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("送货单 00000001 更新成功!"));
+    auto company = [](const QString &no) {
+        return DataConn.open(QStringLiteral("select FactId from TranMain where SBNO = ?"), {no})
+            .value(QStringLiteral("FactId"))
+            .toString();
+    };
+    QCOMPARE(company(QStringLiteral("00000001")), QStringLiteral("甲公司改"));
+    QCOMPARE(company(QStringLiteral("00000002")), QStringLiteral("乙公司"));
+}
+
+void tst_out_window::closingAsksAboutTheTicket() {
+    TicketSession s;
+    QPointer<frmOut> out = s.out;
+    auto expectQuestion = [](const QList<MsgBox::Shown> &shown) {
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown[0].text, QStringLiteral("是否保存修改？"));
+        QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+        QCOMPARE(shown[0].buttons, MsgBox::Buttons::YesNoCancel);
+    };
+    auto tickets = [] {
+        return DataConn.open(QStringLiteral("select * from TranMain")).recordCount();
+    };
+
+    // A ticket being written: 离开, 取消 keeps the window and the ticket.
+    s.click(QStringLiteral("add"));
+    typeText(s.box(8), QStringLiteral("城建三公司"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Cancel);
+    s.click(QStringLiteral("out"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.size(), 1);
+    MsgBox::Test::picture(shown[0]).save(
+        QDir::current().filePath(QStringLiteral("ticket-save-question.png")));
+    QTest::qWait(20);
+    QVERIFY(out && out->isVisible());
+    QVERIFY(out->form()->adding());
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
+    QCOMPARE(tickets(), 0);
+
+    // The close box, 是: saved as 存档 saves (and asks about printing), then closed.
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes); // 是否打印送货单？ then takes No
+    QVERIFY(s.main->mdiArea()->subWindowList().value(0)->close());
+    shown = MsgBox::Test::takeShown();
+    expectQuestion(shown);
+    QCOMPARE(shown.value(1).text, QStringLiteral("送货单 00000001 保存成功!"));
+    QCOMPARE(shown.value(2).text, QStringLiteral("是否打印送货单？"));
+    QTRY_VERIFY(out.isNull());
+    QCOMPARE(
+        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+            .value(QStringLiteral("sgdw"))
+            .toString(),
+        QStringLiteral("城建三公司"));
+
+    // A correction: 离开, 否 drops it and closes.
+    out = qobject_cast<frmOut *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    s.out = out;
+    DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
+    s.click(QStringLiteral("edit"));
+    typeText(s.box(8), QStringLiteral("不要"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    s.click(QStringLiteral("out"));
+    expectQuestion(MsgBox::Test::takeShown());
+    QTRY_VERIFY(out.isNull());
+    QCOMPARE(
+        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+            .value(QStringLiteral("sgdw"))
+            .toString(),
+        QStringLiteral("城建三公司"));
+    QCOMPARE(tickets(), 1);
+
+    // Browsing: closes without a question.
+    out = qobject_cast<frmOut *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    s.out = out;
+    clickToolbar(out, QStringLiteral("out"));
+    QTRY_VERIFY(out.isNull());
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+// Offsets typed into the dialog on the test printer's paper: an A4 sheet the
+// printer draws on whole, so that the offsets run from 0 to 297 - 80 - 5 mm
+// down and to 210 - 128 - 5 mm across. A refusal names the box, leaves the
+// stored offsets as they were and keeps the dialog open on that box.
+void tst_out_window::printOffsetRefusals_data() {
+    QTest::addColumn<QString>("vertical");
+    QTest::addColumn<QString>("horizontal");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<int>("box");         // the box refused
+    const QString notNumber = QStringLiteral("%1只能填写数字（毫米），如 25 或 12.5。");
+    const QString down = QStringLiteral("垂直位移超出纸张范围，请填写 0 到 212 之间的数字（毫米）。");
+    const QString across = QStringLiteral("水平位移超出纸张范围，请填写 0 到 77 之间的数字（毫米）。");
+    const QString v = QStringLiteral("垂直位移"), h = QStringLiteral("水平位移");
+    QTest::newRow("letters") << "abc"
+                             << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("empty vertical") << ""
+                                    << "0" << QStringLiteral("请填写垂直位移（毫米）。") << 0;
+    QTest::newRow("blank horizontal") << "25"
+                                      << "  " << QStringLiteral("请填写水平位移（毫米）。") << 1;
+    QTest::newRow("far above") << "-500"
+                               << "0" << down << 0;
+    QTest::newRow("far below") << "99999"
+                               << "0" << down << 0;
+    QTest::newRow("just below") << "212.5"
+                                << "0" << down << 0;
+    QTest::newRow("exponent") << "1e3"
+                              << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("hexadecimal") << "25"
+                                 << "0x10" << notNumber.arg(h) << 1;
+    QTest::newRow("number and words") << "25"
+                                      << "10左右" << notNumber.arg(h) << 1;
+    QTest::newRow("two points") << "2.5.1"
+                                << "0" << notNumber.arg(v) << 0;
+    QTest::newRow("left of the sheet") << "25"
+                                       << "-1" << across << 1;
+    QTest::newRow("right of the sheet") << "25"
+                                        << "78" << across << 1;
+    QTest::newRow("both edges") << "212"
+                                << "77" << QString() << -1;
+    QTest::newRow("top left corner") << "0"
+                                     << "0" << QString() << -1;
+    QTest::newRow("fraction and unit") << "12.5 mm"
+                                       << "+3" << QString() << -1;
+}
+
+void tst_out_window::printOffsetRefusals() {
+    QFETCH(QString, vertical);
+    QFETCH(QString, horizontal);
+    QFETCH(QString, refusal);
+    QFETCH(int, box);
+    TicketSession s;
+    TicketSettings::SavePrintOffsets(QStringLiteral("30"), QStringLiteral("5"));
+    const auto stored = [] {
+        const RecordSet rs =
+            DataConn.open(QStringLiteral("select CSN, CTel from ComSet where CFN = 'print'"));
+        return QStringList{rs.value(QStringLiteral("CSN")).toString(),
+                           rs.value(QStringLiteral("CTel")).toString()};
+    };
+    bool stillOpen = false;
+    QWidget *focused = nullptr;
+    ON_DIALOG(
+        QStringLiteral("frmPrintSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            for (int i = 0; i < 2; ++i) {
+                auto *edit = child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(i));
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                typeText(edit, i == 0 ? vertical : horizontal);
+            }
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            stillOpen = dialog->isVisible();
+            focused = dialog->focusWidget();
+            if (stillOpen && !refusal.isEmpty()) {
+                QCOMPARE(focused, child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(box)));
+                if (QByteArray(QTest::currentDataTag()) == "letters") {
+                    // The refusal as a person sees it, over the dialog.
+                    dialog->grab().save(
+                        QDir::current().filePath(QStringLiteral("print-offset-refused-dialog.png")));
+                    const MsgBox::Shown m = MsgBox::Test::shown().value(0);
+                    QMessageBox picture(QMessageBox::Warning, m.title, m.text, QMessageBox::Ok);
+                    picture.show();
+                    QVERIFY(QTest::qWaitForWindowExposed(&picture));
+                    picture.grab().save(QDir::current().filePath(QStringLiteral("print-offset-refused.png")));
+                }
+            }
+        });
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("打印页面设置"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(shown[0].text, QStringLiteral("保存成功"));
+        QVERIFY(!stillOpen);
+        QCOMPARE(stored(),
+                 (QStringList{TicketSettings::NumberText(TicketSettings::NumberValue(vertical)),
+                              TicketSettings::NumberText(TicketSettings::NumberValue(horizontal))}));
+    } else {
+        QCOMPARE(shown[0].text, refusal);
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+        QVERIFY(stillOpen);
+        QCOMPARE(stored(), (QStringList{QStringLiteral("30"), QStringLiteral("5")}));
+    }
+}
+
+// Offsets count from where the printer starts drawing: on a printer that
+// keeps 5 mm from the top and 4.2 mm from the left edge, the block may move
+// up and left by as much, and no further.
+void tst_out_window::printOffsetRangeFollowsThePaper() {
+    const TicketSettings::OffsetLimits a4 =
+        TicketSettings::LimitsOn(QSizeF(210, 297), QRectF(4.2, 5, 201.6, 287));
+    QCOMPARE(a4.vertical.lowest, -5.0);
+    QCOMPARE(a4.vertical.highest, 207.0);
+    QCOMPARE(a4.horizontal.lowest, -4.0);
+    QCOMPARE(a4.horizontal.highest, 72.0);
+    const struct {
+        const char *v, *h;
+        TicketSettings::OffsetProblem problem;
+        int box;
+    } cases[] = {
+        {"-5", "-4", TicketSettings::OffsetProblem::None, -1},
+        {"-6", "0", TicketSettings::OffsetProblem::OutOfRange, 0},
+        {"0", "-4.5", TicketSettings::OffsetProblem::OutOfRange, 1},
+        {"207", "72", TicketSettings::OffsetProblem::None, -1},
+    };
+    for (const auto &c : cases) {
+        const TicketSettings::OffsetCheck check =
+            TicketSettings::CheckOffsets(QString::fromLatin1(c.v), QString::fromLatin1(c.h), a4);
+        QVERIFY2(check.problem == c.problem && check.box == c.box, c.v);
+    }
+    // A5 across, as the ticket form: room for the block only just.
+    const TicketSettings::OffsetLimits a5 =
+        TicketSettings::LimitsOn(QSizeF(210, 148), QRectF(0, 0, 210, 148));
+    QCOMPARE(a5.vertical.highest, 63.0);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_out_window)

@@ -112,6 +112,9 @@ private Q_SLOTS:
     void monthByCompanyAndSite();
     void groupsOpenInTheTicketWindow();
     void exportAndPrint();
+    void exportOverAFileOfTheOtherKind();
+    void typedDates_data();
+    void typedDates();
     void badInput();
 };
 
@@ -242,6 +245,122 @@ void tst_summary_window::exportAndPrint() {
     QVERIFY(shownTexts().isEmpty());
     QTest::qWait(50);
     viewer->grab().save(QDir::current().filePath(QStringLiteral("summary-report.png")));
+}
+
+// A name chosen with the other kind's ending gets this kind's ending; the
+// question about an existing file names the file that is written.
+void tst_summary_window::exportOverAFileOfTheOtherKind() {
+    SummarySession s;
+    s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按月"));
+    MsgBox::Test::takeShown();
+    const QString csv = s.home.file(QStringLiteral("sum.csv"));
+    const QString xlsx = csv + QStringLiteral(".xlsx");
+    writeBytes(csv, "the clerk's own csv");
+
+    // Only sum.csv exists: nothing to ask, sum.csv stays as it was.
+    FileDialogs::Test::queueFile(csv);
+    s.click(QStringLiteral("xlsx"));
+    QCOMPARE(FileDialogs::Test::overwriteConfirmations(), QList<bool>{false});
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral("送货汇总:已导出到文件：") + xlsx});
+    QCOMPARE(readBytes(csv), QByteArray("the clerk's own csv"));
+    QVERIFY(readBytes(xlsx).startsWith("PK"));
+
+    // Now sum.csv.xlsx exists too: the question names it; No keeps both files.
+    writeBytes(xlsx, "an older export");
+    const QString question =
+        QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(xlsx));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    FileDialogs::Test::queueFile(csv);
+    s.click(QStringLiteral("xlsx"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, question);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+    QCOMPARE(shown[0].buttons, MsgBox::Buttons::YesNo);
+    QCOMPARE(readBytes(xlsx), QByteArray("an older export"));
+    QCOMPARE(readBytes(csv), QByteArray("the clerk's own csv"));
+    // Yes replaces sum.csv.xlsx, and only it.
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    FileDialogs::Test::queueFile(csv);
+    s.click(QStringLiteral("xlsx"));
+    QCOMPARE(shownTexts(), (QStringList{QStringLiteral("送货汇总:") + question,
+                                        QStringLiteral("送货汇总:已导出到文件：") + xlsx}));
+    QVERIFY(readBytes(xlsx).startsWith("PK"));
+    QCOMPARE(readBytes(csv), QByteArray("the clerk's own csv"));
+
+    // The same the other way round, and for a name that already has the right ending.
+    const QString chosen = s.home.file(QStringLiteral("月报.xlsx"));
+    writeBytes(chosen + QStringLiteral(".csv"), "older");
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    FileDialogs::Test::queueFile(chosen);
+    s.click(QStringLiteral("csv"));
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral("送货汇总:文件“%1”已存在，要替换它吗？")
+                                           .arg(QDir::toNativeSeparators(chosen + QStringLiteral(".csv")))});
+    QCOMPARE(readBytes(chosen + QStringLiteral(".csv")), QByteArray("older"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    FileDialogs::Test::queueFile(csv);
+    s.click(QStringLiteral("csv"));
+    QCOMPARE(shownTexts(),
+             QStringList{
+                 QStringLiteral("送货汇总:文件“%1”已存在，要替换它吗？").arg(QDir::toNativeSeparators(csv))});
+    QCOMPARE(readBytes(csv), QByteArray("the clerk's own csv"));
+    const QList<bool> confirmations = FileDialogs::Test::overwriteConfirmations();
+    QVERIFY(std::none_of(confirmations.begin(), confirmations.end(), [](bool asks) { return asks; }));
+}
+
+// Dates typed into the start date box key by key, as a clerk types them,
+// then 汇总: the range summed is the date typed, or the typing is refused.
+void tst_summary_window::typedDates_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("tab");    // leaves the box with Tab; otherwise clicks 汇总 at once
+    QTest::addColumn<QDate>("shown"); // invalid: refused, the box keeps its date
+    QTest::newRow("digits only") << "20261205" << true << QDate(2026, 12, 5);
+    QTest::newRow("digits, then 汇总") << "20261205" << false << QDate(2026, 12, 5);
+    QTest::newRow("digits, another month") << "20261130" << true << QDate(2026, 11, 30);
+    QTest::newRow("with dashes") << "2026-12-05" << true << QDate(2026, 12, 5);
+    QTest::newRow("with slashes, short day") << "2026/12/5" << false << QDate(2026, 12, 5);
+    QTest::newRow("no such day") << "20261232" << true << QDate();
+    QTest::newRow("no such month, then 汇总") << "20261305" << false << QDate();
+    QTest::newRow("six digits") << "202612" << true << QDate();
+}
+
+void tst_summary_window::typedDates() {
+    QFETCH(QString, typed);
+    QFETCH(bool, tab);
+    QFETCH(QDate, shown);
+    SummarySession s;
+    QDateEdit *from = s.date(0);
+    const QDate before = from->date();
+    s.date(1)->setDate(QDate(2026, 12, 31));
+    s.grouping()->setCurrentIndex(s.grouping()->findText(QStringLiteral("按日")));
+    // As a clerk does: into the box, select what it shows, type.
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_A, Qt::ControlModifier);
+    typeText(from, typed);
+    if (tab)
+        QTest::keyClick(from, Qt::Key_Tab);
+    s.click(QStringLiteral("srch"));
+    const QList<MsgBox::Shown> said = MsgBox::Test::takeShown();
+    if (!shown.isValid()) {
+        QCOMPARE(from->date(), before);
+        QCOMPARE(
+            said.value(0).text,
+            QStringLiteral("起始日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed));
+        QCOMPARE(said.value(0).icon, MsgBox::Icon::Warning);
+        if (!tab) // the refusal stops 汇总
+            QCOMPARE(s.gridRows().size(), 1);
+        return;
+    }
+    QCOMPARE(from->date(), shown);
+    QCOMPARE(from->text(), shown.toString(QStringLiteral("yyyy-MM-dd")));
+    // The range summed starts at the date typed.
+    QVERIFY2(child<QLabel>(s.sum, QStringLiteral("lblInfo"))
+                 ->text()
+                 .startsWith(shown.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 至 2026-12-31")),
+             qPrintable(child<QLabel>(s.sum, QStringLiteral("lblInfo"))->text()));
+    const QList<QStringList> rows = s.gridRows();
+    QVERIFY(rows.size() >= 2);
+    QVERIFY2(rows[1][0] >= shown.toString(QStringLiteral("yyyy-MM-dd")), qPrintable(rows[1][0]));
 }
 
 void tst_summary_window::badInput() {

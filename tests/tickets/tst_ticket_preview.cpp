@@ -10,6 +10,7 @@
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPrint.h"
+#include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
 #include "tickets/frmOut.h"
 #include "tickets/frmPreview.h"
@@ -84,7 +85,8 @@ bool sameDrawing(const QImage &a, const QImage &b) {
 // pixels) by Qt's own top alignment, in the Song face at 12 points at the
 // test's resolution, on a page of that size where only the area can take
 // ink: what the text must look like at its place.
-QRect referenceInk(const QString &text, const QPoint &place, const QSize &page, const QRect &area) {
+QRect referenceInk(const QString &text, const QPoint &place, const QSize &page, const QRect &area,
+                   double points = 12) {
     QImage image(page, QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
@@ -95,7 +97,7 @@ QRect referenceInk(const QString &text, const QPoint &place, const QSize &page, 
         p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         p.setClipRect(area);
         QFont font(QStringLiteral("宋体"));
-        font.setPointSizeF(12);
+        font.setPointSizeF(points);
         p.setFont(font);
         p.drawText(QRectF(place, QSizeF(4000, 200)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     }
@@ -152,6 +154,7 @@ private Q_SLOTS:
     void previewPutsEachTextAtItsPlace_data();
     void previewPutsEachTextAtItsPlace();
     void previewButtonBesideTheSamePrint();
+    void previewShowsShortenedFieldsAsPrinted();
     void dialogPreviewFollowsTypedOffsets();
     void calibrationMarksWhereTextsPrint_data();
     void calibrationMarksWhereTextsPrint();
@@ -218,8 +221,10 @@ void tst_ticket_preview::previewPutsEachTextAtItsPlace() {
         const QRect found = difference(preview.renderAt(dpi), blank);
         const double x = paper.drawingArea.x() + TicketPrint::RoundHalfEven(h + places[i][1]);
         const double y = paper.drawingArea.y() + TicketPrint::RoundHalfEven(v + places[i][0]);
-        const QRect wanted =
-            referenceInk(sample[i], QPoint(qRound(x * pxPerMm), qRound(y * pxPerMm)), blank.size(), area);
+        // A text too wide for its field prints smaller (the 日期 field is narrow).
+        const TicketPrinter::Fitted fitted = TicketPrinter::Fit(sample[i], TicketPrint::FieldWidth(i));
+        const QRect wanted = referenceInk(fitted.text, QPoint(qRound(x * pxPerMm), qRound(y * pxPerMm)),
+                                          blank.size(), area, fitted.points);
         const QString where =
             QStringLiteral("%1 (%2): ink at %3,%4 %5x%6 px, wanted %7,%8 %9x%10 px on a %11 mm page")
                 .arg(i + 1)
@@ -320,6 +325,58 @@ void tst_ticket_preview::previewButtonBesideTheSamePrint() {
     QVERIFY(qAbs(at(QStringLiteral("王五"))->left - 122) <= 0.3);
     QVERIFY(qAbs(at(QStringLiteral("王五"))->top - 109) <= 0.3);
     QVERIFY(s.out->form()->isEnabled(QStringLiteral("next"))); // still browsing
+}
+
+// A 施工单位 of 40 characters: the preview draws it as the paper gets it,
+// within its field, and says which field is shortened.
+void tst_ticket_preview::previewShowsShortenedFieldsAsPrinted() {
+    PreviewSession s;
+    s.typeNewTicket();
+    s.box(8)->clear();
+    typeText(s.box(8),
+             QStringLiteral("中国建筑第八工程局有限公司华东分公司第三项目部城东新区安置房一期工程"));
+    s.box(9)->clear();
+    typeText(s.box(9), QStringLiteral("阳光花园三期东区二号地块商住楼工程"));
+    const QString note = QStringLiteral("施工单位、工地名称内容太长，缩到最小字号仍超出送货单上的格子，"
+                                        "打印时放不下的部分将以“…”截断。");
+    ON_DIALOG(
+        QStringLiteral("frmPreview"), [&] { s.out->PreviewTicket(); },
+        [&](QWidget *dialog) {
+            auto *preview = child<TicketPreview>(dialog, QStringLiteral("picPreview"));
+            QVERIFY(child<QLabel>(dialog, QStringLiteral("lblInfo"))->text().contains(note));
+            dialog->grab().save(
+                QDir::current().filePath(QStringLiteral("ticket-preview-shortened-window.png")));
+            preview->renderAt(150).save(
+                QDir::current().filePath(QStringLiteral("ticket-preview-shortened.png")));
+            // The ink of each long text ends before its box's right line.
+            const QStringList texts = preview->texts();
+            const double areaX = preview->paper().drawingArea.x();
+            for (int place : {8, 9}) {
+                QStringList one(25, QString());
+                preview->setTexts(one);
+                const QImage blank = preview->renderAt(dpi);
+                one[place] = texts[place];
+                preview->setTexts(one);
+                const QRect ink = difference(preview->renderAt(dpi), blank);
+                const double left = (areaX + places[place][1]) * pxPerMm;
+                const double right = (areaX + places[place][1] + TicketPrint::FieldWidth(place)) * pxPerMm;
+                QVERIFY2(!ink.isEmpty() && ink.left() >= left - 3 && ink.right() <= right,
+                         qPrintable(QStringLiteral("place %1: ink %2..%3 px, field %4..%5 px")
+                                        .arg(place + 1)
+                                        .arg(ink.left())
+                                        .arg(ink.right())
+                                        .arg(left)
+                                        .arg(right)));
+            }
+            preview->setTexts(texts);
+        });
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    // Printed, the clerk is told the same.
+    s.out->PrintTicket();
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("施工单位、工地名称内容太长，缩到最小字号仍超出送货单上的格子，"
+                                           "放不下的部分已以“…”截断。"));
 }
 
 void tst_ticket_preview::dialogPreviewFollowsTypedOffsets() {

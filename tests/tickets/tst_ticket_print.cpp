@@ -7,6 +7,7 @@
 #include "login/frmMain.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrint.h"
+#include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
 #include "tickets/frmOut.h"
 
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void printedRightAfterSaving();
     void reprintOfAFoundTicket();
     void printerFailureKeepsTheSave();
+    void longTextsStayInTheirFields_data();
+    void longTextsStayInTheirFields();
 };
 
 void tst_ticket_print::initTestCase() {
@@ -207,6 +210,89 @@ void tst_ticket_print::printerFailureKeepsTheSave() {
     QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub where SBNO = '00000001'")).recordCount(), 1);
     QVERIFY(s.box(3)->text().isEmpty());
     QVERIFY(s.out->form()->isEnabled(QStringLiteral("add")));
+}
+
+// A text wider than its field on the form is printed smaller, and cut with
+// "…" below the smallest readable size; it never reaches the next field.
+// The clerk is told which fields were shortened.
+void tst_ticket_print::longTextsStayInTheirFields_data() {
+    QTest::addColumn<int>("box");   // txt(box)
+    QTest::addColumn<int>("place"); // its place in printing order
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("smaller"); // drawn smaller than 12 points
+    const QString forty =
+        QStringLiteral("中国建筑第八工程局有限公司华东分公司第三项目部城东新区安置房一期工程项目经理部");
+    QTest::newRow("40 characters of 施工单位 cut") << 8 << 8 << forty.left(40) << true << true;
+    QTest::newRow("a little long, drawn smaller")
+        << 8 << 8 << QStringLiteral("城建第三工程公司") << false << true;
+    QTest::newRow("fits at 12 points") << 8 << 8 << QStringLiteral("城建三公司") << false << false;
+    QTest::newRow("long in the wide 施工部位")
+        << 10 << 10 << QStringLiteral("5号楼二层楼板及楼梯") << false << false;
+    QTest::newRow("车号 of letters and digits")
+        << 12 << 12 << QStringLiteral("湘A12345湘B67890挂车") << true << true;
+}
+
+void tst_ticket_print::longTextsStayInTheirFields() {
+    QFETCH(int, box);
+    QFETCH(int, place);
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    QFETCH(bool, smaller);
+    PrintSession s;
+    s.typeNewTicket();
+    s.box(box)->clear();
+    typeText(s.box(box), text);
+    s.out->PrintTicket();
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    const QString caption = TicketPrint::PlaceCaption(place);
+    // Told when something is cut; a text drawn smaller is still whole.
+    if (cut) {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, caption + QStringLiteral("内容太长，缩到最小字号仍超出送货单上的格子，"
+                                                         "放不下的部分已以“…”截断。"));
+        QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+        QCOMPARE(shown[0].title, QStringLiteral("打印送货单"));
+    } else {
+        QVERIFY(shown.isEmpty());
+    }
+
+    const QList<Word> words = wordsOf(s.pdf);
+    // The text whole, or its start (of at least five characters) and "…".
+    const auto found = std::find_if(words.begin(), words.end(), [&](const Word &w) {
+        if (!cut)
+            return w.text == text;
+        return w.text.endsWith(QChar(0x2026)) && w.text.size() >= 6 && text.startsWith(w.text.chopped(1));
+    });
+    QVERIFY2(found != words.end(), qPrintable(QStringLiteral("%1 not printed").arg(text)));
+    const QString want = found->text;
+    // Within its field's box: from its place to just before the box's right line.
+    const double x = places[place][1], y = 25 + places[place][0];
+    const double right = x + TicketPrint::FieldWidth(place);
+    QVERIFY2(qAbs(found->left - x) <= 0.3 && qAbs(found->top - y) <= 1.0,
+             qPrintable(QStringLiteral("at %1, %2 mm").arg(found->left).arg(found->top)));
+    QVERIFY2(
+        found->right <= right + 0.3,
+        qPrintable(
+            QStringLiteral("%1 ends at %2 mm, its field at %3 mm").arg(want).arg(found->right).arg(right)));
+    const double height = found->bottom - found->top;
+    const double twelvePoints = 12 * 25.4 / 72;
+    if (smaller) {
+        QVERIFY2(height < twelvePoints * 0.97, qPrintable(QString::number(height)));
+        QVERIFY2(height >= TicketPrinter::MinimumPoints * 25.4 / 72 * 0.9,
+                 qPrintable(QString::number(height)));
+    } else {
+        QVERIFY2(height > twelvePoints * 0.9, qPrintable(QString::number(height)));
+    }
+    // The next field of the row is where it belongs, and nothing else is printed over it.
+    const int next = place + 1;
+    if (next < 25 && places[next][0] == places[place][0]) {
+        const QString nextText = QStringLiteral("T%1").arg(next);
+        const auto other =
+            std::find_if(words.begin(), words.end(), [&](const Word &w) { return w.text == nextText; });
+        QVERIFY(other != words.end());
+        QVERIFY(found->right < other->left);
+    }
 }
 
 VORLANE_GUI_TEST_MAIN(tst_ticket_print)

@@ -487,13 +487,12 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
     w.type(8, QStringLiteral("丙公司"));
     w.form.ToolbarClick(QStringLiteral("save"));
 
+    // Said once: what went wrong, then why.
     const QList<MsgBox::Shown> said = w.messages;
-    QCOMPARE(said.size(), 2);
+    QCOMPARE(said.size(), 1);
+    QVERIFY(said[0].text.startsWith(QStringLiteral("数据保存出错。")));
     QVERIFY(said[0].text.contains(QStringLiteral("disk I/O error while writing")));
-    QCOMPARE(said[0].icon, MsgBox::Icon::None);
-    QCOMPARE(said[0].title, AppTitle());
-    QCOMPARE(said[1].text, QStringLiteral("数据保存出错。") + said[0].text);
-    QCOMPARE(said[1].icon, MsgBox::Icon::Warning);
+    QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(dump(), before); // nothing half written
     // The typed ticket stays, in its mode, to be saved again.
     QCOMPARE(w.form.adding(), adding);
@@ -525,9 +524,9 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
         other.rollback();
     }
     const QStringList said = w.texts();
-    QCOMPARE(said.size(), 2);
+    QCOMPARE(said.size(), 1);
+    QVERIFY(said[0].startsWith(QStringLiteral("数据保存出错。")));
     QVERIFY2(said[0].contains(QStringLiteral("其他程序占用")), qPrintable(said[0]));
-    QVERIFY(said[1].startsWith(QStringLiteral("数据保存出错。")));
     QCOMPARE(rows(QStringLiteral("TranMain")), 0);
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(8), QStringLiteral("丁公司"));
@@ -564,15 +563,15 @@ void tst_ticket_save::missingColumnDescribed() {
     w.type(12, QStringLiteral("浙A12345"));
     w.form.ToolbarClick(QStringLiteral("save"));
     const QStringList said = w.texts();
-    QCOMPARE(said.size(), 2);
-    QCOMPARE(said[1], QStringLiteral("数据保存出错。") + said[0]);
+    QCOMPARE(said.size(), 1);
+    // In Chinese first; the server's own words follow on a line of their own.
     if (TestStore::onServer())
-        QVERIFY2(said[0].startsWith(QStringLiteral(
-                     "数据表“TranMain”中缺少数据列“Editor”，数据库可能不完整或不是本版本的。（")),
+        QVERIFY2(said[0].startsWith(QStringLiteral("数据保存出错。数据表“TranMain”中缺少数据列“Editor”，"
+                                                   "数据库可能不完整或不是本版本的。\n服务器的答复：")),
                  qPrintable(said[0]));
     else
-        QCOMPARE(said[0], QStringLiteral("数据库中缺少数据列“Editor”，数据库文件可能不完整或不是本版本的。"
-                                         "（no such column: Editor）"));
+        QCOMPARE(said[0], QStringLiteral("数据保存出错。数据库中缺少数据列“Editor”，数据库文件可能不完整或"
+                                         "不是本版本的。（no such column: Editor）"));
     QVERIFY(w.form.editing());
     QCOMPARE(dump(), before);
 }
