@@ -3,8 +3,10 @@
 #   make test   install what is missing, build, run every test
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps bench package clean
+.PHONY: run test build deps bench package clean fuzz
 
 deps:
 	@tools/install-deps.sh
@@ -28,6 +30,16 @@ bench: build
 # The Debian package vorlane_<version>_<arch>.deb, written into $(BUILD).
 package: build
 	cmake --build $(BUILD) --target package
+
+# The readers of files handed to the program, under libFuzzer with the address
+# and undefined-behaviour sanitizers: built with clang in $(FUZZ_BUILD), each
+# run for FUZZ_SECONDS; fails on any finding. See fuzz/run.sh.
+fuzz:
+	@tools/install-deps.sh --fuzz
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVORLANE_FUZZ=ON \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14
+	nice -n 15 cmake --build $(FUZZ_BUILD) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" fuzz/run.sh $(FUZZ_BUILD)
 
 # Removes only the build folder; the program's data (see README) is never touched.
 clean:

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build, the program and the tests need.
 # zlib1g-dev: xlsxwriter.pc links -lz, and libxlsxwriter-dev does not bring it.
-# Quick and silent when everything is already there.
+# Quick and silent when everything is already there. With --fuzz: also
+# what `make fuzz` needs (clang and its sanitizer and libFuzzer runtimes).
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
@@ -10,6 +11,9 @@ unixodbc tdsodbc odbc-postgresql postgresql
 libsodium-dev libsqlite3-dev libpq-dev libxlsxwriter-dev zlib1g-dev libbenchmark-dev
 fonts-arphic-uming fonts-noto-color-emoji fontconfig xvfb xauth sqlite3 poppler-utils
 file lintian python3-openpyxl"
+if [ "${1:-}" = "--fuzz" ]; then
+    PACKAGES="$PACKAGES clang-14 libclang-rt-14-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do

@@ -15,7 +15,11 @@
 
 namespace {
 
-constexpr double largestFormMm = 2000; // anything larger is not a ticket form
+// A picture outside these sizes is no ticket form: its page would be shown at
+// a resolution beyond any screen's (a scan that records millions of dots to
+// the millimetre), or not at all.
+constexpr double smallestFormMm = 50;
+constexpr double largestFormMm = 2000;
 
 // A length of an SVG's width or height in millimetres; 0 when it is none.
 // Plain numbers and px count as CSS pixels (96 to the inch).
@@ -82,7 +86,8 @@ QSizeF pngDotsPerMetre(const QByteArray &data) {
 }
 
 bool usableSize(const QSizeF &mm) {
-    return mm.width() > 0 && mm.height() > 0 && mm.width() <= largestFormMm && mm.height() <= largestFormMm;
+    return mm.width() >= smallestFormMm && mm.height() >= smallestFormMm && mm.width() <= largestFormMm &&
+           mm.height() <= largestFormMm;
 }
 
 } // namespace

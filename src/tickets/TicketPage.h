@@ -33,7 +33,8 @@ public:
     // readable one, otherwise rpt/TicketForm.svg (the drawing the program
     // ships). Null when neither can be read.
     static FormPicture fromHome();
-    // Null when the file is missing, unreadable or does not say its size.
+    // Null when the file is missing, unreadable or does not say its size, or
+    // when that size is none a form has (under 50 mm or over 2 m a side).
     static FormPicture load(const QString &file);
 
     bool isNull() const { return size_.isEmpty(); }

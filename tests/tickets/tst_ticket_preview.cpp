@@ -15,6 +15,7 @@
 #include "tickets/TicketWindow.h"
 #include "tickets/TicketPreviewWindow.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -27,6 +28,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolBar>
+
+#include <limits>
 
 using namespace modSys;
 
@@ -157,6 +160,8 @@ private Q_SLOTS:
     void calibrationMarksWhereTextsPrint();
     void ticketPrinterOfThisWorkstation();
     void formPicture();
+    void pictureOfNoFormSize_data();
+    void pictureOfNoFormSize();
 };
 
 void tst_ticket_preview::initTestCase() {
@@ -683,6 +688,53 @@ void tst_ticket_preview::formPicture() {
                 child<QLabel>(dialog, QStringLiteral("lblInfo"))->text().contains(QStringLiteral("白纸")));
         });
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+void tst_ticket_preview::pictureOfNoFormSize_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    // A scan whose recorded resolution makes it a millionth of a millimetre
+    // wide: its page was shown at more dots to the inch than an int holds.
+    QImage scan(48, 28, QImage::Format_RGB32);
+    scan.fill(Qt::white);
+    scan.setDotsPerMeterX(std::numeric_limits<int>::max());
+    scan.setDotsPerMeterY(std::numeric_limits<int>::max());
+    QByteArray tiny;
+    QBuffer buffer(&tiny);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && scan.save(&buffer, "PNG"));
+    QTest::newRow("PNG of a millionth of a millimetre") << "rpt/TicketForm.png" << tiny;
+    const auto svg = [](const char *width, const char *height) {
+        return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + width + "\" height=\"" +
+               height + "\"><rect width=\"9\" height=\"9\"/></svg>";
+    };
+    QTest::newRow("SVG of a hundredth of a millimetre") << "rpt/TicketForm.svg" << svg("0.01mm", "0.01mm");
+    QTest::newRow("SVG 49 mm high") << "rpt/TicketForm.svg" << svg("210mm", "49mm");
+    QTest::newRow("SVG 2001 mm wide") << "rpt/TicketForm.svg" << svg("2001mm", "148mm");
+}
+
+// A picture of a size no form has is not used: the preview shows the
+// printer's white paper, at every zoom.
+void tst_ticket_preview::pictureOfNoFormSize() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    PreviewSession s(false);
+    writeBytes(s.home.file(name), bytes);
+    QVERIFY(TicketPage::FormPicture::load(s.home.file(name)).isNull());
+    TicketPreview preview;
+    preview.resize(640, 480);
+    QCOMPARE(preview.pageSizeMm(), QSizeF(210, 297));
+    for (const PagePreview::Zoom zoom : {PagePreview::Zoom::WholePage, PagePreview::Zoom::PageWidth}) {
+        preview.setZoom(zoom);
+        const QImage page = preview.pageImage();
+        QVERIFY(!page.isNull() && page.width() < 640);
+        QCOMPARE(page.pixel(page.width() / 2, page.height() / 2), qRgb(255, 255, 255));
+    }
+    // The same picture at a form's size is used.
+    if (name.endsWith(QLatin1String(".svg"))) {
+        writeBytes(s.home.file(name),
+                   bytes.replace("0.01mm", "100mm").replace("49mm", "50mm").replace("2001mm", "2000mm"));
+        QVERIFY(!TicketPage::FormPicture::load(s.home.file(name)).isNull());
+    }
 }
 
 VORLANE_GUI_TEST_MAIN(tst_ticket_preview)
