@@ -3,12 +3,12 @@
 // and the database settings write theirs.
 #include "FuzzSupport.h"
 
-#include "foundation/DataStore.h"
+#include "store/DataStore.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
 #include "foundation/ProductSettings.h"
-#include "foundation/StoreSetting.h"
-#include "foundation/modSys.h"
+#include "store/StoreSetting.h"
+#include "store/modSys.h"
 #include "login/DbSettings.h"
 
 #include <QFile>

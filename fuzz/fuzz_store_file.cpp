@@ -3,8 +3,8 @@
 // check and the restore, and opening the restored store as the login does.
 #include "FuzzSupport.h"
 
-#include "foundation/StoreCheck.h"
-#include "foundation/modSys.h"
+#include "store/StoreCheck.h"
+#include "store/modSys.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Writes the seed of fuzz_store_file: a new store as the program creates it,
 // in pages of 512 bytes so that the fuzzer's inputs stay small.
-#include "foundation/DataStore.h"
-#include "foundation/StoreSchema.h"
+#include "store/DataStore.h"
+#include "store/StoreSchema.h"
 
 #include <QCoreApplication>
 #include <QFile>
