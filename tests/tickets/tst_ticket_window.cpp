@@ -685,4 +685,4 @@ void tst_ticket_window::printOffsetRangeFollowsThePaper() {
 }
 
 VORLANE_GUI_TEST_MAIN(tst_ticket_window)
-#include "tst_out_window.moc"
+#include "tst_ticket_window.moc"
