@@ -247,15 +247,6 @@ Parsed parse(const QString &path) {
     return result;
 }
 
-double relativeLuminance(quint32 rgb) {
-    const auto channel = [](int c) {
-        const double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel((rgb >> 16) & 0xff) + 0.7152 * channel((rgb >> 8) & 0xff) +
-           0.0722 * channel(rgb & 0xff);
-}
-
 } // namespace
 
 QList<SkinDescription> SkinFile::list(const QString &folder, bool searchSubFolders) {
@@ -299,6 +290,5 @@ SkinLook SkinFile::read(const QString &path, const QString &iniFileName, SkinPro
 }
 
 double SkinFile::contrast(quint32 a, quint32 b) {
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    return GridColors::contrast(a, b);
 }
