@@ -4,6 +4,7 @@
 #include "widgets/Icons.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Twips.h"
+#include "widgets/TypedDateEdit.h"
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
 #include "tickets/TicketForm.h"
@@ -82,7 +83,12 @@ void TicketWindow::buildToolbar() {
                button(QStringLiteral("离开"), QStringLiteral("out"), QStringLiteral("tc")),
                gap(600),
                help()},
-              [this](const QString &key) { form_->ToolbarClick(key); });
+              [this](const QString &key) {
+                  // A date still being typed counts; a refused one stops the click.
+                  if (!static_cast<TypedDateEdit *>(dt)->commitTyped())
+                      return;
+                  form_->ToolbarClick(key);
+              });
     Toolbar = built.bar;
     buttons_ = built.actions;
 }
@@ -157,7 +163,11 @@ void TicketWindow::buildTicket() {
     label(QStringLiteral("lbl(0)"), QStringLiteral("单据编号"), 9720, 765, 1095);
     dataBox(0, 10920, 720, 1815, Qt::AlignLeft | Qt::AlignVCenter);
     label(QStringLiteral("lbl(2)"), QStringLiteral("生产日期"), 9720, 1125, 1095);
-    dt = new QDateEdit(fraMain);
+    dt = new TypedDateEdit(fraMain, [this](const QString &typed) {
+        MsgBox::warning(this,
+                        QStringLiteral("生产日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed),
+                        TicketForm::Caption());
+    });
     dt->setObjectName(QStringLiteral("dt"));
     dt->setGeometry(Twips::rect(10920, 1080, 1815, 360));
     dt->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

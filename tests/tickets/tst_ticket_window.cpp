@@ -98,6 +98,8 @@ private Q_SLOTS:
     void editAfterTheCloseBoxWritesNothing();
     void frameStaysCentred();
     void boxesTakeEightyCharacters();
+    void typedProductionDate_data();
+    void typedProductionDate();
     void companyNameDialog();
     void printOffsetDialog();
     void numberBoxRefusesChangesWhileEditing();
@@ -375,6 +377,36 @@ void tst_ticket_window::boxesTakeEightyCharacters() {
     QCOMPARE(body.value(QStringLiteral("jsy")).toString(), hundred.left(80));
     QCOMPARE(body.value(QStringLiteral("jzfs")).toString(), hundred.left(80));
     QCOMPARE(body.value(QStringLiteral("gdmc")).toString(), QString(80, QChar(0x7816)));
+}
+
+// The production date typed whole with the keys, as clerks type it: stored
+// as typed, or refused with the date kept; never another date.
+void tst_ticket_window::typedProductionDate_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("eight digits") << QStringLiteral("20261205") << QStringLiteral("20261205");
+    QTest::newRow("with dashes") << QStringLiteral("2026-12-5") << QStringLiteral("20261205");
+    QTest::newRow("no date") << QStringLiteral("20261232") << QStringLiteral("20261215");
+}
+
+void tst_ticket_window::typedProductionDate() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TicketSession s;
+    s.click(QStringLiteral("add"));
+    QDateEdit *date = s.date();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, typed);
+    QTest::keyClick(date, Qt::Key_Tab); // on to the next box
+    const QList<MsgBox::Shown> refused = MsgBox::Test::takeShown();
+    QCOMPARE(refused.size(), stored == QLatin1String("20261215") ? 1 : 0);
+    typeText(s.box(8), QStringLiteral("城建三公司"));
+    s.click(QStringLiteral("save"));
+    const RecordSet head =
+        DataConn.open(QStringLiteral("select SBDate from TranMain where SBNO = ?"), {QStringLiteral("00000001")});
+    QCOMPARE(head.recordCount(), 1);
+    QCOMPARE(head.value(QStringLiteral("SBDate")).toString(), stored);
 }
 
 void tst_ticket_window::companyNameDialog() {
