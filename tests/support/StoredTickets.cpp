@@ -1,5 +1,6 @@
 #include "StoredTickets.h"
 
+#include "TestStore.h"
 #include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
@@ -25,4 +26,19 @@ void storeTicket(const StoredTicket &ticket) {
                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
             values);
     }
+}
+
+QString dumpTickets() {
+    QStringList all;
+    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
+        for (RecordSet rs = modSys::DataConn.open(
+                 QStringLiteral("select * from %1 order by SBNO, %2").arg(t, TestStore::writeOrder()));
+             !rs.eof(); rs.moveNext()) {
+            QStringList row;
+            for (const QString &c : rs.columns())
+                row << rs.value(c).toString();
+            all << t + QLatin1Char(':') + row.join(QLatin1Char('|'));
+        }
+    }
+    return all.join(QLatin1Char('\n'));
 }

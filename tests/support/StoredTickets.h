@@ -22,3 +22,7 @@ struct StoredTicket {
 };
 
 void storeTicket(const StoredTicket &ticket);
+
+// Every row of the ticket tables, in a fixed order, one line a row: for
+// before-and-after comparisons.
+QString dumpTickets();

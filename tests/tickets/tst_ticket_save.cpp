@@ -1,3 +1,4 @@
+#include "StoredTickets.h"
 #include "TestStore.h"
 #include "TicketFormSession.h"
 #include "store/modSys.h"
@@ -23,21 +24,6 @@ QVariant column(const QString &table, const QString &no, const QString &name) {
     return DataConn.open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {no}).value(name);
 }
 
-// Everything the store holds of the tickets, for before-and-after comparisons.
-QString dump() {
-    QStringList all;
-    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
-        for (RecordSet rs = DataConn.open(
-                 QStringLiteral("select * from %1 order by SBNO, %2").arg(t, TestStore::writeOrder()));
-             !rs.eof(); rs.moveNext()) {
-            QStringList row;
-            for (const QString &c : rs.columns())
-                row << rs.value(c).toString();
-            all << t + QLatin1Char(':') + row.join(QLatin1Char('|'));
-        }
-    }
-    return all.join(QLatin1Char('\n'));
-}
 
 // A ticket made earlier by "maker", with this many body rows (hnid C20, C21, ...).
 StoredTicket oldTicket(const QString &no, int bodies) {
@@ -212,7 +198,7 @@ void tst_ticket_save::numberThatReallyExists() {
     w.form.ToolbarClick(QStringLiteral("add"));
     w.form.ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 100000000 保存成功!"));
-    const QString before = dump();
+    const QString before = dumpTickets();
 
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(9, QStringLiteral("乙工地"));
@@ -223,7 +209,7 @@ void tst_ticket_save::numberThatReallyExists() {
     QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(9), QStringLiteral("乙工地"));
-    QCOMPARE(dump(), before); // nothing written over the stored ticket
+    QCOMPARE(dumpTickets(), before); // nothing written over the stored ticket
 }
 
 // Another workstation saves all the time while the clerk saves, and the
@@ -344,14 +330,14 @@ void tst_ticket_save::giveUpAnEdit() {
     storeTicket(oldTicket(QStringLiteral("00000002"), 1));
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
-    const QString before = dump();
+    const QString before = dumpTickets();
     w.form.ToolbarClick(QStringLiteral("edit"));
     w.type(2, QStringLiteral("改了"));
     w.form.ToolbarClick(QStringLiteral("giveup"));
     QCOMPARE(w.form.text(2), QStringLiteral("改了")); // the typed text stays visible
     QVERIFY(w.form.isReadOnly(2));
     QVERIFY(w.form.isEnabled(QStringLiteral("next")));
-    QCOMPARE(dump(), before);
+    QCOMPARE(dumpTickets(), before);
     w.form.ToolbarClick(QStringLiteral("next"));
     w.form.ToolbarClick(QStringLiteral("prev"));
     QCOMPARE(w.form.text(2), QStringLiteral("C20")); // and back: the stored value
@@ -394,7 +380,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
              3);
     if (fault == QLatin1String("head gone"))
         DataConn.execute(QStringLiteral("delete from TranMain where SBNO = '00000003'"));
-    const QString before = dump();
+    const QString before = dumpTickets();
     const bool bodyUnreadable = fault == QLatin1String("body unreadable");
     if (bodyUnreadable)
         DataConn.execute(QStringLiteral("alter table TranSub rename to TranSubAway"));
@@ -425,7 +411,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     QVERIFY(w.texts().isEmpty());
     if (bodyUnreadable)
         DataConn.execute(QStringLiteral("alter table TranSubAway rename to TranSub"));
-    QCOMPARE(dump(), before);
+    QCOMPARE(dumpTickets(), before);
 
     // Browsing on: the next ticket is shown whole and can be corrected again.
     w.form.ToolbarClick(QStringLiteral("next"));
@@ -440,7 +426,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
 void tst_ticket_save::editWithoutAShownTicketWritesNothing() {
     TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
-    const QString before = dump();
+    const QString before = dumpTickets();
     w.form.ToolbarClick(QStringLiteral("srch")); // no search ran
     w.form.ToolbarClick(QStringLiteral("edit"));
     QVERIFY(w.form.editing());
@@ -453,7 +439,7 @@ void tst_ticket_save::editWithoutAShownTicketWritesNothing() {
         QStringLiteral("没有显示要更新的送货单，修改没有保存。请点“放弃”，再点“查询”找出要更新的送货单。"));
     QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(said[0].title, QStringLiteral("打印送货单"));
-    QCOMPARE(dump(), before);
+    QCOMPARE(dumpTickets(), before);
     QCOMPARE(
         DataConn.open(QStringLiteral("select * from TranSub where SBNO is null or SBNO = ''")).recordCount(),
         0);
@@ -477,7 +463,7 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
     // the old bodies were deleted).
     TestStore::failInserts(DataConn, QStringLiteral("TranSub"),
                            QStringLiteral("disk I/O error while writing"));
-    const QString before = dump();
+    const QString before = dumpTickets();
     if (adding) {
         w.form.ToolbarClick(QStringLiteral("add"));
     } else {
@@ -493,7 +479,7 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
     QVERIFY(said[0].text.startsWith(QStringLiteral("数据保存出错。")));
     QVERIFY(said[0].text.contains(QStringLiteral("disk I/O error while writing")));
     QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
-    QCOMPARE(dump(), before); // nothing half written
+    QCOMPARE(dumpTickets(), before); // nothing half written
     // The typed ticket stays, in its mode, to be saved again.
     QCOMPARE(w.form.adding(), adding);
     QCOMPARE(w.form.editing(), !adding);
@@ -557,7 +543,7 @@ void tst_ticket_save::missingColumnDescribed() {
     TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
     DataConn.execute(QStringLiteral("alter table TranMain drop column Editor"));
-    const QString before = dump();
+    const QString before = dumpTickets();
     w.find(QStringLiteral("00000001"));
     w.form.ToolbarClick(QStringLiteral("edit"));
     w.type(12, QStringLiteral("浙A12345"));
@@ -573,7 +559,7 @@ void tst_ticket_save::missingColumnDescribed() {
         QCOMPARE(said[0], QStringLiteral("数据保存出错。数据库中缺少数据列“Editor”，数据库文件可能不完整或"
                                          "不是本版本的。（no such column: Editor）"));
     QVERIFY(w.form.editing());
-    QCOMPARE(dump(), before);
+    QCOMPARE(dumpTickets(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_save)

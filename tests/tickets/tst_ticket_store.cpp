@@ -85,21 +85,6 @@ int count(const QString &table) {
         .toInt();
 }
 
-// Everything the store holds of the tickets.
-QString dump() {
-    QStringList all;
-    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
-        for (RecordSet rs = DataConn.open(
-                 QStringLiteral("select * from %1 order by SBNO, %2").arg(t, TestStore::writeOrder()));
-             !rs.eof(); rs.moveNext()) {
-            QStringList row;
-            for (const QString &c : rs.columns())
-                row << rs.value(c).toString();
-            all << t + QLatin1Char(':') + row.join(QLatin1Char('|'));
-        }
-    }
-    return all.join(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -182,14 +167,14 @@ void tst_ticket_store::addRefused() {
     if (bodyFails)
         TestStore::failInserts(DataConn, QStringLiteral("TranSub"),
                                QStringLiteral("disk I/O error while writing"));
-    const QString before = dump();
+    const QString before = dumpTickets();
     Ticket t = typedTicket();
     const TicketStore::SaveResult result = TicketStore(DataConn).add(t, QStringLiteral("op1"));
     QCOMPARE(result.outcome, outcome);
     QVERIFY2(result.failure.contains(failure) && result.failure.isEmpty() == failure.isEmpty(),
              qPrintable(result.failure));
     QCOMPARE(t.number, number);
-    QCOMPARE(dump(), before); // nothing half written
+    QCOMPARE(dumpTickets(), before); // nothing half written
 }
 
 void tst_ticket_store::correctionReplacesTheBody() {
@@ -203,7 +188,7 @@ void tst_ticket_store::correctionReplacesTheBody() {
     storeTicket(old);
     storeTicket({.number = QStringLiteral("00000002")});
     const auto otherTicket = [] {
-        return dump().split(QLatin1Char('\n')).filter(QStringLiteral("00000002"));
+        return dumpTickets().split(QLatin1Char('\n')).filter(QStringLiteral("00000002"));
     };
     const QStringList other = otherTicket();
     const TicketStore store(DataConn);
@@ -235,14 +220,14 @@ void tst_ticket_store::failedCorrectionChangesNothing() {
     // The new body is refused after the head was changed and the old bodies deleted.
     TestStore::failInserts(DataConn, QStringLiteral("TranSub"),
                            QStringLiteral("disk I/O error while writing"));
-    const QString before = dump();
+    const QString before = dumpTickets();
     Ticket changed = typedTicket();
     changed.number = QStringLiteral("00000001");
     const TicketStore::SaveResult result = TicketStore(DataConn).correct(changed, QStringLiteral("op2"));
     QCOMPARE(result.outcome, TicketStore::SaveOutcome::Failed);
     QVERIFY2(result.failure.contains(QStringLiteral("disk I/O error while writing")),
              qPrintable(result.failure));
-    QCOMPARE(dump(), before);
+    QCOMPARE(dumpTickets(), before);
 }
 
 void tst_ticket_store::readByNumber_data() {
@@ -376,7 +361,7 @@ void tst_ticket_store::formWorksOnTheStoreItIsGiven() {
         other.openSqliteFile(file);
     }
     other.execute(QStringLiteral("insert into ComSet (CFN, CSN) values ('company', '乙公司')"));
-    const QString shared = dump();
+    const QString shared = dumpTickets();
 
     TicketForm form(other);
     QStringList said;
@@ -395,7 +380,7 @@ void tst_ticket_store::formWorksOnTheStoreItIsGiven() {
              1);
     QCOMPARE(form.text(0), QStringLiteral("00000001"));
     QCOMPARE(form.text(9), QStringLiteral("别处的工地"));
-    QCOMPARE(dump(), shared); // the shared store is untouched
+    QCOMPARE(dumpTickets(), shared); // the shared store is untouched
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_store)
