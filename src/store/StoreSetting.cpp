@@ -15,10 +15,11 @@ const QString userKey = QStringLiteral("user");
 const QString passwordKey = QStringLiteral("password");
 
 DbError settingError(const QString &iniPath, const QString &what) {
-    return DbError(SqliteCode::CantOpen, QStringLiteral("设置文件 %1 中 [%2] 一节的数据库设置无法使用：%3\n"
-                                                        "请用 vorlane --use-server 重新设置数据库服务器，"
-                                                        "或用 vorlane --use-embedded 改回本机数据库。")
-                                             .arg(iniPath, StoreSetting::Section, what));
+    return DbError(SqliteCode::CantOpen,
+                   QStringLiteral("设置文件 %1 中 [%2] 一节的数据库设置无法使用：%3\n"
+                                  "请在“数据库配置”中重新设置数据库服务器或改回本机数据库"
+                                  "（也可用 vorlane --use-server 或 vorlane --use-embedded）。")
+                       .arg(iniPath, StoreSetting::Section, what));
 }
 
 } // namespace
@@ -50,6 +51,25 @@ StoreSetting::Choice StoreSetting::read(const QString &iniPath) {
         throw settingError(iniPath, QStringLiteral("保存的密码无法解密（密钥文件 %1 丢失或已更换）。")
                                         .arg(LocalSecret::keyFilePath()));
     a.password = *password;
+    return choice;
+}
+
+StoreSetting::Choice StoreSetting::readForShowing(const QString &iniPath) {
+    Choice choice;
+    const QString kind = IniFile::read(iniPath, Section, kindKey).trimmed();
+    if (kind.isEmpty() || kind.compare(EmbeddedKind, Qt::CaseInsensitive) == 0)
+        return choice;
+    choice.kind = StoreKind::Server;
+    ServerAddress &a = choice.server;
+    a.host = IniFile::read(iniPath, Section, hostKey).trimmed();
+    a.database = IniFile::read(iniPath, Section, databaseKey);
+    a.user = IniFile::read(iniPath, Section, userKey);
+    const QString port = IniFile::read(iniPath, Section, portKey).trimmed();
+    bool ok = true;
+    a.port = port.isEmpty() ? ServerAddress::DefaultPort : port.toInt(&ok);
+    if (!ok || a.port < 1 || a.port > 65535)
+        a.port = 0;
+    a.password = LocalSecret::unprotect(IniFile::read(iniPath, Section, passwordKey)).value_or(QString());
     return choice;
 }
 
