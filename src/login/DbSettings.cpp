@@ -46,7 +46,7 @@ QString attributeValue(const QString &value) {
 } // namespace
 
 QString DbSettings::SettingsFile() {
-    return modSys::IniPath.isEmpty() ? AppHome::filePath(QStringLiteral("login.ini")) : modSys::IniPath;
+    return AppHome::filePath(QStringLiteral("login.ini"));
 }
 
 DbSettings::Values DbSettings::Saved(const QString &iniPath) {
@@ -191,8 +191,13 @@ std::optional<DbSettings::HostAndPort> DbSettings::ParseServerName(const QString
     }
     if (!port.isEmpty()) {
         bool digits = true;
-        for (const QChar c : port)
+        for (const QChar c : port) {
+            // Not a port that is wrong, but something else than a port ("postgresql://…").
+            if (c.unicode() >= 128 ||
+                !(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-')))
+                return refuse(notAHost);
             digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }
         const int n = digits && port.size() <= 5 ? port.toInt() : 0;
         if (n < 1 || n > 65535)
             return refuse(QStringLiteral("服务器名“%1”中的端口“%2”不是 1 到 65535 之间的数。").arg(t, port));

@@ -21,8 +21,8 @@ struct Values {
     QString password;
 };
 
-// The file the settings are kept in: IniPath, or login.ini in the program
-// home while the store was never opened.
+// The file the settings are kept in: login.ini in the program home, where
+// the store is opened from.
 QString SettingsFile();
 
 // The saved values; all empty when the file does not exist. The password is

@@ -101,7 +101,7 @@ bool LoginWindow::Load() {
     QString failure = modSys::OpenDataStore();
     if (!failure.isEmpty()) {
         // The settings dialog that follows shows that server.
-        if (!DbSettings::EmbeddedInUse(modSys::IniPath))
+        if (!DbSettings::EmbeddedInUse(DbSettings::SettingsFile()))
             failure += QStringLiteral("\n\n请在接下来的“数据库配置”中检查数据库服务器的设置后保存，"
                                       "或改回本机数据库。");
         MsgBox::warning(this, failure, QStringLiteral("初始化设置"));
