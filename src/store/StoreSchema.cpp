@@ -1,8 +1,8 @@
 #include "store/StoreSchema.h"
 
+#include "store/DataStore.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "store/DataStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -366,8 +366,7 @@ void StoreSchema::checkTables(const Connection &conn) {
         if (found.isEmpty())
             throw DbError(SqliteCode::NotADb,
                           QStringLiteral("数据库服务器上的数据库“%1”中还没有本系统的数据表。"
-                                         "请在一台电脑上运行：vorlane --use-server %2，"
-                                         "或在登录窗口的“数据配置”中设置这台服务器。")
+                                         "请在一台电脑上运行：vorlane --use-server %2")
                               .arg(databaseName(conn), conn.storeName()));
         // Columns are checked when a statement names them, as with a file.
         const QString difference = differenceFromOurs(found, false);

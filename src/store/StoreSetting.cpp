@@ -15,11 +15,10 @@ const QString userKey = QStringLiteral("user");
 const QString passwordKey = QStringLiteral("password");
 
 DbError settingError(const QString &iniPath, const QString &what) {
-    return DbError(SqliteCode::CantOpen,
-                   QStringLiteral("设置文件 %1 中 [%2] 一节的数据库设置无法使用：%3\n"
-                                  "请在“数据库配置”中重新设置数据库服务器或改回本机数据库"
-                                  "（也可用 vorlane --use-server 或 vorlane --use-embedded）。")
-                       .arg(iniPath, StoreSetting::Section, what));
+    return DbError(SqliteCode::CantOpen, QStringLiteral("设置文件 %1 中 [%2] 一节的数据库设置无法使用：%3\n"
+                                                        "请用 vorlane --use-server 重新设置数据库服务器，"
+                                                        "或用 vorlane --use-embedded 改回本机数据库。")
+                                             .arg(iniPath, StoreSetting::Section, what));
 }
 
 } // namespace

@@ -156,6 +156,7 @@ private Q_SLOTS:
     void toAServerAndBack();
     void refusedChangesNothing_data();
     void refusedChangesNothing();
+    void serverThatFailsAtStart_data();
     void serverThatFailsAtStart();
     void eachChoiceAsShown();
 };
@@ -383,16 +384,41 @@ void tst_store_choice::refusedChangesNothing() {
     QCOMPARE(boxes(&dialog), typed);
 }
 
-// The server of the setting cannot be reached at start: the message says so
+void tst_store_choice::serverThatFailsAtStart_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");    // the start of the message at start
+    QTest::addColumn<int>("shownServer"); // what the dialog shows: 0 the old address, 1 the right one
+    QTest::addColumn<bool>("passwordShown");
+    QTest::newRow("the server moved")
+        << "moved" << QStringLiteral("无法连接数据库服务器 127.0.0.1（端口 1）") << 0 << true;
+    QTest::newRow("its password changed")
+        << "password" << QStringLiteral("数据库服务器 <host>（端口 <port>）拒绝了用户“clerk”的密码") << 1
+        << true;
+    QTest::newRow("the key of the password lost")
+        << "key" << QStringLiteral("设置文件 <ini> 中 [STORE] 一节的数据库设置无法使用：保存的密码无法解密")
+        << 1 << false;
+}
+
+// The server of the setting cannot be used at start: the message says why
 // and offers the dialog, which shows that server; mended there, the login
 // window comes on the server.
 void tst_store_choice::serverThatFailsAtStart() {
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QFETCH(int, shownServer);
+    QFETCH(bool, passwordShown);
     Session s;
     const ServerAddress db = TestStore::preparedDatabase();
-    ServerAddress moved = db;
-    moved.host = QStringLiteral("127.0.0.1");
-    moved.port = 1; // where the server was before it moved
-    QVERIFY(StoreSetting::writeServer(s.ini, moved, nullptr));
+    ServerAddress stored = db;
+    if (fault == QLatin1String("moved")) {
+        stored.host = QStringLiteral("127.0.0.1");
+        stored.port = 1; // where the server was before it moved
+    } else if (fault == QLatin1String("password")) {
+        stored.password = QStringLiteral("an older password");
+    }
+    QVERIFY(StoreSetting::writeServer(s.ini, stored, nullptr));
+    if (fault == QLatin1String("key"))
+        QVERIFY(QFile::remove(LocalSecret::keyFilePath()));
     {
         Connection owner(QStringLiteral("owner"));
         owner.openServer(db);
@@ -404,22 +430,26 @@ void tst_store_choice::serverThatFailsAtStart() {
     QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("无法连接数据库服务器 127.0.0.1（端口 1）")),
-             qPrintable(shown[0].text));
+    const QString lead = QString(said)
+                             .replace(QLatin1String("<host>"), db.host)
+                             .replace(QLatin1String("<port>"), QString::number(db.port))
+                             .replace(QLatin1String("<ini>"), s.ini);
+    QVERIFY2(shown[0].text.startsWith(lead), qPrintable(shown[0].text));
     QVERIFY2(shown[0].text.endsWith(QStringLiteral("请在接下来的“数据库配置”中检查数据库服务器的设置后保存，"
                                                    "或改回本机数据库。")),
              qPrintable(shown[0].text));
-    saveMessagePicture(shown[0], QStringLiteral("dbsettings-server-failed-at-start.png"));
+    if (fault == QLatin1String("moved"))
+        saveMessagePicture(shown[0], QStringLiteral("dbsettings-server-failed-at-start.png"));
 
     QPointer<QWidget> dialog = findTopLevel(QStringLiteral("frmDBSet"));
     QVERIFY(dialog);
     QTRY_VERIFY(!s.flow.loginWindow());
     QCOMPARE(kindBox(dialog)->currentText(), serverKind);
-    QCOMPARE(boxes(dialog), (QStringList{QStringLiteral("127.0.0.1:1"), db.database, db.user, db.password}));
+    QCOMPARE(boxes(dialog), (QStringList{shownServer ? serverName(db) : QStringLiteral("127.0.0.1:1"),
+                                         db.database, db.user, passwordShown ? stored.password : QString()}));
 
-    // The server's new address typed over the old one.
-    box(dialog, 0)->selectAll();
-    typeText(box(dialog, 0), serverName(db));
+    // The right address and password typed over what was there.
+    fill(dialog, typedFor(db));
     click(dialog, QStringLiteral("Command1(0)"));
     shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
@@ -428,8 +458,8 @@ void tst_store_choice::serverThatFailsAtStart() {
     QVERIFY(s.flow.loginWindow() && s.flow.loginWindow()->isVisible());
     QCOMPARE(listedUsers(s.flow.loginWindow()),
              (QStringList{QStringLiteral("admin 系统管理员"), QStringLiteral("li 李四")}));
-    QCOMPARE(storeKey(s.ini, "host"), db.host);
-    QCOMPARE(storeKey(s.ini, "port"), QString::number(db.port));
+    QCOMPARE(StoreSetting::read(s.ini).server.url(), db.url());
+    QCOMPARE(StoreSetting::read(s.ini).server.password, db.password);
     QVERIFY(!QFileInfo::exists(s.home.storeFile()));
     QCOMPARE(finished.size(), 0);
 }
