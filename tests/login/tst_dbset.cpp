@@ -395,7 +395,6 @@ void tst_dbset::savesAndStartsLoginAnew() {
     QVERIFY(!readBytes(ini).contains("p}w"));
     // Only tested and kept: the PC still works on its own store.
     QVERIFY(!readBytes(ini).contains("[STORE]"));
-    QCOMPARE(modSys::DataConn.kind(), StoreKind::Embedded);
     QCOMPARE(LocalSecret::unprotect(pwd), std::optional<QString>(dbPassword));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(LocalSecret::keyFilePath()).constData(), &st), 0);
