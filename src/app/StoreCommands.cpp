@@ -5,6 +5,7 @@
 #include "store/ServerCopy.h"
 #include "store/StoreSchema.h"
 #include "store/StoreSetting.h"
+#include "store/StoreSwitch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,21 +70,6 @@ void printLine(std::FILE *to, const QString &line) {
     std::fflush(to);
 }
 
-// Tickets in the PC's own store, or -1 when there is none to count.
-int ticketsInEmbeddedStore() {
-    if (!QFileInfo::exists(embeddedStore()))
-        return -1;
-    try {
-        Connection conn(QStringLiteral("count"));
-        conn.openSqliteFile(embeddedStore());
-        return conn.open(QStringLiteral("select count(*) as n from TranMain"))
-            .value(QStringLiteral("n"))
-            .toInt();
-    } catch (const DbError &) {
-        return -1;
-    }
-}
-
 bool homeReady(const StoreCommands::Console &console) {
     if (QDir().mkpath(AppHome::path()))
         return true;
@@ -111,26 +97,23 @@ int StoreCommands::UseServer(const QString &url, const Console &console) {
     if (!homeReady(console))
         return 1;
     address->password = console.readPassword(QStringLiteral("数据库用户“%1”的密码：").arg(address->user));
-    StoreSchema::ServerSetup setup;
-    try {
-        Connection conn(QStringLiteral("setup"));
-        conn.openServer(*address);
-        setup = StoreSchema::setUpServer(conn);
-    } catch (const DbError &e) {
-        console.warn(e.description());
+    const StoreSwitch::Result result = StoreSwitch::useServer(iniPath(), *address);
+    if (result.outcome == StoreSwitch::Outcome::Unusable) {
+        console.warn(result.why);
         console.warn(QStringLiteral("设置没有改变。"));
         return 1;
     }
-    console.say(setup == StoreSchema::ServerSetup::Created
-                    ? QStringLiteral("已在数据库“%1”中建立本系统的数据表。").arg(address->database)
-                    : QStringLiteral("数据库“%1”中已有本系统的数据表。").arg(address->database));
-    if (!StoreSetting::writeServer(iniPath(), *address, &why)) {
-        console.warn(QStringLiteral("无法保存设置：%1").arg(why));
+    if (result.setup)
+        console.say(*result.setup == StoreSchema::ServerSetup::Created
+                        ? QStringLiteral("已在数据库“%1”中建立本系统的数据表。").arg(address->database)
+                        : QStringLiteral("数据库“%1”中已有本系统的数据表。").arg(address->database));
+    if (result.outcome == StoreSwitch::Outcome::NotSaved) {
+        console.warn(QStringLiteral("无法保存设置：%1").arg(result.why));
         return 1;
     }
     console.say(
         QStringLiteral("本电脑今后使用数据库服务器 %1（设置在 %2 中）。").arg(address->url(), iniPath()));
-    const int tickets = ticketsInEmbeddedStore();
+    const int tickets = StoreSwitch::ticketsIn(embeddedStore());
     if (tickets > 0)
         console.say(
             QStringLiteral(

@@ -4,10 +4,13 @@
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Twips.h"
-#include "login/DbSettings.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -15,14 +18,41 @@
 
 namespace {
 const QString title = QStringLiteral("数据库配置");
+const QString connectedText = QStringLiteral("数据连接成功！");
+const QString connectedTitle = QStringLiteral("数据连接");
+const QString unsavedLead = QStringLiteral("无法保存数据库配置：\n");
+
+using DbSettings::Kind;
+constexpr Kind kinds[] = {Kind::Embedded, Kind::Server, Kind::SqlServer};
+
+// The kind's row in the list, and its place in values_.
+int slot(Kind kind) {
+    return static_cast<int>(kind);
 }
 
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
 DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent) {
-    FixedDialog::setUp(this, {QStringLiteral("frmDBSet"), title, 5280, 3480, 10.5, false, true});
+    FixedDialog::setUp(this, {QStringLiteral("frmDBSet"), title, 5280, 3960, 10.5, false, true});
+
+    // The kind of database, above the frame of the server's settings.
+    lblKind = FixedDialog::addLabel(this, QStringLiteral("lblKind"), QStringLiteral("数据库种类"),
+                                    {600, 190, 1095, 255}, Qt::AlignRight | Qt::AlignVCenter);
+    cboKind = new QComboBox(this);
+    cboKind->setObjectName(QStringLiteral("cboKind"));
+    cboKind->setGeometry(Twips::rect(1920, 150, 2295, 330));
+    for (const Kind k : kinds)
+        cboKind->addItem(DbSettings::KindCaption(k));
+    FixedDialog::nameByLabel(cboKind, lblKind);
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(Twips::rect(240, 120, 4815, 2415));
+    Frame1->setGeometry(Twips::rect(240, 600, 4815, 2415));
 
     const FixedDialog::Row rows[] = {
         {"Label1(0)", "服务器名", {600, 405, 855, 255}, "Text1(0)", {1680, 320, 2295, 330}},
@@ -38,23 +68,52 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent
     FixedDialog::setPasswordStyle(Text1[3]);
 
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
-        this, QStringLiteral("Command1"), {{"保存", 1080, 2880}, {"返回", 3000, 2880}}, 1215, 375,
+        this, QStringLiteral("Command1"), {{"保存", 1080, 3360}, {"返回", 3000, 3360}}, 1215, 375,
         [this](int i) { Command1_Click(i); });
     std::copy(buttons.begin(), buttons.end(), Command1);
+    setTabOrder(cboKind, Text1[0]);
     for (int i = 0; i < 3; ++i)
         setTabOrder(Text1[i], Text1[i + 1]);
     setTabOrder(Text1[3], Command1[0]);
     setTabOrder(Command1[0], Command1[1]);
 
-    // Loading.
+    // Loading: the store in use, and the SQL Server settings kept in login.ini.
     SkinFramework::instance().LoadStartupSkin();
+    const QString ini = DbSettings::SettingsFile();
+    const DbSettings::InUse inUse = DbSettings::StoreInUse(ini);
+    values_[slot(Kind::Server)] = inUse.kind == Kind::Server ? inUse.values : DbSettings::Values{};
+    values_[slot(Kind::SqlServer)] = DbSettings::Saved(ini);
+    kind_ = inUse.kind;
+    cboKind->setCurrentIndex(slot(kind_));
+    showValues(values_[slot(kind_)]);
+    connect(cboKind, &QComboBox::currentIndexChanged, this, &DatabaseSettingsDialog::kindChosen);
+}
+
+DbSettings::Values DatabaseSettingsDialog::typed() const {
+    return {Text1[0]->text(), Text1[1]->text(), Text1[2]->text(), Text1[3]->text()};
+}
+
+// The boxes of the kind shown; the PC's own store has none to fill.
+void DatabaseSettingsDialog::showValues(const DbSettings::Values &values) {
+    const bool boxes = kind_ != Kind::Embedded;
+    Frame1->setEnabled(boxes);
     for (QLineEdit *box : Text1)
         box->clear();
-    const DbSettings::Values saved = DbSettings::Saved(DbSettings::SettingsFile());
-    Text1[0]->setText(saved.server);
-    Text1[2]->setText(saved.user);
-    Text1[3]->setText(saved.password);
-    Text1[1]->setText(saved.database);
+    if (!boxes)
+        return;
+    Text1[0]->setText(values.server);
+    Text1[2]->setText(values.user);
+    Text1[3]->setText(values.password);
+    Text1[1]->setText(values.database);
+}
+
+void DatabaseSettingsDialog::kindChosen(int index) {
+    if (index < 0 || index >= int(std::size(kinds)))
+        return;
+    if (kind_ != Kind::Embedded)
+        values_[slot(kind_)] = typed();
+    kind_ = kinds[index];
+    showValues(values_[slot(kind_)]);
 }
 
 void DatabaseSettingsDialog::Command1_Click(int index) {
@@ -62,10 +121,30 @@ void DatabaseSettingsDialog::Command1_Click(int index) {
         reject();
         return;
     }
-    const DbSettings::Values typed{Text1[0]->text(), Text1[1]->text(), Text1[2]->text(), Text1[3]->text()};
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const DbSettings::Result result = DbSettings::TestAndSave(DbSettings::SettingsFile(), typed);
-    QGuiApplication::restoreOverrideCursor();
+    switch (kind_) {
+    case Kind::Embedded:
+        saveEmbedded();
+        return;
+    case Kind::Server:
+        saveServer(typed());
+        return;
+    case Kind::SqlServer:
+        saveSqlServer(typed());
+        return;
+    }
+}
+
+void DatabaseSettingsDialog::finishSaved() {
+    Q_EMIT settingsSaved();
+    accept();
+}
+
+void DatabaseSettingsDialog::saveSqlServer(const DbSettings::Values &values) {
+    DbSettings::Result result;
+    {
+        WaitCursor wait;
+        result = DbSettings::TestAndSave(DbSettings::SettingsFile(), values);
+    }
     switch (result.outcome) {
     case DbSettings::Outcome::EmptyField:
         MsgBox::warning(this, QStringLiteral("服务器名、数据库名、用户名不能为空！"), title);
@@ -76,13 +155,75 @@ void DatabaseSettingsDialog::Command1_Click(int index) {
                          QStringLiteral("Ombrel软件"));
         return;
     case DbSettings::Outcome::NotSaved:
-        MsgBox::information(this, QStringLiteral("数据连接成功！"), QStringLiteral("数据连接"));
-        MsgBox::warning(this, QStringLiteral("无法保存数据库配置：\n") + result.error, title);
+        MsgBox::information(this, connectedText, connectedTitle);
+        MsgBox::warning(this, unsavedLead + result.error, title);
         return;
     case DbSettings::Outcome::Saved:
-        MsgBox::information(this, QStringLiteral("数据连接成功！"), QStringLiteral("数据连接"));
-        Q_EMIT settingsSaved();
-        accept();
+        MsgBox::information(this, connectedText, connectedTitle);
+        finishSaved();
         return;
     }
+}
+
+void DatabaseSettingsDialog::saveServer(const DbSettings::Values &values) {
+    DbSettings::ServerResult result;
+    {
+        WaitCursor wait;
+        result = DbSettings::UseServer(DbSettings::SettingsFile(), values);
+    }
+    switch (result.outcome) {
+    case DbSettings::ServerOutcome::EmptyField:
+        MsgBox::warning(this, QStringLiteral("服务器名、数据库名、用户名不能为空！"), title);
+        return;
+    case DbSettings::ServerOutcome::BadServerName:
+        MsgBox::warning(this, result.why, title);
+        Text1[0]->setFocus();
+        return;
+    case DbSettings::ServerOutcome::Unusable:
+        MsgBox::critical(this, result.why + QStringLiteral("\n\n数据库配置没有改变。"), title);
+        return;
+    case DbSettings::ServerOutcome::NotSaved:
+        if (result.connected)
+            MsgBox::information(this, connectedText, connectedTitle);
+        MsgBox::warning(this, unsavedLead + result.why + QStringLiteral("\n\n本电脑仍使用原来的数据库。"),
+                        title);
+        return;
+    case DbSettings::ServerOutcome::Saved:
+        MsgBox::information(this, connectedText, connectedTitle);
+        if (result.ticketsLeftHere > 0)
+            MsgBox::information(
+                this,
+                QStringLiteral("本机数据库中有 %1 张送货单，它们不在数据库服务器上。如要把本机数据库复制到"
+                               "服务器（只能复制到还没有送货单的服务器），请在本电脑上运行：\n"
+                               "vorlane --copy-to-server")
+                    .arg(result.ticketsLeftHere),
+                title);
+        finishSaved();
+        return;
+    }
+}
+
+void DatabaseSettingsDialog::saveEmbedded() {
+    const QString ini = DbSettings::SettingsFile();
+    if (DbSettings::EmbeddedInUse(ini)) {
+        finishSaved(); // nothing to change: the login window starts anew on the PC's own store
+        return;
+    }
+    const QString store =
+        QDir::toNativeSeparators(QFileInfo(ini).absolutePath() + QStringLiteral("/rpt/ERP.MDB"));
+    if (!MsgBox::question(
+            this,
+            QStringLiteral("本电脑改回本机数据库 %1 吗？\n\n"
+                           "数据库服务器上的数据不会复制到本机数据库，服务器上的数据库也不会改动；"
+                           "以后可以在这里重新设置数据库服务器。")
+                .arg(store),
+            title))
+        return;
+    QString why;
+    if (!DbSettings::UseEmbedded(ini, &why)) {
+        MsgBox::warning(this, unsavedLead + why + QStringLiteral("\n\n本电脑仍使用原来的数据库。"), title);
+        return;
+    }
+    MsgBox::information(this, QStringLiteral("本电脑今后使用本机数据库 %1。").arg(store), title);
+    finishSaved();
 }

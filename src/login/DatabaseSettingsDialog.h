@@ -1,30 +1,50 @@
 #pragma once
 
+#include "login/DbSettings.h"
+
 #include <QDialog>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The settings of a database server (server, database, user, password) kept
-// in login.ini. "保存" tests a connection first and saves only when it opened.
+// Which database this PC works on: its own store, or the shared store on a
+// PostgreSQL server; and the settings of an SQL Server kept in login.ini.
+// Opens showing the store in use. "保存" tests a connection first and changes
+// the settings only when it opened and the database can be used.
 class DatabaseSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit DatabaseSettingsDialog(QWidget *parent = nullptr);
 
 Q_SIGNALS:
-    // A test connection opened and the settings were saved; emitted just
-    // before the dialog closes (with Accepted), so that the login window can
-    // start anew while this dialog is still open.
+    // The settings were saved (for 本机数据库 and PostgreSQL服务器: this PC
+    // works on that store now); emitted just before the dialog closes (with
+    // Accepted), so that the login window can start anew while this dialog
+    // is still open.
     void settingsSaved();
 
 private:
     void Command1_Click(int index);
+    void kindChosen(int index);
+    void saveSqlServer(const DbSettings::Values &typed);
+    void saveServer(const DbSettings::Values &typed);
+    void saveEmbedded();
+    void finishSaved();
 
+    DbSettings::Values typed() const;
+    void showValues(const DbSettings::Values &values);
+
+    QLabel *lblKind;
+    QComboBox *cboKind;
     QGroupBox *Frame1;
     QLabel *Label1[4];
     QLineEdit *Text1[4];
     QPushButton *Command1[2];
+
+    DbSettings::Kind kind_ = DbSettings::Kind::Embedded;
+    // What each kind's boxes hold, kept while another kind is shown.
+    DbSettings::Values values_[3];
 };

@@ -2,9 +2,13 @@
 
 #include <QString>
 
-// What the database settings dialog decides, without a screen: the settings
-// of a database server kept in section LOGIN of login.ini (keys server, db,
-// uid, pwd; the password protected), and the test of a connection to it.
+#include <optional>
+
+// What the database settings dialog decides, without a screen: which store
+// this PC works on (its own, or a PostgreSQL server as `vorlane --use-server`
+// sets it, section STORE of login.ini), and the settings of an SQL Server
+// kept in section LOGIN (keys server, db, uid, pwd; the password protected),
+// which only a test of a connection uses.
 namespace DbSettings {
 
 // A connection test gives up after this many seconds.
@@ -17,8 +21,8 @@ struct Values {
     QString password;
 };
 
-// The file the settings are kept in: IniPath, or login.ini in the program
-// home while the store was never opened.
+// The file the settings are kept in: login.ini in the program home, where
+// the store is opened from.
 QString SettingsFile();
 
 // The saved values; all empty when the file does not exist. The password is
@@ -52,5 +56,63 @@ struct Result {
 // password stays as typed), tests the connection and only then writes the
 // four keys, the password protected.
 Result TestAndSave(const QString &iniPath, const Values &typed, int timeoutSeconds = LoginTimeoutSeconds);
+
+// The kinds of database the dialog offers, in the order of its list.
+enum class Kind {
+    Embedded,  // the PC's own store file
+    Server,    // the shared store on a PostgreSQL server
+    SqlServer, // an SQL Server reached through ODBC: tested and kept, never worked on
+};
+QString KindCaption(Kind kind);
+
+// What the dialog shows of the store in use: its kind, and for a server its
+// address (ServerName), database, user and password.
+struct InUse {
+    Kind kind = Kind::Embedded;
+    Values values;
+};
+InUse StoreInUse(const QString &iniPath);
+
+// The server box's text for a host and port: the host alone on the usual
+// port (5432), otherwise host:port ([address]:port for an IPv6 address).
+QString ServerName(const QString &host, int port);
+
+// The host and port that a server box names: a host name or address, with an
+// optional :port (an IPv6 address in brackets when a port follows). Nothing
+// and why (in Chinese) when it names none.
+struct HostAndPort {
+    QString host;
+    int port = 5432;
+};
+std::optional<HostAndPort> ParseServerName(const QString &text, QString *why);
+
+enum class ServerOutcome {
+    EmptyField,    // server, database or user box empty, as typed or trimmed
+    BadServerName, // the server box names no host (see why)
+    Unusable,      // no connection, or not this system's database (see why); nothing changed
+    NotSaved,      // connected and the database is ready, but the setting could not be saved (see why)
+    Saved,         // the PC works on the server from now on
+};
+
+struct ServerResult {
+    ServerOutcome outcome = ServerOutcome::EmptyField;
+    QString why;
+    // A connection to the server opened (Saved, and NotSaved unless the file
+    // was found read-only first).
+    bool connected = false;
+    // Saved: the tickets left in the PC's own store (-1: no store to count).
+    int ticketsLeftHere = -1;
+};
+
+// "保存" for the server: checks the boxes, trims all but the password, and
+// does what `vorlane --use-server` does (StoreSwitch::useServer).
+ServerResult UseServer(const QString &iniPath, const Values &typed);
+
+// Whether 本机数据库 is already the store of the setting (nothing to ask).
+bool EmbeddedInUse(const QString &iniPath);
+
+// "保存" for the PC's own store: what `vorlane --use-embedded` does. False
+// and why when the setting could not be written.
+bool UseEmbedded(const QString &iniPath, QString *why);
 
 } // namespace DbSettings

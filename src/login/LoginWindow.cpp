@@ -1,15 +1,16 @@
 #include "login/LoginWindow.h"
 
 #include "appearance/SkinFramework.h"
+#include "foundation/ProductSettings.h"
+#include "login/DbSettings.h"
+#include "login/LoginLogic.h"
+#include "login/PasswordDialog.h"
+#include "store/modSys.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/GuiSetup.h"
 #include "widgets/MsgBox.h"
-#include "foundation/ProductSettings.h"
 #include "widgets/Seams.h"
 #include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "login/LoginLogic.h"
-#include "login/PasswordDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -97,8 +98,12 @@ LoginWindow::LoginWindow(QWidget *parent)
 
 bool LoginWindow::Load() {
     SkinFramework::instance().LoadStartupSkin();
-    const QString failure = modSys::OpenDataStore();
+    QString failure = modSys::OpenDataStore();
     if (!failure.isEmpty()) {
+        // The settings dialog that follows shows that server.
+        if (!DbSettings::EmbeddedInUse(DbSettings::SettingsFile()))
+            failure += QStringLiteral("\n\n请在接下来的“数据库配置”中检查数据库服务器的设置后保存，"
+                                      "或改回本机数据库。");
         MsgBox::warning(this, failure, QStringLiteral("初始化设置"));
         close();
         Q_EMIT storeUnavailable();

@@ -53,6 +53,25 @@ StoreSetting::Choice StoreSetting::read(const QString &iniPath) {
     return choice;
 }
 
+StoreSetting::Choice StoreSetting::readForShowing(const QString &iniPath) {
+    Choice choice;
+    const QString kind = IniFile::read(iniPath, Section, kindKey).trimmed();
+    if (kind.isEmpty() || kind.compare(EmbeddedKind, Qt::CaseInsensitive) == 0)
+        return choice;
+    choice.kind = StoreKind::Server;
+    ServerAddress &a = choice.server;
+    a.host = IniFile::read(iniPath, Section, hostKey).trimmed();
+    a.database = IniFile::read(iniPath, Section, databaseKey);
+    a.user = IniFile::read(iniPath, Section, userKey);
+    const QString port = IniFile::read(iniPath, Section, portKey).trimmed();
+    bool ok = true;
+    a.port = port.isEmpty() ? ServerAddress::DefaultPort : port.toInt(&ok);
+    if (!ok || a.port < 1 || a.port > 65535)
+        a.port = 0;
+    a.password = LocalSecret::unprotect(IniFile::read(iniPath, Section, passwordKey)).value_or(QString());
+    return choice;
+}
+
 bool StoreSetting::writeServer(const QString &iniPath, const ServerAddress &address, QString *error) {
     const std::optional<QString> password = LocalSecret::protect(address.password, error);
     if (!password)

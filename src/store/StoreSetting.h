@@ -27,6 +27,11 @@ struct Choice {
 // a password that cannot be unprotected): the program never guesses a store.
 Choice read(const QString &iniPath);
 
+// The store the section names, as far as it can be read, to show it: never
+// throws. Another kind than embedded counts as a server; a port that is no
+// port gives 0, a password that cannot be unprotected an empty one.
+Choice readForShowing(const QString &iniPath);
+
 // Writes the server, its password protected, in one replacement of the file.
 // False and why (in Chinese) when the key or the file cannot be written.
 bool writeServer(const QString &iniPath, const ServerAddress &address, QString *error);

@@ -1,14 +1,14 @@
 #include "GuiTest.h"
 #include "PgServer.h"
 #include "TestHome.h"
+#include "app/AppFlow.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "app/AppFlow.h"
-#include "login/DbSettings.h"
 #include "login/DatabaseSettingsDialog.h"
+#include "login/DbSettings.h"
 #include "login/LoginWindow.h"
+#include "store/modSys.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -60,6 +60,24 @@ void fill(QWidget *dialog, const QStringList &values) {
         typeText(box(dialog, i), values[i]);
     }
 }
+
+QComboBox *kindBox(QWidget *dialog) {
+    return child<QComboBox>(dialog, QStringLiteral("cboKind"));
+}
+
+// Chooses the kind of database with the keyboard, as a person would.
+void chooseKind(QWidget *dialog, const QString &caption) {
+    QComboBox *kinds = kindBox(dialog);
+    const int target = kinds->findText(caption);
+    QVERIFY2(target >= 0, qPrintable(caption));
+    kinds->setFocus();
+    while (kinds->currentIndex() < target)
+        QTest::keyClick(kinds, Qt::Key_Down);
+    while (kinds->currentIndex() > target)
+        QTest::keyClick(kinds, Qt::Key_Up);
+}
+
+const QString sqlServer = QStringLiteral("SQL Server (ODBC)");
 
 void click(QWidget *dialog, int button) {
     QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1(%1)").arg(button)), Qt::LeftButton);
@@ -157,7 +175,7 @@ void tst_dbset::layout() {
     DialogCase c;
     DatabaseSettingsDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("数据库配置"));
-    QCOMPARE(dialog.size(), Twips::size(5280, 3480));
+    QCOMPARE(dialog.size(), Twips::size(5280, 3960));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(dialog.font().family(), QStringLiteral("宋体"));
@@ -165,7 +183,20 @@ void tst_dbset::layout() {
 
     auto *frame = child<QGroupBox>(&dialog, QStringLiteral("Frame1"));
     QVERIFY(frame && frame->title().isEmpty());
-    QCOMPARE(frame->geometry(), Twips::rect(240, 120, 4815, 2415));
+    QCOMPARE(frame->geometry(), Twips::rect(240, 600, 4815, 2415));
+    // The kind of database above it, the PC's own store chosen in a new home.
+    QComboBox *kinds = kindBox(&dialog);
+    QVERIFY(kinds);
+    QCOMPARE(kinds->accessibleName(), QStringLiteral("数据库种类"));
+    QCOMPARE(child<QLabel>(&dialog, QStringLiteral("lblKind"))->text(), QStringLiteral("数据库种类"));
+    QCOMPARE(kinds->geometry(), Twips::rect(1920, 150, 2295, 330));
+    QStringList items;
+    for (int i = 0; i < kinds->count(); ++i)
+        items << kinds->itemText(i);
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("本机数据库"), QStringLiteral("PostgreSQL服务器"), sqlServer}));
+    QCOMPARE(kinds->currentText(), QStringLiteral("本机数据库"));
+    QVERIFY(!frame->isEnabled());
     const QStringList captions{QStringLiteral("服务器名"), QStringLiteral("数据库名"),
                                QStringLiteral("用 户 名"), QStringLiteral("密    码")};
     const int boxTops[] = {320, 720, 1200, 1680};
@@ -185,7 +216,7 @@ void tst_dbset::layout() {
         auto *b = child<QPushButton>(&dialog, QStringLiteral("Command1(%1)").arg(i));
         QCOMPARE(b->text(), buttons[i]);
         QCOMPARE(b->accessibleName(), buttons[i]);
-        QCOMPARE(b->geometry(), Twips::rect(i == 0 ? 1080 : 3000, 2880, 1215, 375));
+        QCOMPARE(b->geometry(), Twips::rect(i == 0 ? 1080 : 3000, 3360, 1215, 375));
     }
 }
 
@@ -225,6 +256,7 @@ void tst_dbset::opensWithSavedValues() {
 
     DatabaseSettingsDialog dialog;
     dialog.show();
+    chooseKind(&dialog, sqlServer);
     const QStringList expected = stored == QLatin1String("no file")
                                      ? QStringList{QString(), QString(), QString(), QString()}
                                      : QStringList{QStringLiteral("srv1"), QStringLiteral("ERP"),
@@ -261,6 +293,7 @@ void tst_dbset::refusedOrFailedChangesNothing() {
     writeBytes(c.ini, olderIni);
     DatabaseSettingsDialog dialog;
     dialog.show();
+    chooseKind(&dialog, sqlServer);
     QCOMPARE(boxes(&dialog), (QStringList{"old-server", "ERP", "sa", "older plain"}));
     fill(&dialog, typed);
     click(&dialog, 0);
@@ -311,6 +344,7 @@ void tst_dbset::valuesCannotAddAttributes() {
     DialogCase c;
     DatabaseSettingsDialog dialog;
     dialog.show();
+    chooseKind(&dialog, sqlServer);
     fill(&dialog, typed);
     click(&dialog, 0);
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -328,11 +362,13 @@ void tst_dbset::savesAndStartsLoginAnew() {
     QPointer<LoginWindow> first = s.flow.loginWindow();
 
     QStringList shownAtOpen;
-    QString wasModal;
+    QString wasModal, kindAtOpen;
     ON_DIALOG(
         QStringLiteral("frmDBSet"),
         [&] { QTest::mouseClick(child<QPushButton>(first, QStringLiteral("cmdLog(3)")), Qt::LeftButton); },
         [&](QWidget *dialog) {
+            kindAtOpen = kindBox(dialog)->currentText();
+            chooseKind(dialog, sqlServer);
             shownAtOpen = boxes(dialog);
             wasModal = dialog->isModal() ? QStringLiteral("modal") : QStringLiteral("not modal");
             fill(dialog, {QStringLiteral("  ") + pg.host() + QStringLiteral(" "),
@@ -340,6 +376,7 @@ void tst_dbset::savesAndStartsLoginAnew() {
             click(dialog, 0);
         });
     QCOMPARE(wasModal, QStringLiteral("modal"));
+    QCOMPARE(kindAtOpen, QStringLiteral("本机数据库"));
     QCOMPARE(shownAtOpen, (QStringList{QString(), QString(), QString(), QString()}));
 
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -356,6 +393,8 @@ void tst_dbset::savesAndStartsLoginAnew() {
     const QString pwd = savedKey(ini, "pwd");
     QVERIFY2(pwd.startsWith(QLatin1String("enc1:")) && !pwd.contains(QLatin1String("p}w")), qPrintable(pwd));
     QVERIFY(!readBytes(ini).contains("p}w"));
+    // Only tested and kept: the PC still works on its own store.
+    QVERIFY(!readBytes(ini).contains("[STORE]"));
     QCOMPARE(LocalSecret::unprotect(pwd), std::optional<QString>(dbPassword));
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(LocalSecret::keyFilePath()).constData(), &st), 0);
@@ -376,11 +415,14 @@ void tst_dbset::savesAndStartsLoginAnew() {
         QStringLiteral("frmDBSet"),
         [&] { QTest::mouseClick(child<QPushButton>(second, QStringLiteral("cmdLog(3)")), Qt::LeftButton); },
         [&](QWidget *dialog) {
+            kindAtOpen = kindBox(dialog)->currentText();
+            chooseKind(dialog, sqlServer);
             shownAtOpen = boxes(dialog);
             box(dialog, 0)->clear();
             click(dialog, 1);
             QVERIFY(!dialog->isVisible()); // 返回 closed it
         });
+    QCOMPARE(kindAtOpen, QStringLiteral("本机数据库"));
     QCOMPARE(shownAtOpen, (QStringList{pg.host(), dbName, dbUser, dbPassword}));
     QVERIFY(MsgBox::Test::shown().isEmpty());
     QCOMPARE(readBytes(ini), saved);
@@ -400,6 +442,7 @@ void tst_dbset::settingsAfterFailedStart() {
     QTRY_VERIFY(!s.flow.loginWindow());
 
     // Saved while the store still cannot be opened: the same way once more.
+    chooseKind(dialog, sqlServer);
     fill(dialog, {pg.host(), dbName, dbUser, dbPassword});
     click(dialog, 0);
     QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -409,6 +452,7 @@ void tst_dbset::settingsAfterFailedStart() {
     QTRY_VERIFY(dialog.isNull());
     dialog = findTopLevel(QStringLiteral("frmDBSet"));
     QVERIFY(dialog);
+    chooseKind(dialog, sqlServer);
     QCOMPARE(boxes(dialog), (QStringList{pg.host(), dbName, dbUser, dbPassword}));
 
     // Once the store opens, a successful test brings the login window.
@@ -442,6 +486,7 @@ void tst_dbset::unsavableSettings() {
         QVERIFY(QDir().mkpath(LocalSecret::keyFilePath()));
     DatabaseSettingsDialog dialog;
     dialog.show();
+    chooseKind(&dialog, sqlServer);
     fill(&dialog, {pg.host(), dbName, dbUser, dbPassword});
     click(&dialog, 0);
 
@@ -477,6 +522,7 @@ void tst_dbset::fileTurnsReadOnlyWhileSaving() {
     });
     DatabaseSettingsDialog dialog;
     dialog.show();
+    chooseKind(&dialog, sqlServer);
     fill(&dialog, {pg.host(), dbName, dbUser, dbPassword});
     click(&dialog, 0);
     IniFile::Test::setBeforeReplace({});

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void connectionTextKeepsEveryValueWhole_data();
     void connectionTextKeepsEveryValueWhole();
     void plainValuesStayUnquoted();
+    void serverNames_data();
+    void serverNames();
     void protectRoundTrip_data();
     void protectRoundTrip();
     void keyFileIsCreatedOwnerOnlyAndKept();
@@ -131,6 +133,90 @@ void tst_dbsettings::plainValuesStayUnquoted() {
     QCOMPARE(DbSettings::ConnectionText(v),
              QStringLiteral("Driver={sql server};server=db-1.example.com\\SQL2008;uid=sa;pwd={a+b%41};"
                             "database=ERP_混凝土"));
+}
+
+void tst_dbsettings::serverNames_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host"); // empty: refused
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("shown"); // the box's text for that host and port
+    QTest::addColumn<QString>("why");   // the start of the refusal
+    const QString notAHost = QStringLiteral("服务器名“%1”不是服务器的名字或地址。");
+    const QString badPort = QStringLiteral("服务器名“%1”中的端口“%2”不是 1 到 65535 之间的数。");
+    QTest::newRow("name") << "db-server"
+                          << "db-server" << 5432 << "db-server"
+                          << "";
+    QTest::newRow("address and port, blanks around") << " 192.168.1.10:5433 "
+                                                     << "192.168.1.10" << 5433 << "192.168.1.10:5433"
+                                                     << "";
+    QTest::newRow("usual port written") << "pg.plant.local:5432"
+                                        << "pg.plant.local" << 5432 << "pg.plant.local"
+                                        << "";
+    QTest::newRow("chinese name") << "服务器1"
+                                  << "服务器1" << 5432 << "服务器1"
+                                  << "";
+    QTest::newRow("IPv6") << "fe80::1%eth0"
+                          << "fe80::1%eth0" << 5432 << "fe80::1%eth0"
+                          << "";
+    QTest::newRow("IPv6 and port") << "[::1]:6000"
+                                   << "::1" << 6000 << "[::1]:6000"
+                                   << "";
+    QTest::newRow("IPv6 in brackets") << "[::1]"
+                                      << "::1" << 5432 << "::1"
+                                      << "";
+    QTest::newRow("port 1") << "h:1"
+                            << "h" << 1 << "h:1"
+                            << "";
+    QTest::newRow("port 65535") << "h:65535"
+                                << "h" << 65535 << "h:65535"
+                                << "";
+    QTest::newRow("port 0") << "h:0"
+                            << "" << 0 << "" << badPort.arg("h:0", "0");
+    QTest::newRow("port 65536") << "h:65536"
+                                << "" << 0 << "" << badPort.arg("h:65536", "65536");
+    QTest::newRow("port with a sign") << "h:+80"
+                                      << "" << 0 << "" << badPort.arg("h:+80", "+80");
+    QTest::newRow("port not a number") << "h:54x2"
+                                       << "" << 0 << "" << badPort.arg("h:54x2", "54x2");
+    QTest::newRow("colon without port") << "h:"
+                                        << "" << 0 << "" << notAHost.arg("h:");
+    QTest::newRow("no host before the port") << ":5432"
+                                             << "" << 0 << "" << notAHost.arg(":5432");
+    QTest::newRow("two hosts") << "a,b"
+                               << "" << 0 << "" << notAHost.arg("a,b");
+    QTest::newRow("blank inside") << "db server"
+                                  << "" << 0 << "" << notAHost.arg("db server");
+    QTest::newRow("socket folder") << "/var/run/postgresql"
+                                   << "" << 0 << "" << notAHost.arg("/var/run/postgresql");
+    QTest::newRow("an address") << "postgresql://h/db"
+                                << "" << 0 << "" << notAHost.arg("postgresql://h/db");
+    QTest::newRow("bracket not closed") << "[::1:5432"
+                                        << "" << 0 << "" << notAHost.arg("[::1:5432");
+    QTest::newRow("text after the bracket") << "[::1]x"
+                                            << "" << 0 << "" << notAHost.arg("[::1]x");
+}
+
+// 服务器名 takes a host name or address with an optional port, and shows it
+// back the way it was written (the usual port left out).
+void tst_dbsettings::serverNames() {
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, shown);
+    QFETCH(QString, why);
+    QString said;
+    const std::optional<DbSettings::HostAndPort> parsed = DbSettings::ParseServerName(typed, &said);
+    if (host.isEmpty()) {
+        QVERIFY(!parsed);
+        QVERIFY2(said.startsWith(why), qPrintable(said));
+        return;
+    }
+    QVERIFY2(parsed, qPrintable(said));
+    QCOMPARE(parsed->host, host);
+    QCOMPARE(parsed->port, port);
+    QCOMPARE(DbSettings::ServerName(parsed->host, parsed->port), shown);
+    const std::optional<DbSettings::HostAndPort> again = DbSettings::ParseServerName(shown, nullptr);
+    QVERIFY(again && again->host == host && again->port == port);
 }
 
 void tst_dbsettings::protectRoundTrip_data() {
