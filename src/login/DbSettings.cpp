@@ -3,7 +3,6 @@
 #include "foundation/AppHome.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
-#include "store/modSys.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -43,18 +42,18 @@ QString attributeValue(const QString &value) {
 } // namespace
 
 QString DbSettings::SettingsFile() {
-    return modSys::IniPath.isEmpty() ? AppHome::filePath(QStringLiteral("login.ini")) : modSys::IniPath;
+    return AppHome::filePath(QStringLiteral("login.ini"));
 }
 
 DbSettings::Values DbSettings::Saved(const QString &iniPath) {
     Values v;
     if (!QFileInfo::exists(iniPath))
         return v;
-    v.server = modSys::GetIniValue(section, serverKey, QString(), iniPath);
-    v.user = modSys::GetIniValue(section, userKey, QString(), iniPath);
-    // Read whole: the protected form is longer than what GetIniValue returns.
+    v.server = ::IniFile::readOrStore(section, serverKey, QString(), iniPath);
+    v.user = ::IniFile::readOrStore(section, userKey, QString(), iniPath);
+    // Read whole: the protected form is longer than what readOrStore returns.
     v.password = LocalSecret::unprotect(::IniFile::read(iniPath, section, passwordKey)).value_or(QString());
-    v.database = modSys::GetIniValue(section, databaseKey, QString(), iniPath);
+    v.database = ::IniFile::readOrStore(section, databaseKey, QString(), iniPath);
     return v;
 }
 

@@ -1,15 +1,16 @@
 #include "login/LoginWindow.h"
 
 #include "appearance/SkinFramework.h"
+#include "foundation/ProductSettings.h"
+#include "login/LoginLogic.h"
+#include "login/PasswordDialog.h"
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/GuiSetup.h"
 #include "widgets/MsgBox.h"
-#include "foundation/ProductSettings.h"
 #include "widgets/Seams.h"
 #include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "login/LoginLogic.h"
-#include "login/PasswordDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -46,9 +47,10 @@ QPixmap bannerWithVersion(const QSize &size, int shownWidth, const QString &vers
 }
 } // namespace
 
-LoginWindow::LoginWindow(QWidget *parent)
+LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent)
     : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(store), user_(user) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("登录系统"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -97,7 +99,7 @@ LoginWindow::LoginWindow(QWidget *parent)
 
 bool LoginWindow::Load() {
     SkinFramework::instance().LoadStartupSkin();
-    const QString failure = modSys::OpenDataStore();
+    const QString failure = store_.open();
     if (!failure.isEmpty()) {
         MsgBox::warning(this, failure, QStringLiteral("初始化设置"));
         close();
@@ -107,7 +109,7 @@ bool LoginWindow::Load() {
     const QString last = LoginLogic::LastLoginEntry();
     Text1_2->clear();
     try {
-        Combo1->addItems(LoginLogic::UserEntries());
+        Combo1->addItems(LoginLogic::UserEntries(store_.data()));
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取用户列表：\n") + e.description(),
                         QStringLiteral("初始化设置"));
@@ -130,7 +132,7 @@ void LoginWindow::cmdLog_Click(int index) {
         close();
         break;
     case 2: {
-        PasswordDialog dialog(Combo1->currentText(), this);
+        PasswordDialog dialog(store_.data(), Combo1->currentText(), this);
         dialog.exec();
         break;
     }
@@ -145,7 +147,7 @@ void LoginWindow::cmdLog_Click(int index) {
 void LoginWindow::logIn() {
     LoginLogic::LoginResult result;
     try {
-        result = LoginLogic::Login(Combo1->currentText(), Text1_2->text());
+        result = LoginLogic::Login(store_.data(), user_, Combo1->currentText(), Text1_2->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), loginTitle);
         return;

@@ -1,14 +1,13 @@
 #include "GuiTest.h"
 #include "PgServer.h"
 #include "TestHome.h"
+#include "app/AppFlow.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "app/AppFlow.h"
-#include "login/DbSettings.h"
 #include "login/DatabaseSettingsDialog.h"
+#include "login/DbSettings.h"
 #include "login/LoginWindow.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -90,19 +89,18 @@ bool opensAsIs(const QString &text) {
     return open;
 }
 
-// One dialog in a fresh program home whose login.ini is IniPath.
+// One dialog in a fresh program home and its login.ini.
 struct DialogCase {
     TestHome home;
     SeamRecorder seams;
     QString ini = home.file(QStringLiteral("login.ini"));
-    DialogCase() { modSys::IniPath = ini; }
 };
 
 // One start of the program in a fresh home.
 struct Session {
     TestHome home;
     SeamRecorder seams;
-    AppFlow flow;
+    AppFlow flow{testStore(), testUser()};
     ~Session() {
         QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets()) {
