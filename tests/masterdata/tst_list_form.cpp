@@ -129,6 +129,7 @@ private Q_SLOTS:
     void correctionGoesToTheRecordShown();
     void closingWithTypedWork_data();
     void closingWithTypedWork();
+    void formWorksOnTheStoreAndUserItIsGiven();
 };
 
 void tst_list_form::storedAsTyped_data() {
@@ -414,6 +415,54 @@ void tst_list_form::searchTakesFixedColumnsOnly() {
                              w.form->RunSearch(QStringLiteral("UserPwd"), QString(), QStringLiteral("z")));
     QCOMPARE(
         w.form->RunSearch(QStringLiteral("UserName"), QStringLiteral("系"), QStringLiteral("系统管理员")), 1);
+}
+
+// The list logic reads and writes the store it was handed and checks the
+// rights of the user it was handed: a form on a second store changes only
+// that store, and two forms side by side each act for their own user.
+void tst_list_form::formWorksOnTheStoreAndUserItIsGiven() {
+    ListWindowCore w(ListDefinition::Departments());
+    storeDept(QStringLiteral("D1"), QStringLiteral("一"));
+    ProgramStore other;
+    w.home.openAnotherStore(other.data());
+    other.data().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values ('E1', '别处')"));
+    const UserSession admin{QStringLiteral("admin")};
+    QStringList said;
+    ListForm there(ListDefinition::Departments(), other, admin);
+    there.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    there.Load();
+    QCOMPARE(there.comboItems(), QStringList{QStringLiteral("E1 别处")});
+    QCOMPARE(there.rows().size(), 1);
+    QCOMPARE(there.rows()[0].value(1), QStringLiteral("E1"));
+    there.ToolbarClick(QStringLiteral("add"));
+    there.setText(0, QStringLiteral("E2"));
+    there.setText(1, QStringLiteral("二处"));
+    there.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(said, QStringList{QStringLiteral("部门 E2 保存成功！")});
+    QCOMPARE(other.data()
+                 .open(QStringLiteral("select * from DeptInfo where DeptId = ?"), {QStringLiteral("E2")})
+                 .recordCount(),
+             1);
+    QVERIFY(w.stored(QStringLiteral("E2")).isEmpty()); // the case's own store is untouched
+    QCOMPARE(w.count(), 1);
+
+    // The case's store, a user without any right beside admin.
+    const UserSession nobody{QStringLiteral("nobody")};
+    ListForm refused(ListDefinition::Departments(), w.home.store, nobody);
+    said.clear();
+    refused.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    refused.Load();
+    QCOMPARE(said, QStringList{QStringLiteral("您无权限操作！")});
+    QVERIFY(!refused.hasList());
+    w.form->Load();
+    QVERIFY(w.form->hasList()); // admin's form, on the same store
+    QCOMPARE(w.form->rows().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_list_form)

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void keepsAnAdministrator_data();
     void keepsAnAdministrator();
     void twoProgramsCannotRemoveEachOther();
+    void formWorksOnTheStoreAndUserItIsGiven();
 };
 
 void tst_rights_form::openingState() {
@@ -720,6 +721,56 @@ void tst_rights_form::twoProgramsCannotRemoveEachOther() {
     QCOMPARE(w.refusals, QList<Refusal>{Refusal::LastAdministrator});
     QCOMPARE(rights(QStringLiteral("admin")), adminBefore);
     QCOMPARE(AdminGuard::Administrators(testConn()), QStringList{QStringLiteral("admin")});
+}
+
+// The rights logic reads and writes the store it was handed and checks the
+// rights of the user it was handed, not those of another form's user.
+void tst_rights_form::formWorksOnTheStoreAndUserItIsGiven() {
+    RightsFormSession w;
+    Connection other(QStringLiteral("other"));
+    w.home.openAnotherStore(other);
+    other.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values ('E1', '别处')"));
+    other.execute(
+        QStringLiteral("insert into UserInfo (UserId, UserName, UserDept) values ('u9', '九', 'E1')"));
+    const UserSession admin{QStringLiteral("admin")};
+    QStringList said;
+    RightsForm there(other, admin);
+    there.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    there.Load();
+    QCOMPARE(there.combo(1).items, QStringList{QStringLiteral("E1 别处")});
+    there.ClickCombo(1, 0);
+    QCOMPARE(there.combo(2).items, QStringList{QStringLiteral("u9 九")});
+    there.ClickCombo(2, 0);
+    there.ClickModule(0);
+    const int row = rowOf(there, QStringLiteral("sys03"));
+    QVERIFY(row > 0);
+    there.ClickCell(row, RightsForm::FirstFlagCol);
+    there.Save();
+    QCOMPARE(said, QStringList{QStringLiteral("保存成功。")});
+    QCOMPARE(
+        other.open(QStringLiteral("select FunSrch from UserAcc where UserId = 'u9' and FunCode = 'sys03'"))
+            .value(QStringLiteral("FunSrch"))
+            .toString(),
+        QStringLiteral("1"));
+    QVERIFY(rights(QStringLiteral("u9")).isEmpty()); // the case's own store is untouched
+
+    // On the case's store, a user without the right to read rights, beside admin.
+    const UserSession nobody{QStringLiteral("nobody")};
+    RightsForm refused(testConn(), nobody);
+    said.clear();
+    refused.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    refused.Load();
+    refused.ClickCombo(2, 0);
+    QCOMPARE(said, QStringList{QStringLiteral("您无权限操作。")});
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    QVERIFY(w.messages.isEmpty()); // admin's form, on the same store
 }
 
 QTEST_GUILESS_MAIN(tst_rights_form)

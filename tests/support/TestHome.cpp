@@ -1,6 +1,7 @@
 #include "TestHome.h"
 
 #include "TestStore.h"
+#include "store/StoreSchema.h"
 #include "store/StoreSetting.h"
 
 #include <QDir>
@@ -49,6 +50,16 @@ void TestHome::connect(Connection &conn) const {
         conn.openSqliteFile(storeFile());
     else
         conn.openServer(server_);
+}
+
+void TestHome::openAnotherStore(Connection &conn) const {
+    if (TestStore::onServer()) {
+        conn.openServer(TestStore::preparedDatabase());
+    } else {
+        const QString other = file(QStringLiteral("other.mdb"));
+        StoreSchema::createStore(other);
+        conn.openSqliteFile(other);
+    }
 }
 
 TestHome::~TestHome() {

@@ -29,6 +29,9 @@ public:
     const ServerAddress &server() const { return server_; }
     // Opens another connection to the same store, as another PC would.
     void connect(Connection &conn) const;
+    // Opens the connection on a second store with the tables and first rows
+    // of a new one: another file in this home, or another server database.
+    void openAnotherStore(Connection &conn) const;
 
     // ProgramStore::open in this home (creating the store); empty text on success.
     QString openStore();
