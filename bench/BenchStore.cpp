@@ -1,7 +1,6 @@
 #include "BenchStore.h"
 
 #include "store/StoreSchema.h"
-#include "store/modSys.h"
 
 #include <QDate>
 #include <QDir>
@@ -111,14 +110,25 @@ QString BenchStore::prepare(const QString &root, int tickets) {
     return home;
 }
 
+ProgramStore &BenchStore::store() {
+    // Never destroyed: the driver registry the connections live in may be gone at exit.
+    static ProgramStore &program = *new ProgramStore;
+    return program;
+}
+
+UserSession &BenchStore::user() {
+    static UserSession session;
+    return session;
+}
+
 bool BenchStore::openHome(const QString &home) {
     qputenv("VORLANE_HOME", home.toLocal8Bit());
-    const QString failure = modSys::OpenDataStore();
+    const QString failure = BenchStore::store().open();
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(failure));
         return false;
     }
-    modSys::CurrentUserId = QStringLiteral("admin");
+    BenchStore::user().userId = QStringLiteral("admin");
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
+
 #include <QString>
 
 #include <sqlite3.h>
@@ -21,6 +24,10 @@ std::string number(int i);
 std::string dateOf(int i, int n);
 // The 23 body texts of a generated ticket.
 std::vector<std::string> bodyTexts(int i);
+
+// The benchmark program's store and logged-in user, held as the application holds them.
+ProgramStore &store();
+UserSession &user();
 
 // Opens the program's store of the home (VORLANE_HOME) with admin logged
 // in; false after saying why on standard error.

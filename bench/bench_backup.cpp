@@ -18,7 +18,6 @@
 #include "BenchStore.h"
 #include "store/StoreBackup.h"
 #include "store/StoreCheck.h"
-#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QCoreApplication>
@@ -42,7 +41,7 @@ namespace {
 
 // A ticket window that types a ticket and saves it; questions answered No.
 struct Saver {
-    TicketForm form{modSys::DataConn};
+    TicketForm form{BenchStore::store().data(), BenchStore::user()};
     int next = 0;
 
     Saver() {
@@ -125,7 +124,7 @@ int samePrograms(const QString &home, const QString &folder, int pages, int roun
             saver, [&](int saved) { return saved >= 300; }, [&]() -> Times * { return &before; });
         StoreCopy copy(StoreBackup::storeFile(), folder, QDateTime::currentDateTime(), 1);
         copy.setPagesPerStep(pages);
-        copy.readThrough(modSys::DataConn.sqliteHandle());
+        copy.readThrough(BenchStore::store().data().sqliteHandle());
         QElapsedTimer took;
         took.start();
         copy.start();
@@ -151,7 +150,7 @@ int samePrograms(const QString &home, const QString &folder, int pages, int roun
         std::printf("  longest save during the copy: %.2f x the longest without; median %.2f x\n",
                     all.max() / alone.max(), all.at(0.5) / alone.at(0.5));
     }
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     QDir(folder).removeRecursively();
     return 0;
 }
@@ -170,7 +169,7 @@ int otherProgram(const QString &home, int everyMs, const QString &stopFile) {
         std::printf("%lld %.3f\n", began, double(t.nsecsElapsed()) / 1e6);
         QThread::msleep(everyMs);
     }
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     return 0;
 }
 

@@ -18,7 +18,6 @@
 #include "BenchReport.h"
 #include "BenchServer.h"
 #include "BenchStore.h"
-#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QCoreApplication>
@@ -172,7 +171,7 @@ template <typename Statements> void rawFullSearchLastOnce(Statements &st, std::v
 }
 
 void programDaySearch(benchmark::State &state) {
-    TicketForm form{modSys::DataConn};
+    TicketForm form{BenchStore::store().data(), BenchStore::user()};
     const QString day = QString::fromStdString(oneDay());
     for (auto _ : state)
         programDaySearchOnce(form, day);
@@ -190,7 +189,7 @@ template <typename Statements> void rawDaySearch(benchmark::State &state) {
 }
 
 void programFullSearchLast(benchmark::State &state) {
-    TicketForm form{modSys::DataConn};
+    TicketForm form{BenchStore::store().data(), BenchStore::user()};
     for (auto _ : state)
         programFullSearchLastOnce(form);
 }
@@ -203,7 +202,7 @@ template <typename Statements> void rawFullSearchLast(benchmark::State &state) {
 }
 
 void programNext100(benchmark::State &state) {
-    TicketForm form{modSys::DataConn};
+    TicketForm form{BenchStore::store().data(), BenchStore::user()};
     form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
                                       QStringLiteral("99999999"));
     int start = 0;
@@ -254,7 +253,7 @@ int countInstructions() {
         const std::string dump = name + " x" + std::to_string(runs);
         CALLGRIND_DUMP_STATS_AT(dump.c_str());
     };
-    TicketForm form{modSys::DataConn};
+    TicketForm form{BenchStore::store().data(), BenchStore::user()};
     RawStatements st;
     std::vector<std::string> shown;
     const std::string day = oneDay();
@@ -280,7 +279,7 @@ int countInstructions() {
 }
 
 void measureMemory() {
-    TicketForm form{modSys::DataConn};
+    TicketForm form{BenchStore::store().data(), BenchStore::user()};
     const long long before = BenchStore::residentBytes();
     BenchStore::resetPeakResident();
     form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
@@ -321,14 +320,14 @@ int main(int argc, char **argv) {
         pairs.add("100 steps of next ticket", programNext100, rawNext100<RawServerStatements>);
         const int rc = pairs.run(rest);
         PQfinish(rawServer);
-        modSys::ReleaseConnections();
+        BenchStore::store().release();
         return rc;
     }
     raw = BenchStore::openRaw(home);
     if (std::find(rest.begin(), rest.end(), std::string_view("--instructions")) != rest.end()) {
         const int rc = countInstructions();
         sqlite3_close(raw);
-        modSys::ReleaseConnections();
+        BenchStore::store().release();
         return rc;
     }
     measureMemory();
@@ -340,6 +339,6 @@ int main(int argc, char **argv) {
     pairs.add("100 steps of next ticket", programNext100, rawNext100<RawStatements>);
     const int rc = pairs.run(rest);
     sqlite3_close(raw);
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     return rc;
 }

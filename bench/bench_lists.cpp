@@ -7,11 +7,10 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "widgets/GuiSetup.h"
-#include "store/StoreSchema.h"
-#include "store/modSys.h"
-#include "masterdata/ListForm.h"
 #include "masterdata/DepartmentWindow.h"
+#include "masterdata/ListForm.h"
+#include "store/StoreSchema.h"
+#include "widgets/GuiSetup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,7 +102,7 @@ std::vector<std::vector<std::string>> joinRows() {
 
 void programFill(benchmark::State &state) {
     for (auto _ : state) {
-        ListForm form(ListDefinition::Departments());
+        ListForm form(ListDefinition::Departments(), BenchStore::store(), BenchStore::user());
         form.Load();
         benchmark::DoNotOptimize(form.rows().size());
     }
@@ -119,7 +118,7 @@ void sqliteJoin(benchmark::State &state) {
 // The department window from its creation until its list is filled and drawn.
 void programWindow(benchmark::State &state) {
     for (auto _ : state) {
-        auto *w = new DepartmentWindow;
+        auto *w = new DepartmentWindow(BenchStore::store(), BenchStore::user());
         w->resize(1200, 800);
         w->show();
         while (!w->form()->isLoaded())
@@ -130,7 +129,7 @@ void programWindow(benchmark::State &state) {
 }
 
 bool sameRows() {
-    ListForm form(ListDefinition::Departments());
+    ListForm form(ListDefinition::Departments(), BenchStore::store(), BenchStore::user());
     form.Load();
     const auto reference = joinRows();
     if (static_cast<size_t>(form.rows().size()) != reference.size())
@@ -148,7 +147,7 @@ bool sameRows() {
 void openOnce() {
     QElapsedTimer clock;
     clock.start();
-    auto *w = new DepartmentWindow;
+    auto *w = new DepartmentWindow(BenchStore::store(), BenchStore::user());
     w->resize(1200, 800);
     auto *bar = w->findChild<QProgressBar *>(QStringLiteral("pgItem"));
     int steps = 0;
@@ -186,6 +185,6 @@ int main(int argc, char **argv) {
     pairs.add("open the department window", programWindow, sqliteJoin);
     const int rc = pairs.run(rest);
     sqlite3_close(raw);
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     return rc;
 }

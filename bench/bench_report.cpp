@@ -6,12 +6,11 @@
 #include "BenchStore.h"
 
 #include "foundation/AppHome.h"
-#include "widgets/GuiSetup.h"
-#include "store/modSys.h"
 #include "reports/ReportData.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportStore.h"
 #include "reports/ReportViewer.h"
+#include "widgets/GuiSetup.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -59,7 +58,7 @@ ReportTemplate readTemplate() {
 
 ReportData readRows(const ReportTemplate &t) {
     QString reason;
-    std::optional<ReportData> data = ReportData::read(modSys::ReportConn, t, &reason);
+    std::optional<ReportData> data = ReportData::read(BenchStore::store().reports(), t, &reason);
     if (!data)
         qFatal("rows: %s", qPrintable(reason));
     return std::move(*data);
@@ -96,7 +95,7 @@ const QSizeF screenPage(794, 1123);
 
 void programFirstPage(benchmark::State &state) {
     for (auto _ : state) {
-        QWidget *viewer = ReportViewer::ShowReport(QStringLiteral("Dept"));
+        QWidget *viewer = ReportViewer::ShowReport(BenchStore::store(), QStringLiteral("Dept"));
         const QImage shown = viewer->grab().toImage();
         benchmark::DoNotOptimize(shown.constBits());
         state.PauseTiming();
@@ -201,22 +200,22 @@ void breakdown() {
 
 void measureMemory() {
     // Fonts and the window's first use are paid once, with a small report.
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
-                          departments(10));
-    delete ReportViewer::ShowReport(QStringLiteral("Dept"));
+    ReportStore::CopyRows(BenchStore::store().reports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), departments(10));
+    delete ReportViewer::ShowReport(BenchStore::store(), QStringLiteral("Dept"));
     {
         QTextDocument warm;
         setUpDocument(warm);
         warm.pageCount();
     }
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
-                          departments(rowCount));
+    ReportStore::CopyRows(BenchStore::store().reports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), departments(rowCount));
 
     // Heap freed by the copy goes back to the system first, so it is not counted as reused.
     malloc_trim(0);
     long long before = BenchStore::residentBytes();
     BenchStore::resetPeakResident();
-    QWidget *viewer = ReportViewer::ShowReport(QStringLiteral("Dept"));
+    QWidget *viewer = ReportViewer::ShowReport(BenchStore::store(), QStringLiteral("Dept"));
     viewer->grab();
     const long long program = BenchStore::peakResidentBytes() - before;
     delete viewer;
@@ -252,9 +251,9 @@ int main(int argc, char **argv) {
     GuiSetup::installChinese(app);
     if (const QString failure = AppHome::layOutShippedFiles(); !failure.isEmpty())
         qFatal("%s", qPrintable(failure));
-    if (const QString failure = modSys::OpenDataStore(); !failure.isEmpty())
+    if (const QString failure = BenchStore::store().open(); !failure.isEmpty())
         qFatal("%s", qPrintable(failure));
-    modSys::CurrentUserId = QStringLiteral("admin");
+    BenchStore::user().userId = QStringLiteral("admin");
     templateFile = AppHome::filePath(QStringLiteral("rpt/DeptList.rpt"));
 
     measureMemory();
@@ -267,6 +266,6 @@ int main(int argc, char **argv) {
     const int rc = pairs.run(rest, 3);
     std::printf("pages: %d in the report, %d in QTextDocument at A4 on screen\n", lastProgramPages,
                 lastReferencePages);
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     return rc;
 }

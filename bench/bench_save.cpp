@@ -17,7 +17,6 @@
 #include "BenchServer.h"
 #include "BenchStore.h"
 #include "store/StoreSchema.h"
-#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QCoreApplication>
@@ -43,7 +42,7 @@ std::optional<ServerAddress> server;
 
 // A ticket window that types a ticket and saves it; questions answered No.
 struct Saver {
-    TicketForm form{modSys::DataConn};
+    TicketForm form{BenchStore::store().data(), BenchStore::user()};
     int refused = 0; // saves that found their number taken or the store busy, and were repeated
 
     Saver() {
@@ -78,7 +77,7 @@ void programSave(benchmark::State &state, const QString &home) {
     int i = 0;
     for (auto _ : state)
         saver.save(i++, &state);
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
 }
 
 void rawSave(benchmark::State &state, const QString &home) {
@@ -177,7 +176,7 @@ int saverProcess(const QString &home, int count, qint64 startAt) {
     for (int i = 0; i < count; ++i)
         saver.save(i);
     std::printf("%d %lld %lld\n", saver.refused, started, QDateTime::currentMSecsSinceEpoch());
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     return 0;
 }
 
@@ -199,16 +198,18 @@ QString freshHome(const QString &root, const QString &name) {
 // numbers 1 to n without a gap. Printed; true when it is so.
 bool checkTickets(const QString &home, int expected) {
     BenchStore::openHome(home);
-    const int heads = modSys::DataConn.open(QStringLiteral("select * from TranMain")).recordCount();
-    const RecordSet numbers = modSys::DataConn.open(
+    const int heads = BenchStore::store().data().open(QStringLiteral("select * from TranMain")).recordCount();
+    const RecordSet numbers = BenchStore::store().data().open(
         QStringLiteral("select min(SBNO) as lo, max(SBNO) as hi, count(distinct SBNO) as n from TranMain"));
     const int withOneBody =
-        modSys::DataConn
+        BenchStore::store()
+            .data()
             .open(QStringLiteral("select m.SBNO from TranMain m where (select count(*) from "
                                  "TranSub s where s.SBNO = m.SBNO) = 1"))
             .recordCount();
     const int bodiesWithoutHead =
-        modSys::DataConn
+        BenchStore::store()
+            .data()
             .open(QStringLiteral("select s.SBNO from TranSub s where not exists (select 1 from TranMain m "
                                  "where m.SBNO = s.SBNO)"))
             .recordCount();
@@ -218,10 +219,11 @@ bool checkTickets(const QString &home, int expected) {
                        hi.toInt() == heads && numbers.value(QStringLiteral("n")).toInt() == heads);
     std::printf("%s: %d tickets, %d distinct numbers %s to %s (%s), %d with exactly one body, %d bodies "
                 "without a head\n",
-                qPrintable(modSys::DataConn.storeName()), heads, numbers.value(QStringLiteral("n")).toInt(),
+                qPrintable(BenchStore::store().data().storeName()), heads,
+                numbers.value(QStringLiteral("n")).toInt(),
                 qPrintable(numbers.value(QStringLiteral("lo")).toString()), qPrintable(hi),
                 gapless ? "no gap" : "GAPS", withOneBody, bodiesWithoutHead);
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     return gapless && withOneBody == heads && bodiesWithoutHead == 0 && (expected < 0 || heads == expected);
 }
 
@@ -260,14 +262,17 @@ int killWhileSaving(const QString &root, const char *self, int kills) {
     const QString home = freshHome(root, QStringLiteral("kill"));
     BenchStore::openHome(home);
     auto stored = [] {
-        return modSys::DataConn.open(QStringLiteral("select count(*) as n from TranMain"))
+        return BenchStore::store()
+            .data()
+            .open(QStringLiteral("select count(*) as n from TranMain"))
             .value(QStringLiteral("n"))
             .toInt();
     };
     auto rollbacks = [] {
-        if (modSys::DataConn.kind() != StoreKind::Server)
+        if (BenchStore::store().data().kind() != StoreKind::Server)
             return 0LL;
-        return modSys::DataConn
+        return BenchStore::store()
+            .data()
             .open(QStringLiteral(
                 "select xact_rollback as n from pg_stat_database where datname = current_database()"))
             .value(QStringLiteral("n"))
@@ -291,7 +296,7 @@ int killWhileSaving(const QString &root, const char *self, int kills) {
     }
     QThread::msleep(500); // the server notices the last connection's end
     const long long rolledBack = rollbacks() - rollbacksBefore;
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     std::printf("%d kills of a saving program", kills);
     if (server)
         std::printf("; the server rolled back %lld transactions meanwhile", rolledBack);

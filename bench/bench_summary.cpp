@@ -5,7 +5,6 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "store/modSys.h"
 #include "summary/DeliverySummary.h"
 #include "summary/DeliveryVolume.h"
 #include "summary/SummaryForm.h"
@@ -58,7 +57,7 @@ Case tenYears(Grouping g) {
 
 // 汇总 in the window without its widgets: the right, the statement, the grid's rows.
 void program(benchmark::State &state, const Case &c) {
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{BenchStore::store(), BenchStore::user()};
     form.setGrouping(c.grouping);
     form.setFromDate(QDate::fromString(QString::fromStdString(c.from), QStringLiteral("yyyyMMdd")));
     form.setToDate(QDate::fromString(QString::fromStdString(c.to), QStringLiteral("yyyyMMdd")));
@@ -157,6 +156,6 @@ int main(int argc, char **argv) {
     add(pairs, "ten years by company and site", tenYears(Grouping::CompanySite), 3);
     const int rc = pairs.run(rest);
     sqlite3_close(raw);
-    modSys::ReleaseConnections();
+    BenchStore::store().release();
     return rc;
 }

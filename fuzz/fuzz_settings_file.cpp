@@ -3,13 +3,12 @@
 // and the database settings write theirs.
 #include "FuzzSupport.h"
 
-#include "store/DataStore.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
 #include "foundation/ProductSettings.h"
-#include "store/StoreSetting.h"
-#include "store/modSys.h"
 #include "login/DbSettings.h"
+#include "store/DataStore.h"
+#include "store/StoreSetting.h"
 
 #include <QFile>
 
@@ -74,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // What the program reads at start, in the login window and in the
     // database settings.
     DbSettings::Saved(login);
-    modSys::GetIniValue(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), login);
+    IniFile::readOrStore(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), login);
     try {
         StoreSetting::read(login);
     } catch (const DbError &) {

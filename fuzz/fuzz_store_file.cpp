@@ -3,8 +3,8 @@
 // check and the restore, and opening the restored store as the login does.
 #include "FuzzSupport.h"
 
+#include "store/ProgramStore.h"
 #include "store/StoreCheck.h"
-#include "store/modSys.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         Fuzz::require(quick.good(), "a copy good enough to restore passes the quick check too");
         Fuzz::require(StoreCheck::check(store, StoreCheck::Depth::Full).good(), "a restored store is good");
         // The login opens it, checks its tables and brings it up to date.
-        modSys::OpenDataStore();
-        modSys::ReleaseConnections();
+        ProgramStore program;
+        program.open();
+        program.release();
     } else {
         Fuzz::require(restored.outcome == StoreCheck::RestoreOutcome::CopyNotGood,
                       "a copy that is not good is refused as such");

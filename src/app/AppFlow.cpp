@@ -1,24 +1,21 @@
 #include "app/AppFlow.h"
 
-#include "foundation/AppHome.h"
-#include "widgets/MsgBox.h"
-#include "store/modSys.h"
+#include "app/MainWindow.h"
 #include "login/DatabaseSettingsDialog.h"
 #include "login/LoginWindow.h"
-#include "app/MainWindow.h"
+#include "widgets/MsgBox.h"
 
-AppFlow::AppFlow(QObject *parent) : QObject(parent) {}
+AppFlow::AppFlow(ProgramStore &store, UserSession &user, QObject *parent)
+    : QObject(parent), store_(store), user_(user), guard_(store) {}
 
 bool AppFlow::start() {
     QString why;
     if (!guard_.checkAtStart(&why)) {
-        // Set as opening the store sets it: the database settings are written there.
-        modSys::IniPath = AppHome::filePath(QStringLiteral("login.ini"));
         MsgBox::warning(nullptr, why, QStringLiteral("初始化设置"));
         storeUnavailable();
         return false;
     }
-    login_ = new LoginWindow;
+    login_ = new LoginWindow(store_, user_);
     connect(login_, &LoginWindow::loggedIn, this, &AppFlow::showMainWindow);
     connect(login_, &LoginWindow::storeUnavailable, this, &AppFlow::storeUnavailable);
     connect(login_, &LoginWindow::databaseSettingsRequested, this, &AppFlow::databaseSettingsRequested);
@@ -34,7 +31,7 @@ void AppFlow::programEnds() {
 }
 
 void AppFlow::showMainWindow() {
-    main_ = new MainWindow;
+    main_ = new MainWindow(store_, user_);
     main_->Load();
     main_->show();
 }

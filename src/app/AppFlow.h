@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/MainWindow.h"
 #include "app/StoreGuard.h"
 #include "login/LoginWindow.h"
-#include "app/MainWindow.h"
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
 
 // Startup: the store's check, then the login window; a successful login hands
 // over to the main window; a store that cannot be opened (or a damaged one
@@ -14,7 +16,9 @@
 class AppFlow : public QObject {
     Q_OBJECT
 public:
-    explicit AppFlow(QObject *parent = nullptr);
+    // The program's store and the user session live as long as the program;
+    // the login opens the one and fills the other.
+    AppFlow(ProgramStore &store, UserSession &user, QObject *parent = nullptr);
 
     // Checks the store, then creates, loads and shows the login window. False
     // when the store could not be opened: the database settings dialog is
@@ -37,6 +41,8 @@ private:
     void storeUnavailable();
     void databaseSettingsRequested();
 
+    ProgramStore &store_;
+    UserSession &user_;
     QPointer<LoginWindow> login_;
     QPointer<MainWindow> main_;
     StoreGuard guard_;

@@ -1,13 +1,14 @@
 #include "app/FunctionPanel.h"
 
+#include "app/MainLogic.h"
 #include "widgets/Icons.h"
 #include "widgets/TaskPanel.h"
 #include "widgets/Twips.h"
-#include "app/MainLogic.h"
 
 #include <QResizeEvent>
 
-FunctionPanel::FunctionPanel(QWidget *parent) : QWidget(parent), TaskPanel1(new TaskPanel(this)) {
+FunctionPanel::FunctionPanel(const Connection &conn, const UserSession &user, QWidget *parent)
+    : QWidget(parent), TaskPanel1(new TaskPanel(this)), conn_(conn), user_(user) {
     setObjectName(QStringLiteral("frmLeft"));
     setWindowTitle(QStringLiteral("Form1"));
     TaskPanel1->setObjectName(QStringLiteral("TaskPanel1"));
@@ -21,7 +22,7 @@ FunctionPanel::FunctionPanel(QWidget *parent) : QWidget(parent), TaskPanel1(new 
 
 void FunctionPanel::CreateTaskPanel1(const QString &module) {
     TaskPanel1->removeAllGroups();
-    const QList<MainLogic::PanelGroup> groups = MainLogic::PanelGroups(module);
+    const QList<MainLogic::PanelGroup> groups = MainLogic::PanelGroups(conn_, user_, module);
     for (const MainLogic::PanelGroup &group : groups) {
         TaskPanel1->addGroup(group.caption);
         for (const QString &link : group.links)

@@ -1,11 +1,10 @@
 #include "app/MainLogic.h"
 
+#include "foundation/ProductSettings.h"
 #include "store/RecordHelpers.h"
-#include "store/modSys.h"
 
 #include <QSettings>
 
-using namespace modSys;
 using namespace RecordHelpers;
 
 namespace {
@@ -13,7 +12,8 @@ namespace {
 const char *const placementKeys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
 
 QSettings userSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, AppTitle(), AppTitle());
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+                     ProductSettings::title());
 }
 
 } // namespace
@@ -47,9 +47,9 @@ bool MainLogic::SavePlacement(const Placement &placement) {
     return settings.status() == QSettings::NoError;
 }
 
-QList<MainLogic::ModuleButton> MainLogic::ModuleButtons() {
+QList<MainLogic::ModuleButton> MainLogic::ModuleButtons(const Connection &conn) {
     QList<ModuleButton> buttons;
-    for (RecordSet rs = DataConn.open(QStringLiteral("select * from SoftMod order by ModId nulls first"));
+    for (RecordSet rs = conn.open(QStringLiteral("select * from SoftMod order by ModId nulls first"));
          !rs.eof(); rs.moveNext()) {
         const QString blanks(4, QLatin1Char(' '));
         buttons << ModuleButton{NullToStr(rs.value(QStringLiteral("Modid"))).toInt(),
@@ -69,16 +69,17 @@ QString MainLogic::ModuleOfCommand(int id) {
     }
 }
 
-QList<MainLogic::PanelGroup> MainLogic::PanelGroups(const QString &module) {
+QList<MainLogic::PanelGroup> MainLogic::PanelGroups(const Connection &conn, const UserSession &user,
+                                                    const QString &module) {
     QList<PanelGroup> groups;
-    RecordSet types = DataConn.open(
+    RecordSet types = conn.open(
         QStringLiteral("select distinct MType from UserAcc where UserId = ? order by MType nulls first"),
-        {CurrentUserId});
+        {user.userId});
     for (; !types.eof(); types.moveNext()) {
-        RecordSet rows = DataConn.open(
+        RecordSet rows = conn.open(
             QStringLiteral("select * from UserAcc where UserId = ? and MModule = ? and "
                            "MType = ? and FunShow = ? order by FunName nulls first"),
-            {CurrentUserId, module, NullToStr(types.value(QStringLiteral("MType"))), QStringLiteral("1")});
+            {user.userId, module, NullToStr(types.value(QStringLiteral("MType"))), QStringLiteral("1")});
         if (rows.recordCount() == 0)
             continue;
         PanelGroup group{NullToStr(rows.value(QStringLiteral("MTypeName"))).toString(), {}};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/DataStore.h"
+#include "store/UserSession.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,7 +36,7 @@ struct ModuleButton {
 };
 
 // The modules, in ModId order. Throws DbError.
-QList<ModuleButton> ModuleButtons();
+QList<ModuleButton> ModuleButtons(const Connection &conn);
 
 // The module code a module button shows in the function panel: 101 "MSys",
 // 102 "MOut"; empty text for any other id.
@@ -45,8 +48,8 @@ struct PanelGroup {
     QStringList links;
 };
 
-// The functions of the module that the logged-in user may see, grouped by
+// The functions of the module that the user may see, grouped by
 // their type. Throws DbError.
-QList<PanelGroup> PanelGroups(const QString &module);
+QList<PanelGroup> PanelGroups(const Connection &conn, const UserSession &user, const QString &module);
 
 } // namespace MainLogic

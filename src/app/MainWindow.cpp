@@ -1,19 +1,20 @@
 #include "app/MainWindow.h"
 
+#include "app/FunctionPanel.h"
+#include "app/MainLogic.h"
+#include "app/WindowRegistry.h"
 #include "appearance/SkinFramework.h"
-#include "widgets/CommandBar.h"
+#include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
+#include "widgets/CommandBar.h"
 #include "widgets/DockPane.h"
 #include "widgets/Icons.h"
 #include "widgets/MsgBox.h"
-#include "foundation/ProductSettings.h"
 #include "widgets/Seams.h"
 #include "widgets/TaskPanel.h"
 #include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "app/MainLogic.h"
-#include "app/WindowRegistry.h"
-#include "app/FunctionPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,13 +62,13 @@ const char *const panelStyles[][2] = {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(ProgramStore &store, UserSession &user, QWidget *parent)
     : QMainWindow(parent), CommandBars(new CommandBar(this)), DockingPane(new DockPane(this)),
-      Left(new FunctionPanel), mnuPop(new QMenu(QStringLiteral("mnuPop"), this)), mdi_(new MdiClient(this)),
-      windowMenu_(new QMenu(this)) {
+      Left(new FunctionPanel(store.data(), user)), mnuPop(new QMenu(QStringLiteral("mnuPop"), this)),
+      store_(store), user_(user), mdi_(new MdiClient(this)), windowMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(modSys::AppTitle() + QStringLiteral("   ") + ProductSettings::webSite() +
+    setWindowTitle(ProductSettings::title() + QStringLiteral("   ") + ProductSettings::webSite() +
                    QStringLiteral("  ") + ProductSettings::contactPhone());
     setWindowIcon(Icons::command(102));
     mdi_->setObjectName(QStringLiteral("MDIClient"));
@@ -100,7 +101,7 @@ void MainWindow::Load() {
     restorePlacement(&problems);
 
     try {
-        for (const MainLogic::ModuleButton &b : MainLogic::ModuleButtons())
+        for (const MainLogic::ModuleButton &b : MainLogic::ModuleButtons(store_.data()))
             CommandBars->addButton(b.id, b.caption, Icons::command(b.id));
     } catch (const DbError &e) {
         problems << QStringLiteral("无法读取模块列表，主窗口暂不显示模块按钮：\n") + e.description();
@@ -129,7 +130,7 @@ void MainWindow::Load() {
         problems << QStringLiteral("无法读取功能列表：\n") + e.description();
     }
     if (!problems.isEmpty())
-        MsgBox::warning(this, problems.join(QStringLiteral("\n\n")), modSys::AppTitle());
+        MsgBox::warning(this, problems.join(QStringLiteral("\n\n")), ProductSettings::title());
 }
 
 void MainWindow::restorePlacement(QStringList *problems) {
@@ -206,7 +207,8 @@ void MainWindow::ExecuteCommand(int id) {
     try {
         Left->CreateTaskPanel1(module);
     } catch (const DbError &e) {
-        MsgBox::warning(this, QStringLiteral("无法读取功能列表：\n") + e.description(), modSys::AppTitle());
+        MsgBox::warning(this, QStringLiteral("无法读取功能列表：\n") + e.description(),
+                        ProductSettings::title());
     }
 }
 
@@ -285,6 +287,6 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         if (w != this && w->isVisible() && !w->inherits("QMenu"))
             w->close();
     }
-    modSys::ReleaseConnections();
+    store_.release();
     event->accept();
 }

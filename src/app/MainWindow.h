@@ -3,6 +3,8 @@
 #include <QMainWindow>
 
 class CommandBar;
+class ProgramStore;
+struct UserSession;
 class DockPane;
 class QMdiArea;
 class QMenu;
@@ -24,7 +26,11 @@ public:
         WindowList = 35000,
     };
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    // The windows it opens work on the program's store for the logged-in user.
+    MainWindow(ProgramStore &store, UserSession &user, QWidget *parent = nullptr);
+
+    ProgramStore &store() const { return store_; }
+    UserSession &user() const { return user_; }
 
     // The loading sequence: placement, command bar, function panel. Failures
     // are shown in one message and never stop the window from opening.
@@ -50,6 +56,8 @@ private:
     void arrange(Qt::Orientation orientation);
     void fillWindowList();
 
+    ProgramStore &store_;
+    UserSession &user_;
     QMdiArea *mdi_;
     QMenu *windowMenu_;
 };

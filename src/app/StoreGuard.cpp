@@ -2,7 +2,6 @@
 
 #include "foundation/Clock.h"
 #include "widgets/MsgBox.h"
-#include "store/modSys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,7 +75,7 @@ QString storeProblem(const QString &store, const StoreCheck::Verdict &verdict) {
 
 } // namespace
 
-StoreGuard::StoreGuard(QObject *parent) : QObject(parent) {}
+StoreGuard::StoreGuard(ProgramStore &store, QObject *parent) : QObject(parent), store_(store) {}
 
 StoreGuard::~StoreGuard() = default;
 
@@ -170,7 +169,7 @@ void StoreGuard::storeOpened() {
                           StoreBackup::copiesKept(), this);
     // Through the program's own connection, so that its saves go into the
     // copy instead of starting it over.
-    copy_->readThrough(modSys::DataConn.sqliteHandle());
+    copy_->readThrough(store_.data().sqliteHandle());
     connect(copy_, &StoreCopy::finished, this, &StoreGuard::copyFinished);
     copy_->start();
 }

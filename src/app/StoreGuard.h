@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ProgramStore.h"
 #include "store/StoreBackup.h"
 #include "store/StoreCheck.h"
 
@@ -14,7 +15,8 @@
 class StoreGuard : public QObject {
     Q_OBJECT
 public:
-    explicit StoreGuard(QObject *parent = nullptr);
+    // Guards the store that the program opens on store.data().
+    explicit StoreGuard(ProgramStore &store, QObject *parent = nullptr);
     ~StoreGuard() override;
 
     // Before the login window. True: go on, with a good or restored store, or
@@ -44,6 +46,7 @@ public:
 private:
     void copyFinished();
 
+    ProgramStore &store_;
     std::unique_ptr<StoreInUse> inUse_;
     QPointer<StoreCopy> copy_;
     bool storeWasOpened_ = false;

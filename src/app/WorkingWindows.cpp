@@ -1,35 +1,36 @@
 #include "app/WorkingWindows.h"
 
-#include "appearance/AppearanceWindow.h"
-#include "store/modSys.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowAppearance.h"
 #include "app/WindowRegistry.h"
-#include "app/MainWindow.h"
+#include "appearance/AppearanceWindow.h"
 #include "masterdata/DepartmentWindow.h"
 #include "masterdata/UserWindow.h"
 #include "rights/RightsWindow.h"
-#include "tickets/TicketWindow.h"
 #include "summary/SummaryWindow.h"
+#include "tickets/TicketWindow.h"
 
 #include <QPointer>
 
 void WorkingWindows::registerAll() {
     WindowRegistry::add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
-                        [](MainWindow *) { return new TicketWindow(modSys::DataConn); });
+                        [](MainWindow *m) { return new TicketWindow(m->store().data(), m->user()); });
     WindowRegistry::add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
-        auto *window = new SummaryWindow(modSys::DataConn);
+        auto *window = new SummaryWindow(m->store(), m->user());
         // A group's tickets are shown in the ticket window, opened as the panel opens it.
         window->setTicketWindowOpener([main = QPointer<MainWindow>(m)]() -> TicketWindow * {
-            return main ? qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货"))) : nullptr;
+            return main ? qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")))
+                        : nullptr;
         });
         return window;
     });
     WindowRegistry::add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
-                        [](MainWindow *) { return new RightsWindow; });
+                        [](MainWindow *m) { return new RightsWindow(m->store().data(), m->user()); });
     WindowRegistry::add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
-                        [](MainWindow *) { return new UserWindow; });
+                        [](MainWindow *m) { return new UserWindow(m->store(), m->user()); });
     WindowRegistry::add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
-                        [](MainWindow *) { return new DepartmentWindow; });
-    WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"),
-                        [](MainWindow *m) { return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m)); });
+                        [](MainWindow *m) { return new DepartmentWindow(m->store(), m->user()); });
+    WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"), [](MainWindow *m) {
+        return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m));
+    });
 }

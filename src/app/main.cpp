@@ -1,11 +1,13 @@
-#include "app/WorkingWindows.h"
-#include "foundation/AppHome.h"
-#include "widgets/GuiSetup.h"
-#include "widgets/MsgBox.h"
 #include "app/AppFlow.h"
 #include "app/StoreCommands.h"
 #include "app/StoreGuard.h"
+#include "app/WorkingWindows.h"
+#include "foundation/AppHome.h"
 #include "login/LoginWindow.h"
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
+#include "widgets/GuiSetup.h"
+#include "widgets/MsgBox.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -116,7 +118,10 @@ int main(int argc, char **argv) {
         MsgBox::warning(nullptr, layoutError, QStringLiteral("初始化设置"));
 
     WorkingWindows::registerAll();
-    AppFlow flow;
+    // The program's connections and the logged-in user, for as long as it runs.
+    ProgramStore store;
+    UserSession user;
+    AppFlow flow(store, user);
     QObject::connect(
         &flow, &AppFlow::finished, &app, [](int code) { QCoreApplication::exit(code); },
         Qt::QueuedConnection);

@@ -192,6 +192,34 @@ bool IniFile::writeAll(const QString &file, const QString &section,
     return saveLines(file, lines, error);
 }
 
+QString IniFile::readOrStore(const QString &section, const QString &key, const QString &def,
+                             const QString &file) {
+    QString value = read(file, section, key);
+    const int nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value.truncate(nul);
+    QByteArray bytes = value.toUtf8();
+    if (bytes.size() > 254) {
+        bytes.truncate(254);
+        // Do not leave half a character at the cut.
+        int i = bytes.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(bytes.at(i)) & 0xC0) == 0x80)
+            --i;
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        const int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (bytes.size() - i < need)
+            bytes.truncate(i);
+        value = QString::fromUtf8(bytes);
+    }
+    if (!value.isEmpty())
+        return value;
+    if (def.isEmpty())
+        remove(file, section, key);
+    else
+        write(file, section, key, def);
+    return def;
+}
+
 bool IniFile::remove(const QString &file, const QString &section, const QString &key, QString *error) {
     Lines lines;
     if (!readLines(file, &lines, error))

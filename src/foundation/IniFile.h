@@ -31,6 +31,11 @@ bool writeAll(const QString &file, const QString &section, const QList<std::pair
 // Removes the key if present. A missing file stays missing.
 bool remove(const QString &file, const QString &section, const QString &key, QString *error = nullptr);
 
+// Reads a key as older versions did, at most 254 bytes of it (cut before a
+// NUL character). When the key gives nothing, the default is stored as its
+// value and returned; an empty default removes the key instead.
+QString readOrStore(const QString &section, const QString &key, const QString &def, const QString &file);
+
 namespace Test {
 // Called with the file's path just before each replacement of a file, so that
 // a test can make the file unwritable part way through a save. Empty: none.

@@ -14,6 +14,10 @@ QString ProductSettings::value(const QString &key) {
     return IniFile::read(QStringLiteral(":/ship/vorlane.ini"), section, key);
 }
 
+QString ProductSettings::title() {
+    return QStringLiteral("Vorlane混凝土送货管理系统");
+}
+
 QString ProductSettings::initialPassword() {
     return value(QStringLiteral("InitialPassword"));
 }

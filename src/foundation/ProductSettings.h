@@ -8,6 +8,10 @@
 // program's home; a key missing there takes the value of the copy shipped
 // with the program.
 namespace ProductSettings {
+// The product's display name: the main window's caption, the title of
+// messages without a window of their own and the title under which the
+// per-user settings are kept.
+QString title();
 QString initialPassword();
 QString webSite();
 QString helpPage();

@@ -5,7 +5,6 @@
 #include "foundation/LocalSecret.h"
 #include "store/StoreSetting.h"
 #include "store/StoreSwitch.h"
-#include "store/modSys.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -53,11 +52,11 @@ DbSettings::Values DbSettings::Saved(const QString &iniPath) {
     Values v;
     if (!QFileInfo::exists(iniPath))
         return v;
-    v.server = modSys::GetIniValue(section, serverKey, QString(), iniPath);
-    v.user = modSys::GetIniValue(section, userKey, QString(), iniPath);
-    // Read whole: the protected form is longer than what GetIniValue returns.
+    v.server = ::IniFile::readOrStore(section, serverKey, QString(), iniPath);
+    v.user = ::IniFile::readOrStore(section, userKey, QString(), iniPath);
+    // Read whole: the protected form is longer than what readOrStore returns.
     v.password = LocalSecret::unprotect(::IniFile::read(iniPath, section, passwordKey)).value_or(QString());
-    v.database = modSys::GetIniValue(section, databaseKey, QString(), iniPath);
+    v.database = ::IniFile::readOrStore(section, databaseKey, QString(), iniPath);
     return v;
 }
 

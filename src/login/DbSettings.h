@@ -21,8 +21,7 @@ struct Values {
     QString password;
 };
 
-// The file the settings are kept in: login.ini in the program home, where
-// the store is opened from.
+// The file the settings are kept in: login.ini in the program's home.
 QString SettingsFile();
 
 // The saved values; all empty when the file does not exist. The password is
@@ -36,7 +35,7 @@ Values Saved(const QString &iniPath);
 // . - _ : / \ #, so that no value can add or change an attribute.
 QString ConnectionText(const Values &values);
 
-// Opens a connection of its own (never DataConn) with the connection text and
+// Opens a connection of its own (never the program's) with the connection text and
 // closes it again. True when it opened.
 bool CanConnect(const Values &values, int timeoutSeconds = LoginTimeoutSeconds);
 

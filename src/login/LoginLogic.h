@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/DataStore.h"
+#include "store/UserSession.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +11,7 @@ namespace LoginLogic {
 
 // The list entries of the user box: code, one blank, name, in code order.
 // Throws DbError.
-QStringList UserEntries();
+QStringList UserEntries(const Connection &conn);
 
 // What the user box shows at start: the entry of the last login.
 QString LastLoginEntry();
@@ -22,14 +25,15 @@ struct LoginResult {
 };
 
 // Checks the password of the user named in the user box. On success sets
-// CurrentUserId and remembers the box text as LoginId in login.ini; an older
+// the session's user id and remembers the box text as LoginId in login.ini; an older
 // scrambled password is then replaced by a hash. Throws DbError.
-LoginResult Login(const QString &userBoxText, const QString &password);
+LoginResult Login(const Connection &conn, UserSession &session, const QString &userBoxText,
+                  const QString &password);
 
 enum class PwdOutcome { EmptyUser, NoSuchUser, OldWrong, Mismatch, Changed };
 
 // Changes the password of the user named in the user box. Throws DbError.
-PwdOutcome ChangePassword(const QString &userBoxText, const QString &oldPassword, const QString &newPassword,
-                          const QString &confirmation);
+PwdOutcome ChangePassword(const Connection &conn, const QString &userBoxText, const QString &oldPassword,
+                          const QString &newPassword, const QString &confirmation);
 
 } // namespace LoginLogic

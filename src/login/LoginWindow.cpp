@@ -5,7 +5,8 @@
 #include "login/DbSettings.h"
 #include "login/LoginLogic.h"
 #include "login/PasswordDialog.h"
-#include "store/modSys.h"
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/GuiSetup.h"
 #include "widgets/MsgBox.h"
@@ -47,9 +48,10 @@ QPixmap bannerWithVersion(const QSize &size, int shownWidth, const QString &vers
 }
 } // namespace
 
-LoginWindow::LoginWindow(QWidget *parent)
+LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent)
     : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(store), user_(user) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("登录系统"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -98,7 +100,7 @@ LoginWindow::LoginWindow(QWidget *parent)
 
 bool LoginWindow::Load() {
     SkinFramework::instance().LoadStartupSkin();
-    QString failure = modSys::OpenDataStore();
+    QString failure = store_.open();
     if (!failure.isEmpty()) {
         // The settings dialog that follows shows that server.
         if (!DbSettings::EmbeddedInUse(DbSettings::SettingsFile()))
@@ -112,7 +114,7 @@ bool LoginWindow::Load() {
     const QString last = LoginLogic::LastLoginEntry();
     Text1_2->clear();
     try {
-        Combo1->addItems(LoginLogic::UserEntries());
+        Combo1->addItems(LoginLogic::UserEntries(store_.data()));
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取用户列表：\n") + e.description(),
                         QStringLiteral("初始化设置"));
@@ -135,7 +137,7 @@ void LoginWindow::cmdLog_Click(int index) {
         close();
         break;
     case 2: {
-        PasswordDialog dialog(Combo1->currentText(), this);
+        PasswordDialog dialog(store_.data(), Combo1->currentText(), this);
         dialog.exec();
         break;
     }
@@ -150,7 +152,7 @@ void LoginWindow::cmdLog_Click(int index) {
 void LoginWindow::logIn() {
     LoginLogic::LoginResult result;
     try {
-        result = LoginLogic::Login(Combo1->currentText(), Text1_2->text());
+        result = LoginLogic::Login(store_.data(), user_, Combo1->currentText(), Text1_2->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), loginTitle);
         return;

@@ -2,16 +2,19 @@
 
 #include <QWidget>
 
+class ProgramStore;
+struct UserSession;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The first window: opens the data store, lists the users and checks a password.
+// The first window: opens the data store, lists the users and checks a
+// password; a successful login fills the user session.
 class LoginWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginWindow(QWidget *parent = nullptr);
+    LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent = nullptr);
 
     // The loading sequence. False when the data store could not be opened:
     // the message was shown, the window closed and storeUnavailable emitted.
@@ -34,6 +37,8 @@ private:
     void logIn();
     void openWebPage();
 
+    ProgramStore &store_;
+    UserSession &user_;
     QLabel *Image1;
     QLabel *lbl[3];
     QComboBox *Combo1;

@@ -13,8 +13,8 @@ namespace {
 const QString title = QStringLiteral("密码修改");
 }
 
-PasswordDialog::PasswordDialog(const QString &userBoxText, QWidget *parent)
-    : QDialog(parent), userBoxText_(userBoxText) {
+PasswordDialog::PasswordDialog(const Connection &conn, const QString &userBoxText, QWidget *parent)
+    : QDialog(parent), conn_(conn), userBoxText_(userBoxText) {
     FixedDialog::setUp(this, {QStringLiteral("frmPwd"), title, 4680, 3195, 11.25});
 
     const FixedDialog::Row rows[] = {
@@ -43,7 +43,8 @@ void PasswordDialog::cmd_Click(int index) {
     }
     LoginLogic::PwdOutcome outcome;
     try {
-        outcome = LoginLogic::ChangePassword(userBoxText_, txt[0]->text(), txt[1]->text(), txt[2]->text());
+        outcome =
+            LoginLogic::ChangePassword(conn_, userBoxText_, txt[0]->text(), txt[1]->text(), txt[2]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), title);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataStore.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -10,11 +12,13 @@ class QPushButton;
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    PasswordDialog(const QString &userBoxText, QWidget *parent = nullptr);
+    // The password is changed on conn.
+    PasswordDialog(const Connection &conn, const QString &userBoxText, QWidget *parent = nullptr);
 
 private:
     void cmd_Click(int index);
 
+    const Connection &conn_;
     QString userBoxText_;
     QLabel *lbl[3];
     QLineEdit *txt[3];

@@ -12,4 +12,5 @@ const ListLayout fieldLayout{
      {QStringLiteral("Label1(3)"), QStringLiteral("备    注"), 120, 885, 1200, 840, 5655, 360}}};
 } // namespace
 
-DepartmentWindow::DepartmentWindow(QWidget *parent) : ListWindow(ListDefinition::Departments(), fieldLayout, parent) {}
+DepartmentWindow::DepartmentWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
+    : ListWindow(ListDefinition::Departments(), fieldLayout, store, user, parent) {}

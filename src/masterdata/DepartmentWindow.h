@@ -6,5 +6,5 @@
 class DepartmentWindow : public ListWindow {
     Q_OBJECT
 public:
-    explicit DepartmentWindow(QWidget *parent = nullptr);
+    DepartmentWindow(ProgramStore &store, const UserSession &user, QWidget *parent = nullptr);
 };

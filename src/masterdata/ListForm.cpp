@@ -1,12 +1,11 @@
 #include "masterdata/ListForm.h"
 
-#include "store/RecordHelpers.h"
-#include "store/modSys.h"
+#include "foundation/ProductSettings.h"
 #include "reports/ReportStore.h"
+#include "store/RecordHelpers.h"
 
 #include <QPointer>
 
-using namespace modSys;
 using namespace RecordHelpers;
 
 namespace {
@@ -37,8 +36,10 @@ const QStringList &ListForm::ToolbarKeys() {
     return keys;
 }
 
-ListForm::ListForm(const ListDefinition &definition, QObject *parent)
-    : QObject(parent), definition_(definition) {
+ListForm::ListForm(const ListDefinition &definition, ProgramStore &store, const UserSession &user,
+                   QObject *parent)
+    : QObject(parent), definition_(definition), store_(store.data(), definition),
+      reportConn_(store.reports()), user_(user) {
     for (int i = 0; i < definition_.fields.size(); ++i) {
         fields_ << QString(QLatin1String(""));
         readOnly_ << true;
@@ -62,7 +63,7 @@ MsgBox::Answer ListForm::say(const QString &text, MsgBox::Icon icon, MsgBox::But
 
 bool ListForm::allowed(const QString &rightColumn, const QString &refusal) {
     try {
-        if (CheckRight(definition_.funCode, rightColumn) != 0)
+        if (UserRights::CheckRight(store_.connection(), user_, definition_.funCode, rightColumn) != 0)
             return true;
         warn(refusal);
     } catch (const DbError &e) {
@@ -138,19 +139,12 @@ void ListForm::ToolbarEdit() {
 }
 
 void ListForm::FillDeptCombo() {
-    QStringList items;
-    for (RecordSet rs = DataConn.open(QStringLiteral("select * from DeptInfo order by DeptId nulls first"));
-         !rs.eof(); rs.moveNext()) {
-        items << NullToStr(rs, QStringLiteral("DeptId")).toString() + QLatin1Char(' ') +
-                     NullToStr(rs, QStringLiteral("DeptName")).toString();
-    }
-    comboItems_ = items;
+    comboItems_ = store_.departmentEntries();
     Q_EMIT comboChanged();
 }
 
 void ListForm::OpenList() {
-    list_ = DataConn.open(QStringLiteral("select * from %1 order by %2 nulls first")
-                              .arg(definition_.table, definition_.idColumn));
+    list_ = store_.list();
     hasList_ = true;
 }
 
@@ -168,9 +162,7 @@ void ListForm::fillGrid() {
         for (int i = 0; i < definition_.fields.size(); ++i) {
             const QString value = NullToStr(list_, definition_.fields[i].column).toString();
             if (i == codeField)
-                cells << value + QLatin1Char(' ') +
-                             LookupValue(QStringLiteral("DeptInfo"), QStringLiteral("DeptId"), value,
-                                         QStringLiteral("DeptName"));
+                cells << value + QLatin1Char(' ') + store_.departmentName(value);
             else
                 cells << value;
         }
@@ -197,10 +189,7 @@ int ListForm::RunSearch(const QString &column, const QString &from, const QStrin
         offered = offered || c.column == column;
     if (!offered)
         throw DbError(0, QStringLiteral("不能按“%1”查询。").arg(column));
-    RecordSet found =
-        DataConn.open(QStringLiteral("select * from %1 where %2 between ? and ? order by %3 nulls first")
-                          .arg(definition_.table, column, definition_.idColumn),
-                      {textValue(from), textValue(to)});
+    RecordSet found = store_.search(column, textValue(from), textValue(to));
     const int n = found.recordCount();
     if (n > 0) {
         list_ = std::move(found);
@@ -212,40 +201,20 @@ int ListForm::RunSearch(const QString &column, const QString &from, const QStrin
 QString ListForm::writeRecord() {
     // A correction goes to the record that was shown, by the id it was read with.
     const QString id = textValue(editing_ ? shownId_ : fields_[0]);
-    QStringList columns;
     QVariantList values;
     for (int i = 1; i < definition_.fields.size(); ++i) {
         const ListField &f = definition_.fields[i];
-        columns << f.column;
         values << textValue(f.departmentCode ? CodeOfItem(fields_[i]) : fields_[i]);
     }
-    Transaction transaction(DataConn);
     if (adding_) {
-        if (DataConn
-                .open(QStringLiteral("select %1 from %2 where %1 = ?")
-                          .arg(definition_.idColumn, definition_.table),
-                      {id})
-                .recordCount() > 0)
+        if (!store_.add(id, values))
             return QStringLiteral("2");
-        QStringList marks(columns.size() + 1, QStringLiteral("?"));
-        DataConn.execute(QStringLiteral("insert into %1 (%2, %3) values (%4)")
-                             .arg(definition_.table, definition_.idColumn, columns.join(QStringLiteral(", ")),
-                                  marks.join(QStringLiteral(", "))),
-                         QVariantList{id} + values);
     } else if (editing_) {
-        QStringList sets;
-        for (const QString &c : columns)
-            sets << c + QStringLiteral(" = ?");
-        const int changedRows = DataConn.execute(
-            QStringLiteral("update %1 set %2 where %3 = ?")
-                .arg(definition_.table, sets.join(QStringLiteral(", ")), definition_.idColumn),
-            values + QVariantList{id});
-        if (changedRows == 0)
+        if (!store_.correct(id, values))
             throw DbError(0, definition_.messages.gone.with(id));
     } else {
         return {};
     }
-    transaction.commit();
     return QStringLiteral("1");
 }
 
@@ -256,7 +225,7 @@ QString ListForm::SaveRecord() {
         // Another program added the same id first: the unique index on the id refused this row.
         if (adding_ && e.isUniqueRefusal())
             return QStringLiteral("2");
-        say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, AppTitle());
+        say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, ProductSettings::title());
         return {};
     }
 }
@@ -332,9 +301,7 @@ void ListForm::Save() {
 }
 
 void ListForm::DeleteRecord(const QString &id) {
-    DataConn.execute(
-        QStringLiteral("delete from %1 where %2 = ?").arg(definition_.table, definition_.idColumn),
-        {textValue(id)});
+    store_.remove(textValue(id));
 }
 
 void ListForm::Delete() {
@@ -347,7 +314,7 @@ void ListForm::Delete() {
         Q_EMIT deleteRefused(why, id);
     };
     // The logged-in user is refused before the question.
-    if (const auto verdict = guarded ? AdminGuard::MayDelete(id) : AdminGuard::Verdict::Allowed;
+    if (const auto verdict = guarded ? AdminGuard::MayDelete(user_, id) : AdminGuard::Verdict::Allowed;
         verdict != AdminGuard::Verdict::Allowed) {
         refuse(verdict);
         return;
@@ -358,7 +325,7 @@ void ListForm::Delete() {
     try {
         if (!guarded) {
             DeleteRecord(id);
-        } else if (const auto verdict = AdminGuard::Write(DataConn, [&] { DeleteRecord(id); });
+        } else if (const auto verdict = AdminGuard::Write(store_.connection(), [&] { DeleteRecord(id); });
                    verdict != AdminGuard::Verdict::Allowed) {
             refuse(verdict);
             return;
@@ -383,7 +350,7 @@ void ListForm::PrintList() {
     for (const QStringList &row : rows_)
         copy << row.mid(1, columns.size());
     try {
-        ReportStore::CopyRows(definition_.table, columns, copy);
+        ReportStore::CopyRows(reportConn_, definition_.table, columns, copy);
     } catch (const DbError &e) {
         warn(e.description());
         return;

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "store/DataStore.h"
 #include "foundation/MessageTypes.h"
 #include "masterdata/ListDefinition.h"
+#include "masterdata/ListStore.h"
 #include "rights/AdminGuard.h"
+#include "store/DataStore.h"
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
 
 #include <QList>
 #include <QMap>
@@ -22,10 +25,14 @@ public:
     // The keys the toolbar states set, in toolbar order ("h" is never enabled).
     static const QStringList &ToolbarKeys();
 
-    explicit ListForm(const ListDefinition &definition, QObject *parent = nullptr);
+    // The records live in the program's main store; the list is printed
+    // through its report store; rights are those of the logged-in user.
+    ListForm(const ListDefinition &definition, ProgramStore &store, const UserSession &user,
+             QObject *parent = nullptr);
     ~ListForm() override;
 
     const ListDefinition &definition() const { return definition_; }
+    const ListStore &store() const { return store_; }
     // Where the messages go; without one they are dropped (questions answer No).
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
 
@@ -141,6 +148,9 @@ private:
     void departmentsChanged();
 
     const ListDefinition &definition_;
+    ListStore store_;
+    Connection &reportConn_;
+    const UserSession &user_;
     QStringList fields_;
     QList<bool> readOnly_;
     bool unlocked_ = false;

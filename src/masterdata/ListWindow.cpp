@@ -1,5 +1,8 @@
 #include "masterdata/ListWindow.h"
 
+#include "masterdata/ListForm.h"
+#include "masterdata/ListSearchDialog.h"
+#include "reports/ReportViewer.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/Icons.h"
@@ -7,9 +10,6 @@
 #include "widgets/Twips.h"
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
-#include "masterdata/ListForm.h"
-#include "masterdata/ListSearchDialog.h"
-#include "reports/ReportViewer.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -68,8 +68,9 @@ constexpr int progressHeight = 300;
 
 } // namespace
 
-ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layout, QWidget *parent)
-    : QWidget(parent), form_(new ListForm(definition, this)) {
+ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layout, ProgramStore &store,
+                       const UserSession &user, QWidget *parent)
+    : QWidget(parent), form_(new ListForm(definition, store, user, this)) {
     setObjectName(definition.objectName);
     setWindowTitle(definition.caption);
     setWindowIcon(Icons::function(definition.caption));
@@ -100,7 +101,7 @@ ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layou
     connect(form_, &ListForm::listFilled, this, &ListWindow::endFill);
     connect(form_, &ListForm::searchRequested, this, &ListWindow::openSearch);
     connect(form_, &ListForm::reportRequested, this,
-            [](const QString &reportId) { ReportViewer::ShowReport(reportId); });
+            [&store](const QString &reportId) { ReportViewer::ShowReport(store, reportId); });
     connect(form_, &ListForm::closeRequested, this, &ListWindow::closeWindow);
     connect(form_, &ListForm::deleteRefused, this, [this](AdminGuard::Verdict why, const QString &id) {
         const QString text =

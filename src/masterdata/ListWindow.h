@@ -7,6 +7,8 @@
 
 class FlexGrid;
 class ListForm;
+class ProgramStore;
+struct UserSession;
 class QAction;
 class QFrame;
 class QLabel;
@@ -38,7 +40,8 @@ struct ListLayout {
 class ListWindow : public QWidget {
     Q_OBJECT
 public:
-    ListWindow(const ListDefinition &definition, const ListLayout &layout, QWidget *parent = nullptr);
+    ListWindow(const ListDefinition &definition, const ListLayout &layout, ProgramStore &store,
+               const UserSession &user, QWidget *parent = nullptr);
 
     ListForm *form() const { return form_; }
 

@@ -1,22 +1,19 @@
 #include "masterdata/UserPassword.h"
 
-#include "store/DataStore.h"
 #include "foundation/Passwords.h"
-#include "store/modSys.h"
+#include "store/DataStore.h"
 
-using modSys::DataConn;
-
-UserPassword::Outcome UserPassword::SavePwd(const QString &userId, const QString &password,
-                                            const QString &again) {
+UserPassword::Outcome UserPassword::SavePwd(const Connection &conn, const QString &userId,
+                                            const QString &password, const QString &again) {
     if (userId.isEmpty())
         return Outcome::EmptyUser;
     if (password != again)
         return Outcome::Mismatch;
-    if (DataConn.open(QStringLiteral("select UserId from UserInfo where UserId = ?"), {userId})
-            .recordCount() == 0)
+    if (conn.open(QStringLiteral("select UserId from UserInfo where UserId = ?"), {userId}).recordCount() ==
+        0)
         return Outcome::NoSuchUser;
     // The user may have gone while the hash was computed.
-    const int changed = DataConn.execute(QStringLiteral("update UserInfo set UserPwd = ? where UserId = ?"),
-                                         {Passwords::hash(password), userId});
+    const int changed = conn.execute(QStringLiteral("update UserInfo set UserPwd = ? where UserId = ?"),
+                                     {Passwords::hash(password), userId});
     return changed > 0 ? Outcome::Stored : Outcome::NoSuchUser;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataStore.h"
+
 #include <QString>
 
 // Setting a user's password from the user window: stored as the login and
@@ -9,7 +11,7 @@ namespace UserPassword {
 enum class Outcome { EmptyUser, Mismatch, Stored, NoSuchUser };
 
 // The password of the user whose id is given as typed in the user window,
-// typed twice. Throws DbError.
-Outcome SavePwd(const QString &userId, const QString &password, const QString &again);
+// typed twice, stored on conn. Throws DbError.
+Outcome SavePwd(const Connection &conn, const QString &userId, const QString &password, const QString &again);
 
 } // namespace UserPassword

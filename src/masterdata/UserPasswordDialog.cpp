@@ -1,10 +1,10 @@
 #include "masterdata/UserPasswordDialog.h"
 
+#include "masterdata/ListForm.h"
+#include "masterdata/UserPassword.h"
 #include "store/DataStore.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
-#include "masterdata/ListForm.h"
-#include "masterdata/UserPassword.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +15,8 @@ namespace {
 const QString title = QStringLiteral("设置密码");
 }
 
-UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent) : QDialog(parent), userForm_(userForm) {
+UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent)
+    : QDialog(parent), userForm_(userForm) {
     FixedDialog::setUp(this, {QStringLiteral("frmPwdSet"), title, 4680, 3090, 11.25, true, true});
     const FixedDialog::Row rows[] = {
         {"lbl(1)", "输入密码：", {720, 1035, 1335, 255}, "txt(1)", {2040, 960, 1935, 330}},
@@ -41,7 +42,8 @@ UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent) : QD
 void UserPasswordDialog::SavePwd() {
     UserPassword::Outcome outcome;
     try {
-        outcome = UserPassword::SavePwd(userForm_->text(0), txt[0]->text(), txt[1]->text());
+        outcome = UserPassword::SavePwd(userForm_->store().connection(), userForm_->text(0), txt[0]->text(),
+                                        txt[1]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), title);
         return;

@@ -1,9 +1,9 @@
 #include "masterdata/UserWindow.h"
 
-#include "widgets/FixedDialog.h"
 #include "masterdata/ListDefinition.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/UserPasswordDialog.h"
+#include "widgets/FixedDialog.h"
 
 #include <QFrame>
 #include <QPushButton>
@@ -17,7 +17,8 @@ const ListLayout fieldLayout{
      {QStringLiteral("Label1(2)"), QStringLiteral("所属部门"), 7320, 285, 8400, 240, 2055, 345}}};
 } // namespace
 
-UserWindow::UserWindow(QWidget *parent) : ListWindow(ListDefinition::Users(), fieldLayout, parent) {
+UserWindow::UserWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
+    : ListWindow(ListDefinition::Users(), fieldLayout, store, user, parent) {
     Command1 = FixedDialog::addButton(fraTop, QStringLiteral("Command1"), QStringLiteral("设置密码"),
                                       {10920, 240, 1335, 375});
     connect(Command1, &QPushButton::clicked, this, [this] {

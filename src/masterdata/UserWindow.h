@@ -9,7 +9,7 @@ class QPushButton;
 class UserWindow : public ListWindow {
     Q_OBJECT
 public:
-    explicit UserWindow(QWidget *parent = nullptr);
+    UserWindow(ProgramStore &store, const UserSession &user, QWidget *parent = nullptr);
 
 private:
     QPushButton *Command1;

@@ -1,9 +1,9 @@
 #include "reports/ReportForm.h"
 
 #include "foundation/AppHome.h"
+#include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
 #include "store/RecordHelpers.h"
-#include "store/modSys.h"
 
 #include <cmath>
 
@@ -47,7 +47,7 @@ double checkNumber(const QVariant &value) {
 
 } // namespace
 
-ReportForm::ReportForm(QObject *parent) : QObject(parent) {}
+ReportForm::ReportForm(const Connection &conn, QObject *parent) : QObject(parent), conn_(conn) {}
 
 QString ReportForm::DefaultFormatFolder() {
     return AppHome::filePath(QStringLiteral("Report/"));
@@ -62,7 +62,7 @@ MsgBox::Answer ReportForm::say(const QString &text, const QString &title, MsgBox
 }
 
 QString ReportForm::messageTitle() const {
-    return caption_.isEmpty() ? modSys::AppTitle() : caption_;
+    return caption_.isEmpty() ? ProductSettings::title() : caption_;
 }
 
 void ReportForm::lookupFailed(const QString &id, const QString &description) {
@@ -72,7 +72,7 @@ void ReportForm::lookupFailed(const QString &id, const QString &description) {
 }
 
 void ReportForm::Load() {
-    ReportName = GetReportName(modSys::ReportPath, R_ID);
+    ReportName = GetReportName(AppHome::filePath(QStringLiteral("rpt/")), R_ID);
     CurrentFile = ReportName;
     caption_ = GetReportDesc(R_ID);
     Q_EMIT changed();
@@ -99,7 +99,7 @@ bool ReportForm::LoadReport(const QString &file) {
 QString ReportForm::GetReportName(const QString &defPath, const QString &id) {
     try {
         const RecordHelpers::Statement st = lookupStatement(id);
-        const RecordSet rs = modSys::DataConn.open(st.sql, st.params);
+        const RecordSet rs = conn_.open(st.sql, st.params);
         if (rs.recordCount() == 0)
             return {};
         const double chk = checkNumber(RecordHelpers::NullToStr(rs, QStringLiteral("r_chk")));
@@ -115,7 +115,7 @@ QString ReportForm::GetReportName(const QString &defPath, const QString &id) {
 QString ReportForm::GetReportDesc(const QString &id) {
     try {
         const RecordHelpers::Statement st = lookupStatement(id);
-        const RecordSet rs = modSys::DataConn.open(st.sql, st.params);
+        const RecordSet rs = conn_.open(st.sql, st.params);
         if (rs.recordCount() == 0)
             return {};
         const QVariant desc = rs.value(QStringLiteral("R_DESC"));
@@ -130,7 +130,7 @@ QString ReportForm::GetReportDesc(const QString &id) {
 
 bool ReportForm::storeTemplate(const QString &id, int chk, const QString &path) {
     try {
-        const int changed = modSys::DataConn.execute(
+        const int changed = conn_.execute(
             QStringLiteral("update REPORTINFO set r_chk = ?, r_path = ? where R_NO = ?"), {chk, path, id});
         return changed > 0;
     } catch (const DbError &e) {
@@ -165,7 +165,7 @@ void ReportForm::DefaultFormat() {
         return;
     if (!SetDefReport(R_ID))
         return;
-    say(QStringLiteral("设置成功！"), modSys::AppTitle(), MsgBox::Icon::None);
+    say(QStringLiteral("设置成功！"), ProductSettings::title(), MsgBox::Icon::None);
     ReportName = GetReportName(DefaultFormatFolder(), R_ID);
     CurrentFile = ReportName;
     Q_EMIT changed();

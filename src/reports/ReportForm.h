@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/MessageTypes.h"
+#include "store/DataStore.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,8 @@ public:
 class ReportForm : public QObject {
     Q_OBJECT
 public:
-    explicit ReportForm(QObject *parent = nullptr);
+    // REPORTINFO is read and written on conn, the program's main store.
+    explicit ReportForm(const Connection &conn, QObject *parent = nullptr);
 
     // Where the messages go; without one they are dropped.
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
@@ -79,6 +81,7 @@ private:
     void lookupFailed(const QString &id, const QString &description);
     bool storeTemplate(const QString &id, int chk, const QString &path);
 
+    const Connection &conn_;
     QString caption_;
     ReportEngine *engine_ = nullptr;
     MsgBox::Presenter presenter_;

@@ -3,7 +3,6 @@
 #include "foundation/AppHome.h"
 #include "store/DataStore.h"
 #include "store/StoreSchema.h"
-#include "store/modSys.h"
 
 #include <QFileInfo>
 
@@ -73,8 +72,7 @@ QString ReportStore::filePath() {
     return AppHome::filePath(QStringLiteral("rpt/REPORT.MDB"));
 }
 
-void ReportStore::Open() {
-    Connection &conn = modSys::ReportConn;
+void ReportStore::Open(Connection &conn) {
     const QString file = filePath();
     if (conn.isOpen() && conn.fileName() == file) {
         if (QFileInfo::exists(file))
@@ -101,7 +99,8 @@ QStringList ReportStore::Columns(const QString &table) {
     return t ? t->columns : QStringList();
 }
 
-void ReportStore::CopyRows(const QString &table, const QStringList &columns, const QList<QStringList> &rows) {
+void ReportStore::CopyRows(Connection &conn, const QString &table, const QStringList &columns,
+                           const QList<QStringList> &rows) {
     const Table *t = findTable(table);
     if (!t)
         throw DbError(0, QStringLiteral("报表数据库中没有数据表 %1。").arg(table));
@@ -116,8 +115,7 @@ void ReportStore::CopyRows(const QString &table, const QStringList &columns, con
         QStringLiteral("insert into %1 (%2) values (%3)")
             .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     auto write = [&] {
-        Open();
-        const Connection &conn = modSys::ReportConn;
+        Open(conn);
         Transaction transaction(conn);
         conn.execute(QStringLiteral("delete from %1").arg(table));
         QVariantList values;
@@ -136,7 +134,7 @@ void ReportStore::CopyRows(const QString &table, const QStringList &columns, con
         // store was open: the connection is made again on the file there now.
         if (e.extendedNumber() != SQLITE_READONLY_DBMOVED)
             throw;
-        modSys::ReportConn.close();
+        conn.close();
         write();
     }
 }

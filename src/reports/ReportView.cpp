@@ -1,14 +1,15 @@
 #include "reports/ReportView.h"
 
+#include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/ProductSettings.h"
+#include "reports/ReportData.h"
+#include "reports/ReportDocument.h"
+#include "reports/ReportStore.h"
 #include "store/DataStore.h"
 #include "widgets/Icons.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Seams.h"
-#include "store/modSys.h"
-#include "reports/ReportData.h"
-#include "reports/ReportDocument.h"
-#include "reports/ReportStore.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,7 +86,7 @@ private:
     int cachedPage_ = -1;
 };
 
-ReportView::ReportView(QWidget *parent) : QWidget(parent) {
+ReportView::ReportView(Connection &reportConn, QWidget *parent) : QWidget(parent), reportConn_(reportConn) {
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -184,12 +185,12 @@ bool ReportView::Open(const QString &file, QString *reason) {
     if (!t)
         return false;
     try {
-        ReportStore::Open();
+        ReportStore::Open(reportConn_);
     } catch (const DbError &e) {
         *reason = e.description();
         return false;
     }
-    std::optional<ReportData> data = ReportData::read(modSys::ReportConn, *t, reason);
+    std::optional<ReportData> data = ReportData::read(reportConn_, *t, reason);
     if (!data)
         return false;
     auto doc = std::make_shared<ReportDocument>(*t, std::move(*data));
@@ -283,7 +284,7 @@ bool ReportView::toolbarVisible() const {
 
 QString ReportView::messageTitle() const {
     const QString caption = window()->windowTitle();
-    return caption.isEmpty() ? modSys::AppTitle() : caption;
+    return caption.isEmpty() ? ProductSettings::title() : caption;
 }
 
 void ReportView::warn(const QString &text) {
@@ -390,7 +391,8 @@ bool ReportView::printReport() {
 bool ReportView::exportPdf() {
     if (!doc_)
         return false;
-    QString file = FileDialogs::getSaveFileName(this, QStringLiteral("导出PDF"), modSys::ReportPath,
+    QString file = FileDialogs::getSaveFileName(this, QStringLiteral("导出PDF"),
+                                                AppHome::filePath(QStringLiteral("rpt/")),
                                                 QStringLiteral("PDF 文件(*.pdf)"));
     if (file.isEmpty())
         return false;
@@ -404,7 +406,7 @@ bool ReportView::exportPdf() {
             QPdfWriter writer(&out);
             writer.setResolution(1200);
             writer.setTitle(window()->windowTitle());
-            writer.setCreator(modSys::AppTitle());
+            writer.setCreator(ProductSettings::title());
             printed = doc_->print(writer, Clock::now(), &reason);
         }
         if (printed && out.commit()) {

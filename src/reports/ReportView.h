@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/ReportForm.h"
+#include "store/DataStore.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -24,7 +25,8 @@ class ReportView : public QWidget, public ReportEngine {
 public:
     enum class Zoom { WholePage, PageWidth, Percent };
 
-    explicit ReportView(QWidget *parent = nullptr);
+    // Templates are read over the report store on reportConn.
+    explicit ReportView(Connection &reportConn, QWidget *parent = nullptr);
     ~ReportView() override;
 
     // Opens the template, reads its rows and lays out its pages; the report
@@ -59,6 +61,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    Connection &reportConn_;
     class PageArea;
     void buildToolbar();
     void refresh();

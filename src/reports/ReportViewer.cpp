@@ -12,11 +12,11 @@ QPointer<ReportWindow> &viewer() {
 }
 } // namespace
 
-QWidget *ReportViewer::ShowReport(const QString &reportId) {
+QWidget *ReportViewer::ShowReport(ProgramStore &store, const QString &reportId) {
     QPointer<ReportWindow> &window = viewer();
     if (window && window->isHidden())
         delete window.data(); // closed, waiting to be deleted
-    if (window && window->form()->R_ID == reportId) {
+    if (window && &window->store() == &store && window->form()->R_ID == reportId) {
         window->form()->Reload();
         window->showMaximized();
         window->raise();
@@ -27,7 +27,7 @@ QWidget *ReportViewer::ShowReport(const QString &reportId) {
         window->close(); // deletes itself, after its closing question
         delete window.data();
     }
-    window = new ReportWindow;
+    window = new ReportWindow(store);
     window->form()->R_ID = reportId;
     window->Load();
     window->showMaximized();

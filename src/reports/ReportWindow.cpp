@@ -1,12 +1,13 @@
 #include "reports/ReportWindow.h"
 
+#include "foundation/AppHome.h"
+#include "reports/ReportForm.h"
+#include "reports/ReportView.h"
+#include "store/ProgramStore.h"
 #include "widgets/Icons.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Seams.h"
 #include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "reports/ReportForm.h"
-#include "reports/ReportView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +17,8 @@
 #include <QStyle>
 #include <QToolBar>
 
-ReportWindow::ReportWindow(QWidget *parent) : QMainWindow(parent), form_(new ReportForm(this)) {
+ReportWindow::ReportWindow(ProgramStore &store, QWidget *parent)
+    : QMainWindow(parent), store_(store), form_(new ReportForm(store.data(), this)) {
     setObjectName(QStringLiteral("frmPrint"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(Icons::tool(QStringLiteral("dy")));
@@ -29,7 +31,7 @@ ReportWindow::ReportWindow(QWidget *parent) : QMainWindow(parent), form_(new Rep
     tbarWJ->setObjectName(QStringLiteral("tbarWJ"));
     tbarWJ->setAccessibleName(QStringLiteral("文件工具"));
     tbarWJ->setMinimumHeight(Twips::toPx(420));
-    CRViewer91 = new ReportView(client_);
+    CRViewer91 = new ReportView(store.reports(), client_);
     CRViewer91->setObjectName(QStringLiteral("CRViewer91"));
     CRViewer91->setAccessibleName(QStringLiteral("报表"));
     buildMenus();
@@ -105,7 +107,7 @@ void ReportWindow::refresh() {
 void ReportWindow::openTemplate() {
     QString dir = QFileInfo(form_->CurrentFile).absolutePath();
     if (form_->CurrentFile.isEmpty())
-        dir = modSys::ReportPath;
+        dir = AppHome::filePath(QStringLiteral("rpt/"));
     form_->OpenTemplate(
         FileDialogs::getOpenFileName(this, QStringLiteral("打开"), dir, QStringLiteral("报表(*.rpt)")));
 }

@@ -5,6 +5,7 @@
 class QAction;
 class QMenu;
 class QToolBar;
+class ProgramStore;
 class ReportForm;
 class ReportView;
 
@@ -13,7 +14,10 @@ class ReportView;
 class ReportWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit ReportWindow(QWidget *parent = nullptr);
+    // The report reads the store's report store; its settings are kept in the main store.
+    explicit ReportWindow(ProgramStore &store, QWidget *parent = nullptr);
+
+    ProgramStore &store() const { return store_; }
 
     ReportForm *form() const { return form_; }
     ReportView *viewer() const { return CRViewer91; }
@@ -33,6 +37,7 @@ private:
     void toggleFileTools();
     void toggleViewerToolbar();
 
+    ProgramStore &store_;
     ReportForm *form_;
     QWidget *client_;
     QToolBar *tbarWJ;

@@ -1,11 +1,11 @@
 #include "rights/AdminGuard.h"
 
 #include "store/RecordHelpers.h"
-#include "store/modSys.h"
+#include "store/UserSession.h"
 
 #include <QMap>
 
-using namespace modSys;
+using UserRights::IsFlagSet;
 using namespace RecordHelpers;
 
 namespace {
@@ -76,8 +76,8 @@ QStringList AdminGuard::Administrators(const Connection &conn) {
     return found;
 }
 
-AdminGuard::Verdict AdminGuard::MayDelete(const QString &userId) {
-    return userId == CurrentUserId ? Verdict::LoggedInUser : Verdict::Allowed;
+AdminGuard::Verdict AdminGuard::MayDelete(const UserSession &user, const QString &userId) {
+    return userId == user.userId ? Verdict::LoggedInUser : Verdict::Allowed;
 }
 
 AdminGuard::Verdict AdminGuard::Write(const Connection &conn, const std::function<void()> &writes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DataStore.h"
+#include "store/UserSession.h"
 
 #include <QStringList>
 
@@ -24,7 +25,7 @@ enum class Verdict {
 QStringList Administrators(const Connection &conn);
 
 // Whether the user may be deleted at all: not the one logged in.
-Verdict MayDelete(const QString &userId);
+Verdict MayDelete(const UserSession &loggedIn, const QString &userId);
 
 // Runs the writes as one transaction, under the lock that every guarded
 // change of another program takes as well, and commits them only when an

@@ -1,11 +1,8 @@
 #include "rights/RightsForm.h"
 
-#include "store/DataStore.h"
-#include "store/RecordHelpers.h"
-#include "store/modSys.h"
 #include "rights/AdminGuard.h"
+#include "store/RecordHelpers.h"
 
-using namespace modSys;
 using namespace RecordHelpers;
 
 namespace {
@@ -16,22 +13,6 @@ const char *const moduleCaptions[RightsForm::ModuleCount] = {"系统模块", "�
 const char *const checkCaptions[RightsForm::FlagCount] = {"查询作业", "新增作业", "更新作业", "删除作业",
                                                           "打印作业"};
 const int colWidths[RightsForm::GridCols] = {500, 1200, 2500, 0, 0, 0, -1, -1, -1, -1, -1};
-
-// Columns 1 to 10 of the grid, as stored.
-const QStringList &gridColumns() {
-    static const QStringList columns =
-        QStringLiteral("FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint")
-            .split(QLatin1Char(' '));
-    return columns;
-}
-
-const QString insertRight =
-    QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, FunSrch, "
-                   "FunAdd, FunEdit, FunDel, FunPrint, FunShow) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-
-QString text(const RecordSet &rs, const QString &column) {
-    return NullToStr(rs.value(column)).toString();
-}
 
 // A flag cell read as a number: 0 or 1, or -1 for any other number and for
 // text that is no number (an empty cell included).
@@ -83,7 +64,15 @@ bool RightsForm::ModuleShown(int option) {
     return option == 0 || option == 1;
 }
 
-RightsForm::RightsForm(QObject *parent) : QObject(parent) {}
+RightsForm::RightsForm(const Connection &conn, const UserSession &user, QObject *parent)
+    : QObject(parent), store_(conn), user_(user) {}
+
+namespace {
+// The logged-in user's right of the rights window. Throws DbError.
+bool holds(const RightsStore &store, const UserSession &user, const QString &right) {
+    return UserRights::CheckRight(store.connection(), user, RightsForm::FunctionCode(), right) != 0;
+}
+} // namespace
 
 MsgBox::Answer RightsForm::say(const QString &text, MsgBox::Icon icon) {
     // The window shows the state the message speaks of.
@@ -113,14 +102,12 @@ void RightsForm::setChecked(int check, bool on) {
 }
 
 QVector<RightsForm::Row> RightsForm::catalogue(const QString &module) const {
-    RecordSet rs = DataConn.open(
-        QStringLiteral("select * from AccInfo where MModule = ? order by FunName nulls first"), {module});
+    const QList<QStringList> functions = store_.functions(module);
     QVector<Row> rows;
-    rows.reserve(rs.recordCount());
-    for (; !rs.eof(); rs.moveNext()) {
+    rows.reserve(functions.size());
+    for (const QStringList &function : functions) {
         Row row{QString::number(rows.size() + 1)};
-        for (int c = 0; c < 5; ++c)
-            row << text(rs, gridColumns()[c]);
+        row << function;
         for (int f = 0; f < FlagCount; ++f)
             row << QStringLiteral("0");
         rows << row;
@@ -151,13 +138,9 @@ void RightsForm::Load() {
     for (List &list : combos_)
         list = List();
     try {
-        RecordSet depts = DataConn.open(QStringLiteral("select * from DeptInfo"));
-        for (; !depts.eof(); depts.moveNext()) {
-            const QString item = text(depts, QStringLiteral("DeptId")) + QLatin1Char(' ') +
-                                 text(depts, QStringLiteral("DeptName"));
-            combos_[0].items << item;
-            combos_[2].items << item;
-        }
+        const QStringList depts = store_.departmentEntries();
+        combos_[0].items << depts;
+        combos_[2].items << depts;
     } catch (const DbError &e) {
         problems << e.description();
     }
@@ -181,22 +164,17 @@ void RightsForm::AccGridIni() {
 
 void RightsForm::ShowAcc() {
     try {
-        if (CheckRight(FunctionCode(), QStringLiteral("FunSrch")) == 0) {
+        if (!holds(store_, user_, QStringLiteral("FunSrch"))) {
             say(QStringLiteral("您无权限操作。"), MsgBox::Icon::Warning);
             return;
         }
         const QString module = SelectedModule();
         QVector<Row> rows = catalogue(module);
-        RecordSet stored = DataConn.open(
-            QStringLiteral(
-                "select * from UserAcc where UserId = ? and MModule = ? order by FunName nulls first"),
-            {userCode(), module});
-        const int n = stored.recordCount();
-        for (int k = 1; !stored.eof(); ++k, stored.moveNext()) {
+        const QList<QStringList> stored = store_.rightsOf(userCode(), module);
+        const int n = static_cast<int>(stored.size());
+        for (int k = 1; k <= n; ++k) {
             Q_EMIT progress(k * ProgressMaximum / n, ProgressPlace::ThirdDown);
-            QStringList values;
-            for (const QString &column : gridColumns())
-                values << text(stored, column);
+            const QStringList &values = stored[k - 1];
             // Every row of the function, and the stored texts before the catalogue's.
             for (Row &row : rows) {
                 if (row[1] != values[0])
@@ -229,11 +207,7 @@ void RightsForm::ClickCell(int row, int col) {
 void RightsForm::fillUsers(List &users, const QString &deptItem) {
     users = List();
     try {
-        RecordSet rs = DataConn.open(QStringLiteral("select * from UserInfo where UserDept = ?"),
-                                     {CodeOfItem(deptItem)});
-        for (; !rs.eof(); rs.moveNext())
-            users.items << text(rs, QStringLiteral("UserId")) + QLatin1Char(' ') +
-                               text(rs, QStringLiteral("UserName"));
+        users.items = store_.usersOf(CodeOfItem(deptItem));
     } catch (const DbError &e) {
         users = List();
         say(QStringLiteral("读取数据出错。") + e.description(), MsgBox::Icon::Warning);
@@ -268,7 +242,7 @@ void RightsForm::ClickModule(int option) {
 
 // The right to write rights, and the users the operation needs. Throws DbError.
 bool RightsForm::mayWrite(bool needsSource) {
-    if (CheckRight(FunctionCode(), QStringLiteral("FunAdd")) == 0) {
+    if (!holds(store_, user_, QStringLiteral("FunAdd"))) {
         say(QStringLiteral("您无权限操作。"), MsgBox::Icon::Warning);
         return false;
     }
@@ -295,7 +269,7 @@ bool RightsForm::gridBelongs() {
 }
 
 bool RightsForm::guardedWrite(const std::function<void()> &writes) {
-    if (AdminGuard::Write(DataConn, writes) == AdminGuard::Verdict::Allowed)
+    if (store_.guardedWrite(writes) == AdminGuard::Verdict::Allowed)
         return true;
     Q_EMIT progressHidden();
     refuse(Refusal::LastAdministrator);
@@ -308,20 +282,19 @@ void RightsForm::Save() {
             return;
         const QString user = userCode();
         const bool written = guardedWrite([&] {
-            DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and MModule = ?"),
-                             {user, SelectedModule()});
+            store_.removeRights(user, SelectedModule());
             const int n = static_cast<int>(grid_.size());
             for (int i = 1; i <= n; ++i) {
                 Q_EMIT progress(i * ProgressMaximum / n, ProgressPlace::Centre);
                 const Row &row = grid_[i - 1];
-                QVariantList values{user};
+                QVariantList values;
                 bool show = false;
                 for (int c = 1; c < GridCols; ++c)
                     values << row[c];
                 for (int c = FirstFlagCol; c < GridCols; ++c)
-                    show = show || IsFlagSet(row[c]);
+                    show = show || UserRights::IsFlagSet(row[c]);
                 values << yesNo(show);
-                DataConn.execute(insertRight, values);
+                store_.addRight(user, values);
             }
         });
         if (!written)
@@ -353,13 +326,12 @@ void RightsForm::Apply() {
         }
         flags << yesNo(show);
         const bool written = guardedWrite([&] {
-            DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and MModule = ?"),
-                             {user, SelectedModule()});
+            store_.removeRights(user, SelectedModule());
             for (const Row &row : std::as_const(grid_)) {
-                QVariantList values{user};
+                QVariantList values;
                 for (int c = 1; c <= 5; ++c)
                     values << row[c];
-                DataConn.execute(insertRight, values + flags);
+                store_.addRight(user, values + flags);
             }
         });
         if (!written)
@@ -381,14 +353,8 @@ void RightsForm::Copy() {
         // A copy onto the same user would delete what it is about to copy.
         if (target != source) {
             const bool written = guardedWrite([&] {
-                DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ?"), {target});
-                DataConn.execute(
-                    QStringLiteral(
-                        "insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, "
-                        "FunSrch, FunAdd, FunEdit, FunDel, FunPrint, FunShow) "
-                        "select ?, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, "
-                        "FunEdit, FunDel, FunPrint, FunShow from UserAcc where UserId = ?"),
-                    {target, source});
+                store_.removeAllRights(target);
+                store_.copyRights(target, source);
             });
             if (!written)
                 return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/MessageTypes.h"
+#include "rights/RightsStore.h"
+#include "store/UserSession.h"
 
 #include <QList>
 #include <QObject>
@@ -57,7 +59,10 @@ public:
         Centre,    // centred both ways (saving)
     };
 
-    explicit RightsForm(QObject *parent = nullptr);
+    // The rights live in the store over conn; the window acts for the user.
+    RightsForm(const Connection &conn, const UserSession &user, QObject *parent = nullptr);
+
+    const RightsStore &store() const { return store_; }
 
     // Where the messages go; without one they are dropped.
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
@@ -118,6 +123,8 @@ private:
     QString userCode() const;
     void fillUsers(List &users, const QString &deptItem);
 
+    RightsStore store_;
+    const UserSession &user_;
     List combos_[4];
     int module_ = 2;
     bool checks_[FlagCount] = {};

@@ -49,7 +49,8 @@ QString refusalText(RightsForm::Refusal why) {
 
 } // namespace
 
-RightsWindow::RightsWindow(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
+RightsWindow::RightsWindow(const Connection &conn, const UserSession &user, QWidget *parent)
+    : QWidget(parent), form_(new RightsForm(conn, user, this)) {
     setObjectName(QStringLiteral("frmAcc"));
     setWindowTitle(RightsForm::Caption());
     setWindowIcon(Icons::function(RightsForm::Caption()));
@@ -149,7 +150,7 @@ QGroupBox *RightsWindow::frame(const QString &name, const QString &title, int to
 }
 
 QComboBox *RightsWindow::labelledList(QGroupBox *frame, const QString &labelName, const QString &caption,
-                                const QString &name, const QString &accessibleName, int left) {
+                                      const QString &name, const QString &accessibleName, int left) {
     auto *label = new QLabel(caption, frame);
     label->setObjectName(labelName);
     label->setFont(listFont());

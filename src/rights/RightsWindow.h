@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
+class Connection;
 class FlexGrid;
+struct UserSession;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -19,7 +21,7 @@ class QRadioButton;
 class RightsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit RightsWindow(QWidget *parent = nullptr);
+    RightsWindow(const Connection &conn, const UserSession &user, QWidget *parent = nullptr);
 
     RightsForm *form() const { return form_; }
 

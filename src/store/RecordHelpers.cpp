@@ -1,7 +1,5 @@
 #include "store/RecordHelpers.h"
 
-#include "store/modSys.h"
-
 namespace RecordHelpers {
 
 QVariant NullToStr(const QVariant &value) {
@@ -18,10 +16,10 @@ QVariant NullToStr(const RecordSet &rs, const QString &column) {
     }
 }
 
-QString LookupValue(const QString &table, const QString &keyColumn, const QString &keyValue,
-                    const QString &resultColumn) {
-    const RecordSet rs = modSys::DataConn.open(
-        QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn), {keyValue});
+QString LookupValue(const Connection &conn, const QString &table, const QString &keyColumn,
+                    const QString &keyValue, const QString &resultColumn) {
+    const RecordSet rs =
+        conn.open(QStringLiteral("select * from %1 where %2 = ?").arg(table, keyColumn), {keyValue});
     if (rs.recordCount() == 0)
         return {};
     return NullToStr(rs.value(resultColumn)).toString();
@@ -38,10 +36,6 @@ QString FormatDateStr(const QString &date) {
 
 Statement BuildSelectSql(const QString &table, const QString &column, const QVariant &value) {
     return {QStringLiteral("select %1.* from %1 where %1.%2 = ?").arg(table, column), {value}};
-}
-
-QString GetNextBillNo(const QString &table) {
-    return GetNextBillNo(modSys::DataConn, table);
 }
 
 QString GetNextBillNo(const Connection &conn, const QString &table) {

@@ -21,8 +21,8 @@ QVariant NullToStr(const RecordSet &rs, const QString &column);
 
 // The result column of the first row whose key column equals the key value,
 // as text; empty text when there is no such row.
-QString LookupValue(const QString &table, const QString &keyColumn, const QString &keyValue,
-                    const QString &resultColumn);
+QString LookupValue(const Connection &conn, const QString &table, const QString &keyColumn,
+                    const QString &keyValue, const QString &resultColumn);
 
 // The code part of a list entry "code name": the text before the first blank.
 QString CodeOfItem(const QString &item);
@@ -37,8 +37,6 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 // leading zeros. Throws DbError when the highest number is not a number.
 // Called inside the transaction that stores the number: no other program
 // takes the next number of the table until that transaction ends.
-QString GetNextBillNo(const QString &table);
-// The same on the connection given.
 QString GetNextBillNo(const Connection &conn, const QString &table);
 
 } // namespace RecordHelpers

@@ -4,15 +4,13 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "store/DataStore.h"
-#include "store/modSys.h"
 #include "reports/ReportStore.h"
+#include "store/DataStore.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-using namespace modSys;
 using DeliverySummary::Grouping;
 
 namespace {
@@ -37,8 +35,9 @@ const QStringList &SummaryForm::NumberCaptions() {
     return captions;
 }
 
-SummaryForm::SummaryForm(const Connection &conn, QObject *parent)
-    : QObject(parent), conn_(conn), tickets_(conn) {}
+SummaryForm::SummaryForm(ProgramStore &store, const UserSession &user, QObject *parent)
+    : QObject(parent), conn_(store.data()), reportConn_(store.reports()), user_(user),
+      tickets_(store.data()) {}
 
 std::optional<QDate> SummaryForm::TypedDate(const QString &text) {
     return TypedDate::read(text);
@@ -53,7 +52,7 @@ MsgBox::Answer SummaryForm::say(const QString &text, MsgBox::Icon icon, MsgBox::
 
 bool SummaryForm::allowed(const QString &rightColumn) {
     try {
-        if (CheckRight(FunctionCode(), rightColumn) != 0)
+        if (UserRights::CheckRight(conn_, user_, FunctionCode(), rightColumn) != 0)
             return true;
         say(QStringLiteral("无权限操作。"), MsgBox::Icon::Warning);
     } catch (const DbError &e) {
@@ -64,7 +63,7 @@ bool SummaryForm::allowed(const QString &rightColumn) {
 
 bool SummaryForm::mayOpenTickets() {
     try {
-        if (tickets_.shownTo(CurrentUserId))
+        if (tickets_.shownTo(user_.userId))
             return true;
         say(QStringLiteral("您没有“打印送货”的权限，不能查看送货单。"), MsgBox::Icon::Warning);
     } catch (const DbError &e) {
@@ -275,7 +274,7 @@ void SummaryForm::Print() {
     // The paper says which dates it sums.
     rows.last()[0] = QStringLiteral("合计（%1）").arg(rangeText());
     try {
-        ReportStore::CopyRows(ReportTable(),
+        ReportStore::CopyRows(reportConn_, ReportTable(),
                               {QStringLiteral("GroupName"), QStringLiteral("Tickets"),
                                QStringLiteral("Volume"), QStringLiteral("Uncounted")},
                               rows);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/MessageTypes.h"
+#include "store/ProgramStore.h"
+#include "store/UserSession.h"
 #include "summary/DeliverySummary.h"
 #include "summary/SummaryExport.h"
 #include "tickets/TicketCursor.h"
@@ -41,8 +43,9 @@ public:
     // None when the text is no such date (20261232, 202612, 2026-13-01).
     static std::optional<QDate> TypedDate(const QString &text);
 
-    // The summary and its tickets are read from the store on that connection.
-    explicit SummaryForm(const Connection &conn, QObject *parent = nullptr);
+    // The summary and its tickets are read from the program's main store and
+    // printed through its report store; rights are those of the logged-in user.
+    SummaryForm(ProgramStore &store, const UserSession &user, QObject *parent = nullptr);
 
     // Where the messages go; without one they are dropped.
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
@@ -115,6 +118,8 @@ private:
     QString rangeText() const;
 
     const Connection &conn_;
+    Connection &reportConn_;
+    const UserSession &user_;
     TicketStore tickets_;
     QDate from_;
     QDate to_;

@@ -1,5 +1,8 @@
 #include "summary/SummaryWindow.h"
 
+#include "reports/ReportViewer.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketWindow.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/Icons.h"
@@ -9,9 +12,6 @@
 #include "widgets/TypedDateEdit.h"
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
-#include "reports/ReportViewer.h"
-#include "tickets/TicketForm.h"
-#include "tickets/TicketWindow.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -36,7 +36,6 @@ constexpr int frameHeight = 600;
 constexpr int infoTop = frameTop + frameHeight + 90;
 constexpr int gridTop = infoTop + 390;
 
-
 // Column widths in twips: dates and months narrow, names wide.
 int keyWidth(Grouping grouping) {
     return grouping == Grouping::Day || grouping == Grouping::Month ? 1900 : 3600;
@@ -44,8 +43,8 @@ int keyWidth(Grouping grouping) {
 
 } // namespace
 
-SummaryWindow::SummaryWindow(const Connection &conn, QWidget *parent)
-    : QWidget(parent), form_(new SummaryForm(conn, this)) {
+SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
+    : QWidget(parent), form_(new SummaryForm(store, user, this)) {
     setObjectName(QStringLiteral("frmOutSum"));
     setWindowTitle(SummaryForm::Caption());
     setWindowIcon(Icons::function(SummaryForm::Caption()));
@@ -80,7 +79,7 @@ SummaryWindow::SummaryWindow(const Connection &conn, QWidget *parent)
     connect(form_, &SummaryForm::changed, this, &SummaryWindow::refresh);
     connect(form_, &SummaryForm::exportRequested, this, &SummaryWindow::chooseExportFile);
     connect(form_, &SummaryForm::reportRequested, this,
-            [](const QString &reportId) { ReportViewer::ShowReport(reportId); });
+            [&store](const QString &reportId) { ReportViewer::ShowReport(store, reportId); });
     connect(form_, &SummaryForm::closeRequested, this, &SummaryWindow::closeWindow);
     form_->Load();
     resize(Twips::size(12500, 7000));

@@ -14,7 +14,8 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QToolBar;
-class Connection;
+class ProgramStore;
+struct UserSession;
 class TicketWindow;
 
 // The delivery summary window: a production-date range and a grouping over
@@ -25,12 +26,14 @@ class SummaryWindow : public QWidget {
     Q_OBJECT
 public:
     // The summary reads the tickets of the store on that connection.
-    explicit SummaryWindow(const Connection &conn, QWidget *parent = nullptr);
+    SummaryWindow(ProgramStore &store, const UserSession &user, QWidget *parent = nullptr);
 
     SummaryForm *form() const { return form_; }
     // How the window reaches the ticket window (opening it when it is closed);
     // null when it cannot.
-    void setTicketWindowOpener(std::function<TicketWindow *()> opener) { openTicketWindow_ = std::move(opener); }
+    void setTicketWindowOpener(std::function<TicketWindow *()> opener) {
+        openTicketWindow_ = std::move(opener);
+    }
 
     // The controls and the grid follow the form.
     void refresh();

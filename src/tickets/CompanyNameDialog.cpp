@@ -1,10 +1,10 @@
 #include "tickets/CompanyNameDialog.h"
 
 #include "store/DataStore.h"
+#include "tickets/TicketSettings.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Twips.h"
-#include "tickets/TicketSettings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +14,7 @@ namespace {
 const QString title = QStringLiteral("公司信息设定");
 }
 
-CompanyNameDialog::CompanyNameDialog(QWidget *parent) : QDialog(parent) {
+CompanyNameDialog::CompanyNameDialog(const Connection &conn, QWidget *parent) : QDialog(parent), conn_(conn) {
     FixedDialog::setUp(this, {QStringLiteral("frmCompanyInfo"), title, 4680, 3195});
     const FixedDialog::LabelledBox name = FixedDialog::addRow(
         this, {"Label1", "公司名称：", {360, 600, 1335, 300}, "Text1", {360, 1020, 3900, 375}});
@@ -29,7 +29,7 @@ CompanyNameDialog::CompanyNameDialog(QWidget *parent) : QDialog(parent) {
 
     Text1->clear();
     try {
-        Text1->setText(TicketSettings::CompanyName());
+        Text1->setText(TicketSettings::CompanyName(conn_));
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取公司名称：\n") + e.description(), title);
     }
@@ -37,7 +37,7 @@ CompanyNameDialog::CompanyNameDialog(QWidget *parent) : QDialog(parent) {
 
 void CompanyNameDialog::save() {
     try {
-        TicketSettings::SaveCompanyName(Text1->text());
+        TicketSettings::SaveCompanyName(conn_, Text1->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("公司名称没有保存：\n") + e.description(), title);
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataStore.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -8,9 +10,11 @@ class QLineEdit;
 class CompanyNameDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CompanyNameDialog(QWidget *parent = nullptr);
+    // The name is read from and stored on conn.
+    explicit CompanyNameDialog(const Connection &conn, QWidget *parent = nullptr);
 
 private:
+    const Connection &conn_;
     void save();
     QLineEdit *Text1;
 };

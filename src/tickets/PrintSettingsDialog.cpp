@@ -2,14 +2,14 @@
 
 #include "foundation/Clock.h"
 #include "store/DataStore.h"
-#include "widgets/FixedDialog.h"
-#include "widgets/MsgBox.h"
-#include "widgets/Seams.h"
-#include "widgets/Twips.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Seams.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,7 +31,8 @@ bool showsTicket(const Ticket *shown) {
 }
 } // namespace
 
-PrintSettingsDialog::PrintSettingsDialog(const Ticket *shown, QWidget *parent) : QDialog(parent) {
+PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *shown, QWidget *parent)
+    : QDialog(parent), conn_(conn) {
     // The offsets keep their places at the left; the printer and the preview
     // stand to their right.
     FixedDialog::setUp(this, {QStringLiteral("frmPrintSet"), title, 13680, 7320, 10.5});
@@ -87,7 +88,7 @@ PrintSettingsDialog::PrintSettingsDialog(const Ticket *shown, QWidget *parent) :
     for (QLineEdit *box : txt)
         box->clear();
     try {
-        const TicketSettings::OffsetTexts stored = TicketSettings::PrintOffsetTexts();
+        const TicketSettings::OffsetTexts stored = TicketSettings::PrintOffsetTexts(conn_);
         txt[0]->setText(stored.vertical);
         txt[1]->setText(stored.horizontal);
     } catch (const DbError &e) {
@@ -171,7 +172,7 @@ void PrintSettingsDialog::save() {
         return;
     }
     try {
-        TicketSettings::SavePrintOffsets(txt[0]->text(), txt[1]->text());
+        TicketSettings::SavePrintOffsets(conn_, txt[0]->text(), txt[1]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("打印位移没有保存：\n") + e.description(), title);
         return;

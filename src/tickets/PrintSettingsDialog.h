@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataStore.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -18,11 +20,14 @@ class PrintSettingsDialog : public QDialog {
 public:
     // The preview shows the ticket the window shows, or a made-up one when
     // the window shows none.
-    explicit PrintSettingsDialog(const Ticket *shown = nullptr, QWidget *parent = nullptr);
+    // The offsets are read from and stored on conn.
+    explicit PrintSettingsDialog(const Connection &conn, const Ticket *shown = nullptr,
+                                 QWidget *parent = nullptr);
 
     TicketPreview *preview() const { return picPreview; }
 
 private:
+    const Connection &conn_;
     void save();
     void followOffsets();
     void followPrinter();

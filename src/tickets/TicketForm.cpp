@@ -2,9 +2,6 @@
 
 #include "foundation/Clock.h"
 #include "store/DataStore.h"
-#include "store/modSys.h"
-
-using namespace modSys;
 
 namespace {
 
@@ -37,7 +34,8 @@ const QStringList &TicketForm::ToolbarKeys() {
     return keys;
 }
 
-TicketForm::TicketForm(const Connection &conn, QObject *parent) : QObject(parent), store_(conn) {
+TicketForm::TicketForm(const Connection &conn, const UserSession &user, QObject *parent)
+    : QObject(parent), store_(conn), user_(user) {
     setToolbar(iniStates);
     for (int i = 0; i < BoxCount; ++i)
         ticket_.box(i) = QString(QLatin1String(""));
@@ -243,7 +241,7 @@ void TicketForm::GiveUp() {
 TicketStore::SaveOutcome TicketForm::SaveTicket() {
     lastFailure_.clear();
     const TicketStore::SaveResult result =
-        adding_ ? store_.add(ticket_, CurrentUserId) : store_.correct(ticket_, CurrentUserId);
+        adding_ ? store_.add(ticket_, user_.userId) : store_.correct(ticket_, user_.userId);
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
     return result.outcome;

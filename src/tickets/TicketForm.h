@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/MessageTypes.h"
+#include "store/UserSession.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
 #include "tickets/TicketStore.h"
@@ -33,7 +34,8 @@ public:
     static QString PreviewKey() { return QStringLiteral("preview"); }
 
     // Tickets are read from and written to the store on that connection.
-    explicit TicketForm(const Connection &conn, QObject *parent = nullptr);
+    // Tickets are read and written on conn, in the name of the logged-in user.
+    TicketForm(const Connection &conn, const UserSession &user, QObject *parent = nullptr);
 
     const TicketStore &store() const { return store_; }
 
@@ -143,6 +145,7 @@ private:
     void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
                      void (TicketForm::*toEnd)(), const QString &atEnd);
     TicketStore store_;
+    const UserSession &user_;
     Ticket ticket_;
     QDate date_;
     QString unreadableDate_;

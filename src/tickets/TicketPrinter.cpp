@@ -1,9 +1,9 @@
 #include "tickets/TicketPrinter.h"
 
 #include "store/DataStore.h"
-#include "widgets/Seams.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketPage.h"
+#include "widgets/Seams.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -196,11 +196,11 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
     painter.restore();
 }
 
-bool TicketPrinter::PrintTicket(const Ticket &ticket, QString *error, QString *fallback,
-                                 QStringList *shortened) {
+bool TicketPrinter::PrintTicket(const Connection &conn, const Ticket &ticket, QString *error,
+                                QString *fallback, QStringList *shortened) {
     TicketSettings::PrintOffsets offsets;
     try {
-        offsets = TicketSettings::ReadPrintOffsets();
+        offsets = TicketSettings::ReadPrintOffsets(conn);
     } catch (const DbError &e) {
         *error = QStringLiteral("无法读取打印位移：\n") + e.description();
         return false;

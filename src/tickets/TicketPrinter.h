@@ -21,11 +21,11 @@ namespace TicketPrinter {
 // with a Chinese explanation when there is no printer to use.
 std::unique_ptr<QPrinter> Acquire(const QString &chosen, QString *error, QString *fallback);
 
-// Prints a ticket on the ticket printer. False with a Chinese explanation
+// Prints a ticket on the ticket printer, at the offsets stored on conn. False with a Chinese explanation
 // when nothing could be printed; *fallback is set when the default printer
 // stood in for a ticket printer that has gone away. *shortened gets the
 // captions of the fields printed smaller or cut.
-bool PrintTicket(const Ticket &ticket, QString *error, QString *fallback = nullptr,
+bool PrintTicket(const Connection &conn, const Ticket &ticket, QString *error, QString *fallback = nullptr,
                  QStringList *shortened = nullptr);
 
 // Prints the calibration page for the offsets typed (by the number rule) on

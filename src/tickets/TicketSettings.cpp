@@ -1,14 +1,13 @@
 #include "tickets/TicketSettings.h"
 
+#include "foundation/ProductSettings.h"
 #include "store/RecordHelpers.h"
-#include "store/modSys.h"
 
 #include <QLocale>
 #include <QSettings>
 
 #include <cmath>
 
-using namespace modSys;
 using namespace RecordHelpers;
 
 namespace {
@@ -18,25 +17,25 @@ const QString printKey = QStringLiteral("print");
 const QString ticketPrinterKey = QStringLiteral("Settings/TicketPrinter");
 
 QSettings userSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, AppTitle(), AppTitle());
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+                     ProductSettings::title());
 }
 
-RecordSet settingRows(const QString &key) {
-    return DataConn.open(QStringLiteral("select * from ComSet where CFN = ?"), {key});
+RecordSet settingRows(const Connection &conn, const QString &key) {
+    return conn.open(QStringLiteral("select * from ComSet where CFN = ?"), {key});
 }
 
 // Writes the row of a key, adding it when there is none: one statement, so
 // that two PCs saving the same setting at once never both add a row.
-void storeSetting(const QString &key, const QVariant &csn, const QVariant *ctel) {
+void storeSetting(const Connection &conn, const QString &key, const QVariant &csn, const QVariant *ctel) {
     if (ctel)
-        DataConn.execute(
-            QStringLiteral("insert into ComSet (CFN, CSN, CTel) values (?, ?, ?) on conflict (CFN) "
-                           "do update set CSN = excluded.CSN, CTel = excluded.CTel"),
-            {key, csn, *ctel});
+        conn.execute(QStringLiteral("insert into ComSet (CFN, CSN, CTel) values (?, ?, ?) on conflict (CFN) "
+                                    "do update set CSN = excluded.CSN, CTel = excluded.CTel"),
+                     {key, csn, *ctel});
     else
-        DataConn.execute(QStringLiteral("insert into ComSet (CFN, CSN) values (?, ?) on conflict (CFN) "
-                                        "do update set CSN = excluded.CSN"),
-                         {key, csn});
+        conn.execute(QStringLiteral("insert into ComSet (CFN, CSN) values (?, ?) on conflict (CFN) "
+                                    "do update set CSN = excluded.CSN"),
+                     {key, csn});
 }
 
 bool isDigit(QChar c) {
@@ -98,17 +97,17 @@ QString TicketSettings::NumberText(double value) {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString TicketSettings::CompanyName() {
-    const RecordSet rs = settingRows(companyKey);
+QString TicketSettings::CompanyName(const Connection &conn) {
+    const RecordSet rs = settingRows(conn, companyKey);
     return rs.recordCount() ? NullToStr(rs.value(QStringLiteral("CSN"))).toString() : QString();
 }
 
-void TicketSettings::SaveCompanyName(const QString &name) {
-    storeSetting(companyKey, name.isNull() ? QString(QLatin1String("")) : name, nullptr);
+void TicketSettings::SaveCompanyName(const Connection &conn, const QString &name) {
+    storeSetting(conn, companyKey, name.isNull() ? QString(QLatin1String("")) : name, nullptr);
 }
 
-TicketSettings::PrintOffsets TicketSettings::ReadPrintOffsets() {
-    const RecordSet rs = settingRows(printKey);
+TicketSettings::PrintOffsets TicketSettings::ReadPrintOffsets(const Connection &conn) {
+    const RecordSet rs = settingRows(conn, printKey);
     if (rs.recordCount() == 0)
         return {};
     return OffsetsOf(NullToStr(rs.value(QStringLiteral("CSN"))).toString(),
@@ -120,17 +119,18 @@ TicketSettings::PrintOffsets TicketSettings::OffsetsOf(const QString &verticalTe
     return {static_cast<float>(NumberValue(verticalText)), static_cast<float>(NumberValue(horizontalText))};
 }
 
-TicketSettings::OffsetTexts TicketSettings::PrintOffsetTexts() {
-    const RecordSet rs = settingRows(printKey);
+TicketSettings::OffsetTexts TicketSettings::PrintOffsetTexts(const Connection &conn) {
+    const RecordSet rs = settingRows(conn, printKey);
     if (rs.recordCount() == 0)
         return {QStringLiteral("25"), QStringLiteral("0")};
     return {NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CSN"))).toString())),
             NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
 }
 
-void TicketSettings::SavePrintOffsets(const QString &verticalText, const QString &horizontalText) {
+void TicketSettings::SavePrintOffsets(const Connection &conn, const QString &verticalText,
+                                      const QString &horizontalText) {
     const QVariant horizontal = NumberText(NumberValue(horizontalText));
-    storeSetting(printKey, NumberText(NumberValue(verticalText)), &horizontal);
+    storeSetting(conn, printKey, NumberText(NumberValue(verticalText)), &horizontal);
 }
 
 std::optional<double> TicketSettings::PlainOffset(const QString &text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/DataStore.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -22,16 +24,16 @@ qsizetype NumberLength(QStringView compact);
 QString NumberText(double value);
 
 // The stored company name, or empty text. Throws DbError.
-QString CompanyName();
+QString CompanyName(const Connection &conn);
 // Stores the name exactly as typed, creating the row on the first save. Throws DbError.
-void SaveCompanyName(const QString &name);
+void SaveCompanyName(const Connection &conn, const QString &name);
 
 struct PrintOffsets {
     float vertical = 25;  // millimetres down
     float horizontal = 0; // millimetres to the right
 };
 // The offsets printing uses; 25 and 0 while none are stored. Throws DbError.
-PrintOffsets ReadPrintOffsets();
+PrintOffsets ReadPrintOffsets(const Connection &conn);
 // The offsets two texts stand for, by the number rule.
 PrintOffsets OffsetsOf(const QString &verticalText, const QString &horizontalText);
 
@@ -41,10 +43,10 @@ struct OffsetTexts {
     QString vertical;
     QString horizontal;
 };
-OffsetTexts PrintOffsetTexts();
+OffsetTexts PrintOffsetTexts(const Connection &conn);
 // Stores the number values of the typed texts, creating the row on the first
 // save. Throws DbError.
-void SavePrintOffsets(const QString &verticalText, const QString &horizontalText);
+void SavePrintOffsets(const Connection &conn, const QString &verticalText, const QString &horizontalText);
 
 // What the offset dialog accepts: a plain number of millimetres ("25",
 // "12.5", "-3"; blanks are ignored, a trailing "mm" may follow), no

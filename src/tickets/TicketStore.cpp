@@ -3,7 +3,7 @@
 #include "foundation/Clock.h"
 #include "store/DataStore.h"
 #include "store/RecordHelpers.h"
-#include "store/modSys.h"
+#include "store/UserSession.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ bool TicketStore::shownTo(const QString &userId) const {
              conn_.open(QStringLiteral("select FunShow from UserAcc where UserId = ? and FunName = ?"),
                         {userId, QStringLiteral("打印送货")});
          !rs.eof(); rs.moveNext()) {
-        if (modSys::IsFlagSet(rs.value(QStringLiteral("FunShow"))))
+        if (UserRights::IsFlagSet(rs.value(QStringLiteral("FunShow"))))
             return true;
     }
     return false;

@@ -1,18 +1,18 @@
 #include "tickets/TicketWindow.h"
 
 #include "store/DataStore.h"
+#include "tickets/CompanyNameDialog.h"
+#include "tickets/PrintSettingsDialog.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketPreviewWindow.h"
+#include "tickets/TicketPrinter.h"
+#include "tickets/TicketSearchDialog.h"
 #include "widgets/Icons.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Twips.h"
 #include "widgets/TypedDateEdit.h"
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
-#include "tickets/TicketForm.h"
-#include "tickets/TicketPrinter.h"
-#include "tickets/CompanyNameDialog.h"
-#include "tickets/TicketSearchDialog.h"
-#include "tickets/TicketPreviewWindow.h"
-#include "tickets/PrintSettingsDialog.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -39,7 +39,8 @@ struct Row {
 
 } // namespace
 
-TicketWindow::TicketWindow(const Connection &conn, QWidget *parent) : QWidget(parent), form_(new TicketForm(conn, this)) {
+TicketWindow::TicketWindow(const Connection &conn, const UserSession &user, QWidget *parent)
+    : QWidget(parent), form_(new TicketForm(conn, user, this)) {
     setObjectName(QStringLiteral("frmOut"));
     setWindowTitle(TicketForm::Caption());
     setWindowIcon(Icons::function(QStringLiteral("打印送货")));
@@ -145,7 +146,7 @@ void TicketWindow::buildTicket() {
     Command1->setGeometry(Twips::rect(10920, 120, 1815, 375));
     Command1->setAccessibleName(Command1->text().trimmed());
     connect(Command1, &QPushButton::clicked, this, [this] {
-        PrintSettingsDialog dialog(&form_->ticket(), this);
+        PrintSettingsDialog dialog(form_->store().connection(), &form_->ticket(), this);
         dialog.exec();
     });
 
@@ -156,7 +157,7 @@ void TicketWindow::buildTicket() {
     Command2->setGeometry(Twips::rect(3840, 1080, 1455, 375));
     Command2->setAccessibleName(Command2->text());
     connect(Command2, &QPushButton::clicked, this, [this] {
-        CompanyNameDialog dialog(this);
+        CompanyNameDialog dialog(form_->store().connection(), this);
         dialog.exec();
     });
 
@@ -164,9 +165,10 @@ void TicketWindow::buildTicket() {
     dataBox(0, 10920, 720, 1815, Qt::AlignLeft | Qt::AlignVCenter);
     label(QStringLiteral("lbl(2)"), QStringLiteral("生产日期"), 9720, 1125, 1095);
     dt = new TypedDateEdit(fraMain, [this](const QString &typed) {
-        MsgBox::warning(this,
-                        QStringLiteral("生产日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed),
-                        TicketForm::Caption());
+        MsgBox::warning(
+            this,
+            QStringLiteral("生产日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed),
+            TicketForm::Caption());
     });
     dt->setObjectName(QStringLiteral("dt"));
     dt->setGeometry(Twips::rect(10920, 1080, 1815, 360));
@@ -255,7 +257,8 @@ void TicketWindow::openSearch() {
 void TicketWindow::PrintTicket() {
     QString error, fallback;
     QStringList shortened;
-    const bool printed = TicketPrinter::PrintTicket(form_->ticket(), &error, &fallback, &shortened);
+    const bool printed = TicketPrinter::PrintTicket(form_->store().connection(), form_->ticket(), &error,
+                                                    &fallback, &shortened);
     if (!fallback.isEmpty())
         MsgBox::warning(this, fallback, TicketForm::Caption());
     if (!printed)
@@ -267,7 +270,7 @@ void TicketWindow::PrintTicket() {
 void TicketWindow::PreviewTicket() {
     TicketSettings::PrintOffsets offsets;
     try {
-        offsets = TicketSettings::ReadPrintOffsets();
+        offsets = TicketSettings::ReadPrintOffsets(form_->store().connection());
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + e.description(),
                         TicketForm::Caption());

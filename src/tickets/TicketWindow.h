@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QToolBar;
 class Connection;
+struct UserSession;
 class TicketForm;
 
 // The delivery ticket window: looks like the printed ticket; the toolbar
@@ -19,7 +20,7 @@ class TicketWindow : public QWidget {
     Q_OBJECT
 public:
     // Tickets are read from and written to the store on that connection.
-    explicit TicketWindow(const Connection &conn, QWidget *parent = nullptr);
+    TicketWindow(const Connection &conn, const UserSession &user, QWidget *parent = nullptr);
 
     TicketForm *form() const { return form_; }
 

@@ -1,19 +1,18 @@
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "widgets/CommandBar.h"
-#include "widgets/FlexGrid.h"
-#include "foundation/ProductSettings.h"
-#include "widgets/TaskPanel.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "app/MainLogic.h"
-#include "app/WindowRegistry.h"
 #include "app/FunctionPanel.h"
+#include "app/MainLogic.h"
 #include "app/MainWindow.h"
+#include "app/WindowRegistry.h"
+#include "foundation/ProductSettings.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/ListWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketWindow.h"
+#include "widgets/CommandBar.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/TaskPanel.h"
+#include "widgets/Twips.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -24,8 +23,6 @@
 #include <QSettings>
 #include <QTableView>
 #include <QToolButton>
-
-using namespace modSys;
 
 namespace {
 
@@ -39,12 +36,12 @@ struct MainSession {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = user;
+        testUser().userId = user;
     }
     ~MainSession() { delete main.data(); }
 
     MainWindow *open() {
-        main = new MainWindow;
+        main = new MainWindow(testStore(), testUser());
         main->Load();
         main->show();
         return main;
@@ -73,7 +70,7 @@ struct MainSession {
 
 void addRight(const QString &user, const QString &funName, const QString &module, const QString &type,
               const QVariant &typeName, const QString &show) {
-    DataConn.execute(
+    testConn().execute(
         QStringLiteral("insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, "
                        "FunSrch, FunShow) values (?, ?, ?, ?, ?, ?, ?, ?)"),
         {user, QStringLiteral("f"), funName, module, type, typeName, show, show});
@@ -140,7 +137,7 @@ void tst_main::commandBarFromModules() {
     QFETCH(bool, failureShown);
     MainSession s;
     if (!setup.isEmpty())
-        DataConn.execute(setup);
+        testConn().execute(setup);
     MainWindow *w = s.open();
     QVERIFY(w->isVisible());
     QCOMPARE(w->CommandBars->ids(), ids);
@@ -335,9 +332,10 @@ void tst_main::placement() {
     };
     const MainLogic::Placement saved{onScreen(1500), onScreen(1200), onScreen(9000), onScreen(7000)};
     QCOMPARE(MainLogic::ReadPlacement().placement, saved);
-    QSettings stored(QSettings::NativeFormat, QSettings::UserScope, AppTitle(), AppTitle());
+    QSettings stored(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+                     ProductSettings::title());
     QCOMPARE(stored.value(QStringLiteral("Settings/MainWidth")).toString(), QString::number(saved.width));
-    QVERIFY(!DataConn.isOpen()); // closing released the store
+    QVERIFY(!testConn().isOpen()); // closing released the store
 
     // Reopened at the saved place; closed while minimized, nothing is saved.
     QVERIFY(s.home.openStore().isEmpty());
@@ -363,7 +361,8 @@ void tst_main::brokenOrLostPlacement() {
     QFETCH(bool, message);
     MainSession s;
     {
-        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, AppTitle(), AppTitle());
+        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+                         ProductSettings::title());
         stored.setValue(QStringLiteral("Settings/MainLeft"), left);
         stored.setValue(QStringLiteral("Settings/MainTop"), QStringLiteral("1200"));
     }
@@ -432,15 +431,15 @@ void tst_main::helpExitAndClose() {
     s.clickCommand(MainWindow::Exit);
     QTRY_VERIFY(s.main.isNull());
     QVERIFY(child.isNull());
-    QVERIFY(!DataConn.isOpen());
+    QVERIFY(!testConn().isOpen());
 }
 
 void tst_main::closingAsksEachWindowInTurn() {
     TestHome home;
     SeamRecorder seams;
     QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
-                     {QStringLiteral("D01"), QStringLiteral("总部")});
+    testConn().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
+                       {QStringLiteral("D01"), QStringLiteral("总部")});
     auto typeInto = [](QWidget *window, const QString &box, const QString &text) {
         auto *edit = window->findChild<QLineEdit *>(box);
         QVERIFY(edit);
@@ -462,7 +461,8 @@ void tst_main::closingAsksEachWindowInTurn() {
                       rows->visualRect(rows->model()->index(0, 1)).center());
     clickToolbar(deptWindow, QStringLiteral("edit"));
     typeInto(deptWindow, QStringLiteral("txt(1)"), QStringLiteral("总部改"));
-    QPointer<TicketWindow> ticketWindow = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> ticketWindow =
+        qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
     QVERIFY(ticketWindow);
     clickToolbar(ticketWindow, QStringLiteral("add"));
     typeInto(ticketWindow, QStringLiteral("txt(12)"), QStringLiteral("湘A12345"));
@@ -480,7 +480,7 @@ void tst_main::closingAsksEachWindowInTurn() {
     auto storedName = [](const QString &table, const QString &idColumn, const QString &id) {
         const QString column =
             table == QLatin1String("UserInfo") ? QStringLiteral("UserName") : QStringLiteral("DeptName");
-        return DataConn
+        return testConn()
             .open(QStringLiteral("select %1 from %2 where %3 = ?").arg(column, table, idColumn), {id})
             .value(column)
             .toString();
@@ -498,7 +498,7 @@ void tst_main::closingAsksEachWindowInTurn() {
     QCOMPARE(deptWindow->form()->text(1), QStringLiteral("总部改"));
     QVERIFY(ticketWindow && ticketWindow->form()->adding());
     QCOMPARE(ticketWindow->form()->text(12), QStringLiteral("湘A12345"));
-    QVERIFY(DataConn.isOpen());
+    QVERIFY(testConn().isOpen());
     QCOMPARE(storedName(QStringLiteral("UserInfo"), QStringLiteral("UserId"), QStringLiteral("u9")),
              QStringLiteral("新用户"));
 
@@ -508,10 +508,10 @@ void tst_main::closingAsksEachWindowInTurn() {
     asked.clear();
     answers = {{QStringLiteral("部门设置"), MsgBox::Answer::No},
                {QStringLiteral("打印送货单"), MsgBox::Answer::Yes}};
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"),
-                     {QStringLiteral("99999999"), QStringLiteral("20261201")});
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"),
-                     {QStringLiteral("100000000"), QStringLiteral("20261201")});
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"),
+                       {QStringLiteral("99999999"), QStringLiteral("20261201")});
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"),
+                       {QStringLiteral("100000000"), QStringLiteral("20261201")});
     main->close();
     QCOMPARE(asked, (QStringList{QStringLiteral("部门设置"), QStringLiteral("打印送货单")}));
     QTRY_VERIFY(deptWindow.isNull());
@@ -529,7 +529,7 @@ void tst_main::closingAsksEachWindowInTurn() {
     QCOMPARE(asked, QStringList{QStringLiteral("打印送货单")});
     QTRY_VERIFY(main.isNull());
     QVERIFY(ticketWindow.isNull());
-    QVERIFY(!DataConn.isOpen());
+    QVERIFY(!testConn().isOpen());
 }
 
 VORLANE_GUI_TEST_MAIN(tst_main)

@@ -1,14 +1,14 @@
 #include "GuiTest.h"
 #include "StoreFiles.h"
 #include "TestHome.h"
+#include "app/AppFlow.h"
+#include "app/MainWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/ProductSettings.h"
+#include "login/DbSettings.h"
+#include "login/LoginWindow.h"
 #include "store/StoreBackup.h"
 #include "store/StoreCheck.h"
-#include "store/modSys.h"
-#include "app/AppFlow.h"
-#include "login/LoginWindow.h"
-#include "app/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -42,7 +42,7 @@ struct Starts {
     }
     bool start() {
         end();
-        flow = std::make_unique<AppFlow>();
+        flow = std::make_unique<AppFlow>(testStore(), testUser());
         return flow->start();
     }
     void end() {
@@ -72,7 +72,7 @@ struct Starts {
         StoreCopy copy(store, folder, copyTime, 30);
         copy.runToEnd();
         fillTickets(5, 21);
-        modSys::ReleaseConnections();
+        testStore().release();
         return copy.keptFile();
     }
 };
@@ -136,7 +136,7 @@ void tst_store_guard::damagedStoreOffersTheNewestGoodCopy() {
     const QMap<QString, QByteArray> copiesBefore = folderState(s.folder);
 
     MsgBox::Test::queueAnswer(yes ? MsgBox::Answer::Yes : MsgBox::Answer::No);
-    s.flow = std::make_unique<AppFlow>();
+    s.flow = std::make_unique<AppFlow>(testStore(), testUser());
     QSignalSpy ended(s.flow.get(), &AppFlow::finished);
     const bool started = s.flow->start();
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -184,7 +184,8 @@ void tst_store_guard::damagedStoreOffersTheNewestGoodCopy() {
         QVERIFY(!s.flow->loginWindow());
         QPointer<QWidget> settings = findTopLevel(QStringLiteral("frmDBSet"));
         QVERIFY(settings);
-        QCOMPARE(modSys::IniPath, s.home.file(QStringLiteral("login.ini"))); // where the settings are saved
+        QCOMPARE(DbSettings::SettingsFile(),
+                 s.home.file(QStringLiteral("login.ini"))); // where the settings are saved
         QCOMPARE(QFileInfo::exists(s.store), spoiling >= 0);
         QCOMPARE(readBytes(s.store), spoiled);
         QVERIFY(asideFiles(s.home.file(QStringLiteral("rpt"))).isEmpty());

@@ -2,18 +2,17 @@
 
 #include "GuiTest.h"
 #include "TestHome.h"
+#include "app/FunctionPanel.h"
+#include "app/MainWindow.h"
 #include "app/WorkingWindows.h"
-#include "appearance/SkinFramework.h"
 #include "appearance/AppearanceWindow.h"
+#include "appearance/SkinFramework.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "tickets/TicketWindow.h"
 #include "widgets/CommandBar.h"
 #include "widgets/TaskPanel.h"
 #include "widgets/ThemeColors.h"
-#include "store/modSys.h"
-#include "app/FunctionPanel.h"
-#include "app/MainWindow.h"
-#include "tickets/TicketWindow.h"
 
 #include "widgets/DockPane.h"
 #include <QComboBox>
@@ -34,9 +33,9 @@ struct AppearanceSession {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
         if (!AppHome::layOutShippedFiles().isEmpty() || !home.openStore().isEmpty())
             qFatal("no home");
-        modSys::CurrentUserId = QStringLiteral("admin");
+        testUser().userId = QStringLiteral("admin");
         WorkingWindows::registerAll();
-        main = new MainWindow;
+        main = new MainWindow(testStore(), testUser());
         main->Load();
         main->resize(1100, 800);
         main->show();

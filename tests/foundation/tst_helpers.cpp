@@ -1,14 +1,14 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/IniFile.h"
+#include "foundation/Passwords.h"
 #include "store/RecordHelpers.h"
-#include "store/modSys.h"
+#include "store/UserSession.h"
 
 #include <QFile>
 #include <QStringEncoder>
 #include <QTest>
 
-using namespace modSys;
 using namespace RecordHelpers;
 
 class tst_helpers : public QObject {
@@ -79,7 +79,8 @@ void tst_helpers::getIniValue() {
     TestHome home;
     const QString ini = home.file(QStringLiteral("login.ini"));
     writeBytes(ini, content);
-    QCOMPARE(GetIniValue(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), ini), expected);
+    QCOMPARE(IniFile::readOrStore(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), ini),
+             expected);
 }
 
 void tst_helpers::getIniValueRemovesEmptyKeyOnly() {
@@ -88,16 +89,18 @@ void tst_helpers::getIniValueRemovesEmptyKeyOnly() {
     const QString ini = home.file(QStringLiteral("settings.ini"));
 
     // A missing file stays missing.
-    QCOMPARE(GetIniValue(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), ini), QString());
+    QCOMPARE(IniFile::readOrStore(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), ini),
+             QString());
     QVERIFY(!QFile::exists(ini));
 
     // An empty value is removed; the rest of the file stays.
     writeBytes(ini, "[LOGIN]\nserver=s1\nLoginId=\ndb=d1\n");
-    QCOMPARE(GetIniValue(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), ini), QString());
+    QCOMPARE(IniFile::readOrStore(QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QString(), ini),
+             QString());
     QCOMPARE(readBytes(ini), QByteArray("[LOGIN]\nserver=s1\ndb=d1\n"));
 
     // A non-empty default is written and returned.
-    QCOMPARE(GetIniValue(QStringLiteral("LOGIN"), QStringLiteral("uid"), QStringLiteral("sa"), ini),
+    QCOMPARE(IniFile::readOrStore(QStringLiteral("LOGIN"), QStringLiteral("uid"), QStringLiteral("sa"), ini),
              QStringLiteral("sa"));
     QCOMPARE(IniFile::read(ini, QStringLiteral("LOGIN"), QStringLiteral("uid")), QStringLiteral("sa"));
 }
@@ -244,15 +247,15 @@ void tst_helpers::nullToStr() {
 
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
-    const RecordSet empty = DataConn.open(QStringLiteral("select * from TranMain"));
+    const RecordSet empty = testConn().open(QStringLiteral("select * from TranMain"));
     QVERIFY(empty.eof() && empty.bof());
     QCOMPARE(NullToStr(empty, QStringLiteral("SBNO")).toString(), QString());
     QVERIFY_THROWS_EXCEPTION(DbError, empty.value(QStringLiteral("SBNO")));
 
     // A stored null reads as null, and NullToStr makes it empty text.
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO, FactId) values (?, ?)"),
-                     {QStringLiteral("00000001"), QVariant()});
-    const RecordSet one = DataConn.open(QStringLiteral("select * from TranMain"));
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO, FactId) values (?, ?)"),
+                       {QStringLiteral("00000001"), QVariant()});
+    const RecordSet one = testConn().open(QStringLiteral("select * from TranMain"));
     QVERIFY(one.value(QStringLiteral("FactId")).isNull());
     QCOMPARE(NullToStr(one, QStringLiteral("factid")), QVariant(QString()));
 }
@@ -260,31 +263,34 @@ void tst_helpers::nullToStr() {
 // ---------------------------------------------------------------- password scrambler
 
 void tst_helpers::scramblePwd() {
-    QCOMPARE(ScramblePwd(QString(), PasswordSeed), QStringLiteral("1"));
+    QCOMPARE(Passwords::Scramble(QString(), Passwords::ScrambleSeed), QStringLiteral("1"));
 
     const QStringList samples{QStringLiteral("a"), QStringLiteral("abc123"), QStringLiteral("密码Pass'%\""),
                               QStringLiteral("𠀀𠀁"), QString(40, QLatin1Char('z'))};
     for (const QString &text : samples) {
-        const QString once = ScramblePwd(text, PasswordSeed);
-        QCOMPARE(ScramblePwd(text, PasswordSeed), once); // the same on every call
+        const QString once = Passwords::Scramble(text, Passwords::ScrambleSeed);
+        QCOMPARE(Passwords::Scramble(text, Passwords::ScrambleSeed), once); // the same on every call
         QCOMPARE(once.toUcs4().size(), text.toUcs4().size());
         // Each code differs from the original in its low seven bits at most,
         // and scrambling again gives the text back (XOR with the same stream).
         for (int i = 0; i < text.toUcs4().size(); ++i)
             QVERIFY((once.toUcs4().at(i) ^ text.toUcs4().at(i)) < 128);
-        QCOMPARE(ScramblePwd(once, PasswordSeed), text);
+        QCOMPARE(Passwords::Scramble(once, Passwords::ScrambleSeed), text);
     }
     // The stream depends on the seed and is not all zero.
-    QVERIFY(ScramblePwd(QStringLiteral("abcdefgh"), 1) != ScramblePwd(QStringLiteral("abcdefgh"), 2));
-    QVERIFY(ScramblePwd(QStringLiteral("abcdefgh"), PasswordSeed) != QStringLiteral("abcdefgh"));
+    QVERIFY(Passwords::Scramble(QStringLiteral("abcdefgh"), 1) !=
+            Passwords::Scramble(QStringLiteral("abcdefgh"), 2));
+    QVERIFY(Passwords::Scramble(QStringLiteral("abcdefgh"), Passwords::ScrambleSeed) !=
+            QStringLiteral("abcdefgh"));
     // Upper and lower case stay different.
-    QVERIFY(ScramblePwd(QStringLiteral("Abc"), PasswordSeed) !=
-            ScramblePwd(QStringLiteral("abc"), PasswordSeed));
+    QVERIFY(Passwords::Scramble(QStringLiteral("Abc"), Passwords::ScrambleSeed) !=
+            Passwords::Scramble(QStringLiteral("abc"), Passwords::ScrambleSeed));
 }
 
 void tst_helpers::scramblePwdRejectsBrokenText() {
     const QString loneSurrogate(QChar(0xD800));
-    QCOMPARE(ScramblePwd(QStringLiteral("a") + loneSurrogate, PasswordSeed), QStringLiteral("0"));
+    QCOMPARE(Passwords::Scramble(QStringLiteral("a") + loneSurrogate, Passwords::ScrambleSeed),
+             QStringLiteral("0"));
 }
 
 // ---------------------------------------------------------------- record sets and lookups
@@ -293,8 +299,9 @@ void tst_helpers::recordSetNavigation() {
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
     for (const char *no : {"00000003", "00000001", "00000002"})
-        DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {QString::fromLatin1(no)});
-    RecordSet rs = DataConn.open(QStringLiteral("select * from TranMain order by SBNO"));
+        testConn().execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
+                           {QString::fromLatin1(no)});
+    RecordSet rs = testConn().open(QStringLiteral("select * from TranMain order by SBNO"));
     QCOMPARE(rs.recordCount(), 3);
     QVERIFY(!rs.bof() && !rs.eof());
     QCOMPARE(rs.value(QStringLiteral("sbno")).toString(), QStringLiteral("00000001"));
@@ -310,7 +317,8 @@ void tst_helpers::recordSetNavigation() {
     QVERIFY_THROWS_EXCEPTION(DbError, rs.value(QStringLiteral("SBNO")));
 
     // The snapshot keeps its rows until it is queried again.
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {QStringLiteral("00000004")});
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
+                       {QStringLiteral("00000004")});
     QCOMPARE(rs.recordCount(), 3);
     rs.moveLast();
     rs.requery();
@@ -320,7 +328,7 @@ void tst_helpers::recordSetNavigation() {
 
     // A failing statement raises a described error.
     try {
-        DataConn.open(QStringLiteral("select * from NoSuchTable"));
+        testConn().open(QStringLiteral("select * from NoSuchTable"));
         QFAIL("no error raised");
     } catch (const DbError &e) {
         QVERIFY(e.description().contains(QStringLiteral("NoSuchTable")));
@@ -331,28 +339,28 @@ void tst_helpers::lookupAndBuildSelect() {
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
     const QString tricky = QStringLiteral("O'Neil % _ \" ; --");
-    DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
-                     {tricky, QStringLiteral("财务部")});
-    DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
-                     {QStringLiteral("02"), QVariant()});
-    QCOMPARE(
-        LookupValue(QStringLiteral("DeptInfo"), QStringLiteral("DeptId"), tricky, QStringLiteral("DeptName")),
-        QStringLiteral("财务部"));
-    QCOMPARE(LookupValue(QStringLiteral("DeptInfo"), QStringLiteral("DeptId"), QStringLiteral("02"),
+    testConn().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
+                       {tricky, QStringLiteral("财务部")});
+    testConn().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
+                       {QStringLiteral("02"), QVariant()});
+    QCOMPARE(LookupValue(testConn(), QStringLiteral("DeptInfo"), QStringLiteral("DeptId"), tricky,
                          QStringLiteral("DeptName")),
+             QStringLiteral("财务部"));
+    QCOMPARE(LookupValue(testConn(), QStringLiteral("DeptInfo"), QStringLiteral("DeptId"),
+                         QStringLiteral("02"), QStringLiteral("DeptName")),
              QString());
-    QCOMPARE(LookupValue(QStringLiteral("DeptInfo"), QStringLiteral("DeptId"), QStringLiteral("%"),
-                         QStringLiteral("DeptName")),
+    QCOMPARE(LookupValue(testConn(), QStringLiteral("DeptInfo"), QStringLiteral("DeptId"),
+                         QStringLiteral("%"), QStringLiteral("DeptName")),
              QString());
 
     const Statement st =
         BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), QStringLiteral("Dept"));
     QCOMPARE(st.sql, QStringLiteral("select REPORTINFO.* from REPORTINFO where REPORTINFO.R_NO = ?"));
-    const RecordSet rs = DataConn.open(st.sql, st.params);
+    const RecordSet rs = testConn().open(st.sql, st.params);
     QCOMPARE(rs.recordCount(), 1);
     QCOMPARE(rs.value(QStringLiteral("r_name")).toString(), QStringLiteral("DeptList.rpt"));
     const Statement quoted = BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), tricky);
-    QCOMPARE(DataConn.open(quoted.sql, quoted.params).recordCount(), 0);
+    QCOMPARE(testConn().open(quoted.sql, quoted.params).recordCount(), 0);
 }
 
 // ---------------------------------------------------------------- numbering
@@ -376,9 +384,9 @@ void tst_helpers::getNextBillNo() {
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
     for (const QString &no : stored)
-        DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
-                         {no.isNull() ? QVariant() : QVariant(no)});
-    QCOMPARE(GetNextBillNo(QStringLiteral("TranMain")), next);
+        testConn().execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
+                           {no.isNull() ? QVariant() : QVariant(no)});
+    QCOMPARE(GetNextBillNo(testConn(), QStringLiteral("TranMain")), next);
 }
 
 void tst_helpers::getNextBillNoRefusesNonNumber_data() {
@@ -393,9 +401,9 @@ void tst_helpers::getNextBillNoRefusesNonNumber() {
     QFETCH(QString, last);
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {last});
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {last});
     try {
-        GetNextBillNo(QStringLiteral("TranMain"));
+        GetNextBillNo(testConn(), QStringLiteral("TranMain"));
         QFAIL("no error for a number that is none");
     } catch (const DbError &e) {
         QVERIFY2(e.description().contains(QStringLiteral("不是数字")), qPrintable(e.description()));
@@ -412,25 +420,25 @@ void tst_helpers::getNextBillNoUsesTheIndex() {
         // The server's planner reads a small table whole: it is given enough
         // tickets, and their statistics, to choose as it would at a plant.
         int n = 0;
-        DataConn.insertRows(QStringLiteral("TranMain"), {QStringLiteral("SBNO"), QStringLiteral("SBDate")},
-                            [&n](QVariantList &row) {
-                                row << QString::number(++n).rightJustified(8, QLatin1Char('0'))
-                                    << QStringLiteral("20261215");
-                                return n <= 20000;
-                            });
-        DataConn.execute(QStringLiteral("analyze TranMain"));
-        for (RecordSet plan = DataConn.open(QStringLiteral("explain ") + lookUp); !plan.eof();
+        testConn().insertRows(QStringLiteral("TranMain"), {QStringLiteral("SBNO"), QStringLiteral("SBDate")},
+                              [&n](QVariantList &row) {
+                                  row << QString::number(++n).rightJustified(8, QLatin1Char('0'))
+                                      << QStringLiteral("20261215");
+                                  return n <= 20000;
+                              });
+        testConn().execute(QStringLiteral("analyze TranMain"));
+        for (RecordSet plan = testConn().open(QStringLiteral("explain ") + lookUp); !plan.eof();
              plan.moveNext())
             steps += plan.value(QStringLiteral("query plan")).toString() + QLatin1Char('\n');
         QVERIFY2(steps.contains(QStringLiteral("Index Only Scan Backward using tranmain_sbno")),
                  qPrintable(steps));
         QVERIFY2(!steps.contains(QStringLiteral("Sort")) && !steps.contains(QStringLiteral("Seq Scan")),
                  qPrintable(steps));
-        QCOMPARE(GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00020001"));
+        QCOMPARE(GetNextBillNo(testConn(), QStringLiteral("TranMain")), QStringLiteral("00020001"));
         return;
     }
     // The plan of the look-up names the index on SBNO and scans no table.
-    RecordSet plan = DataConn.open(QStringLiteral("explain query plan ") + lookUp);
+    RecordSet plan = testConn().open(QStringLiteral("explain query plan ") + lookUp);
     for (; !plan.eof(); plan.moveNext())
         steps += plan.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
     QVERIFY2(steps.contains(QStringLiteral("INDEX TranMain_SBNO")), qPrintable(steps));
@@ -460,27 +468,41 @@ void tst_helpers::checkRight() {
     QFETCH(int, expected);
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
-    CurrentUserId = QStringLiteral("u'1");
-    QCOMPARE(CheckRight(QStringLiteral("sys01"), QStringLiteral("FunAdd")), qint16(0)); // no row at all
-    DataConn.execute(
+    testUser().userId = QStringLiteral("u'1");
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("FunAdd")),
+        qint16(0)); // no row at all
+    testConn().execute(
         QStringLiteral("insert into UserAcc (UserId, FunCode, FunAdd, FunDel) values (?, ?, ?, ?)"),
-        {CurrentUserId, QStringLiteral("sys01"), flag, QStringLiteral("1")});
-    QCOMPARE(CheckRight(QStringLiteral("sys01"), QStringLiteral("FunAdd")), qint16(expected));
-    QCOMPARE(CheckRight(QStringLiteral("sys01"), QStringLiteral("fundel")), qint16(1));
-    QCOMPARE(CheckRight(QStringLiteral("sys03"), QStringLiteral("FunDel")), qint16(0));
+        {testUser().userId, QStringLiteral("sys01"), flag, QStringLiteral("1")});
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("FunAdd")),
+        qint16(expected));
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("fundel")),
+        qint16(1));
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys03"), QStringLiteral("FunDel")),
+        qint16(0));
     // Another user's rows grant nothing.
-    CurrentUserId = QStringLiteral("u");
-    QCOMPARE(CheckRight(QStringLiteral("sys01"), QStringLiteral("FunDel")), qint16(0));
+    testUser().userId = QStringLiteral("u");
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("FunDel")),
+        qint16(0));
 }
 
 void tst_helpers::checkRightFailsLoudly() {
     TestHome home;
     QVERIFY(home.openStore().isEmpty());
-    CurrentUserId = QStringLiteral("admin");
-    QCOMPARE(CheckRight(QStringLiteral("sys02"), QStringLiteral("FunSrch")), qint16(1));
-    QVERIFY_THROWS_EXCEPTION(DbError, CheckRight(QStringLiteral("sys02"), QStringLiteral("FunNothing")));
-    ReleaseConnections();
-    QVERIFY_THROWS_EXCEPTION(DbError, CheckRight(QStringLiteral("sys02"), QStringLiteral("FunSrch")));
+    testUser().userId = QStringLiteral("admin");
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys02"), QStringLiteral("FunSrch")),
+        qint16(1));
+    QVERIFY_THROWS_EXCEPTION(DbError, UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys02"),
+                                                             QStringLiteral("FunNothing")));
+    testStore().release();
+    QVERIFY_THROWS_EXCEPTION(DbError, UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys02"),
+                                                             QStringLiteral("FunSrch")));
 }
 
 QTEST_GUILESS_MAIN(tst_helpers)

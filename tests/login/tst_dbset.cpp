@@ -7,7 +7,6 @@
 #include "login/DatabaseSettingsDialog.h"
 #include "login/DbSettings.h"
 #include "login/LoginWindow.h"
-#include "store/modSys.h"
 #include "widgets/Twips.h"
 
 #include <QComboBox>
@@ -108,19 +107,18 @@ bool opensAsIs(const QString &text) {
     return open;
 }
 
-// One dialog in a fresh program home whose login.ini is IniPath.
+// One dialog in a fresh program home and its login.ini.
 struct DialogCase {
     TestHome home;
     SeamRecorder seams;
     QString ini = home.file(QStringLiteral("login.ini"));
-    DialogCase() { modSys::IniPath = ini; }
 };
 
 // One start of the program in a fresh home.
 struct Session {
     TestHome home;
     SeamRecorder seams;
-    AppFlow flow;
+    AppFlow flow{testStore(), testUser()};
     ~Session() {
         QList<QPointer<QWidget>> windows;
         for (QWidget *w : QApplication::topLevelWidgets()) {

@@ -1,13 +1,12 @@
 #include "GuiTest.h"
 #include "TestHome.h"
+#include "app/AppFlow.h"
+#include "app/MainWindow.h"
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "app/AppFlow.h"
 #include "login/LoginWindow.h"
-#include "app/MainWindow.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,8 +17,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-
-using namespace modSys;
 
 namespace {
 
@@ -41,7 +38,7 @@ struct Session {
     bool start() {
         if (flow && flow->mainWindow())
             flow->mainWindow()->close();
-        flow = std::make_unique<AppFlow>();
+        flow = std::make_unique<AppFlow>(testStore(), testUser());
         return flow->start();
     }
 
@@ -112,7 +109,7 @@ void tst_login::firstStartAndLogin() {
 
     QCOMPARE(MsgBox::Test::shown().size(), 0);
     QVERIFY(s.loggedIn());
-    QCOMPARE(CurrentUserId, QStringLiteral("admin"));
+    QCOMPARE(testUser().userId, QStringLiteral("admin"));
     QTRY_VERIFY(login.isNull());
     QCOMPARE(s.rememberedEntry(), adminEntry);
 
@@ -169,7 +166,7 @@ void tst_login::refusals() {
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QVERIFY(!s.loggedIn());
     QVERIFY(s.login()->isVisible());
-    QVERIFY(CurrentUserId.isEmpty());
+    QVERIFY(testUser().userId.isEmpty());
     QCOMPARE(s.userBox()->currentText(), user);
     QCOMPARE(s.passwordBox()->text(), passwordKept ? password : QString());
     if (!passwordKept)
@@ -208,8 +205,8 @@ void tst_login::storedPasswordForms_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("in");
     const QVariant null;
-    const QVariant legacyEmpty = ScramblePwd(QString(), PasswordSeed); // "1"
-    const QVariant legacyAbc = ScramblePwd(QStringLiteral("abc"), PasswordSeed);
+    const QVariant legacyEmpty = Passwords::Scramble(QString(), Passwords::ScrambleSeed); // "1"
+    const QVariant legacyAbc = Passwords::Scramble(QStringLiteral("abc"), Passwords::ScrambleSeed);
     QTest::newRow("null, empty typed") << null << QString() << false;
     QTest::newRow("null, 1 typed") << null << QStringLiteral("1") << false;
     QTest::newRow("older empty password") << legacyEmpty << QString() << true;
@@ -241,7 +238,7 @@ void tst_login::storedPasswordForms() {
         QCOMPARE(now.toString(), stored.toString());
         return;
     }
-    QCOMPARE(CurrentUserId, QStringLiteral("u1"));
+    QCOMPARE(testUser().userId, QStringLiteral("u1"));
     // Whatever form it had, the password is now kept as a hash that still matches.
     const QVariant now = s.home.storedPassword(QStringLiteral("u1"));
     QVERIFY(Passwords::isHash(now.toString()));
@@ -276,12 +273,12 @@ void tst_login::unusualUserCodes() {
     s.type(code, password);
     QTest::mouseClick(s.button(0), Qt::LeftButton);
     QVERIFY(s.loggedIn());
-    QCOMPARE(CurrentUserId, code);
+    QCOMPARE(testUser().userId, code);
     QCOMPARE(s.rememberedEntry(), code);
     QVERIFY(s.start());
     QCOMPARE(s.userBox()->currentText(), code);
     // The tables are all still there.
-    QCOMPARE(DataConn.open(QStringLiteral("select * from UserInfo")).recordCount(), 2);
+    QCOMPARE(testConn().open(QStringLiteral("select * from UserInfo")).recordCount(), 2);
 }
 
 void tst_login::settingsFileProblems_data() {
@@ -341,7 +338,7 @@ void tst_login::overlongEntries() {
 void tst_login::unusableStoreShowsDatabaseSettings() {
     Session s;
     writeBytes(s.home.storeFile(), "not a data store at all, but a stray text file of some length");
-    s.flow = std::make_unique<AppFlow>();
+    s.flow = std::make_unique<AppFlow>(testStore(), testUser());
     QSignalSpy finished(s.flow.get(), &AppFlow::finished);
     QVERIFY(!s.flow->start());
 

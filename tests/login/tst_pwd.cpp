@@ -1,15 +1,12 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "foundation/Passwords.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
 #include "login/PasswordDialog.h"
+#include "widgets/Twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-using namespace modSys;
 
 class tst_pwd : public QObject {
     Q_OBJECT
@@ -30,7 +27,7 @@ void tst_pwd::change_data() {
     QTest::addColumn<QString>("message");
 
     const QVariant hashOld = Passwords::hash(QStringLiteral("Old'1"));
-    const QVariant legacyOld = ScramblePwd(QStringLiteral("Old'1"), PasswordSeed);
+    const QVariant legacyOld = Passwords::Scramble(QStringLiteral("Old'1"), Passwords::ScrambleSeed);
     const QString nu = QStringLiteral("n%\"ew 新");
     QTest::newRow("empty user box") << QString() << hashOld << "Old'1" << nu << nu << "用户名为空。";
     QTest::newRow("leading blank") << QStringLiteral(" u1 甲") << hashOld << "Old'1" << nu << nu
@@ -67,7 +64,7 @@ void tst_pwd::change() {
     QVERIFY(home.openStore().isEmpty());
     home.addUser(QStringLiteral("u1"), QStringLiteral("甲"), stored);
 
-    PasswordDialog dialog(userBox);
+    PasswordDialog dialog(testConn(), userBox);
     dialog.show();
     QLineEdit *boxes[3];
     for (int i = 0; i < 3; ++i) {
@@ -110,7 +107,7 @@ void tst_pwd::leaveChangesNothing() {
     SeamRecorder seams;
     QVERIFY(home.openStore().isEmpty());
     const QVariant before = home.storedPassword(QStringLiteral("admin"));
-    PasswordDialog dialog(QStringLiteral("admin 系统管理员"));
+    PasswordDialog dialog(testConn(), QStringLiteral("admin 系统管理员"));
     dialog.show();
     typeText(child<QLineEdit>(&dialog, QStringLiteral("txt(1)")), QStringLiteral("x"));
     QTest::mouseClick(child<QPushButton>(&dialog, QStringLiteral("cmd(1)")), Qt::LeftButton);
@@ -122,7 +119,7 @@ void tst_pwd::leaveChangesNothing() {
 
 void tst_pwd::layout() {
     TestHome home;
-    PasswordDialog dialog{QString()};
+    PasswordDialog dialog{testConn(), QString()};
     QCOMPARE(dialog.windowTitle(), QStringLiteral("密码修改"));
     QVERIFY(dialog.isModal());
     QCOMPARE(dialog.size(), Twips::size(4680, 3195));

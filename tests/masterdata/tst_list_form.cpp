@@ -1,6 +1,6 @@
 #include "TestHome.h"
 #include "TestStore.h"
-#include "store/modSys.h"
+#include "foundation/ProductSettings.h"
 #include "masterdata/ListForm.h"
 
 #include <QTest>
@@ -8,8 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-using namespace modSys;
 
 Q_DECLARE_METATYPE(const ListDefinition *)
 
@@ -28,8 +26,8 @@ struct ListWindowCore {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
-        form = std::make_unique<ListForm>(definition);
+        testUser().userId = QStringLiteral("admin");
+        form = std::make_unique<ListForm>(definition, testStore(), testUser());
         form->setPresenter([this](const MsgBox::Shown &m) {
             messages << m;
             if (m.buttons != MsgBox::Buttons::Ok)
@@ -56,7 +54,7 @@ struct ListWindowCore {
     }
     // The stored row of an id: its columns of the fields, "<null>" for null; empty when there is none.
     QStringList stored(const QString &id) const {
-        const RecordSet rs = DataConn.open(
+        const RecordSet rs = testConn().open(
             QStringLiteral("select * from %1 where %2 = ?").arg(definition().table, definition().idColumn),
             {id});
         QStringList row;
@@ -67,7 +65,8 @@ struct ListWindowCore {
         return row;
     }
     int count() const {
-        return DataConn.open(QStringLiteral("select count(*) as n from %1").arg(definition().table))
+        return testConn()
+            .open(QStringLiteral("select count(*) as n from %1").arg(definition().table))
             .value(QStringLiteral("n"))
             .toInt();
     }
@@ -86,14 +85,15 @@ void addSpecColumn() {
 }
 
 void storeDept(const QString &id, const QString &name, const QVariant &parent = QString()) {
-    DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName, ParentDept, Remark) "
-                                    "values (?, ?, ?, ?)"),
-                     {id, name, parent, QString()});
+    testConn().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName, ParentDept, Remark) "
+                                      "values (?, ?, ?, ?)"),
+                       {id, name, parent, QString()});
 }
 
 void setRight(const QString &funCode, const QString &column, const QString &flag) {
-    DataConn.execute(QStringLiteral("update UserAcc set %1 = ? where UserId = ? and FunCode = ?").arg(column),
-                     {flag, CurrentUserId, funCode});
+    testConn().execute(
+        QStringLiteral("update UserAcc set %1 = ? where UserId = ? and FunCode = ?").arg(column),
+        {flag, testUser().userId, funCode});
 }
 
 // A text of 300 characters, Chinese and Latin.
@@ -129,6 +129,7 @@ private Q_SLOTS:
     void correctionGoesToTheRecordShown();
     void closingWithTypedWork_data();
     void closingWithTypedWork();
+    void formWorksOnTheStoreAndUserItIsGiven();
 };
 
 void tst_list_form::storedAsTyped_data() {
@@ -234,8 +235,8 @@ void tst_list_form::departmentCodeOfTheCombo() {
     w.add({QStringLiteral("u1"), QStringLiteral("张三"), entry});
     QCOMPARE(w.stored(QStringLiteral("u1")),
              (QStringList{QStringLiteral("u1"), QStringLiteral("张三"), code}));
-    const RecordSet pwd = DataConn.open(QStringLiteral("select UserPwd from UserInfo where UserId = ?"),
-                                        {QStringLiteral("u1")});
+    const RecordSet pwd = testConn().open(QStringLiteral("select UserPwd from UserInfo where UserId = ?"),
+                                          {QStringLiteral("u1")});
     QVERIFY(pwd.value(QStringLiteral("UserPwd")).isNull()); // no password until one is set
 }
 
@@ -286,12 +287,12 @@ void tst_list_form::recordGoneBeforeItsEditIsSaved() {
     w.form->RowClick(w.gridRow(QStringLiteral("u1")));
     w.form->ToolbarClick(QStringLiteral("edit"));
     w.form->setText(1, QStringLiteral("李四"));
-    DataConn.execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
+    testConn().execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
     w.form->ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.messages.size(), 2);
     QCOMPARE(w.messages[0].text, QStringLiteral("用户 u1 已不在数据库中，可能已被其他程序删除。"));
     QCOMPARE(w.messages[0].icon, MsgBox::Icon::None);
-    QCOMPARE(w.messages[0].title, AppTitle());
+    QCOMPARE(w.messages[0].title, ProductSettings::title());
     QCOMPARE(w.messages[1].text, QStringLiteral("数据保存出错。"));
     QVERIFY(w.form->editing());
     QCOMPARE(w.form->text(1), QStringLiteral("李四"));
@@ -304,7 +305,7 @@ void tst_list_form::recordGoneBeforeItsDelete() {
     storeDept(QStringLiteral("D2"), QStringLiteral("二"));
     w.form->Load();
     w.form->RowClick(1);
-    DataConn.execute(QStringLiteral("delete from DeptInfo where DeptId = ?"), {QStringLiteral("D1")});
+    testConn().execute(QStringLiteral("delete from DeptInfo where DeptId = ?"), {QStringLiteral("D1")});
     w.answers << MsgBox::Answer::Yes;
     w.form->ToolbarClick(QStringLiteral("del"));
     QCOMPARE(w.texts(),
@@ -319,12 +320,12 @@ void tst_list_form::storeBecameReadOnly() {
     ListWindowCore w(ListDefinition::Departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     w.form->Load();
-    DataConn.execute(QStringLiteral("pragma query_only = 1"));
+    testConn().execute(QStringLiteral("pragma query_only = 1"));
 
     w.add({QStringLiteral("D2"), QStringLiteral("二")});
     QCOMPARE(w.messages.size(), 2);
     QCOMPARE(w.messages[0].icon, MsgBox::Icon::None);
-    QCOMPARE(w.messages[0].title, AppTitle());
+    QCOMPARE(w.messages[0].title, ProductSettings::title());
     QVERIFY2(w.messages[0].text.contains(QStringLiteral("只读")), qPrintable(w.messages[0].text));
     QCOMPARE(w.messages[1].text, QStringLiteral("数据保存出错。"));
     QCOMPARE(w.messages[1].icon, MsgBox::Icon::Warning);
@@ -341,7 +342,7 @@ void tst_list_form::storeBecameReadOnly() {
     QCOMPARE(w.messages[1].title, QStringLiteral("部门设置"));
     QCOMPARE(w.form->text(0), QStringLiteral("D1")); // still shown, still browsing
     QVERIFY(w.form->isEnabled(QStringLiteral("del")));
-    DataConn.execute(QStringLiteral("pragma query_only = 0"));
+    testConn().execute(QStringLiteral("pragma query_only = 0"));
     QCOMPARE(w.count(), 1);
 }
 
@@ -414,6 +415,54 @@ void tst_list_form::searchTakesFixedColumnsOnly() {
                              w.form->RunSearch(QStringLiteral("UserPwd"), QString(), QStringLiteral("z")));
     QCOMPARE(
         w.form->RunSearch(QStringLiteral("UserName"), QStringLiteral("系"), QStringLiteral("系统管理员")), 1);
+}
+
+// The list logic reads and writes the store it was handed and checks the
+// rights of the user it was handed: a form on a second store changes only
+// that store, and two forms side by side each act for their own user.
+void tst_list_form::formWorksOnTheStoreAndUserItIsGiven() {
+    ListWindowCore w(ListDefinition::Departments());
+    storeDept(QStringLiteral("D1"), QStringLiteral("一"));
+    ProgramStore other;
+    w.home.openAnotherStore(other.data());
+    other.data().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values ('E1', '别处')"));
+    const UserSession admin{QStringLiteral("admin")};
+    QStringList said;
+    ListForm there(ListDefinition::Departments(), other, admin);
+    there.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    there.Load();
+    QCOMPARE(there.comboItems(), QStringList{QStringLiteral("E1 别处")});
+    QCOMPARE(there.rows().size(), 1);
+    QCOMPARE(there.rows()[0].value(1), QStringLiteral("E1"));
+    there.ToolbarClick(QStringLiteral("add"));
+    there.setText(0, QStringLiteral("E2"));
+    there.setText(1, QStringLiteral("二处"));
+    there.ToolbarClick(QStringLiteral("save"));
+    QCOMPARE(said, QStringList{QStringLiteral("部门 E2 保存成功！")});
+    QCOMPARE(other.data()
+                 .open(QStringLiteral("select * from DeptInfo where DeptId = ?"), {QStringLiteral("E2")})
+                 .recordCount(),
+             1);
+    QVERIFY(w.stored(QStringLiteral("E2")).isEmpty()); // the case's own store is untouched
+    QCOMPARE(w.count(), 1);
+
+    // The case's store, a user without any right beside admin.
+    const UserSession nobody{QStringLiteral("nobody")};
+    ListForm refused(ListDefinition::Departments(), w.home.store, nobody);
+    said.clear();
+    refused.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    refused.Load();
+    QCOMPARE(said, QStringList{QStringLiteral("您无权限操作！")});
+    QVERIFY(!refused.hasList());
+    w.form->Load();
+    QVERIFY(w.form->hasList()); // admin's form, on the same store
+    QCOMPARE(w.form->rows().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_list_form)

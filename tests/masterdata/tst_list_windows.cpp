@@ -2,17 +2,17 @@
 #include "MessagePicture.h"
 #include "ReportRows.h"
 #include "TestHome.h"
-#include "widgets/FlexGrid.h"
-#include "foundation/Passwords.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "login/LoginWindow.h"
 #include "app/MainWindow.h"
+#include "foundation/Passwords.h"
+#include "foundation/ProductSettings.h"
+#include "login/LoginWindow.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/ListWindow.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
 #include "reports/ReportWindow.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/Twips.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -32,8 +32,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QToolBar>
-
-using namespace modSys;
 
 namespace {
 
@@ -174,17 +172,18 @@ QStringList shownMessages() {
 }
 
 void storeDept(const QString &id, const QVariant &name, const QVariant &parent, const QVariant &remark) {
-    DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName, ParentDept, Remark) "
-                                    "values (?, ?, ?, ?)"),
-                     {id, name, parent, remark});
+    testConn().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName, ParentDept, Remark) "
+                                      "values (?, ?, ?, ?)"),
+                       {id, name, parent, remark});
 }
 void storeUser(const QString &id, const QVariant &name, const QVariant &dept) {
-    DataConn.execute(QStringLiteral("insert into UserInfo (UserId, UserName, UserDept) values (?, ?, ?)"),
-                     {id, name, dept});
+    testConn().execute(QStringLiteral("insert into UserInfo (UserId, UserName, UserDept) values (?, ?, ?)"),
+                       {id, name, dept});
 }
 void setRight(const QString &funCode, const QString &column, const QString &flag) {
-    DataConn.execute(QStringLiteral("update UserAcc set %1 = ? where UserId = ? and FunCode = ?").arg(column),
-                     {flag, CurrentUserId, funCode});
+    testConn().execute(
+        QStringLiteral("update UserAcc set %1 = ? where UserId = ? and FunCode = ?").arg(column),
+        {flag, testUser().userId, funCode});
 }
 QString funCodeOf(const QString &caption) {
     return caption == users ? QStringLiteral("sys01") : QStringLiteral("sys03");
@@ -202,10 +201,10 @@ QStringList storedRow(const QString &caption, const QString &id) {
     const bool isUsers = caption == users;
     const QStringList columns = isUsers ? QStringList{"UserId", "UserName", "UserDept"}
                                         : QStringList{"DeptId", "DeptName", "ParentDept", "Remark"};
-    const RecordSet rs =
-        DataConn.open(QStringLiteral("select * from %1 where %2 = ?")
-                          .arg(isUsers ? QStringLiteral("UserInfo") : QStringLiteral("DeptInfo"), columns[0]),
-                      {id});
+    const RecordSet rs = testConn().open(
+        QStringLiteral("select * from %1 where %2 = ?")
+            .arg(isUsers ? QStringLiteral("UserInfo") : QStringLiteral("DeptInfo"), columns[0]),
+        {id});
     QStringList row;
     if (rs.recordCount() == 0)
         return row;
@@ -458,7 +457,7 @@ void tst_list_windows::messages_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QStringList>("expected");
-    const QString app = AppTitle();
+    const QString app = ProductSettings::title();
     const QString readOnly =
         QStringLiteral("none %1: 数据库文件是只读的，无法写入。（attempt to write a readonly database）")
             .arg(app);
@@ -546,7 +545,7 @@ void tst_list_windows::messages() {
         QCOMPARE(txt(w, 1)->text(), QStringLiteral("没有编号"));
     } else if (situation.startsWith(QLatin1String("add"))) {
         if (situation == QLatin1String("add failed"))
-            DataConn.execute(QStringLiteral("pragma query_only = 1"));
+            testConn().execute(QStringLiteral("pragma query_only = 1"));
         click(w, QStringLiteral("add"));
         const QString id =
             situation == QLatin1String("add: id exists") ? QStringLiteral("X1") : QStringLiteral("X2");
@@ -561,7 +560,7 @@ void tst_list_windows::messages() {
         }
     } else if (situation.startsWith(QLatin1String("edit"))) {
         if (situation == QLatin1String("edit failed"))
-            DataConn.execute(QStringLiteral("pragma query_only = 1"));
+            testConn().execute(QStringLiteral("pragma query_only = 1"));
         clickRow(w, rowOf(w, QStringLiteral("X1")));
         click(w, QStringLiteral("edit"));
         typeInto(txt(w, 1), QStringLiteral("丙"));
@@ -581,12 +580,12 @@ void tst_list_windows::messages() {
         rowsBefore = 0;
     }
     QCOMPARE(shownMessages(), expected);
-    DataConn.execute(QStringLiteral("pragma query_only = 0"));
+    testConn().execute(QStringLiteral("pragma query_only = 0"));
     QCOMPARE(gridRows(w).size(), rowsBefore);
     // What the grid shows is what is stored.
     const RecordSet rs =
-        DataConn.open(QStringLiteral("select count(*) as n from %1")
-                          .arg(caption == users ? QStringLiteral("UserInfo") : QStringLiteral("DeptInfo")));
+        testConn().open(QStringLiteral("select count(*) as n from %1")
+                            .arg(caption == users ? QStringLiteral("UserInfo") : QStringLiteral("DeptInfo")));
     if (!noSearch)
         QCOMPARE(rs.value(QStringLiteral("n")).toInt(), rowsBefore);
 }
@@ -761,7 +760,8 @@ void tst_list_windows::searchDialogEndings() {
     QCOMPARE(texts(w), shown);
 
     // A failing query: its text in the dialog, which stays with what was entered.
-    DataConn.execute(QStringLiteral("alter table %1 rename to Moved").arg(isUsers ? "UserInfo" : "DeptInfo"));
+    testConn().execute(
+        QStringLiteral("alter table %1 rename to Moved").arg(isUsers ? "UserInfo" : "DeptInfo"));
     QString stayed;
     ON_DIALOG(
         dialogName, [&] { click(w, QStringLiteral("srch")); },
@@ -792,7 +792,7 @@ void tst_list_windows::printCopiesTheShownRows() {
     const bool isUsers = caption == users;
     const QString table = isUsers ? QStringLiteral("UserInfo") : QStringLiteral("DeptInfo");
     // What an earlier print left in the report store.
-    ReportStore::CopyRows(table, {ReportStore::Columns(table).first()},
+    ReportStore::CopyRows(testReports(), table, {ReportStore::Columns(table).first()},
                           {{QStringLiteral("旧的")}, {QStringLiteral("旧的2")}});
 
     ListWindow *w = s.open(caption);
@@ -845,7 +845,7 @@ void tst_list_windows::failuresOutsideTheSave() {
     Session s;
     storeSample();
     // The department look-ups fail: the department list and the grid's fill show why; the window goes on.
-    DataConn.execute(QStringLiteral("alter table DeptInfo rename to Moved"));
+    testConn().execute(QStringLiteral("alter table DeptInfo rename to Moved"));
     ListWindow *w = s.open(users);
     QVERIFY(w);
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -857,7 +857,7 @@ void tst_list_windows::failuresOutsideTheSave() {
     }
     QVERIFY(!child<QProgressBar>(w, QStringLiteral("pgItem"))->isVisible());
     QCOMPARE(enabledKeys(w), iniKeys);
-    DataConn.execute(QStringLiteral("alter table Moved rename to DeptInfo"));
+    testConn().execute(QStringLiteral("alter table Moved rename to DeptInfo"));
 
     // A report store that is not a store: the print shows why and opens no viewer.
     writeBytes(ReportStore::filePath(), QByteArray("not a store"));
@@ -949,7 +949,7 @@ void tst_list_windows::setPasswordDialog() {
 
     // The login takes the new password, and only it.
     auto login = [&](const QString &user, const QString &password) {
-        auto *window = new LoginWindow;
+        auto *window = new LoginWindow(testStore(), testUser());
         window->Load();
         auto *box = child<QComboBox>(window, QStringLiteral("Combo1"));
         box->lineEdit()->clear();
@@ -962,8 +962,8 @@ void tst_list_windows::setPasswordDialog() {
         return loggedIn.count() == 1 ? QStringLiteral("logged in") : said.join(QLatin1Char('|'));
     };
     QCOMPARE(login(QStringLiteral("u1 张三"), QStringLiteral("新密码 1")), QStringLiteral("logged in"));
-    QCOMPARE(CurrentUserId, QStringLiteral("u1"));
-    CurrentUserId = QStringLiteral("admin");
+    QCOMPARE(testUser().userId, QStringLiteral("u1"));
+    testUser().userId = QStringLiteral("admin");
     QCOMPARE(login(QStringLiteral("u1"), QStringLiteral("新密码1")),
              QStringLiteral("warning 用户登录: 密码错误"));
 
@@ -972,7 +972,7 @@ void tst_list_windows::setPasswordDialog() {
     click(w, QStringLiteral("edit"));
     QCOMPARE(setPassword(QString(), QString()), QStringList{"information 设置密码: 密码已保存！"});
     QCOMPARE(login(QStringLiteral("u1"), QString()), QStringLiteral("logged in"));
-    CurrentUserId = QStringLiteral("admin");
+    testUser().userId = QStringLiteral("admin");
 }
 
 void tst_list_windows::departmentListsFollowDepartments() {
@@ -1039,7 +1039,7 @@ void tst_list_windows::progressAndPictures() {
 
     // Five hundred departments: the bar moves over the grid while it fills, and goes.
     {
-        Transaction t(DataConn);
+        Transaction t(testConn());
         for (int i = 3; i <= 500; ++i)
             storeDept(QStringLiteral("D%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("部门%1").arg(i),
                       QStringLiteral("D%1").arg(i / 2, 3, 10, QLatin1Char('0')),
@@ -1073,7 +1073,7 @@ void tst_list_windows::progressAndPictures() {
     s.main->grab().save(QDir::current().filePath(QStringLiteral("dept-window.png")));
 
     // An empty table: the header row only, no bar.
-    DataConn.execute(QStringLiteral("delete from DeptInfo"));
+    testConn().execute(QStringLiteral("delete from DeptInfo"));
     click(w, QStringLiteral("out"));
     QTRY_COMPARE(s.main->mdiArea()->subWindowList().size(), 0);
     values.clear();
@@ -1324,7 +1324,7 @@ void tst_list_windows::deletesThatWouldLockEveryoneOut() {
     QCOMPARE(enabledKeys(w), browseKeys);
 
     // u1 may delete users, but no one else could then open 权限设置.
-    DataConn.execute(
+    testConn().execute(
         QStringLiteral(
             "insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, "
             "FunEdit, FunDel, FunPrint, FunShow) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -1332,7 +1332,7 @@ void tst_list_windows::deletesThatWouldLockEveryoneOut() {
          QStringLiteral("基础资料"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
          QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")});
     MsgBox::Test::takeShown();
-    CurrentUserId = QStringLiteral("u1");
+    testUser().userId = QStringLiteral("u1");
     MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
     shown = deleteAdmin();
     QCOMPARE(shown.size(), 2);
@@ -1342,10 +1342,10 @@ void tst_list_windows::deletesThatWouldLockEveryoneOut() {
         QStringLiteral("warning 用户设置: 删除后将没有用户能打开用户设置和权限设置，用户 admin 没有删除。"));
     saveWithMessage(s.main, shown[1], QStringLiteral("user-delete-last-administrator.png"));
     QVERIFY(rowOf(w, QStringLiteral("admin")) > 0);
-    const RecordSet rs = DataConn.open(QStringLiteral("select UserId from UserInfo where UserId = ?"),
-                                       {QStringLiteral("admin")});
+    const RecordSet rs = testConn().open(QStringLiteral("select UserId from UserInfo where UserId = ?"),
+                                         {QStringLiteral("admin")});
     QCOMPARE(rs.recordCount(), 1);
-    CurrentUserId = QStringLiteral("admin");
+    testUser().userId = QStringLiteral("admin");
 }
 
 VORLANE_GUI_TEST_MAIN(tst_list_windows)

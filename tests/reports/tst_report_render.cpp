@@ -2,7 +2,6 @@
 #include "PdfText.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
-#include "store/modSys.h"
 #include "reports/ReportData.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportStore.h"
@@ -10,8 +9,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
-
-using namespace modSys;
 
 namespace {
 
@@ -48,7 +45,7 @@ ReportTemplate shippedTemplate(const QString &name) {
 
 ReportDocument documentOf(const ReportTemplate &t) {
     QString reason;
-    std::optional<ReportData> data = ReportData::read(ReportConn, t, &reason);
+    std::optional<ReportData> data = ReportData::read(testReports(), t, &reason);
     if (!data)
         qFatal("data: %s", qPrintable(reason));
     return ReportDocument(t, std::move(*data));
@@ -142,7 +139,7 @@ void tst_report_render::shippedTemplatesPrintEveryRow() {
     QFETCH(QStringList, captions);
     const int n = 130;
     const QList<QStringList> rows = departments(n);
-    ReportStore::CopyRows(table, ReportStore::Columns(table), rows);
+    ReportStore::CopyRows(testReports(), table, ReportStore::Columns(table), rows);
     const ReportDocument doc = documentOf(shippedTemplate(file));
     const QString out = printToPdf(doc, pdf(QStringLiteral("list.pdf")));
 
@@ -204,7 +201,8 @@ void tst_report_render::longTextsWrapInsideTheirColumn() {
     }
     // No place to break: it breaks anywhere, and nothing is lost.
     rows << QStringList{QStringLiteral("R9999"), QString(), QString(), QString(300, QLatin1Char('X'))};
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")), rows);
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), rows);
     const ReportDocument doc = documentOf(t);
     QVERIFY(doc.pageCount() >= 3);
     const QList<Word> words = wordsOf(printToPdf(doc, pdf(QStringLiteral("wrap.pdf"))));
@@ -254,7 +252,7 @@ void tst_report_render::rowTallerThanAPageIsCut() {
     const ReportTemplate t = templateOf("[Report]\nSource=DeptInfo\nPaper=A5\n[Columns]\n1=DeptId,编号,20\n"
                                         "2=Remark,备注,60\n");
     ReportStore::CopyRows(
-        QStringLiteral("DeptInfo"), {QStringLiteral("DeptId"), QStringLiteral("Remark")},
+        testReports(), QStringLiteral("DeptInfo"), {QStringLiteral("DeptId"), QStringLiteral("Remark")},
         {{QStringLiteral("A1"), QString(6000, QChar(0x6587))}, {QStringLiteral("A2"), QStringLiteral("短")}});
     const ReportDocument doc = documentOf(t);
     QCOMPARE(doc.pageCount(), 2);
@@ -268,7 +266,7 @@ void tst_report_render::rowTallerThanAPageIsCut() {
 
 void tst_report_render::emptyStoreAndOptions() {
     // An empty store: the header, no rows, one page.
-    ReportStore::Open();
+    ReportStore::Open(testReports());
     const ReportDocument empty = documentOf(shippedTemplate(QStringLiteral("DeptList.rpt")));
     QCOMPARE(empty.pageCount(), 1);
     QCOMPARE(empty.rowCount(), 0);
@@ -284,8 +282,8 @@ void tst_report_render::emptyStoreAndOptions() {
     QCOMPARE(pages.size(), 1);
     QVERIFY(pages.at(0).contains(QStringLiteral("共 0 条记录")));
 
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
-                          departments(130));
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), departments(130));
     pages = pagesOf(printToPdf(documentOf(templateOf(counted)), pdf(QStringLiteral("count.pdf"))));
     QVERIFY(pages.size() >= 3);
     for (int p = 0; p < pages.size(); ++p)
@@ -309,12 +307,12 @@ void tst_report_render::rowCountNeverStandsAlone() {
     const QByteArray counted =
         "[Report]\nTitle=计数\nSource=DeptInfo\nRowCount=Yes\n[Columns]\n1=DeptId,编号,30\n";
     // As many rows as fill two pages exactly.
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
-                          departments(200));
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), departments(200));
     const int perPage = documentOf(templateOf(plain)).rowsOn(0);
     const int n = 2 * perPage;
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
-                          departments(n));
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), departments(n));
     QCOMPARE(documentOf(templateOf(plain)).pageCount(), 2);
 
     const ReportDocument doc = documentOf(templateOf(counted));
@@ -342,8 +340,8 @@ void tst_report_render::paperAndOrientation_data() {
 void tst_report_render::paperAndOrientation() {
     QFETCH(QByteArray, lines);
     QFETCH(QString, size);
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
-                          departments(80));
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), departments(80));
     const ReportTemplate t = templateOf("[Report]\nTitle=纸张\nSource=DeptInfo\n" + lines +
                                         "[Columns]\n1=DeptId,编号,30\n2=DeptName,名称,40\n");
     const ReportDocument doc = documentOf(t);
@@ -363,7 +361,8 @@ void tst_report_render::columnAlignment() {
     for (const QString &text : {QStringLiteral("1"), QStringLiteral("22222"), QStringLiteral("333333333")})
         rows << QStringList{QStringLiteral("L") + text, QStringLiteral("C") + text, QString(),
                             QStringLiteral("R") + text};
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")), rows);
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")), rows);
     const QList<Word> words = wordsOf(printToPdf(documentOf(t), pdf(QStringLiteral("align.pdf"))));
     for (const QStringList &row : rows) {
         const Word *l = find(words, row.at(0));

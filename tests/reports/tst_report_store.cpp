@@ -1,7 +1,7 @@
 #include "ReportRows.h"
 #include "TestHome.h"
 #include "foundation/AppHome.h"
-#include "store/modSys.h"
+#include "foundation/ProductSettings.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
 
@@ -9,13 +9,11 @@
 #include <QFileInfo>
 #include <QTest>
 
-using namespace modSys;
-
 namespace {
 
 // A form that records what it would show.
 struct RecordingForm {
-    ReportForm form;
+    ReportForm form{testConn()};
     QList<MsgBox::Shown> shown;
     RecordingForm() {
         form.setPresenter([this](const MsgBox::Shown &m) {
@@ -27,8 +25,8 @@ struct RecordingForm {
 
 void setReportRow(const QString &id, const QVariant &chk, const QVariant &name, const QVariant &path,
                   const QVariant &desc) {
-    DataConn.execute(QStringLiteral("delete from REPORTINFO where R_NO = ?"), {id});
-    DataConn.execute(
+    testConn().execute(QStringLiteral("delete from REPORTINFO where R_NO = ?"), {id});
+    testConn().execute(
         QStringLiteral("insert into REPORTINFO (R_NO, r_chk, r_name, r_path, R_DESC) values (?, ?, ?, ?, ?)"),
         {id, chk, name, path, desc});
 }
@@ -70,12 +68,13 @@ void tst_report_store::storeIsCreatedWhenMissing() {
     TestHome home;
     QCOMPARE(ReportStore::filePath(), home.file(QStringLiteral("rpt/REPORT.MDB")));
     QVERIFY(!QFileInfo::exists(ReportStore::filePath()));
-    ReportStore::Open();
-    QVERIFY(ReportConn.isOpen());
-    QCOMPARE(ReportConn.fileName(), ReportStore::filePath());
+    ReportStore::Open(testReports());
+    QVERIFY(testReports().isOpen());
+    QCOMPARE(testReports().fileName(), ReportStore::filePath());
     for (const QString &table : {QStringLiteral("UserInfo"), QStringLiteral("DeptInfo")}) {
         QStringList columns;
-        for (RecordSet rs = ReportConn.open(QStringLiteral("select name from pragma_table_info(?)"), {table});
+        for (RecordSet rs =
+                 testReports().open(QStringLiteral("select name from pragma_table_info(?)"), {table});
              !rs.eof(); rs.moveNext())
             columns << rs.value(QStringLiteral("name")).toString();
         QCOMPARE(columns, ReportStore::Columns(table));
@@ -94,12 +93,13 @@ void tst_report_store::storeIsCreatedWhenMissing() {
 
 void tst_report_store::existingStoreIsKept() {
     TestHome home;
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                          ReportStore::Columns(QStringLiteral("DeptInfo")),
                           {{QStringLiteral("01"), QStringLiteral("生产部"), QStringLiteral(" "), QString()}});
-    ReportConn.execute(QStringLiteral("drop table UserInfo"));
-    ReleaseConnections();
+    testReports().execute(QStringLiteral("drop table UserInfo"));
+    testStore().release();
 
-    ReportStore::Open();
+    ReportStore::Open(testReports());
     // The rows stay; only the missing table comes back.
     QCOMPARE(reportRows(QStringLiteral("DeptInfo")),
              QList<QStringList>(
@@ -112,13 +112,13 @@ void tst_report_store::foreignFileIsRefusedAndKept() {
     const QByteArray text("这不是数据库，是一个文本文件。\n");
     writeBytes(ReportStore::filePath(), text);
     try {
-        ReportStore::Open();
+        ReportStore::Open(testReports());
         QFAIL("a text file was taken for the report store");
     } catch (const DbError &e) {
         QVERIFY2(e.description().startsWith(QStringLiteral("无法打开报表数据库：") + ReportStore::filePath()),
                  qPrintable(e.description()));
     }
-    QVERIFY(!ReportConn.isOpen());
+    QVERIFY(!testReports().isOpen());
     QCOMPARE(readBytes(ReportStore::filePath()), text);
 }
 
@@ -126,14 +126,14 @@ void tst_report_store::copyReplacesRowsInOrder() {
     TestHome home;
     const QStringList columns{QStringLiteral("UserId"), QStringLiteral("UserName"),
                               QStringLiteral("UserDept")};
-    ReportStore::CopyRows(QStringLiteral("UserInfo"), columns,
+    ReportStore::CopyRows(testReports(), QStringLiteral("UserInfo"), columns,
                           {{QStringLiteral("z9"), QStringLiteral("旧"), QStringLiteral("x")}});
     // In grid order, not sorted; quotes and blanks as shown; empty cells stay empty text.
     const QList<QStringList> rows{
         {QStringLiteral("b'2"), QStringLiteral("张三"), QStringLiteral("01 生产部")},
         {QStringLiteral(" a1 "), QString(), QStringLiteral(" ")},
         {QStringLiteral("100%_"), QStringLiteral("李四"), QStringLiteral("99 ")}};
-    ReportStore::CopyRows(QStringLiteral("UserInfo"), columns, rows);
+    ReportStore::CopyRows(testReports(), QStringLiteral("UserInfo"), columns, rows);
     QCOMPARE(reportRows(QStringLiteral("UserInfo")),
              QList<QStringList>(
                  {{QStringLiteral("b'2"), QStringLiteral("张三"), QStringLiteral("01 生产部"),
@@ -141,27 +141,28 @@ void tst_report_store::copyReplacesRowsInOrder() {
                   {QStringLiteral(" a1 "), QString(), QStringLiteral(" "), QStringLiteral("<null>")},
                   {QStringLiteral("100%_"), QStringLiteral("李四"), QStringLiteral("99 "),
                    QStringLiteral("<null>")}}));
-    ReportStore::CopyRows(QStringLiteral("UserInfo"), columns, {});
+    ReportStore::CopyRows(testReports(), QStringLiteral("UserInfo"), columns, {});
     QCOMPARE(reportRows(QStringLiteral("UserInfo")).size(), 0);
 
     // Only the store's own tables and columns.
-    QVERIFY_THROWS_EXCEPTION(DbError, ReportStore::CopyRows(QStringLiteral("UserAcc"), columns, {}));
-    QVERIFY_THROWS_EXCEPTION(
-        DbError, ReportStore::CopyRows(QStringLiteral("UserInfo"), {QStringLiteral("UserPwd")}, {}));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             ReportStore::CopyRows(testReports(), QStringLiteral("UserAcc"), columns, {}));
+    QVERIFY_THROWS_EXCEPTION(DbError, ReportStore::CopyRows(testReports(), QStringLiteral("UserInfo"),
+                                                            {QStringLiteral("UserPwd")}, {}));
 }
 
 void tst_report_store::failedCopyKeepsPreviousRows() {
     TestHome home;
     const QStringList columns = ReportStore::Columns(QStringLiteral("DeptInfo"));
     const QList<QStringList> before{{QStringLiteral("01"), QStringLiteral("A"), QString(), QString()}};
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), columns, before);
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"), columns, before);
     // A trigger refuses the third row: nothing of the new copy may stay.
-    ReportConn.execute(
+    testReports().execute(
         QStringLiteral("create trigger refuse before insert on DeptInfo when new.DeptId = 'bad' "
                        "begin select raise(abort, 'refused'); end"));
     QVERIFY_THROWS_EXCEPTION(
         DbError,
-        ReportStore::CopyRows(QStringLiteral("DeptInfo"), columns,
+        ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"), columns,
                               {{QStringLiteral("02")}, {QStringLiteral("03")}, {QStringLiteral("bad")}}));
     QCOMPARE(reportRows(QStringLiteral("DeptInfo")),
              QList<QStringList>({{QStringLiteral("01"), QStringLiteral("A"), QString(), QString()}}));
@@ -181,9 +182,9 @@ void tst_report_store::storeTakenAwayIsMadeAgain() {
     TestHome home;
     const QString file = ReportStore::filePath();
     const QStringList columns = ReportStore::Columns(QStringLiteral("DeptInfo"));
-    ReportStore::CopyRows(QStringLiteral("DeptInfo"), columns,
+    ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"), columns,
                           {{QStringLiteral("01"), QStringLiteral("生产部")}});
-    QVERIFY(ReportConn.isOpen());
+    QVERIFY(testReports().isOpen());
     if (how == QLatin1String("remove")) {
         QVERIFY(QFile::remove(file));
     } else if (how == QLatin1String("folder")) {
@@ -194,7 +195,8 @@ void tst_report_store::storeTakenAwayIsMadeAgain() {
     }
 
     for (const QString &name : {QStringLiteral("02"), QStringLiteral("03")}) {
-        ReportStore::CopyRows(QStringLiteral("DeptInfo"), columns, {{name, QStringLiteral("搅拌站")}});
+        ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"), columns,
+                              {{name, QStringLiteral("搅拌站")}});
         // What the file on disk holds, read apart from the program's connection.
         Connection reader(QStringLiteral("reader"));
         reader.openSqliteFile(file);
@@ -270,7 +272,7 @@ void tst_report_store::getReportName() {
     } else {
         QCOMPARE(f.shown.size(), 1);
         QCOMPARE(f.shown[0].text, lookupFailure(QStringLiteral("Dept"), QStringLiteral("'Dept'"), message));
-        QCOMPARE(f.shown[0].title, AppTitle()); // no caption yet
+        QCOMPARE(f.shown[0].title, ProductSettings::title()); // no caption yet
         QCOMPARE(f.shown[0].icon, MsgBox::Icon::Warning);
     }
 }
@@ -284,7 +286,7 @@ void tst_report_store::lookupOfMissingTableIsShown() {
     QCOMPARE(f.form.GetReportName(QStringLiteral("/def/"), QStringLiteral("O'Neil")),
              QStringLiteral("/x.rpt"));
     QCOMPARE(f.form.GetReportDesc(QStringLiteral("O'Neil")), QStringLiteral("标题"));
-    DataConn.execute(QStringLiteral("drop table REPORTINFO"));
+    testConn().execute(QStringLiteral("drop table REPORTINFO"));
     QCOMPARE(f.form.GetReportName(QStringLiteral("/def/"), QStringLiteral("O'Neil")), QString());
     QCOMPARE(f.form.GetReportDesc(QStringLiteral("O'Neil")), QString());
     QCOMPARE(f.shown.size(), 2);
@@ -293,7 +295,7 @@ void tst_report_store::lookupOfMissingTableIsShown() {
         QVERIFY2(m.text.endsWith(lookupSql + QStringLiteral("'O''Neil'")), qPrintable(m.text));
         QVERIFY2(m.text.contains(QStringLiteral("REPORTINFO")), qPrintable(m.text));
         QVERIFY(!m.text.contains(QLatin1Char('\r')));
-        QCOMPARE(m.title, AppTitle());
+        QCOMPARE(m.title, ProductSettings::title());
     }
 }
 
@@ -353,7 +355,7 @@ void tst_report_store::setReportAndSetDefReport() {
     if (stored) {
         QCOMPARE(before, folder + (id == QStringLiteral("Dept") ? QStringLiteral("DeptList.rpt")
                                                                 : QStringLiteral("UserList.rpt")));
-        const RecordSet rs = DataConn.open(QStringLiteral("select * from REPORTINFO where R_NO = ?"), {id});
+        const RecordSet rs = testConn().open(QStringLiteral("select * from REPORTINFO where R_NO = ?"), {id});
         QCOMPARE(rs.value(QStringLiteral("r_chk")).toInt(), 0);
         QCOMPARE(rs.value(QStringLiteral("r_path")).toString(), QString());
     }
@@ -363,7 +365,7 @@ void tst_report_store::setReportAndSetDefReport() {
 void tst_report_store::storingOnReadOnlyStoreFails() {
     TestHome home;
     QCOMPARE(home.openStore(), QString());
-    DataConn.execute(QStringLiteral("PRAGMA query_only = 1"));
+    testConn().execute(QStringLiteral("PRAGMA query_only = 1"));
     RecordingForm f;
     QCOMPARE(f.form.SetReport(QStringLiteral("/tmp/a.rpt"), QStringLiteral("Dept")), false);
     QCOMPARE(f.form.SetDefReport(QStringLiteral("Dept")), false);
@@ -371,7 +373,7 @@ void tst_report_store::storingOnReadOnlyStoreFails() {
     QVERIFY2(f.shown[0].text.startsWith(QStringLiteral("报表格式设置没有保存：")),
              qPrintable(f.shown[0].text));
     QCOMPARE(f.shown[0].icon, MsgBox::Icon::Warning);
-    DataConn.execute(QStringLiteral("PRAGMA query_only = 0"));
+    testConn().execute(QStringLiteral("PRAGMA query_only = 0"));
     QCOMPARE(f.form.GetReportName(QStringLiteral("/def/"), QStringLiteral("Dept")),
              QStringLiteral("/def/DeptList.rpt"));
 }

@@ -3,14 +3,14 @@
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
+#include "foundation/ProductSettings.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
 #include "reports/ReportView.h"
 #include "reports/ReportViewer.h"
 #include "reports/ReportWindow.h"
+#include "widgets/Twips.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -27,8 +27,6 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include <QTreeView>
-
-using namespace modSys;
 
 namespace {
 
@@ -64,7 +62,7 @@ struct ViewerSession {
             qFatal("store: %s", qPrintable(failure));
         if (const QString failure = AppHome::layOutShippedFiles(); !failure.isEmpty())
             qFatal("home: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
+        testUser().userId = QStringLiteral("admin");
         copyDepartments(departmentCount);
     }
     ~ViewerSession() {
@@ -75,11 +73,11 @@ struct ViewerSession {
     }
 
     void copyDepartments(int n) {
-        ReportStore::CopyRows(QStringLiteral("DeptInfo"), ReportStore::Columns(QStringLiteral("DeptInfo")),
-                              departments(n));
+        ReportStore::CopyRows(testReports(), QStringLiteral("DeptInfo"),
+                              ReportStore::Columns(QStringLiteral("DeptInfo")), departments(n));
     }
     ReportWindow *show(const QString &id) {
-        viewer = qobject_cast<ReportWindow *>(ReportViewer::ShowReport(id));
+        viewer = qobject_cast<ReportWindow *>(ReportViewer::ShowReport(testStore(), id));
         return viewer;
     }
     ReportForm *form() const { return viewer->form(); }
@@ -222,7 +220,8 @@ void tst_report_viewer::showingAgainRereadsOrSwitches() {
     s.open(s.write(QStringLiteral("narrow.rpt"), narrowDepartments));
     QCOMPARE(s.doc()->reportTemplate().title, QStringLiteral("部门简表"));
     MsgBox::Test::takeShown();
-    ReportStore::CopyRows(QStringLiteral("UserInfo"), {QStringLiteral("UserId"), QStringLiteral("UserName")},
+    ReportStore::CopyRows(testReports(), QStringLiteral("UserInfo"),
+                          {QStringLiteral("UserId"), QStringLiteral("UserName")},
                           {{QStringLiteral("admin"), QStringLiteral("系统管理员")}});
     ReportWindow *second = s.show(QStringLiteral("User"));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -311,7 +310,7 @@ void tst_report_viewer::badReportInfo_data() {
     const QString lookup = QStringLiteral("无法读取报表“Dept”的设置：");
     const QString sql = newLine + QStringLiteral("查询语句：select REPORTINFO.* from REPORTINFO where "
                                                  "REPORTINFO.R_NO = 'Dept'");
-    const QString app = AppTitle();
+    const QString app = ProductSettings::title();
     QTest::newRow("report id not in the table")
         << "Nobody" << QVariant(0) << QVariant(QStringLiteral("部门列表"))
         << QStringList{QStringLiteral("打开文件：") + newLine +
@@ -344,8 +343,8 @@ void tst_report_viewer::badReportInfo() {
     QFETCH(QString, caption);
     QFETCH(bool, reportShown);
     ViewerSession s;
-    DataConn.execute(QStringLiteral("update REPORTINFO set r_chk = ?, R_DESC = ? where R_NO = ?"),
-                     {chk, desc, QStringLiteral("Dept")});
+    testConn().execute(QStringLiteral("update REPORTINFO set r_chk = ?, R_DESC = ? where R_NO = ?"),
+                       {chk, desc, QStringLiteral("Dept")});
     s.show(id);
     QVERIFY(s.viewer->isVisible());
     const QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
@@ -409,8 +408,8 @@ void tst_report_viewer::openedTemplateBecomesStartupWhenClosing() {
 void tst_report_viewer::defaultFormat() {
     ViewerSession s;
     const QString custom = s.write(QStringLiteral("custom.rpt"), narrowDepartments);
-    DataConn.execute(QStringLiteral("update REPORTINFO set r_chk = 1, r_path = ? where R_NO = 'Dept'"),
-                     {custom});
+    testConn().execute(QStringLiteral("update REPORTINFO set r_chk = 1, r_path = ? where R_NO = 'Dept'"),
+                       {custom});
     // The shipped default differs from the startup copy the person edited.
     writeBytes(s.home.file(QStringLiteral("rpt/DeptList.rpt")), narrowDepartments);
     s.show(QStringLiteral("Dept"));
@@ -433,14 +432,14 @@ void tst_report_viewer::defaultFormat() {
     boxes = MsgBox::Test::takeShown();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes[1].text, QStringLiteral("设置成功！"));
-    QCOMPARE(boxes[1].title, AppTitle());
+    QCOMPARE(boxes[1].title, ProductSettings::title());
     QCOMPARE(boxes[1].icon, MsgBox::Icon::None);
     const QString shipped = s.home.file(QStringLiteral("Report/DeptList.rpt"));
     QCOMPARE(s.form()->ReportName, shipped);
     QCOMPARE(s.form()->CurrentFile, shipped);
     QCOMPARE(s.doc()->reportTemplate().title, QStringLiteral("部门列表"));
     QCOMPARE(s.doc()->reportTemplate().columns.size(), 4);
-    const RecordSet rs = DataConn.open(QStringLiteral("select * from REPORTINFO where R_NO = 'Dept'"));
+    const RecordSet rs = testConn().open(QStringLiteral("select * from REPORTINFO where R_NO = 'Dept'"));
     QCOMPARE(rs.value(QStringLiteral("r_chk")).toInt(), 0);
     // Closing asks nothing: the default is the startup template.
     s.viewer->close();
@@ -448,7 +447,7 @@ void tst_report_viewer::defaultFormat() {
 
     // A report id that is gone: nothing is stored, no success is claimed.
     s.show(QStringLiteral("Dept"));
-    DataConn.execute(QStringLiteral("delete from REPORTINFO where R_NO = 'Dept'"));
+    testConn().execute(QStringLiteral("delete from REPORTINFO where R_NO = 'Dept'"));
     MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
     s.menu(QStringLiteral("MRDef"))->trigger();
     QCOMPARE(MsgBox::Test::takeShown().size(), 1);
@@ -554,7 +553,7 @@ void tst_report_viewer::exitEndsTheProgramAtOnce() {
     QCOMPARE(AppExit::Test::requests(), 1);
     // No closing step ran: no question, nothing stored.
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
-    const RecordSet rs = DataConn.open(QStringLiteral("select * from REPORTINFO where R_NO = 'Dept'"));
+    const RecordSet rs = testConn().open(QStringLiteral("select * from REPORTINFO where R_NO = 'Dept'"));
     QCOMPARE(rs.value(QStringLiteral("r_chk")).toInt(), 0);
 }
 
@@ -649,7 +648,7 @@ void tst_report_viewer::printDialogChoosesPagesAndCopies() {
             row << QString::number(i);
         rows << row;
     }
-    ReportStore::CopyRows(table, columns, rows);
+    ReportStore::CopyRows(testReports(), table, columns, rows);
     s.show(reportId);
     QVERIFY(s.doc());
     const int count = s.doc()->pageCount();

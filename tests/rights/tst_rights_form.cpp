@@ -1,7 +1,6 @@
 #include "RightsData.h"
 #include "TestHome.h"
 #include "TestStore.h"
-#include "store/modSys.h"
 #include "masterdata/ListForm.h"
 #include "rights/AdminGuard.h"
 #include "rights/RightsForm.h"
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <thread>
 
-using namespace modSys;
 using namespace RightsData;
 
 namespace {
@@ -24,7 +22,7 @@ using Refusal = RightsForm::Refusal;
 // test, so that it can store what the window should find first.
 struct RightsFormSession {
     TestHome home;
-    RightsForm form;
+    RightsForm form{testConn(), testUser()};
     QList<MsgBox::Shown> messages;
     QList<Refusal> refusals;
     QList<QPair<int, RightsForm::ProgressPlace>> progress;
@@ -35,7 +33,7 @@ struct RightsFormSession {
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
         withoutSummaryFunction();
-        CurrentUserId = user;
+        testUser().userId = user;
         form.setPresenter([this](const MsgBox::Shown &m) {
             messages << m;
             return MsgBox::Answer::Ok;
@@ -89,7 +87,7 @@ void grantAdministrator(const QString &user) {
 
 QStringList storedUsers() {
     QStringList ids;
-    for (RecordSet rs = DataConn.open(QStringLiteral("select UserId from UserInfo order by UserId"));
+    for (RecordSet rs = testConn().open(QStringLiteral("select UserId from UserInfo order by UserId"));
          !rs.eof(); rs.moveNext())
         ids << rs.value(QStringLiteral("UserId")).toString();
     return ids;
@@ -126,6 +124,7 @@ private Q_SLOTS:
     void keepsAnAdministrator_data();
     void keepsAnAdministrator();
     void twoProgramsCannotRemoveEachOther();
+    void formWorksOnTheStoreAndUserItIsGiven();
 };
 
 void tst_rights_form::openingState() {
@@ -240,8 +239,8 @@ void tst_rights_form::toggling() {
     QFETCH(QString, once);
     QFETCH(QString, twice);
     RightsFormSession w;
-    DataConn.execute(QStringLiteral("delete from UserAcc where UserId = ? and FunCode = ?"),
-                     {QStringLiteral("admin"), QStringLiteral("out01")});
+    testConn().execute(QStringLiteral("delete from UserAcc where UserId = ? and FunCode = ?"),
+                       {QStringLiteral("admin"), QStringLiteral("out01")});
     grant(QStringLiteral("admin"), QStringLiteral("out01"), QStringLiteral("打印送货"),
           QStringLiteral("MOut"), QStringLiteral("0 0 0 0 %1 1").arg(stored));
     w.form.Load();
@@ -285,7 +284,7 @@ void tst_rights_form::saveWritesTheGrid() {
     w.form.ClickModule(1);
     w.form.ClickCell(1, RightsForm::FirstFlagCol + 1); // a派车 新增
     // Another program deletes the user meanwhile; its rights are kept, as for any deleted user.
-    DataConn.execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
+    testConn().execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
     const int version = w.form.gridVersion();
     w.progress.clear();
     w.progressHidden = 0;
@@ -437,7 +436,7 @@ void tst_rights_form::failedRefillIsNeverSaved() {
     QCOMPARE(w.form.rows(), 5);
     const QStringList before = rights();
 
-    DataConn.execute(QStringLiteral("alter table AccInfo rename to AccInfoAway"));
+    testConn().execute(QStringLiteral("alter table AccInfo rename to AccInfoAway"));
     w.form.ClickModule(1);
     const QStringList shown = w.texts();
     QCOMPARE(shown.size(), 1);
@@ -452,7 +451,7 @@ void tst_rights_form::failedRefillIsNeverSaved() {
     QCOMPARE(rights(), before);
 
     // The window stays usable.
-    DataConn.execute(QStringLiteral("alter table AccInfoAway rename to AccInfo"));
+    testConn().execute(QStringLiteral("alter table AccInfoAway rename to AccInfo"));
     w.form.ClickModule(1);
     QCOMPARE(w.grid(), QStringList{QStringLiteral("1|out01|打印送货|MOut|11|送货管理|1|1|1|1|1")});
     w.form.ClickCell(1, RightsForm::FirstFlagCol + 3);
@@ -487,8 +486,8 @@ void tst_rights_form::gridOfAnotherUserIsNeverWritten() {
         grant(QStringLiteral("u2"), code, name, module, QStringLiteral("0 0 0 0 0 0"));
     }
     auto setQueryRight = [](const QString &flag) {
-        DataConn.execute(QStringLiteral("update UserAcc set FunSrch = ? where UserId = ? and FunCode = ?"),
-                         {flag, QStringLiteral("clerk"), QStringLiteral("sys02")});
+        testConn().execute(QStringLiteral("update UserAcc set FunSrch = ? where UserId = ? and FunCode = ?"),
+                           {flag, QStringLiteral("clerk"), QStringLiteral("sys02")});
     };
     grant(QStringLiteral("clerk"), QStringLiteral("sys02"), QStringLiteral("权限设置"),
           QStringLiteral("MSys"), QStringLiteral("1 1 0 0 0 1"));
@@ -544,7 +543,7 @@ void tst_rights_form::applyWithoutFunctionsIsRefused() {
     // Rights of functions that left the catalogue: an apply would delete them and store nothing.
     grant(QStringLiteral("admin"), QStringLiteral("v09"), QStringLiteral("旧会员"), QStringLiteral("MV"),
           QStringLiteral("1 1 1 1 1 1"));
-    DataConn.execute(QStringLiteral("delete from AccInfo where MModule = ?"), {QStringLiteral("MOut")});
+    testConn().execute(QStringLiteral("delete from AccInfo where MModule = ?"), {QStringLiteral("MOut")});
     w.form.Load();
     w.choose(2, QStringLiteral("admin"));
     if (option >= 0)
@@ -607,14 +606,14 @@ void tst_rights_form::keepsAnAdministrator() {
     const QStringList administrators = anotherRemains
                                            ? QStringList{QStringLiteral("admin"), QStringLiteral("boss")}
                                            : QStringList{QStringLiteral("admin")};
-    QCOMPARE(AdminGuard::Administrators(DataConn), administrators);
+    QCOMPARE(AdminGuard::Administrators(testConn()), administrators);
     const QStringList rightsBefore = rights();
     const QStringList usersBefore = storedUsers();
 
     QList<AdminGuard::Verdict> deleteRefusals;
     QString done;
     if (operation == QLatin1String("delete")) {
-        ListForm users(ListDefinition::Users());
+        ListForm users(ListDefinition::Users(), testStore(), testUser());
         users.setPresenter([&](const MsgBox::Shown &m) {
             w.messages << m;
             return m.buttons == MsgBox::Buttons::YesNo ? MsgBox::Answer::Yes : MsgBox::Answer::Ok;
@@ -659,7 +658,7 @@ void tst_rights_form::keepsAnAdministrator() {
         QVERIFY2(shown.contains(done), qPrintable(shown.join(QLatin1Char('|'))));
         QVERIFY(w.refusals.isEmpty() && deleteRefusals.isEmpty());
         QVERIFY(rights() != rightsBefore || storedUsers() != usersBefore);
-        QCOMPARE(AdminGuard::Administrators(DataConn), QStringList{QStringLiteral("boss")});
+        QCOMPARE(AdminGuard::Administrators(testConn()), QStringList{QStringLiteral("boss")});
         return;
     }
     // Refused: nothing asked, nothing written, nothing said to have been done.
@@ -677,7 +676,7 @@ void tst_rights_form::keepsAnAdministrator() {
     }
     QCOMPARE(rights(), rightsBefore);
     QCOMPARE(storedUsers(), usersBefore);
-    QCOMPARE(AdminGuard::Administrators(DataConn), administrators);
+    QCOMPARE(AdminGuard::Administrators(testConn()), administrators);
 }
 
 void tst_rights_form::twoProgramsCannotRemoveEachOther() {
@@ -694,9 +693,9 @@ void tst_rights_form::twoProgramsCannotRemoveEachOther() {
     // checked and is committing (a server takes its time over it here) when
     // this PC checks whether boss remains, and takes admin's rights away.
     if (TestStore::onServer()) {
-        DataConn.execute(QStringLiteral("create function slow_commit() returns trigger language plpgsql as "
-                                        "'begin perform pg_sleep(0.2); return null; end'"));
-        DataConn.execute(
+        testConn().execute(QStringLiteral("create function slow_commit() returns trigger language plpgsql as "
+                                          "'begin perform pg_sleep(0.2); return null; end'"));
+        testConn().execute(
             QStringLiteral("create constraint trigger slow_commit after delete on UserAcc "
                            "deferrable initially deferred for each row execute function slow_commit()"));
     }
@@ -721,7 +720,57 @@ void tst_rights_form::twoProgramsCannotRemoveEachOther() {
     QVERIFY(rights(QStringLiteral("boss")).isEmpty());
     QCOMPARE(w.refusals, QList<Refusal>{Refusal::LastAdministrator});
     QCOMPARE(rights(QStringLiteral("admin")), adminBefore);
-    QCOMPARE(AdminGuard::Administrators(DataConn), QStringList{QStringLiteral("admin")});
+    QCOMPARE(AdminGuard::Administrators(testConn()), QStringList{QStringLiteral("admin")});
+}
+
+// The rights logic reads and writes the store it was handed and checks the
+// rights of the user it was handed, not those of another form's user.
+void tst_rights_form::formWorksOnTheStoreAndUserItIsGiven() {
+    RightsFormSession w;
+    Connection other(QStringLiteral("other"));
+    w.home.openAnotherStore(other);
+    other.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values ('E1', '别处')"));
+    other.execute(
+        QStringLiteral("insert into UserInfo (UserId, UserName, UserDept) values ('u9', '九', 'E1')"));
+    const UserSession admin{QStringLiteral("admin")};
+    QStringList said;
+    RightsForm there(other, admin);
+    there.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    there.Load();
+    QCOMPARE(there.combo(1).items, QStringList{QStringLiteral("E1 别处")});
+    there.ClickCombo(1, 0);
+    QCOMPARE(there.combo(2).items, QStringList{QStringLiteral("u9 九")});
+    there.ClickCombo(2, 0);
+    there.ClickModule(0);
+    const int row = rowOf(there, QStringLiteral("sys03"));
+    QVERIFY(row > 0);
+    there.ClickCell(row, RightsForm::FirstFlagCol);
+    there.Save();
+    QCOMPARE(said, QStringList{QStringLiteral("保存成功。")});
+    QCOMPARE(
+        other.open(QStringLiteral("select FunSrch from UserAcc where UserId = 'u9' and FunCode = 'sys03'"))
+            .value(QStringLiteral("FunSrch"))
+            .toString(),
+        QStringLiteral("1"));
+    QVERIFY(rights(QStringLiteral("u9")).isEmpty()); // the case's own store is untouched
+
+    // On the case's store, a user without the right to read rights, beside admin.
+    const UserSession nobody{QStringLiteral("nobody")};
+    RightsForm refused(testConn(), nobody);
+    said.clear();
+    refused.setPresenter([&said](const MsgBox::Shown &m) {
+        said << m.text;
+        return MsgBox::Answer::Ok;
+    });
+    refused.Load();
+    refused.ClickCombo(2, 0);
+    QCOMPARE(said, QStringList{QStringLiteral("您无权限操作。")});
+    w.form.Load();
+    w.choose(2, QStringLiteral("admin"));
+    QVERIFY(w.messages.isEmpty()); // admin's form, on the same store
 }
 
 QTEST_GUILESS_MAIN(tst_rights_form)

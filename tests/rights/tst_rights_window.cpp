@@ -2,15 +2,14 @@
 #include "MessagePicture.h"
 #include "RightsData.h"
 #include "TestHome.h"
+#include "app/FunctionPanel.h"
+#include "app/MainWindow.h"
 #include "app/WorkingWindows.h"
+#include "rights/RightsWindow.h"
 #include "widgets/CommandBar.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/TaskPanel.h"
 #include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "app/FunctionPanel.h"
-#include "app/MainWindow.h"
-#include "rights/RightsWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
@@ -28,7 +27,6 @@
 #include <QTableView>
 #include <QToolButton>
 
-using namespace modSys;
 using namespace RightsData;
 
 namespace {
@@ -45,13 +43,13 @@ struct RightsSession {
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
         withoutSummaryFunction();
-        CurrentUserId = user;
+        testUser().userId = user;
     }
     ~RightsSession() { delete acc.data(); }
 
     RightsWindow *open() {
         delete acc.data();
-        acc = new RightsWindow;
+        acc = new RightsWindow(testConn(), testUser());
         acc->show();
         return acc;
     }
@@ -162,9 +160,9 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
     TestHome home;
     SeamRecorder seams;
     QVERIFY(home.openStore().isEmpty());
-    CurrentUserId = QStringLiteral("admin");
+    testUser().userId = QStringLiteral("admin");
     WorkingWindows::registerAll();
-    QScopedPointer<MainWindow> main(new MainWindow);
+    QScopedPointer<MainWindow> main(new MainWindow(testStore(), testUser()));
     main->Load();
     main->resize(1100, 800);
     main->show();
@@ -287,8 +285,8 @@ void tst_rights_window::togglesByClickAndSpaceBar() {
     // A second administrator, so that admin may take rights of 用户设置 from himself.
     addUser(QStringLiteral("boss"), QStringLiteral("老板"), QString());
     grantSystem(QStringLiteral("boss"), QStringLiteral("1 1 1 1 1 1"));
-    DataConn.execute(QStringLiteral("update UserAcc set FunEdit = ? where UserId = ? and FunCode = ?"),
-                     {QStringLiteral("2"), QStringLiteral("admin"), QStringLiteral("sys01")});
+    testConn().execute(QStringLiteral("update UserAcc set FunEdit = ? where UserId = ? and FunCode = ?"),
+                       {QStringLiteral("2"), QStringLiteral("admin"), QStringLiteral("sys01")});
     s.open();
     // Where the progress bar stands at each step of a long loop.
     auto *bar = child<QProgressBar>(s.acc, QStringLiteral("progMain"));
@@ -604,7 +602,7 @@ void tst_rights_window::failureInTheMiddleChangesNothing() {
     const QStringList gridBefore = s.rows();
 
     // The store refuses the last row of 部门设置, after the old rows were deleted and others added.
-    DataConn.execute(
+    testConn().execute(
         QStringLiteral("create trigger refuse_dept before insert on UserAcc when new.FunCode = "
                        "'sys03' and new.UserId = 'u1' begin select raise(abort, '拒绝写入部门设置'); end"));
     const QStringList before = rights();
@@ -620,7 +618,7 @@ void tst_rights_window::failureInTheMiddleChangesNothing() {
     QVERIFY(!child<QProgressBar>(s.acc, QStringLiteral("progMain"))->isVisible());
 
     // The window stays usable.
-    DataConn.execute(QStringLiteral("drop trigger refuse_dept"));
+    testConn().execute(QStringLiteral("drop trigger refuse_dept"));
     s.click(button);
     QCOMPARE(s.texts(), QStringList{done});
     QVERIFY(rights(QStringLiteral("u1")) != before.filter(QStringLiteral("u1|")));
@@ -685,8 +683,8 @@ void tst_rights_window::refusedWritesAndTheirPictures() {
 
     // The administrator's flags stay in the grid when the refill for u1 is refused.
     s.click(QStringLiteral("optMod(1)"));
-    DataConn.execute(QStringLiteral("update UserAcc set FunSrch = ? where UserId = ? and FunCode = ?"),
-                     {QStringLiteral("0"), QStringLiteral("admin"), QStringLiteral("sys02")});
+    testConn().execute(QStringLiteral("update UserAcc set FunSrch = ? where UserId = ? and FunCode = ?"),
+                       {QStringLiteral("0"), QStringLiteral("admin"), QStringLiteral("sys02")});
     s.choose(1, QStringLiteral("D1 一部"));
     s.choose(2, QStringLiteral("u1 张三"));
     QCOMPARE(s.texts(), QStringList{QStringLiteral("您无权限操作。")});

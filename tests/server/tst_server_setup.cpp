@@ -10,7 +10,6 @@
 #include "store/StoreBackup.h"
 #include "store/StoreSchema.h"
 #include "store/StoreSetting.h"
-#include "store/modSys.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,8 +20,6 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-using namespace modSys;
 
 namespace {
 
@@ -209,11 +206,11 @@ void tst_server_setup::setUpAnEmptyDatabase() {
     QVERIFY(IniFile::read(ini, QStringLiteral("LOGIN"), QStringLiteral("server")).isEmpty());
 
     // The program opens it at start, with its first rows; no file of the PC is made.
-    QCOMPARE(OpenDataStore(), QString());
-    QCOMPARE(DataConn.kind(), StoreKind::Server);
+    QCOMPARE(testStore().open(), QString());
+    QCOMPARE(testConn().kind(), StoreKind::Server);
     QVERIFY(!QFileInfo::exists(home.storeFile()));
-    QCOMPARE(count(DataConn, QStringLiteral("select * from UserInfo where UserId = 'admin'")), 1);
-    QCOMPARE(count(DataConn, QStringLiteral("select * from SoftMod")), 2);
+    QCOMPARE(count(testConn(), QStringLiteral("select * from UserInfo where UserId = 'admin'")), 1);
+    QCOMPARE(count(testConn(), QStringLiteral("select * from SoftMod")), 2);
     // Every text column of the tables compares as bytes.
     int textColumns = 0;
     for (const QString &t : StoreSchema::tableNames())
@@ -225,15 +222,15 @@ void tst_server_setup::setUpAnEmptyDatabase() {
                        "left join pg_collation k on k.oid = a.attcollation "
                        "where n.nspname = current_schema() and c.relkind = 'r' and a.attnum > 0 "
                        "and a.atttypid = 'text'::regtype");
-    QCOMPARE(count(DataConn, columns), textColumns);
-    QCOMPARE(count(DataConn, columns + QStringLiteral(" and k.collname = 'C'")), textColumns);
+    QCOMPARE(count(testConn(), columns), textColumns);
+    QCOMPARE(count(testConn(), columns + QStringLiteral(" and k.collname = 'C'")), textColumns);
 
     // Run again, by another PC: the tables are found and kept.
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000001')"));
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO) values ('00000001')"));
     const Ran again = vorlane({QStringLiteral("--use-server"), urlOf(db)}, passwordLine(db));
     QCOMPARE(again.status, 0);
     QVERIFY2(again.out.contains(QStringLiteral("中已有本系统的数据表")), qPrintable(again.out));
-    QCOMPARE(count(DataConn, QStringLiteral("select * from TranMain")), 1);
+    QCOMPARE(count(testConn(), QStringLiteral("select * from TranMain")), 1);
 }
 
 void tst_server_setup::passwordTypedWithoutEcho() {
@@ -401,9 +398,9 @@ void tst_server_setup::refusedLogins() {
 
 void tst_server_setup::backToTheEmbeddedStore() {
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
-    QCOMPARE(DataConn.kind(), StoreKind::Server);
-    ReleaseConnections();
+    QCOMPARE(testStore().open(), QString());
+    QCOMPARE(testConn().kind(), StoreKind::Server);
+    testStore().release();
     // The copies of a PC's own store file are not taken, nor put back, for a server.
     QVERIFY(!StoreBackup::storeIsEmbeddedFile());
     const Ran restore = vorlane({QStringLiteral("--restore"), home.file(QStringLiteral("some-copy.MDB"))});
@@ -416,8 +413,8 @@ void tst_server_setup::backToTheEmbeddedStore() {
     const QString ini = home.file(QStringLiteral("login.ini"));
     QCOMPARE(IniFile::read(ini, StoreSetting::Section, QStringLiteral("kind")), QStringLiteral("embedded"));
     QVERIFY(IniFile::read(ini, StoreSetting::Section, QStringLiteral("password")).isEmpty());
-    QCOMPARE(OpenDataStore(), QString());
-    QCOMPARE(DataConn.kind(), StoreKind::Embedded);
+    QCOMPARE(testStore().open(), QString());
+    QCOMPARE(testConn().kind(), StoreKind::Embedded);
     QVERIFY(QFileInfo::exists(home.storeFile()));
     QVERIFY(StoreBackup::storeIsEmbeddedFile());
 }
@@ -489,10 +486,10 @@ void tst_server_setup::copyTheEmbeddedStore() {
 
     // The program goes on with the copied tickets.
     {
-        QCOMPARE(OpenDataStore(), QString());
-        QCOMPARE(DataConn.kind(), StoreKind::Server);
-        CurrentUserId = QStringLiteral("op1");
-        TicketForm form{modSys::DataConn};
+        QCOMPARE(testStore().open(), QString());
+        QCOMPARE(testConn().kind(), StoreKind::Server);
+        testUser().userId = QStringLiteral("op1");
+        TicketForm form{testConn(), testUser()};
         QStringList said;
         form.setPresenter([&said](const MsgBox::Shown &m) {
             said << m.text;
@@ -506,7 +503,7 @@ void tst_server_setup::copyTheEmbeddedStore() {
         form.ShowSearchResult(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000007"),
                                                   QStringLiteral("00000007")));
         QCOMPARE(form.text(9), awkward);
-        ReleaseConnections();
+        testStore().release();
     }
 
     // Once only: the server holds tickets now.
@@ -586,7 +583,7 @@ void tst_server_setup::unusableServerAtStart() {
         TestStore::server().stop();
     QElapsedTimer took;
     took.start();
-    const QString error = OpenDataStore();
+    const QString error = testStore().open();
     const qint64 elapsed = took.elapsed();
     if (fault == QLatin1String("down"))
         QVERIFY(TestStore::server().startAgain());
@@ -594,10 +591,10 @@ void tst_server_setup::unusableServerAtStart() {
     if (fault != QLatin1String("port"))
         QVERIFY2(error.contains(home.server().url()), qPrintable(error));
     QVERIFY(elapsed < 10000);
-    QVERIFY(!DataConn.isOpen());
+    QVERIFY(!testConn().isOpen());
     QVERIFY(!QFileInfo::exists(home.storeFile()));
     if (fault == QLatin1String("down"))
-        QCOMPARE(OpenDataStore(), QString()); // up again: it opens
+        QCOMPARE(testStore().open(), QString()); // up again: it opens
 }
 
 // The server restarts between two saves, is down during a third and drops

@@ -5,11 +5,10 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "TestStore.h"
-#include "app/WorkingWindows.h"
-#include "foundation/Clock.h"
-#include "store/modSys.h"
 #include "app/AppFlow.h"
 #include "app/MainWindow.h"
+#include "app/WorkingWindows.h"
+#include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketWindow.h"
 
@@ -20,8 +19,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolBar>
-
-using namespace modSys;
 
 class tst_server_windows : public QObject {
     Q_OBJECT
@@ -42,7 +39,7 @@ void tst_server_windows::serverDownAtStart() {
     TestHome home;
     SeamRecorder seams;
     TestStore::server().stop();
-    auto flow = std::make_unique<AppFlow>();
+    auto flow = std::make_unique<AppFlow>(testStore(), testUser());
     QSignalSpy finished(flow.get(), &AppFlow::finished);
     const bool started = flow->start();
     QVERIFY(TestStore::server().startAgain());
@@ -62,13 +59,13 @@ void tst_server_windows::serverDownAtStart() {
     QVERIFY(settings);
     // Never the PC's own store in the server's place.
     QVERIFY(!QFileInfo::exists(home.storeFile()));
-    QVERIFY(!DataConn.isOpen());
+    QVERIFY(!testConn().isOpen());
     QTest::mouseClick(child<QPushButton>(settings, QStringLiteral("Command1(1)")), Qt::LeftButton);
     QTRY_VERIFY(settings.isNull());
     QCOMPARE(finished.size(), 1);
 
     // The server is up again: the next start shows the users kept on it.
-    flow = std::make_unique<AppFlow>();
+    flow = std::make_unique<AppFlow>(testStore(), testUser());
     QVERIFY(flow->start());
     auto *users = child<QComboBox>(flow->loginWindow(), QStringLiteral("Combo1"));
     QVERIFY(users);
@@ -122,7 +119,7 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown[0].text, QStringLiteral("送货单 00000001 保存成功!"));
     QCOMPARE(
-        DataConn
+        testConn()
             .open(QStringLiteral("select * from TranSub where gdmc = ?"), {QStringLiteral("滨江花园二期")})
             .recordCount(),
         1);

@@ -133,7 +133,7 @@ void savePicture(QWidget *dialog, const QString &name) {
 struct Session {
     TestHome home;
     SeamRecorder seams;
-    AppFlow flow;
+    AppFlow flow{testStore(), testUser()};
     QString ini = home.file(QStringLiteral("login.ini"));
     ~Session() {
         QList<QPointer<QWidget>> windows;

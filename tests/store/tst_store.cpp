@@ -3,9 +3,9 @@
 #include "foundation/AppHome.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "store/StoreSchema.h"
 #include "store/RecordHelpers.h"
-#include "store/modSys.h"
+#include "store/StoreSchema.h"
+#include "store/UserSession.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,8 +20,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-using namespace modSys;
 
 namespace {
 
@@ -41,7 +39,7 @@ FileState stateOf(const QString &file) {
 }
 
 int count(const QString &sql, const QVariantList &params = {}) {
-    return DataConn.open(sql, params).recordCount();
+    return testConn().open(sql, params).recordCount();
 }
 
 // A store of its own holding the table numbers (x) with the five rows 1 to 5.
@@ -70,12 +68,12 @@ struct FiveRows {
     }
 };
 
-// The tables or indexes of the open store (DataConn), names as the store keeps them.
+// The tables or indexes of the open store (testConn()), names as the store keeps them.
 QStringList storeObjects(const QString &type, const QString &table = QString()) {
     QStringList names;
     QString sql;
     QVariantList params;
-    if (DataConn.kind() == StoreKind::Server) {
+    if (testConn().kind() == StoreKind::Server) {
         sql = type == QLatin1String("table")
                   ? QStringLiteral(
                         "select tablename as name from pg_tables where schemaname = current_schema()")
@@ -93,7 +91,7 @@ QStringList storeObjects(const QString &type, const QString &table = QString()) 
             params << table;
         }
     }
-    for (RecordSet rs = DataConn.open(sql, params); !rs.eof(); rs.moveNext())
+    for (RecordSet rs = testConn().open(sql, params); !rs.eof(); rs.moveNext())
         names << rs.value(QStringLiteral("name")).toString();
     return names;
 }
@@ -135,10 +133,8 @@ private Q_SLOTS:
 void tst_store::firstStartCreatesStore() {
     TestHome home;
     QVERIFY(!QFileInfo::exists(home.storeFile()));
-    QCOMPARE(OpenDataStore(), QString());
-    QVERIFY(DataConn.isOpen());
-    QCOMPARE(IniPath, home.file(QStringLiteral("login.ini")));
-    QCOMPARE(ReportPath, home.file(QStringLiteral("rpt/")));
+    QCOMPARE(testStore().open(), QString());
+    QVERIFY(testConn().isOpen());
 
     QStringList tables;
     for (const QString &t : storeObjects(QStringLiteral("table")))
@@ -151,7 +147,7 @@ void tst_store::firstStartCreatesStore() {
     QCOMPARE(tables, expected);
     if (TestStore::onServer()) {
         // The server holds the tickets; no file of the PC is made beside it.
-        QCOMPARE(DataConn.kind(), StoreKind::Server);
+        QCOMPARE(testConn().kind(), StoreKind::Server);
         QVERIFY(!QFileInfo::exists(home.storeFile()));
         return;
     }
@@ -164,9 +160,9 @@ void tst_store::firstStartCreatesStore() {
 
 void tst_store::seedRowsServeTheWindows() {
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
+    QCOMPARE(testStore().open(), QString());
 
-    RecordSet mods = DataConn.open(QStringLiteral("select * from SoftMod order by ModId"));
+    RecordSet mods = testConn().open(QStringLiteral("select * from SoftMod order by ModId"));
     QCOMPARE(mods.recordCount(), 2);
     QCOMPARE(mods.value(QStringLiteral("Modid")).toInt(), 101);
     mods.moveNext();
@@ -180,7 +176,8 @@ void tst_store::seedRowsServeTheWindows() {
                                                    {QStringLiteral("打印送货"), QString()},
                                                    {QStringLiteral("送货汇总"), QStringLiteral("out02")}};
     for (const auto &[name, code] : functions) {
-        const RecordSet f = DataConn.open(QStringLiteral("select * from AccInfo where FunName = ?"), {name});
+        const RecordSet f =
+            testConn().open(QStringLiteral("select * from AccInfo where FunName = ?"), {name});
         QCOMPARE(f.recordCount(), 1);
         if (!code.isEmpty())
             QCOMPARE(f.value(QStringLiteral("FunCode")).toString(), code);
@@ -193,29 +190,29 @@ void tst_store::seedRowsServeTheWindows() {
 
     // The administrator holds every right on every function and can log in
     // with the initial password the login window names.
-    const RecordSet admin = DataConn.open(QStringLiteral("select * from UserInfo"));
+    const RecordSet admin = testConn().open(QStringLiteral("select * from UserInfo"));
     QCOMPARE(admin.recordCount(), 1);
     const QVariant stored = admin.value(QStringLiteral("UserPwd"));
     QVERIFY(Passwords::isHash(stored.toString()));
     QVERIFY(!stored.toString().contains(ProductSettings::initialPassword()));
     QCOMPARE(Passwords::check(stored, ProductSettings::initialPassword()), Passwords::Match::Yes);
     QCOMPARE(ProductSettings::initialPassword().size(), 3);
-    CurrentUserId = admin.value(QStringLiteral("UserId")).toString();
-    QCOMPARE(
-        count(QStringLiteral("select * from UserAcc where UserId = ? and FunShow = '1'"), {CurrentUserId}),
-        6);
+    testUser().userId = admin.value(QStringLiteral("UserId")).toString();
+    QCOMPARE(count(QStringLiteral("select * from UserAcc where UserId = ? and FunShow = '1'"),
+                   {testUser().userId}),
+             6);
     for (const QString &code :
          {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03"), QStringLiteral("out02")})
         for (const QString &right :
              {QStringLiteral("FunSrch"), QStringLiteral("FunAdd"), QStringLiteral("FunEdit"),
               QStringLiteral("FunDel"), QStringLiteral("FunPrint")})
-            QCOMPARE(CheckRight(code, right), qint16(1));
+            QCOMPARE(UserRights::CheckRight(testConn(), testUser(), code, right), qint16(1));
 
     // The list windows and the delivery summary find their reports.
     for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept"), QStringLiteral("OutSum")}) {
         const RecordHelpers::Statement st =
             RecordHelpers::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
-        const RecordSet r = DataConn.open(st.sql, st.params);
+        const RecordSet r = testConn().open(st.sql, st.params);
         QCOMPARE(r.recordCount(), 1);
         QCOMPARE(r.value(QStringLiteral("r_chk")).toInt(), 0);
         QVERIFY(!r.value(QStringLiteral("R_DESC")).toString().isEmpty());
@@ -226,15 +223,16 @@ void tst_store::seedRowsServeTheWindows() {
 
 void tst_store::indexesOnKeys() {
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
+    QCOMPARE(testStore().open(), QString());
     for (const QString &table : StoreSchema::tableNames())
         QVERIFY2(!storeObjects(QStringLiteral("index"), table).isEmpty(), qPrintable(table));
 
     // Two tickets can never share a number.
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {QStringLiteral("00000001")});
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
+                       {QStringLiteral("00000001")});
     try {
-        DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
-                         {QStringLiteral("00000001")});
+        testConn().execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
+                           {QStringLiteral("00000001")});
         QFAIL("a second ticket 00000001 was stored");
     } catch (const DbError &e) {
         QCOMPARE(e.number(), SqliteCode::Constraint);
@@ -243,7 +241,8 @@ void tst_store::indexesOnKeys() {
     }
     // Other refusals are not taken for a taken key.
     try {
-        DataConn.execute(QStringLiteral("insert into NoSuchTable (SBNO) values (?)"), {QStringLiteral("1")});
+        testConn().execute(QStringLiteral("insert into NoSuchTable (SBNO) values (?)"),
+                           {QStringLiteral("1")});
         QFAIL("a row went into a missing table");
     } catch (const DbError &e) {
         QVERIFY(!e.isUniqueRefusal());
@@ -256,20 +255,20 @@ void tst_store::indexesOnKeys() {
 // the tickets.
 void tst_store::textComparesAsBytes() {
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
+    QCOMPARE(testStore().open(), QString());
     QStringList keys{QStringLiteral("b"),  QStringLiteral("B"),        QStringLiteral("a"),
                      QStringLiteral("_"),  QStringLiteral("0"),        QStringLiteral("中"),
                      QStringLiteral("Z"),  QStringLiteral("é"),        QStringLiteral("a b"),
                      QStringLiteral("ab"), QStringLiteral("00000010"), QStringLiteral("9")};
     for (const QString &k : keys) {
-        DataConn.execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"), {k, k});
-        DataConn.execute(QStringLiteral("insert into UserInfo (UserId) values (?)"), {k});
+        testConn().execute(QStringLiteral("insert into TranMain (SBNO, SBDate) values (?, ?)"), {k, k});
+        testConn().execute(QStringLiteral("insert into UserInfo (UserId) values (?)"), {k});
     }
     std::sort(keys.begin(), keys.end(),
               [](const QString &x, const QString &y) { return x.toUtf8() < y.toUtf8(); });
     auto column = [](const QString &sql, const QVariantList &params = {}) {
         QStringList values;
-        for (RecordSet rs = DataConn.open(sql, params); !rs.eof(); rs.moveNext())
+        for (RecordSet rs = testConn().open(sql, params); !rs.eof(); rs.moveNext())
             values << rs.value(QStringLiteral("k")).toString();
         return values;
     };
@@ -294,18 +293,20 @@ void tst_store::functionsOfBothDrivers() {
     const QString definition = QStringLiteral("create or replace function twice_of(x bigint) returns bigint "
                                               "language sql immutable as $$ select 2 * x $$");
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
-    DataConn.addFunction("twice_of", 1, twice, definition);
-    QCOMPARE(DataConn.open(QStringLiteral("select twice_of(?) as v"), {21})
+    QCOMPARE(testStore().open(), QString());
+    testConn().addFunction("twice_of", 1, twice, definition);
+    QCOMPARE(testConn()
+                 .open(QStringLiteral("select twice_of(?) as v"), {21})
                  .value(QStringLiteral("v"))
                  .toLongLong(),
              42);
     // Again after the connection opened anew.
-    ReleaseConnections();
-    QCOMPARE(OpenDataStore(), QString());
-    DataConn.addFunction("twice_of", 1, twice, definition);
-    QCOMPARE(DataConn.open(QStringLiteral("select twice_of(5) as v")).value(QStringLiteral("v")).toLongLong(),
-             10);
+    testStore().release();
+    QCOMPARE(testStore().open(), QString());
+    testConn().addFunction("twice_of", 1, twice, definition);
+    QCOMPARE(
+        testConn().open(QStringLiteral("select twice_of(5) as v")).value(QStringLiteral("v")).toLongLong(),
+        10);
     // A second PC adding it to the same store: the server's is kept, made once.
     Connection other(QStringLiteral("other"));
     other.addFunction("twice_of", 1, twice, definition);
@@ -321,15 +322,17 @@ void tst_store::functionsOfBothDrivers() {
 void tst_store::existingStoreIsNeverTouched() {
     SQLITE_FILE_ONLY();
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values (?)"), {QStringLiteral("00000007")});
-    ReleaseConnections();
+    QCOMPARE(testStore().open(), QString());
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO) values (?)"),
+                       {QStringLiteral("00000007")});
+    testStore().release();
     const FileState before = stateOf(home.storeFile());
     QTest::qWait(20); // a rewrite would show in the modification time
 
-    QCOMPARE(OpenDataStore(), QString());
-    QCOMPARE(RecordHelpers::GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00000008"));
-    ReleaseConnections();
+    QCOMPARE(testStore().open(), QString());
+    QCOMPARE(RecordHelpers::GetNextBillNo(testConn(), QStringLiteral("TranMain")),
+             QStringLiteral("00000008"));
+    testStore().release();
     QVERIFY(stateOf(home.storeFile()) == before);
 }
 
@@ -355,31 +358,31 @@ void tst_store::brokenStoresAreRefused() {
     if (dropTable.isEmpty()) {
         writeBytes(home.storeFile(), content);
     } else {
-        QCOMPARE(OpenDataStore(), QString());
+        QCOMPARE(testStore().open(), QString());
         if (dropTable == QLatin1String("*")) {
             for (const QString &t : StoreSchema::tableNames())
-                DataConn.execute(QStringLiteral("drop table %1").arg(t));
-            DataConn.execute(QStringLiteral("create table Other (x text)"));
+                testConn().execute(QStringLiteral("drop table %1").arg(t));
+            testConn().execute(QStringLiteral("create table Other (x text)"));
         } else {
-            DataConn.execute(QStringLiteral("drop table %1").arg(dropTable));
+            testConn().execute(QStringLiteral("drop table %1").arg(dropTable));
         }
-        ReleaseConnections();
+        testStore().release();
     }
     const FileState before = stateOf(home.storeFile());
-    const QString error = OpenDataStore();
+    const QString error = testStore().open();
     QVERIFY2(error.contains(expected), qPrintable(error));
-    QVERIFY(!DataConn.isOpen());
+    QVERIFY(!testConn().isOpen());
     QVERIFY(stateOf(home.storeFile()) == before);
 }
 
 void tst_store::readOnlyStoreIsRefused() {
     SQLITE_FILE_ONLY();
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
-    ReleaseConnections();
+    QCOMPARE(testStore().open(), QString());
+    testStore().release();
     QFile::setPermissions(home.storeFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     const FileState before = stateOf(home.storeFile());
-    const QString error = OpenDataStore();
+    const QString error = testStore().open();
     QVERIFY2(error.contains(QStringLiteral("只读")), qPrintable(error));
     QVERIFY(stateOf(home.storeFile()) == before);
 }
@@ -387,8 +390,8 @@ void tst_store::readOnlyStoreIsRefused() {
 void tst_store::lockedStoreWaitsThenFails() {
     SQLITE_FILE_ONLY();
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
-    ReleaseConnections();
+    QCOMPARE(testStore().open(), QString());
+    testStore().release();
 
     // Another program holds the store locked.
     {
@@ -399,7 +402,7 @@ void tst_store::lockedStoreWaitsThenFails() {
 
         QElapsedTimer waited;
         waited.start();
-        const QString error = OpenDataStore();
+        const QString error = testStore().open();
         QVERIFY2(error.contains(QStringLiteral("其他程序占用")), qPrintable(error));
         QVERIFY2(waited.elapsed() >= Connection::BusyWaitMs - 1000,
                  "the open should wait for the lock first");
@@ -408,14 +411,14 @@ void tst_store::lockedStoreWaitsThenFails() {
     }
 
     // Released, the store opens and holds what was committed: nothing.
-    QCOMPARE(OpenDataStore(), QString());
+    QCOMPARE(testStore().open(), QString());
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 0);
 }
 
 // Another program's save that ends within the busy wait is waited for.
 void tst_store::busyStoreIsWaitedFor() {
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
+    QCOMPARE(testStore().open(), QString());
     std::atomic<bool> locked{false};
     QString otherFailure;
     std::thread other([&] {
@@ -438,9 +441,9 @@ void tst_store::busyStoreIsWaitedFor() {
     QElapsedTimer waited;
     waited.start();
     try {
-        Transaction t(DataConn);
-        DataConn.lockNumbering(QStringLiteral("TranMain"));
-        DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('00000002')"));
+        Transaction t(testConn());
+        testConn().lockNumbering(QStringLiteral("TranMain"));
+        testConn().execute(QStringLiteral("insert into TranMain (SBNO) values ('00000002')"));
         t.commit();
     } catch (const DbError &e) {
         other.join();
@@ -642,10 +645,10 @@ void tst_store::missingTableOrColumnDescribed() {
     QFETCH(QString, statement);
     QFETCH(QString, expected);
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
-    DataConn.execute(drop);
+    QCOMPARE(testStore().open(), QString());
+    testConn().execute(drop);
     try {
-        DataConn.execute(statement, {QStringLiteral("00000001")});
+        testConn().execute(statement, {QStringLiteral("00000001")});
         QFAIL("the statement ran");
     } catch (const DbError &e) {
         QCOMPARE(e.number(), 1);
@@ -669,17 +672,17 @@ void tst_store::creationFailureLeavesNothing() {
     SQLITE_FILE_ONLY();
     TestHome home;
     writeBytes(home.file(QStringLiteral("rpt")), "a file where the folder should be");
-    const QString error = OpenDataStore();
+    const QString error = testStore().open();
     QVERIFY2(error.contains(QStringLiteral("无法创建")), qPrintable(error));
-    QVERIFY(!DataConn.isOpen());
+    QVERIFY(!testConn().isOpen());
     QCOMPARE(readBytes(home.file(QStringLiteral("rpt"))), QByteArray("a file where the folder should be"));
 }
 
 void tst_store::writesAreDurable() {
     SQLITE_FILE_ONLY();
     TestHome home;
-    QCOMPARE(OpenDataStore(), QString());
-    const RecordSet sync = DataConn.open(QStringLiteral("PRAGMA synchronous"));
+    QCOMPARE(testStore().open(), QString());
+    const RecordSet sync = testConn().open(QStringLiteral("PRAGMA synchronous"));
     QCOMPARE(sync.value(QStringLiteral("synchronous")).toInt(), 2); // FULL
 
     // A committed save survives the program being killed right after it.
@@ -687,7 +690,7 @@ void tst_store::writesAreDurable() {
     writer.setProgram(QStringLiteral("sqlite3"));
     if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
         QSKIP("sqlite3 shell not installed");
-    ReleaseConnections();
+    testStore().release();
     writer.setArguments({home.storeFile()});
     writer.start();
     QVERIFY(writer.waitForStarted());
@@ -697,9 +700,10 @@ void tst_store::writesAreDurable() {
     QVERIFY(writer.waitForReadyRead(5000));
     writer.kill(); // the second save never finished
     writer.waitForFinished();
-    QCOMPARE(OpenDataStore(), QString());
+    QCOMPARE(testStore().open(), QString());
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 1);
-    QCOMPARE(RecordHelpers::GetNextBillNo(QStringLiteral("TranMain")), QStringLiteral("00000002"));
+    QCOMPARE(RecordHelpers::GetNextBillNo(testConn(), QStringLiteral("TranMain")),
+             QStringLiteral("00000002"));
 }
 
 void tst_store::shippedFilesLaidOutOnce() {

@@ -3,7 +3,6 @@
 #include "foundation/Clock.h"
 #include "store/StoreBackup.h"
 #include "store/StoreCheck.h"
-#include "store/modSys.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +27,7 @@ namespace {
 
 const QDateTime morning(QDate(2026, 12, 15), QTime(9, 30, 0));
 
-// A case's home with a store of `tickets` tickets, open in DataConn.
+// A case's home with a store of `tickets` tickets, open in testConn().
 struct StoreHome {
     TestHome home;
     QString store = home.storeFile();
@@ -102,8 +101,8 @@ void tst_store_backup::checkTellsSpoiledStores() {
     QFETCH(State, expected);
     StoreHome h;
     if (spoiling == -3)
-        modSys::DataConn.execute(QStringLiteral("drop table ComSet"));
-    modSys::ReleaseConnections();
+        testConn().execute(QStringLiteral("drop table ComSet"));
+    testStore().release();
     if (spoiling == -2)
         QFile::remove(h.store);
     if (spoiling >= 0)
@@ -264,7 +263,7 @@ void tst_store_backup::copyFailingItsCheckIsNotKept() {
     StoreHome h(50);
     h.copyNow(morning.addDays(-1));
     const QMap<QString, QByteArray> before = folderState(h.folder);
-    modSys::ReleaseConnections();
+    testStore().release();
     breakNumberIndex(h.store);
     // The quick check at start cannot see this; the full check of a copy does.
     QVERIFY(StoreCheck::check(h.store, Depth::Quick).good());
@@ -282,7 +281,7 @@ void tst_store_backup::savesThroughTheProgramGoIntoTheCopy() {
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(2);
     copy.setTurnMs(0);
-    copy.readThrough(modSys::DataConn.sqliteHandle());
+    copy.readThrough(testConn().sqliteHandle());
     // A save in every turn of the event loop while the copy reads, as a clerk's would come in between.
     int savedWhileReading = 0;
     QTimer saver;
@@ -301,7 +300,7 @@ void tst_store_backup::savesThroughTheProgramGoIntoTheCopy() {
 
 void tst_store_backup::changesByAnotherProgramStartTheCopyOver() {
     StoreHome h(1000);
-    modSys::ReleaseConnections();
+    testStore().release();
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(2);
     copy.setTurnMs(0);
@@ -324,7 +323,7 @@ void tst_store_backup::changesByAnotherProgramStartTheCopyOver() {
 
 void tst_store_backup::copyEndsWhileAnotherProgramKeepsSaving() {
     StoreHome h(5000); // more pages than nine doublings of one page
-    modSys::ReleaseConnections();
+    testStore().release();
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(1);
     copy.setTurnMs(0);
@@ -359,22 +358,22 @@ void tst_store_backup::closingTheProgramConnectionAbandonsTheCopy() {
     StoreCopy copy(h.store, h.folder, Clock::now(), 30);
     copy.setPagesPerStep(1);
     copy.setTurnMs(0);
-    copy.readThrough(modSys::DataConn.sqliteHandle());
+    copy.readThrough(testConn().sqliteHandle());
     copy.start();
     QVERIFY(spinUntil([&] { return copy.pagesCopied() >= 10; }));
     QVERIFY(copy.reading());
-    modSys::ReleaseConnections();
+    testStore().release();
     QCOMPARE(copy.outcome(), Outcome::Abandoned);
     QVERIFY(filesIn(h.folder).isEmpty());
     // The connection closed cleanly and opens again.
-    QVERIFY(!modSys::DataConn.isOpen());
+    QVERIFY(!testConn().isOpen());
     QCOMPARE(h.home.openStore(), QString());
     QCOMPARE(ticketsIn(h.store), 1000);
 }
 
 void tst_store_backup::programsEndingAtOnceLeaveGoodCopies() {
     StoreHome h(1500);
-    modSys::ReleaseConnections();
+    testStore().release();
     for (int round = 0; round < 3; ++round) {
         const QDateTime when = morning.addSecs(round);
         const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 400);
@@ -406,7 +405,7 @@ void tst_store_backup::restorePutsTheCopyInPlace() {
     const QString copyFile = h.copyNow(morning.addDays(-1));
     const QByteArray copyBytes = readBytes(copyFile);
     fillTickets(5, 31);
-    modSys::ReleaseConnections();
+    testStore().release();
     spoil(h.store, Spoil::OverwrittenInTheMiddle);
     const QByteArray damaged = readBytes(h.store);
     // A journal left beside the damaged store goes aside with it.
@@ -464,7 +463,7 @@ void tst_store_backup::restoreRefusesWhatItCannotUse() {
     QFETCH(State, copyState);
     StoreHome h(30);
     QString copyFile = h.copyNow(morning.addDays(-1));
-    modSys::ReleaseConnections();
+    testStore().release();
     if (chosen == QLatin1String("damaged"))
         spoil(copyFile, Spoil::CutShort);
     else if (chosen == QLatin1String("index"))
@@ -506,7 +505,7 @@ void tst_store_backup::restoreRefusedWhileTheStoreIsInUse() {
         QCOMPARE(result.outcome, StoreCheck::RestoreOutcome::StoreInUse);
         QCOMPARE(folderState(h.home.file(QStringLiteral("rpt"))), before);
     }
-    modSys::ReleaseConnections();
+    testStore().release();
     QCOMPARE(StoreCheck::restore(copyFile, h.store, morning, StoreCheck::Reason::Replaced).outcome,
              StoreCheck::RestoreOutcome::Restored);
 }

@@ -3,10 +3,10 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
-#include "store/modSys.h"
 #include "reports/ReportData.h"
 #include "reports/ReportStore.h"
 #include "reports/ReportTemplate.h"
+#include "store/UserSession.h"
 #include "summary/DeliverySummary.h"
 #include "summary/DeliveryVolume.h"
 #include "summary/SummaryExport.h"
@@ -24,7 +24,6 @@
 
 #include <cmath>
 
-using namespace modSys;
 using DeliverySummary::Grouping;
 
 namespace {
@@ -39,7 +38,7 @@ struct SummaryStore {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
-        CurrentUserId = QStringLiteral("admin");
+        testUser().userId = QStringLiteral("admin");
         if (withTickets)
             storeSummaryFixture();
     }
@@ -94,8 +93,8 @@ void addClerk(const QString &id, const QStringList &summaryRights, bool ticketsT
               QStringLiteral("FunDel"), QStringLiteral("FunPrint")})
             values << (rights.contains(r) ? QStringLiteral("1") : QStringLiteral("0"));
         values << (rights.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
-        DataConn.execute(QStringLiteral("insert into UserAcc values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         values);
+        testConn().execute(QStringLiteral("insert into UserAcc values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           values);
     };
     row(QStringLiteral("out02"), QStringLiteral("送货汇总"), summaryRights);
     row(QStringLiteral("out01"), QStringLiteral("打印送货"),
@@ -109,7 +108,7 @@ QStringList storeRows() {
          {QStringLiteral("UserInfo"), QStringLiteral("DeptInfo"), QStringLiteral("UserAcc"),
           QStringLiteral("AccInfo"), QStringLiteral("SoftMod"), QStringLiteral("TranMain"),
           QStringLiteral("TranSub"), QStringLiteral("ComSet"), QStringLiteral("REPORTINFO")}) {
-        for (RecordSet rs = DataConn.open(
+        for (RecordSet rs = testConn().open(
                  QStringLiteral("select %2 as r, * from %1 order by %2").arg(table, TestStore::writeOrder()));
              !rs.eof(); rs.moveNext()) {
             QStringList cells{table};
@@ -226,10 +225,10 @@ void tst_delivery_summary::volumeRule() {
 // created by the program), and what a summary makes of signs and exponents.
 void tst_delivery_summary::volumeRuleInTheStore() {
     SummaryStore store(false);
-    DeliveryVolume::Install(DataConn);
+    DeliveryVolume::Install(testConn());
     for (const auto &[text, volume] : volumeCases()) {
         const QVariant v =
-            DataConn.open(QStringLiteral("select VolumeValue(?) as v"), {text}).value(QStringLiteral("v"));
+            testConn().open(QStringLiteral("select VolumeValue(?) as v"), {text}).value(QStringLiteral("v"));
         const QString got = v.isNull() ? QStringLiteral("<null>") : QString::number(v.toDouble());
         const QString expected = std::isnan(volume) ? QStringLiteral("<null>") : QString::number(volume);
         QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: %2, not %3").arg(text, got, expected)));
@@ -247,10 +246,11 @@ void tst_delivery_summary::volumeRuleInTheStore() {
     ticket(3, QStringLiteral("-5"));
     ticket(4, QStringLiteral(" 8 "));
     ticket(5, QStringLiteral("12.5"));
-    const DeliverySummary::Summary s = DeliverySummary::Run(DataConn, "20261201", "20261231", Grouping::Day);
+    const DeliverySummary::Summary s =
+        DeliverySummary::Run(testConn(), "20261201", "20261231", Grouping::Day);
     QCOMPARE(s.groups.size(), 1);
     QCOMPARE(describe(s.groups[0]), QStringLiteral("20261210;5;32.5;2"));
-    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, s, 0, true)).join(QLatin1Char(' ')),
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(testConn(), s, 0, true)).join(QLatin1Char(' ')),
              ticketNumbers({2, 3}));
 }
 
@@ -261,14 +261,14 @@ void tst_delivery_summary::olderVolumeFunctionIsReplaced() {
         QSKIP("SQLite keeps no functions: each connection registers the program's own");
     SummaryStore store(false);
     // What an older rule said: any number, signs and exponents included.
-    DataConn.execute(
+    testConn().execute(
         QStringLiteral("create or replace function VolumeValue(t text) returns double precision "
                        "language plpgsql immutable strict as $$ begin return t::double precision; "
                        "exception when others then return null; end $$"));
     const auto valueOf = [](const Connection &conn, const QString &text) {
         return conn.open(QStringLiteral("select VolumeValue(?) as v"), {text}).value(QStringLiteral("v"));
     };
-    QCOMPARE(valueOf(DataConn, QStringLiteral("1e3")).toDouble(), 1000.0);
+    QCOMPARE(valueOf(testConn(), QStringLiteral("1e3")).toDouble(), 1000.0);
     Connection other(QStringLiteral("another PC"));
     store.home.connect(other);
     DeliveryVolume::Install(other);
@@ -321,7 +321,7 @@ void tst_delivery_summary::groupings() {
     QFETCH(QString, to);
     QFETCH(QStringList, expected);
     SummaryStore store;
-    const DeliverySummary::Summary s = DeliverySummary::Run(DataConn, from, to, Grouping(grouping));
+    const DeliverySummary::Summary s = DeliverySummary::Run(testConn(), from, to, Grouping(grouping));
     QStringList groups;
     for (const DeliverySummary::Group &g : s.groups)
         groups << describe(g);
@@ -331,16 +331,17 @@ void tst_delivery_summary::groupings() {
 void tst_delivery_summary::totalsAgreeWithTheDateSearch() {
     SummaryStore store;
     for (Grouping g : DeliverySummary::Groupings()) {
-        const DeliverySummary::Summary s = DeliverySummary::Run(DataConn, "20261201", "20261231", g);
+        const DeliverySummary::Summary s = DeliverySummary::Run(testConn(), "20261201", "20261231", g);
         QCOMPARE(describe(s.total()), QStringLiteral(";10;49;4"));
     }
     // Every ticket the date search finds is in the summary, once.
-    const TicketCursor searched = TicketStore(DataConn).search(
-        TicketStore::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261231"));
+    const TicketCursor searched =
+        TicketStore(testConn())
+            .search(TicketStore::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261231"));
     QCOMPARE(searched.count(), 10);
 
     // The form shows the groups and the total row.
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{testStore(), testUser()};
     form.Load();
     QCOMPARE(form.fromDate(), QDate(2026, 12, 1));
     QCOMPARE(form.toDate(), QDate(2026, 12, 31));
@@ -367,12 +368,12 @@ void tst_delivery_summary::groupingRunsOverTheDateIndex() {
     SummaryStore store;
     const auto plan = [](const QString &sql, const QVariantList &params) {
         QStringList steps;
-        for (RecordSet rs = DataConn.open(QStringLiteral("explain query plan ") + sql, params); !rs.eof();
+        for (RecordSet rs = testConn().open(QStringLiteral("explain query plan ") + sql, params); !rs.eof();
              rs.moveNext())
             steps << rs.value(QStringLiteral("detail")).toString();
         return steps.join(QLatin1Char('\n'));
     };
-    DeliveryVolume::Install(DataConn);
+    DeliveryVolume::Install(testConn());
     for (Grouping g : DeliverySummary::Groupings()) {
         for (const QString &sql :
              {DeliverySummary::Statement(g), DeliverySummary::TicketsStatement(g, false, true)}) {
@@ -390,25 +391,26 @@ void tst_delivery_summary::groupingRunsOverTheDateIndex() {
 void tst_delivery_summary::ticketsOfAGroup() {
     SummaryStore store;
     const DeliverySummary::Summary s =
-        DeliverySummary::Run(DataConn, "20261201", "20261231", Grouping::CompanySite);
+        DeliverySummary::Run(testConn(), "20261201", "20261231", Grouping::CompanySite);
     QCOMPARE(s.groups.at(2).keys, QStringList({"华建集团", "滨江一号"}));
-    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, s, 2, false)).join(' '),
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(testConn(), s, 2, false)).join(' '),
              ticketNumbers({5, 6, 7, 11}));
-    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, s, 2, true)).join(' '), ticketNumbers({5, 7}));
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(testConn(), s, 2, true)).join(' '), ticketNumbers({5, 7}));
     // The group of tickets without a company and site holds the one without a body.
-    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, s, 0, false)).join(' '), ticketNumbers({9}));
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(testConn(), s, 0, false)).join(' '), ticketNumbers({9}));
     // The total row: every ticket of the range, as the date search finds them.
-    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, s, -1, false)).join(' '),
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(testConn(), s, -1, false)).join(' '),
              ticketNumbers({2, 3, 4, 5, 6, 7, 8, 9, 11, 12}));
-    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, s, -1, true)).join(' '),
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(testConn(), s, -1, true)).join(' '),
              ticketNumbers({5, 7, 8, 9}));
 
     const DeliverySummary::Summary days =
-        DeliverySummary::Run(DataConn, "20261201", "20261231", Grouping::Day);
-    QCOMPARE(numbersOf(DeliverySummary::Tickets(DataConn, days, 2, false)).join(' '), ticketNumbers({7, 11}));
+        DeliverySummary::Run(testConn(), "20261201", "20261231", Grouping::Day);
+    QCOMPARE(numbersOf(DeliverySummary::Tickets(testConn(), days, 2, false)).join(' '),
+             ticketNumbers({7, 11}));
 
     // The form hands the cursor to the ticket window.
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.recorder());
     QList<QStringList> shown;
     form.setTicketViewer([&](TicketCursor c) { shown << numbersOf(c); });
@@ -431,7 +433,7 @@ void tst_delivery_summary::ticketsOfAGroup() {
 
 void tst_delivery_summary::datesOutOfOrderAndEmptyRange() {
     SummaryStore store;
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.recorder());
     form.Load();
     form.setFromDate(QDate(2026, 12, 31));
@@ -463,17 +465,17 @@ void tst_delivery_summary::rightsGuardTheOperations() {
     SummaryStore store;
     addClerk(QStringLiteral("clerk"), {QStringLiteral("FunSrch")}, false);
     addClerk(QStringLiteral("nobody"), {}, false);
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.recorder());
     int exports = 0;
     connect(&form, &SummaryForm::exportRequested, [&] { ++exports; });
     form.Load();
 
-    CurrentUserId = QStringLiteral("nobody");
+    testUser().userId = QStringLiteral("nobody");
     QVERIFY(!form.Run());
     QCOMPARE(store.texts(), QStringList{QStringLiteral("无权限操作。")});
 
-    CurrentUserId = QStringLiteral("clerk");
+    testUser().userId = QStringLiteral("clerk");
     QVERIFY(form.Run());
     form.ToolbarClick(QStringLiteral("csv"));
     form.ToolbarClick(QStringLiteral("print"));
@@ -483,7 +485,7 @@ void tst_delivery_summary::rightsGuardTheOperations() {
     QCOMPARE(store.texts(), QStringList({QStringLiteral("无权限操作。"), QStringLiteral("无权限操作。"),
                                          QStringLiteral("您没有“打印送货”的权限，不能查看送货单。")}));
 
-    CurrentUserId = QStringLiteral("admin");
+    testUser().userId = QStringLiteral("admin");
     form.ToolbarClick(QStringLiteral("csv"));
     QCOMPARE(exports, 1);
     QVERIFY(store.texts().isEmpty());
@@ -491,20 +493,21 @@ void tst_delivery_summary::rightsGuardTheOperations() {
 
 void tst_delivery_summary::ticketWindowKeepsWhatIsTyped() {
     SummaryStore store;
-    TicketForm tickets{modSys::DataConn};
+    TicketForm tickets{testConn(), testUser()};
     tickets.setPresenter(store.recorder());
     tickets.Load();
     tickets.AddNew();
     tickets.setText(8, QStringLiteral("正在写的单位"));
-    const DeliverySummary::Summary s = DeliverySummary::Run(DataConn, "20261201", "20261231", Grouping::Day);
-    QVERIFY(!tickets.BrowseTickets(DeliverySummary::Tickets(DataConn, s, 0, false)));
+    const DeliverySummary::Summary s =
+        DeliverySummary::Run(testConn(), "20261201", "20261231", Grouping::Day);
+    QVERIFY(!tickets.BrowseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
     QCOMPARE(store.texts(),
              QStringList{QStringLiteral("正在新增送货单，请先存档或放弃，再查看其他送货单。")});
     QVERIFY(tickets.adding());
     QCOMPARE(tickets.text(8), QStringLiteral("正在写的单位"));
 
     tickets.GiveUp();
-    QVERIFY(tickets.BrowseTickets(DeliverySummary::Tickets(DataConn, s, 0, false)));
+    QVERIFY(tickets.BrowseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
     QCOMPARE(tickets.rs_out.count(), 3);
     QCOMPARE(tickets.text(0), QStringLiteral("00000002"));
     QVERIFY(tickets.isEnabled(QStringLiteral("next")));
@@ -550,7 +553,7 @@ void tst_delivery_summary::csvCells() {
 
 void tst_delivery_summary::exportedFilesReadBack() {
     SummaryStore store;
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.recorder());
     form.Load();
     form.setGrouping(Grouping::CompanySite);
@@ -612,7 +615,7 @@ void tst_delivery_summary::unwritableTargets() {
     QFETCH(int, format);
     QFETCH(QString, kind);
     SummaryStore store;
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.recorder());
     form.Load();
     QVERIFY(form.Run());
@@ -657,7 +660,7 @@ void tst_delivery_summary::unwritableTargets() {
 
 void tst_delivery_summary::printCopiesTheGridForTheReport() {
     SummaryStore store;
-    SummaryForm form{modSys::DataConn};
+    SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.recorder());
     QStringList reports;
     connect(&form, &SummaryForm::reportRequested, [&](const QString &id) { reports << id; });
@@ -670,7 +673,7 @@ void tst_delivery_summary::printCopiesTheGridForTheReport() {
 
     // The store finds the shipped template by the report id.
     const RecordSet info =
-        DataConn.open(QStringLiteral("select * from REPORTINFO where R_NO = ?"), {reports[0]});
+        testConn().open(QStringLiteral("select * from REPORTINFO where R_NO = ?"), {reports[0]});
     QCOMPARE(info.recordCount(), 1);
     QCOMPARE(info.value(QStringLiteral("r_name")).toString(), QStringLiteral("OutSum.rpt"));
     QCOMPARE(info.value(QStringLiteral("R_DESC")).toString(), QStringLiteral("送货汇总"));
@@ -679,7 +682,7 @@ void tst_delivery_summary::printCopiesTheGridForTheReport() {
         ReportTemplate::read(QStringLiteral(":/ship/rpt/OutSum.rpt"), &why);
     QVERIFY2(t, qPrintable(why));
     QVERIFY(t->tableWidth() <= t->pageWidth() - t->marginLeft - t->marginRight);
-    const std::optional<ReportData> data = ReportData::read(ReportConn, *t, &why);
+    const std::optional<ReportData> data = ReportData::read(testReports(), *t, &why);
     QVERIFY2(data, qPrintable(why));
     QCOMPARE(data->rows.size(), 6);
     QCOMPARE(data->rows[2], QStringList({"华建集团 / 滨江一号", "4", "13", "2"}));
@@ -690,18 +693,19 @@ void tst_delivery_summary::printCopiesTheGridForTheReport() {
 void tst_delivery_summary::catalogueRowOnAnOldStore() {
     SummaryStore store(false);
     // The store as the version before the summary left it, in use for a while.
-    DataConn.execute(QStringLiteral("delete from AccInfo where FunCode = 'out02'"));
-    DataConn.execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
-    DataConn.execute(QStringLiteral("delete from REPORTINFO where R_NO = 'OutSum'"));
-    DataConn.execute(QStringLiteral("drop index TranMain_SBDate"));
+    testConn().execute(QStringLiteral("delete from AccInfo where FunCode = 'out02'"));
+    testConn().execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
+    testConn().execute(QStringLiteral("delete from REPORTINFO where R_NO = 'OutSum'"));
+    testConn().execute(QStringLiteral("drop index TranMain_SBDate"));
     store.home.addUser(QStringLiteral("clerk"), QStringLiteral("开票员"), QVariant());
-    DataConn.execute(QStringLiteral("insert into UserAcc values ('clerk', 'out01', '打印送货', 'MOut', '11', "
-                                    "'送货管理', '1', '1', '0', '0', '1', '1')"));
+    testConn().execute(
+        QStringLiteral("insert into UserAcc values ('clerk', 'out01', '打印送货', 'MOut', '11', "
+                       "'送货管理', '1', '1', '0', '0', '1', '1')"));
     storeSummaryFixture();
     const QStringList before = storeRows();
-    ReleaseConnections();
+    testStore().release();
 
-    QCOMPARE(OpenDataStore(), QString());
+    QCOMPARE(testStore().open(), QString());
     const QStringList after = storeRows();
     // Every row stays as it was; three rows are added.
     for (const QString &row : before)
@@ -715,55 +719,60 @@ void tst_delivery_summary::catalogueRowOnAnOldStore() {
                                  "AccInfo|out02|送货汇总|MOut|11|送货管理",
                                  "REPORTINFO|OutSum|0|OutSum.rpt||送货汇总"}));
     // The administrator sees it in the panel; the clerk has no right until granted.
-    QCOMPARE(CheckRight(QStringLiteral("out02"), QStringLiteral("FunSrch")), qint16(1));
-    CurrentUserId = QStringLiteral("clerk");
-    QCOMPARE(CheckRight(QStringLiteral("out02"), QStringLiteral("FunSrch")), qint16(0));
-    QCOMPARE(DataConn.open(QStringLiteral("select * from UserAcc where UserId = 'clerk'")).recordCount(), 1);
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out02"), QStringLiteral("FunSrch")),
+        qint16(1));
+    testUser().userId = QStringLiteral("clerk");
+    QCOMPARE(
+        UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out02"), QStringLiteral("FunSrch")),
+        qint16(0));
+    QCOMPARE(testConn().open(QStringLiteral("select * from UserAcc where UserId = 'clerk'")).recordCount(),
+             1);
     // The index is back, and the summary uses it.
-    QCOMPARE(DataConn
+    QCOMPARE(testConn()
                  .open(TestStore::onServer()
                            ? QStringLiteral("select * from pg_indexes where indexname = 'tranmain_sbdate'")
                            : QStringLiteral("select * from sqlite_master where name = 'TranMain_SBDate'"))
                  .recordCount(),
              1);
-    QCOMPARE(describe(DeliverySummary::Run(DataConn, "20261201", "20261231", Grouping::Month).total()),
+    QCOMPARE(describe(DeliverySummary::Run(testConn(), "20261201", "20261231", Grouping::Month).total()),
              QStringLiteral(";10;49;4"));
 
     if (TestStore::onServer())
         return; // what follows looks at the file's bytes
     // From then on the store is only read at start.
-    ReleaseConnections();
+    testStore().release();
     const QByteArray hash = fileHash(store.home.storeFile());
     const QDateTime modified = QFileInfo(store.home.storeFile()).lastModified();
     QTest::qWait(20);
-    QCOMPARE(OpenDataStore(), QString());
-    ReleaseConnections();
+    QCOMPARE(testStore().open(), QString());
+    testStore().release();
     QCOMPARE(fileHash(store.home.storeFile()), hash);
     QCOMPARE(QFileInfo(store.home.storeFile()).lastModified(), modified);
 }
 
 void tst_delivery_summary::catalogueRowJoinsTheTicketGroup() {
     SummaryStore store(false);
-    DataConn.execute(QStringLiteral("delete from AccInfo where FunCode = 'out02'"));
-    DataConn.execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
-    DataConn.execute(
+    testConn().execute(QStringLiteral("delete from AccInfo where FunCode = 'out02'"));
+    testConn().execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
+    testConn().execute(
         QStringLiteral("update AccInfo set MType = '21', MTypeName = '配送' where FunCode = 'out01'"));
-    ReleaseConnections();
-    QCOMPARE(OpenDataStore(), QString());
-    const RecordSet row = DataConn.open(QStringLiteral("select * from AccInfo where FunCode = 'out02'"));
+    testStore().release();
+    QCOMPARE(testStore().open(), QString());
+    const RecordSet row = testConn().open(QStringLiteral("select * from AccInfo where FunCode = 'out02'"));
     QCOMPARE(row.recordCount(), 1);
     QCOMPARE(row.value(QStringLiteral("MType")).toString(), QStringLiteral("21"));
     QCOMPARE(row.value(QStringLiteral("MTypeName")).toString(), QStringLiteral("配送"));
 
     // A store that already lists a function of that name gets no second one.
-    DataConn.execute(QStringLiteral("update AccInfo set FunCode = 'x99' where FunCode = 'out02'"));
-    DataConn.execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
-    ReleaseConnections();
-    QCOMPARE(OpenDataStore(), QString());
-    QCOMPARE(DataConn.open(QStringLiteral("select * from AccInfo where FunName = '送货汇总'")).recordCount(),
-             1);
-    QCOMPARE(DataConn.open(QStringLiteral("select * from UserAcc where FunName = '送货汇总'")).recordCount(),
-             0);
+    testConn().execute(QStringLiteral("update AccInfo set FunCode = 'x99' where FunCode = 'out02'"));
+    testConn().execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
+    testStore().release();
+    QCOMPARE(testStore().open(), QString());
+    QCOMPARE(
+        testConn().open(QStringLiteral("select * from AccInfo where FunName = '送货汇总'")).recordCount(), 1);
+    QCOMPARE(
+        testConn().open(QStringLiteral("select * from UserAcc where FunName = '送货汇总'")).recordCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_delivery_summary)

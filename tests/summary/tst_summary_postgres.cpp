@@ -2,7 +2,6 @@
 #include "StoredTickets.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
-#include "store/modSys.h"
 #include "summary/DeliverySummary.h"
 #include "summary/DeliveryVolume.h"
 #include "tickets/TicketForm.h"
@@ -13,7 +12,6 @@
 #include <QSqlRecord>
 #include <QtTest>
 
-using namespace modSys;
 using DeliverySummary::Grouping;
 
 // The delivery summary's statements and its volume rule on a PostgreSQL
@@ -98,13 +96,13 @@ void tst_summary_postgres::sameStatementsSameSummary() {
     execute(QStringLiteral("create table TranSub (%1 text)").arg(body.join(QStringLiteral(" text, "))));
     execute(QStringLiteral("create index TranMain_SBDate on TranMain (SBDate, SBNO)"));
     execute(QStringLiteral("create index TranSub_SBNO on TranSub (SBNO)"));
-    for (RecordSet rs = DataConn.open(QStringLiteral("select SBNO, SBDate from TranMain order by rowid"));
+    for (RecordSet rs = testConn().open(QStringLiteral("select SBNO, SBDate from TranMain order by rowid"));
          !rs.eof(); rs.moveNext())
         rows(QStringLiteral("insert into TranMain values (?, ?)"),
              {rs.value(QStringLiteral("SBNO")), rs.value(QStringLiteral("SBDate"))});
     const QString marks = QStringList(body.size(), QStringLiteral("?")).join(QLatin1Char(','));
     for (RecordSet rs =
-             DataConn.open(QStringLiteral("select %1 from TranSub order by rowid").arg(body.join(',')));
+             testConn().open(QStringLiteral("select %1 from TranSub order by rowid").arg(body.join(',')));
          !rs.eof(); rs.moveNext()) {
         QVariantList values;
         for (const QString &c : body)
@@ -119,7 +117,7 @@ void tst_summary_postgres::sameStatementsSameSummary() {
     };
     const QVariantList range{QStringLiteral("20261101"), QStringLiteral("20270131")};
     for (Grouping g : DeliverySummary::Groupings()) {
-        const DeliverySummary::Summary s = DeliverySummary::Run(DataConn, "20261101", "20270131", g);
+        const DeliverySummary::Summary s = DeliverySummary::Run(testConn(), "20261101", "20270131", g);
         QStringList sqlite;
         for (const DeliverySummary::Group &group : s.groups)
             sqlite << QStringLiteral("%1;%2;%3;%4")

@@ -1,18 +1,17 @@
 #include "GuiTest.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
-#include "foundation/AppHome.h"
-#include "foundation/Clock.h"
-#include "widgets/FlexGrid.h"
-#include "widgets/TaskPanel.h"
-#include "store/modSys.h"
 #include "app/FunctionPanel.h"
 #include "app/MainWindow.h"
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportWindow.h"
+#include "summary/SummaryWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketWindow.h"
-#include "summary/SummaryWindow.h"
+#include "widgets/FlexGrid.h"
+#include "widgets/TaskPanel.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,8 +22,6 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolBar>
-
-using namespace modSys;
 
 namespace {
 
@@ -382,12 +379,12 @@ void tst_summary_window::badInput() {
     QVERIFY(!s.action(QStringLiteral("csv"))->isEnabled());
 
     // A store failure is shown and the window goes on.
-    DataConn.execute(QStringLiteral("alter table TranSub rename to Moved"));
+    testConn().execute(QStringLiteral("alter table TranSub rename to Moved"));
     s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按日"));
     const QStringList failure = shownTexts();
     QCOMPARE(failure.size(), 1);
     QVERIFY2(failure[0].startsWith(QStringLiteral("送货汇总:汇总失败：")), qPrintable(failure[0]));
-    DataConn.execute(QStringLiteral("alter table Moved rename to TranSub"));
+    testConn().execute(QStringLiteral("alter table Moved rename to TranSub"));
     s.click(QStringLiteral("srch"));
     QVERIFY(shownTexts().isEmpty());
     QCOMPARE(s.gridRows().size(), 7);

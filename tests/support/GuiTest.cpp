@@ -1,9 +1,8 @@
 #include "GuiTest.h"
 
 #include "TestHome.h"
-#include "app/WorkingWindows.h"
-#include "store/modSys.h"
 #include "app/MainWindow.h"
+#include "app/WorkingWindows.h"
 
 #include <QDialog>
 #include <QDir>
@@ -125,9 +124,9 @@ MainWindow *openMainWindow(TestHome &home, const QString &user, const QSize &siz
     const QString failure = home.openStore();
     if (!failure.isEmpty())
         qFatal("store: %s", qPrintable(failure));
-    modSys::CurrentUserId = user;
+    testUser().userId = user;
     WorkingWindows::registerAll();
-    auto *main = new MainWindow;
+    auto *main = new MainWindow(testStore(), testUser());
     main->Load();
     if (size.isValid())
         main->resize(size);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/DataStore.h"
-#include "store/modSys.h"
+#include "TestHome.h"
 #include "reports/ReportStore.h"
+#include "store/DataStore.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +12,7 @@
 inline QList<QStringList> reportRows(const QString &table) {
     QList<QStringList> rows;
     const QStringList columns = ReportStore::Columns(table);
-    for (RecordSet rs = modSys::ReportConn.open(QStringLiteral("select * from %1 order by rowid").arg(table));
+    for (RecordSet rs = testReports().open(QStringLiteral("select * from %1 order by rowid").arg(table));
          !rs.eof(); rs.moveNext()) {
         QStringList row;
         for (const QString &c : columns)

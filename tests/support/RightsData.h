@@ -1,7 +1,7 @@
 #pragma once
 
+#include "TestHome.h"
 #include "store/DataStore.h"
-#include "store/modSys.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -14,25 +14,23 @@ namespace RightsData {
 // their own (out02, out03, ...): the seeded 送货汇总 (out02) is taken out, so
 // that the module holds 打印送货 and what each test adds.
 inline void withoutSummaryFunction() {
-    modSys::DataConn.execute(QStringLiteral("delete from AccInfo where FunCode = 'out02'"));
-    modSys::DataConn.execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
+    testConn().execute(QStringLiteral("delete from AccInfo where FunCode = 'out02'"));
+    testConn().execute(QStringLiteral("delete from UserAcc where FunCode = 'out02'"));
 }
 
 inline void addDept(const QString &id, const QVariant &name) {
-    modSys::DataConn.execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"),
-                             {id, name});
+    testConn().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values (?, ?)"), {id, name});
 }
 
 inline void addUser(const QString &id, const QString &name, const QString &dept) {
-    modSys::DataConn.execute(
-        QStringLiteral("insert into UserInfo (UserId, UserName, UserDept) values (?, ?, ?)"),
-        {id, name, dept});
+    testConn().execute(QStringLiteral("insert into UserInfo (UserId, UserName, UserDept) values (?, ?, ?)"),
+                       {id, name, dept});
 }
 
 inline void addFunction(const QString &code, const QVariant &name, const QString &module,
                         const QString &type = QStringLiteral("T1"),
                         const QString &typeName = QStringLiteral("组一")) {
-    modSys::DataConn.execute(
+    testConn().execute(
         QStringLiteral(
             "insert into AccInfo (FunCode, FunName, MModule, MType, MTypeName) values (?, ?, ?, ?, ?)"),
         {code, name, module, type, typeName});
@@ -45,7 +43,7 @@ inline void grant(const QString &user, const QString &code, const QVariant &name
     QVariantList row{user, code, name, module, type, typeName};
     for (const QString &f : flags.split(QLatin1Char(' ')))
         row << (f == QLatin1String("null") ? QVariant() : QVariant(f));
-    modSys::DataConn.execute(
+    testConn().execute(
         QStringLiteral(
             "insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, "
             "FunEdit, FunDel, FunPrint, FunShow) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -59,12 +57,12 @@ inline QStringList rights(const QString &user = QString()) {
         "UserId, FunCode, FunName, MModule, MType, MTypeName, FunSrch, FunAdd, FunEdit, FunDel, "
         "FunPrint, FunShow");
     const QString order = QStringLiteral(" order by ") + columns;
-    RecordSet rs = user.isNull()
-                       ? modSys::DataConn.open(QStringLiteral("select ") + columns +
-                                               QStringLiteral(" from UserAcc") + order)
-                       : modSys::DataConn.open(QStringLiteral("select ") + columns +
-                                                   QStringLiteral(" from UserAcc where UserId = ?") + order,
-                                               {user});
+    RecordSet rs =
+        user.isNull()
+            ? testConn().open(QStringLiteral("select ") + columns + QStringLiteral(" from UserAcc") + order)
+            : testConn().open(QStringLiteral("select ") + columns +
+                                  QStringLiteral(" from UserAcc where UserId = ?") + order,
+                              {user});
     QStringList lines;
     for (; !rs.eof(); rs.moveNext()) {
         QStringList cells;

@@ -2,7 +2,6 @@
 
 #include "StoredTickets.h"
 #include "TestHome.h"
-#include "store/modSys.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,7 +15,7 @@
 #include <stdexcept>
 
 void fillTickets(int count, int first) {
-    Transaction t(modSys::DataConn);
+    Transaction t(testConn());
     for (int i = first; i < first + count; ++i)
         storeTicket({QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'))});
     t.commit();

@@ -10,7 +10,7 @@
 // Store files for the tests of the store's check, copies and restore.
 
 // Writes `count` tickets (head and one body row each) into the open store
-// (DataConn) in one transaction, numbered from `first`.
+// (testConn()) in one transaction, numbered from `first`.
 void fillTickets(int count, int first = 1);
 
 // The number of ticket heads in a store file, read through a connection of

@@ -1,11 +1,11 @@
 #include "StoredTickets.h"
 
+#include "TestHome.h"
 #include "TestStore.h"
-#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 void storeTicket(const StoredTicket &ticket) {
-    modSys::DataConn.execute(
+    testConn().execute(
         QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, ?, ?, ?, ?)"),
         {ticket.number, ticket.date, ticket.company, ticket.created, ticket.maker});
     for (const QVariantMap &given : ticket.bodies) {
@@ -20,7 +20,7 @@ void storeTicket(const StoredTicket &ticket) {
             columns << it.key(); // column names of the test's own choosing
             values << it.value();
         }
-        modSys::DataConn.execute(
+        testConn().execute(
             QStringLiteral("insert into TranSub (%1) values (%2)")
                 .arg(columns.join(QStringLiteral(", ")),
                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
@@ -31,7 +31,7 @@ void storeTicket(const StoredTicket &ticket) {
 QString dumpTickets() {
     QStringList all;
     for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
-        for (RecordSet rs = modSys::DataConn.open(
+        for (RecordSet rs = testConn().open(
                  QStringLiteral("select * from %1 order by SBNO, %2").arg(t, TestStore::writeOrder()));
              !rs.eof(); rs.moveNext()) {
             QStringList row;

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
-// A ticket written straight into the open store (DataConn), as another
+// A ticket written straight into the open store (testConn()), as another
 // program or an older version might have left it, for tests to find, show
 // and change.
 struct StoredTicket {

@@ -1,8 +1,8 @@
 #include "TestHome.h"
 
 #include "TestStore.h"
+#include "store/StoreSchema.h"
 #include "store/StoreSetting.h"
-#include "store/modSys.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +15,23 @@ QString testRoot() {
     const QString runHome = qEnvironmentVariable("VORLANE_HOME");
     return runHome.isEmpty() ? QDir::tempPath() : runHome;
 }
+
+TestHome *&latest() {
+    static TestHome *home = nullptr;
+    return home;
+}
 } // namespace
 
+TestHome &TestHome::current() {
+    if (!latest())
+        qFatal("no test home");
+    return *latest();
+}
+
 TestHome::TestHome()
-    : dir_(testRoot() + QStringLiteral("/case-XXXXXX")), previousHome_(qgetenv("VORLANE_HOME")) {
-    modSys::ReleaseConnections();
-    modSys::CurrentUserId.clear();
+    : dir_(testRoot() + QStringLiteral("/case-XXXXXX")), previous_(latest()),
+      previousHome_(qgetenv("VORLANE_HOME")) {
+    latest() = this;
     qputenv("VORLANE_HOME", QFile::encodeName(dir_.path()));
     // The per-user settings of this case live in its home too.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
@@ -41,25 +52,35 @@ void TestHome::connect(Connection &conn) const {
         conn.openServer(server_);
 }
 
+void TestHome::openAnotherStore(Connection &conn) const {
+    if (TestStore::onServer()) {
+        conn.openServer(TestStore::preparedDatabase());
+    } else {
+        const QString other = file(QStringLiteral("other.mdb"));
+        StoreSchema::createStore(other);
+        conn.openSqliteFile(other);
+    }
+}
+
 TestHome::~TestHome() {
-    modSys::ReleaseConnections();
-    modSys::CurrentUserId.clear();
+    store.release();
+    latest() = previous_;
     qputenv("VORLANE_HOME", previousHome_);
 }
 
 QString TestHome::openStore() {
-    return modSys::OpenDataStore();
+    return store.open();
 }
 
 void TestHome::addUser(const QString &id, const QString &name, const QVariant &storedPassword) {
-    modSys::DataConn.execute(
+    store.data().execute(
         QStringLiteral("insert into UserInfo (UserId, UserName, UserDept, UserPwd) values (?, ?, ?, ?)"),
         {id, name, QString(QLatin1String("")), storedPassword});
 }
 
 QVariant TestHome::storedPassword(const QString &id) const {
     const RecordSet rs =
-        modSys::DataConn.open(QStringLiteral("select UserPwd from UserInfo where UserId = ?"), {id});
+        store.data().open(QStringLiteral("select UserPwd from UserInfo where UserId = ?"), {id});
     return rs.recordCount() ? rs.value(QStringLiteral("UserPwd")) : QVariant();
 }
 

@@ -3,7 +3,6 @@
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "foundation/Clock.h"
-#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 
 #include <QtTest>
@@ -14,7 +13,7 @@
 // requests are counted.
 struct TicketFormSession {
     TestHome home;
-    TicketForm form{modSys::DataConn};
+    TicketForm form{testConn(), testUser()};
     QList<MsgBox::Shown> messages;
     QList<MsgBox::Answer> answers;
     int printed = 0;
@@ -24,7 +23,7 @@ struct TicketFormSession {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
-        modSys::CurrentUserId = user;
+        testUser().userId = user;
         form.setPresenter([this](const MsgBox::Shown &m) {
             messages << m;
             if (m.buttons != MsgBox::Buttons::Ok)

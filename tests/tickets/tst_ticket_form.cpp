@@ -1,11 +1,9 @@
+#include "TestHome.h"
 #include "TestStore.h"
 #include "TicketFormSession.h"
-#include "store/modSys.h"
 #include "tickets/TicketSettings.h"
 
 #include <QTest>
-
-using namespace modSys;
 
 namespace {
 
@@ -201,8 +199,8 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
                  .company = QStringLiteral("甲"),
                  .bodies = {}});
     storeTicket({QStringLiteral("00000002"), QStringLiteral("20260103"), QVariant()});
-    DataConn.execute(QStringLiteral("update TranSub set hnid = null, qm = null where SBNO = ?"),
-                     {QStringLiteral("00000002")});
+    testConn().execute(QStringLiteral("update TranSub set hnid = null, qm = null where SBNO = ?"),
+                       {QStringLiteral("00000002")});
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     QCOMPARE(boxes(w.form), QStringLiteral("00000001|甲") + QString(23, QLatin1Char('|')));
@@ -289,12 +287,13 @@ void tst_ticket_form::storedDates() {
 void tst_ticket_form::bodyColumnMissing() {
     TicketFormSession w;
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲")});
-    DataConn.execute(QStringLiteral("alter table TranSub drop column ch"));
+    testConn().execute(QStringLiteral("alter table TranSub drop column ch"));
     QCOMPARE(w.find(QStringLiteral("00000001")), 1);
     const QStringList said = w.texts();
     if (TestStore::onServer()) // the server's own words after the same explanation
-        QVERIFY2(said.size() == 1 && said[0].startsWith(QStringLiteral(
-                                         "数据库中缺少数据列“ch”，数据库可能不完整或不是本版本的。\n服务器的答复：")),
+        QVERIFY2(said.size() == 1 &&
+                     said[0].startsWith(QStringLiteral(
+                         "数据库中缺少数据列“ch”，数据库可能不完整或不是本版本的。\n服务器的答复：")),
                  qPrintable(said.join(QLatin1Char('\n'))));
     else
         QCOMPARE(said,
@@ -309,7 +308,7 @@ void tst_ticket_form::bodyColumnMissing() {
 
 void tst_ticket_form::boxesKeepEightyCharacters() {
     TicketFormSession w;
-    TicketSettings::SaveCompanyName(QString(100, QChar(0x516C))); // 公
+    TicketSettings::SaveCompanyName(testConn(), QString(100, QChar(0x516C))); // 公
     w.form.ToolbarClick(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QString(80, QChar(0x516C)));
     QString wide;
@@ -387,13 +386,13 @@ void tst_ticket_form::search() {
                  .date = QStringLiteral(""),
                  .company = QStringLiteral("戊"),
                  .bodies = {}});
-    const TicketCursor cursor = TicketStore(DataConn).search(column, from, to);
+    const TicketCursor cursor = TicketStore(testConn()).search(column, from, to);
     QVERIFY(cursor.isOpen());
     QStringList numbers;
     for (int i = 0; i < cursor.count(); ++i)
         numbers << cursor.numberAt(i);
     QCOMPARE(numbers, found);
-    QCOMPARE(DataConn.open(QStringLiteral("select * from TranMain")).recordCount(), 5); // nothing changed
+    QCOMPARE(testConn().open(QStringLiteral("select * from TranMain")).recordCount(), 5); // nothing changed
 }
 
 void tst_ticket_form::searchResultIsFixed() {
@@ -406,7 +405,7 @@ void tst_ticket_form::searchResultIsFixed() {
     QCOMPARE(w.form.text(0), QStringLiteral("00000002"));
     QCOMPARE(w.form.rs_out.count(), 2);
     QVERIFY_THROWS_EXCEPTION(DbError,
-                             TicketStore(DataConn).search(QStringLiteral("FactId"), QString(), QString()));
+                             TicketStore(testConn()).search(QStringLiteral("FactId"), QString(), QString()));
 }
 
 void tst_ticket_form::numberValue_data() {
@@ -442,51 +441,51 @@ void tst_ticket_form::numberValue() {
 
 void tst_ticket_form::companyName() {
     TicketFormSession w;
-    QCOMPARE(TicketSettings::CompanyName(), QString());
+    QCOMPARE(TicketSettings::CompanyName(testConn()), QString());
     w.form.ToolbarClick(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QString());
     w.form.ToolbarClick(QStringLiteral("giveup"));
 
-    TicketSettings::SaveCompanyName(QStringLiteral("杭州'某某\"混凝土%有限公司"));
-    const RecordSet rows = DataConn.open(QStringLiteral("select * from ComSet"));
+    TicketSettings::SaveCompanyName(testConn(), QStringLiteral("杭州'某某\"混凝土%有限公司"));
+    const RecordSet rows = testConn().open(QStringLiteral("select * from ComSet"));
     QCOMPARE(rows.recordCount(), 1);
     QCOMPARE(rows.value(QStringLiteral("CFN")).toString(), QStringLiteral("company"));
-    QCOMPARE(TicketSettings::CompanyName(), QStringLiteral("杭州'某某\"混凝土%有限公司"));
+    QCOMPARE(TicketSettings::CompanyName(testConn()), QStringLiteral("杭州'某某\"混凝土%有限公司"));
     w.form.ToolbarClick(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QStringLiteral("杭州'某某\"混凝土%有限公司"));
 
-    TicketSettings::SaveCompanyName(QString());
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 1);
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).value(QStringLiteral("CSN")).toString(),
+    TicketSettings::SaveCompanyName(testConn(), QString());
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 1);
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).value(QStringLiteral("CSN")).toString(),
              QString());
-    QVERIFY(!DataConn.open(QStringLiteral("select * from ComSet")).value(QStringLiteral("CSN")).isNull());
+    QVERIFY(!testConn().open(QStringLiteral("select * from ComSet")).value(QStringLiteral("CSN")).isNull());
 }
 
 void tst_ticket_form::printOffsets() {
     TicketFormSession w;
-    const TicketSettings::PrintOffsets none = TicketSettings::ReadPrintOffsets();
+    const TicketSettings::PrintOffsets none = TicketSettings::ReadPrintOffsets(testConn());
     QCOMPARE(none.vertical, 25.0f);
     QCOMPARE(none.horizontal, 0.0f);
-    QCOMPARE(TicketSettings::PrintOffsetTexts().vertical, QStringLiteral("25"));
-    QCOMPARE(TicketSettings::PrintOffsetTexts().horizontal, QStringLiteral("0"));
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
+    QCOMPARE(TicketSettings::PrintOffsetTexts(testConn()).vertical, QStringLiteral("25"));
+    QCOMPARE(TicketSettings::PrintOffsetTexts(testConn()).horizontal, QStringLiteral("0"));
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 
-    TicketSettings::SavePrintOffsets(QStringLiteral("12.5mm"), QStringLiteral("-5"));
-    RecordSet row = DataConn.open(QStringLiteral("select * from ComSet where CFN = 'print'"));
+    TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("12.5mm"), QStringLiteral("-5"));
+    RecordSet row = testConn().open(QStringLiteral("select * from ComSet where CFN = 'print'"));
     QCOMPARE(row.value(QStringLiteral("CSN")).toString(), QStringLiteral("12.5"));
     QCOMPARE(row.value(QStringLiteral("CTel")).toString(), QStringLiteral("-5"));
-    QCOMPARE(TicketSettings::ReadPrintOffsets().vertical, 12.5f);
-    QCOMPARE(TicketSettings::ReadPrintOffsets().horizontal, -5.0f);
+    QCOMPARE(TicketSettings::ReadPrintOffsets(testConn()).vertical, 12.5f);
+    QCOMPARE(TicketSettings::ReadPrintOffsets(testConn()).horizontal, -5.0f);
 
-    TicketSettings::SavePrintOffsets(QStringLiteral("abc"), QString());
-    QCOMPARE(TicketSettings::PrintOffsetTexts().vertical, QStringLiteral("0"));
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 1);
+    TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("abc"), QString());
+    QCOMPARE(TicketSettings::PrintOffsetTexts(testConn()).vertical, QStringLiteral("0"));
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 1);
 
     // Texts stored by hand count as their number value; null counts as 0.
-    DataConn.execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = 'print'"),
-                     {QStringLiteral(" 3 0 mm"), QVariant()});
-    QCOMPARE(TicketSettings::ReadPrintOffsets().vertical, 30.0f);
-    QCOMPARE(TicketSettings::PrintOffsetTexts().horizontal, QStringLiteral("0"));
+    testConn().execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = 'print'"),
+                       {QStringLiteral(" 3 0 mm"), QVariant()});
+    QCOMPARE(TicketSettings::ReadPrintOffsets(testConn()).vertical, 30.0f);
+    QCOMPARE(TicketSettings::PrintOffsetTexts(testConn()).horizontal, QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_form)

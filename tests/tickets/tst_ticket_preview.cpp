@@ -2,18 +2,18 @@
 #include "PdfText.h"
 #include "PrintingTicketWindow.h"
 #include "TestHome.h"
+#include "app/MainWindow.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "app/MainWindow.h"
+#include "foundation/ProductSettings.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPreview.h"
+#include "tickets/TicketPreviewWindow.h"
 #include "tickets/TicketPrint.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
 #include "tickets/TicketWindow.h"
-#include "tickets/TicketPreviewWindow.h"
+#include "widgets/Twips.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -30,8 +30,6 @@
 #include <QToolBar>
 
 #include <limits>
-
-using namespace modSys;
 
 namespace {
 
@@ -129,7 +127,8 @@ struct PreviewSession : PrintingTicketWindow {
             action);
     }
     QString storedPrinter() const {
-        return QSettings(QSettings::NativeFormat, QSettings::UserScope, AppTitle(), AppTitle())
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+                         ProductSettings::title())
             .value(QStringLiteral("Settings/TicketPrinter"))
             .toString();
     }
@@ -195,7 +194,7 @@ void tst_ticket_preview::previewPutsEachTextAtItsPlace() {
     QFETCH(QRectF, drawingArea);
     PreviewSession s;
     if (!vertical.isNull())
-        TicketSettings::SavePrintOffsets(vertical, horizontal);
+        TicketSettings::SavePrintOffsets(testConn(), vertical, horizontal);
     TicketPreview preview;
     QVERIFY(!preview.form().isNull()); // over the shipped form
     QString fallback, error;
@@ -204,7 +203,7 @@ void tst_ticket_preview::previewPutsEachTextAtItsPlace() {
     if (!drawingArea.isEmpty())
         paper.drawingArea = drawingArea;
     preview.setPaper(paper);
-    preview.setOffsets(TicketSettings::ReadPrintOffsets());
+    preview.setOffsets(TicketSettings::ReadPrintOffsets(testConn()));
 
     const QStringList sample = TicketPrint::SampleTexts(QDate(2026, 3, 9));
     preview.setTexts(QStringList());
@@ -253,7 +252,7 @@ void tst_ticket_preview::previewPutsEachTextAtItsPlace() {
 
 void tst_ticket_preview::previewButtonBesideTheSamePrint() {
     PreviewSession s;
-    TicketSettings::SavePrintOffsets(QStringLiteral("29"), QStringLiteral("4"));
+    TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("29"), QStringLiteral("4"));
     // 预览 stands right of 打印 and follows it.
     const QList<QAction *> actions = child<QToolBar>(s.out, QStringLiteral("Toolbar"))->actions();
     QCOMPARE(actions.indexOf(s.action(QStringLiteral("preview"))),
@@ -428,8 +427,8 @@ void tst_ticket_preview::dialogPreviewFollowsTypedOffsets() {
             dialog->grab().save(QDir::current().filePath(QStringLiteral("print-offset-dialog.png")));
             dialog->close(); // the close box: nothing is stored
         });
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
-    QCOMPARE(TicketSettings::ReadPrintOffsets().vertical, 25.0f);
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 0);
+    QCOMPARE(TicketSettings::ReadPrintOffsets(testConn()).vertical, 25.0f);
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
 
     // With a ticket shown, the dialog's preview shows it.
@@ -467,11 +466,11 @@ void tst_ticket_preview::calibrationMarksWhereTextsPrint() {
         QVERIFY(dialog->isVisible()); // printing the page neither saves nor closes
     }));
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 0);
     QVERIFY(QFileInfo::exists(calibration));
 
     // A ticket "T1" .. "T24" printed with the same offsets, stored this time.
-    TicketSettings::SavePrintOffsets(vertical, horizontal);
+    TicketSettings::SavePrintOffsets(testConn(), vertical, horizontal);
     PrinterSeam::Test::redirectToPdf(s.pdf);
     s.typeNewTicket();
     s.out->form()->setDate(QDate(2026, 3, 9));
@@ -569,7 +568,7 @@ void tst_ticket_preview::ticketPrinterOfThisWorkstation() {
     // Kept for this workstation, not in the shared store.
     QCOMPARE(s.storedPrinter(), QStringLiteral("票据针式打印机"));
     QCOMPARE(TicketSettings::TicketPrinterName(), QStringLiteral("票据针式打印机"));
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet where CFN <> 'print'")).recordCount(), 0);
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet where CFN <> 'print'")).recordCount(), 0);
 
     // Printing, the preview and the calibration page use it.
     s.typeNewTicket();

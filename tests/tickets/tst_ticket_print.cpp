@@ -2,9 +2,8 @@
 #include "PdfText.h"
 #include "PrintingTicketWindow.h"
 #include "TestHome.h"
-#include "foundation/Clock.h"
-#include "store/modSys.h"
 #include "app/MainWindow.h"
+#include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrint.h"
 #include "tickets/TicketPrinter.h"
@@ -17,8 +16,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QToolBar>
-
-using namespace modSys;
 
 namespace {
 
@@ -42,7 +39,7 @@ int pageCount(const QString &pdf) {
 // The ticket window printing into a PDF file.
 struct PrintSession : PrintingTicketWindow {
     void setOffsets(const QString &vertical, const QString &horizontal) {
-        TicketSettings::SavePrintOffsets(vertical, horizontal);
+        TicketSettings::SavePrintOffsets(testConn(), vertical, horizontal);
     }
 };
 
@@ -131,8 +128,8 @@ void tst_ticket_print::placesOnPaper() {
     if (!vertical.isNull()) {
         s.setOffsets(vertical, horizontal);
         // Texts the dialog never writes count as their number value too.
-        DataConn.execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = 'print'"),
-                         {vertical, horizontal});
+        testConn().execute(QStringLiteral("update ComSet set CSN = ?, CTel = ? where CFN = 'print'"),
+                           {vertical, horizontal});
     }
     s.typeNewTicket();
     s.out->form()->setDate(QDate(2026, 3, 9));
@@ -173,10 +170,10 @@ void tst_ticket_print::printedRightAfterSaving() {
 
 void tst_ticket_print::reprintOfAFoundTicket() {
     PrintSession s;
-    DataConn.execute(
+    testConn().execute(
         QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values ('00000005', '20261201', "
                        "'乙公司')"));
-    DataConn.execute(QStringLiteral("insert into TranSub (SBNO, qm) values ('00000005', '签收人')"));
+    testConn().execute(QStringLiteral("insert into TranSub (SBNO, qm) values ('00000005', '签收人')"));
     s.out->form()->ToolbarBrowse(); // as the search dialog leaves it
     s.out->form()->rs_out = s.out->form()->store().search(
         TicketStore::numberColumn(), QStringLiteral("00000005"), QStringLiteral("00000005"));
@@ -207,7 +204,8 @@ void tst_ticket_print::printerFailureKeepsTheSave() {
     QVERIFY(shown[2].text.contains(QStringLiteral("默认打印机")));
     QVERIFY(!QFileInfo::exists(s.pdf));
     // The ticket is stored, and the window goes on as after a printed ticket.
-    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub where SBNO = '00000001'")).recordCount(), 1);
+    QCOMPARE(testConn().open(QStringLiteral("select * from TranSub where SBNO = '00000001'")).recordCount(),
+             1);
     QVERIFY(s.box(3)->text().isEmpty());
     QVERIFY(s.out->form()->isEnabled(QStringLiteral("add")));
 }

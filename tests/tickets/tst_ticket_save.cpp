@@ -1,7 +1,7 @@
 #include "StoredTickets.h"
+#include "TestHome.h"
 #include "TestStore.h"
 #include "TicketFormSession.h"
-#include "store/modSys.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -10,20 +10,17 @@
 #include <chrono>
 #include <thread>
 
-using namespace modSys;
-
 namespace {
 
 int rows(const QString &table, const QString &no = QString()) {
     if (no.isNull())
-        return DataConn.open(QStringLiteral("select * from %1").arg(table)).recordCount();
-    return DataConn.open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {no}).recordCount();
+        return testConn().open(QStringLiteral("select * from %1").arg(table)).recordCount();
+    return testConn().open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {no}).recordCount();
 }
 
 QVariant column(const QString &table, const QString &no, const QString &name) {
-    return DataConn.open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {no}).value(name);
+    return testConn().open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {no}).value(name);
 }
-
 
 // A ticket made earlier by "maker", with this many body rows (hnid C20, C21, ...).
 StoredTicket oldTicket(const QString &no, int bodies) {
@@ -242,15 +239,15 @@ void tst_ticket_save::concurrentSavesNeverCollide() {
     }
     const int total = clerkSaves + otherSaves;
     QCOMPARE(rows(QStringLiteral("TranMain")), total);
-    const RecordSet numbers = DataConn.open(
+    const RecordSet numbers = testConn().open(
         QStringLiteral("select min(SBNO) as lo, max(SBNO) as hi, count(distinct SBNO) as n from TranMain"));
     QCOMPARE(numbers.value(QStringLiteral("lo")).toString(), QStringLiteral("00000001"));
     QCOMPARE(numbers.value(QStringLiteral("hi")).toString(),
              QString::number(total).rightJustified(8, QLatin1Char('0')));
     QCOMPARE(numbers.value(QStringLiteral("n")).toInt(), total);
-    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub where gdmc like '工地%'")).recordCount(),
+    QCOMPARE(testConn().open(QStringLiteral("select * from TranSub where gdmc like '工地%'")).recordCount(),
              clerkSaves);
-    QCOMPARE(DataConn
+    QCOMPARE(testConn()
                  .open(QStringLiteral("select m.SBNO from TranMain m where "
                                       "(select count(*) from TranSub s where s.SBNO = m.SBNO) = 1"))
                  .recordCount(),
@@ -261,14 +258,14 @@ void tst_ticket_save::numberTakenAtTheInsert() {
     TicketFormSession w(QStringLiteral("op1"));
     // The unique index turns a second head of the number into the same outcome.
     if (TestStore::onServer()) {
-        DataConn.execute(
+        testConn().execute(
             QStringLiteral("create function twin() returns trigger language plpgsql as $$ begin "
                            "if pg_trigger_depth() = 1 and new.SBNO = '00000001' then "
                            "insert into TranMain (SBNO) values ('00000001'); end if; return new; end $$"));
-        DataConn.execute(QStringLiteral(
+        testConn().execute(QStringLiteral(
             "create trigger twin before insert on TranMain for each row execute function twin()"));
     } else {
-        DataConn.execute(
+        testConn().execute(
             QStringLiteral("create trigger twin before insert on TranMain when new.SBNO = '00000001' "
                            "begin insert into TranMain (SBNO) values ('00000001'); end"));
     }
@@ -379,11 +376,11 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000004")),
              3);
     if (fault == QLatin1String("head gone"))
-        DataConn.execute(QStringLiteral("delete from TranMain where SBNO = '00000003'"));
+        testConn().execute(QStringLiteral("delete from TranMain where SBNO = '00000003'"));
     const QString before = dumpTickets();
     const bool bodyUnreadable = fault == QLatin1String("body unreadable");
     if (bodyUnreadable)
-        DataConn.execute(QStringLiteral("alter table TranSub rename to TranSubAway"));
+        testConn().execute(QStringLiteral("alter table TranSub rename to TranSubAway"));
 
     w.form.ToolbarClick(QStringLiteral("next"));
     const QStringList said = w.texts();
@@ -410,7 +407,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     QCOMPARE(w.printed, 0);
     QVERIFY(w.texts().isEmpty());
     if (bodyUnreadable)
-        DataConn.execute(QStringLiteral("alter table TranSubAway rename to TranSub"));
+        testConn().execute(QStringLiteral("alter table TranSubAway rename to TranSub"));
     QCOMPARE(dumpTickets(), before);
 
     // Browsing on: the next ticket is shown whole and can be corrected again.
@@ -440,9 +437,10 @@ void tst_ticket_save::editWithoutAShownTicketWritesNothing() {
     QCOMPARE(said[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(said[0].title, QStringLiteral("打印送货单"));
     QCOMPARE(dumpTickets(), before);
-    QCOMPARE(
-        DataConn.open(QStringLiteral("select * from TranSub where SBNO is null or SBNO = ''")).recordCount(),
-        0);
+    QCOMPARE(testConn()
+                 .open(QStringLiteral("select * from TranSub where SBNO is null or SBNO = ''"))
+                 .recordCount(),
+             0);
     QVERIFY(w.form.editing()); // as after any refused save: the typed text stays
     QCOMPARE(w.form.text(12), QStringLiteral("湘A12345"));
     w.form.ToolbarClick(QStringLiteral("giveup"));
@@ -461,7 +459,7 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
     storeTicket(oldTicket(QStringLiteral("00000001"), 2));
     // The body write fails after the head was written (and, on an edit, after
     // the old bodies were deleted).
-    TestStore::failInserts(DataConn, QStringLiteral("TranSub"),
+    TestStore::failInserts(testConn(), QStringLiteral("TranSub"),
                            QStringLiteral("disk I/O error while writing"));
     const QString before = dumpTickets();
     if (adding) {
@@ -485,7 +483,7 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
     QCOMPARE(w.form.editing(), !adding);
     QCOMPARE(w.form.text(8), QStringLiteral("丙公司"));
 
-    TestStore::stopFailing(DataConn, QStringLiteral("TranSub"));
+    TestStore::stopFailing(testConn(), QStringLiteral("TranSub"));
     w.messages.clear();
     w.form.ToolbarClick(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), adding ? QStringLiteral("送货单 00000002 保存成功!")
@@ -523,7 +521,7 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
 
 void tst_ticket_save::lastNumberNotANumber() {
     TicketFormSession w(QStringLiteral("op1"));
-    DataConn.execute(QStringLiteral("insert into TranMain (SBNO) values ('0000000X')"));
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO) values ('0000000X')"));
     w.form.ToolbarClick(QStringLiteral("add"));
     w.type(8, QStringLiteral("戊公司"));
     w.form.ToolbarClick(QStringLiteral("save"));
@@ -542,7 +540,7 @@ void tst_ticket_save::lastNumberNotANumber() {
 void tst_ticket_save::missingColumnDescribed() {
     TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
-    DataConn.execute(QStringLiteral("alter table TranMain drop column Editor"));
+    testConn().execute(QStringLiteral("alter table TranMain drop column Editor"));
     const QString before = dumpTickets();
     w.find(QStringLiteral("00000001"));
     w.form.ToolbarClick(QStringLiteral("edit"));

@@ -3,13 +3,10 @@
 #include "TestStore.h"
 #include "foundation/Clock.h"
 #include "store/StoreSchema.h"
-#include "store/modSys.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
 
 #include <QTest>
-
-using namespace modSys;
 
 namespace {
 
@@ -70,7 +67,7 @@ Ticket typedTicket() {
 
 QVariantMap storedRow(const QString &table, const QString &number) {
     const RecordSet rs =
-        DataConn.open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {number});
+        testConn().open(QStringLiteral("select * from %1 where SBNO = ?").arg(table), {number});
     QVariantMap row;
     if (rs.recordCount() == 0)
         return row;
@@ -80,11 +77,11 @@ QVariantMap storedRow(const QString &table, const QString &number) {
 }
 
 int count(const QString &table) {
-    return DataConn.open(QStringLiteral("select count(*) as n from %1").arg(table))
+    return testConn()
+        .open(QStringLiteral("select count(*) as n from %1").arg(table))
         .value(QStringLiteral("n"))
         .toInt();
 }
-
 
 } // namespace
 
@@ -105,7 +102,7 @@ private Q_SLOTS:
 
 void tst_ticket_store::addNumbersAndStoresAsTyped() {
     StoreCase c;
-    const TicketStore store(DataConn);
+    const TicketStore store(testConn());
     Ticket first = typedTicket();
     const TicketStore::SaveResult saved = store.add(first, QStringLiteral("op1"));
     QCOMPARE(saved.outcome, TicketStore::SaveOutcome::Saved);
@@ -165,11 +162,11 @@ void tst_ticket_store::addRefused() {
     for (const QString &no : stored.split(QLatin1Char(' ')))
         storeTicket({.number = no});
     if (bodyFails)
-        TestStore::failInserts(DataConn, QStringLiteral("TranSub"),
+        TestStore::failInserts(testConn(), QStringLiteral("TranSub"),
                                QStringLiteral("disk I/O error while writing"));
     const QString before = dumpTickets();
     Ticket t = typedTicket();
-    const TicketStore::SaveResult result = TicketStore(DataConn).add(t, QStringLiteral("op1"));
+    const TicketStore::SaveResult result = TicketStore(testConn()).add(t, QStringLiteral("op1"));
     QCOMPARE(result.outcome, outcome);
     QVERIFY2(result.failure.contains(failure) && result.failure.isEmpty() == failure.isEmpty(),
              qPrintable(result.failure));
@@ -191,7 +188,7 @@ void tst_ticket_store::correctionReplacesTheBody() {
         return dumpTickets().split(QLatin1Char('\n')).filter(QStringLiteral("00000002"));
     };
     const QStringList other = otherTicket();
-    const TicketStore store(DataConn);
+    const TicketStore store(testConn());
 
     Ticket changed = typedTicket();
     changed.number = QStringLiteral("00000001");
@@ -204,9 +201,10 @@ void tst_ticket_store::correctionReplacesTheBody() {
     QCOMPARE(head.value(QStringLiteral("maker")).toString(), QStringLiteral("maker")); // who made it stays
     QCOMPARE(head.value(QStringLiteral("sbtime")).toString(), QStringLiteral("2026-11-01 08:00:00"));
     QCOMPARE(head.value(QStringLiteral("editor")).toString(), QStringLiteral("op2"));
-    QCOMPARE(
-        DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {changed.number}).recordCount(),
-        1);
+    QCOMPARE(testConn()
+                 .open(QStringLiteral("select * from TranSub where SBNO = ?"), {changed.number})
+                 .recordCount(),
+             1);
     QCOMPARE(storedRow(QStringLiteral("TranSub"), changed.number).value(QStringLiteral("sbtime")).toString(),
              QStringLiteral("2026-12-15 09:30:05"));
     // The other ticket is as it was.
@@ -218,12 +216,12 @@ void tst_ticket_store::failedCorrectionChangesNothing() {
     storeTicket({.number = QStringLiteral("00000001"),
                  .bodies = {QVariantMap(), QVariantMap{{QStringLiteral("hnid"), QStringLiteral("C25")}}}});
     // The new body is refused after the head was changed and the old bodies deleted.
-    TestStore::failInserts(DataConn, QStringLiteral("TranSub"),
+    TestStore::failInserts(testConn(), QStringLiteral("TranSub"),
                            QStringLiteral("disk I/O error while writing"));
     const QString before = dumpTickets();
     Ticket changed = typedTicket();
     changed.number = QStringLiteral("00000001");
-    const TicketStore::SaveResult result = TicketStore(DataConn).correct(changed, QStringLiteral("op2"));
+    const TicketStore::SaveResult result = TicketStore(testConn()).correct(changed, QStringLiteral("op2"));
     QCOMPARE(result.outcome, TicketStore::SaveOutcome::Failed);
     QVERIFY2(result.failure.contains(QStringLiteral("disk I/O error while writing")),
              qPrintable(result.failure));
@@ -290,7 +288,7 @@ void tst_ticket_store::readByNumber() {
                  .company = QStringLiteral("丁")});
 
     QStringList said;
-    const Ticket t = TicketStore(DataConn).read(number, &said);
+    const Ticket t = TicketStore(testConn()).read(number, &said);
     QCOMPARE(said, problems);
     QCOMPARE(t.number, number);
     QCOMPARE(t.date, date);
@@ -303,7 +301,7 @@ void tst_ticket_store::readByNumber() {
 
 void tst_ticket_store::cursorOverASearch() {
     StoreCase c;
-    const TicketStore store(DataConn);
+    const TicketStore store(testConn());
     for (const char *day : {"20261202", "20261201", "20261202", "20261203", "20261202"}) {
         Ticket t;
         t.date = QString::fromLatin1(day);
@@ -350,7 +348,7 @@ void tst_ticket_store::cursorOverASearch() {
 // go to the store it was handed.
 void tst_ticket_store::formWorksOnTheStoreItIsGiven() {
     StoreCase c;
-    CurrentUserId = QStringLiteral("op1");
+    testUser().userId = QStringLiteral("op1");
     storeTicket({.number = QStringLiteral("00000007"), .date = QStringLiteral("20261215")});
     Connection other(QStringLiteral("other"));
     if (TestStore::onServer()) {
@@ -363,7 +361,7 @@ void tst_ticket_store::formWorksOnTheStoreItIsGiven() {
     other.execute(QStringLiteral("insert into ComSet (CFN, CSN) values ('company', '乙公司')"));
     const QString shared = dumpTickets();
 
-    TicketForm form(other);
+    TicketForm form(other, testUser());
     QStringList said;
     form.setPresenter([&said](const MsgBox::Shown &m) {
         said << m.text;

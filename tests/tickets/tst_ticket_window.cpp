@@ -1,13 +1,12 @@
 #include "GuiTest.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
-#include "foundation/Clock.h"
-#include "widgets/Twips.h"
-#include "store/modSys.h"
 #include "app/MainWindow.h"
+#include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketSettings.h"
 #include "tickets/TicketWindow.h"
+#include "widgets/Twips.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -23,8 +22,6 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
-
-using namespace modSys;
 
 namespace {
 
@@ -317,8 +314,8 @@ void tst_ticket_window::editAfterTheCloseBoxWritesNothing() {
     QVERIFY2(shown[0].text.startsWith(QStringLiteral("没有显示要更新的送货单，修改没有保存。")),
              qPrintable(shown[0].text));
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
-    QCOMPARE(DataConn.open(QStringLiteral("select * from TranSub")).recordCount(), 0);
-    QCOMPARE(DataConn.open(QStringLiteral("select * from TranMain")).recordCount(), 0);
+    QCOMPARE(testConn().open(QStringLiteral("select * from TranSub")).recordCount(), 0);
+    QCOMPARE(testConn().open(QStringLiteral("select * from TranMain")).recordCount(), 0);
     QCOMPARE(s.box(12)->text(), QStringLiteral("湘A12345"));
     s.click(QStringLiteral("giveup"));
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch print edit del giveup out first prev next last"));
@@ -372,7 +369,7 @@ void tst_ticket_window::boxesTakeEightyCharacters() {
     // What is saved is what the boxes show.
     s.click(QStringLiteral("save"));
     const QString no = QStringLiteral("00000001");
-    const RecordSet body = DataConn.open(QStringLiteral("select * from TranSub where SBNO = ?"), {no});
+    const RecordSet body = testConn().open(QStringLiteral("select * from TranSub where SBNO = ?"), {no});
     QCOMPARE(body.value(QStringLiteral("ch")).toString(), hundred.left(80));
     QCOMPARE(body.value(QStringLiteral("jsy")).toString(), hundred.left(80));
     QCOMPARE(body.value(QStringLiteral("jzfs")).toString(), hundred.left(80));
@@ -403,8 +400,8 @@ void tst_ticket_window::typedProductionDate() {
     QCOMPARE(refused.size(), stored == QLatin1String("20261215") ? 1 : 0);
     typeText(s.box(8), QStringLiteral("城建三公司"));
     s.click(QStringLiteral("save"));
-    const RecordSet head =
-        DataConn.open(QStringLiteral("select SBDate from TranMain where SBNO = ?"), {QStringLiteral("00000001")});
+    const RecordSet head = testConn().open(QStringLiteral("select SBDate from TranMain where SBNO = ?"),
+                                           {QStringLiteral("00000001")});
     QCOMPARE(head.recordCount(), 1);
     QCOMPARE(head.value(QStringLiteral("SBDate")).toString(), stored);
 }
@@ -423,7 +420,7 @@ void tst_ticket_window::companyNameDialog() {
         QVERIFY(!dialog->isVisible()); // saved and closed
     });
     QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("公司名称已设定"));
-    const RecordSet row = DataConn.open(QStringLiteral("select * from ComSet"));
+    const RecordSet row = testConn().open(QStringLiteral("select * from ComSet"));
     QCOMPARE(row.recordCount(), 1);
     QCOMPARE(row.value(QStringLiteral("CFN")).toString(), QStringLiteral("company"));
     QCOMPARE(row.value(QStringLiteral("CSN")).toString(), QStringLiteral("杭州某某混凝土有限公司"));
@@ -462,7 +459,7 @@ void tst_ticket_window::printOffsetDialog() {
     QStringList before;
     DIALOG_STEP(openAndType(QString(), QString(), &before)); // closed without saving
     QCOMPARE(before, (QStringList{QStringLiteral("25"), QStringLiteral("0")}));
-    QCOMPARE(DataConn.open(QStringLiteral("select * from ComSet")).recordCount(), 0);
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 
     DIALOG_STEP(openAndType(QStringLiteral("12.5mm"), QStringLiteral("0"), &before));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -504,7 +501,8 @@ void tst_ticket_window::numberBoxRefusesChangesWhileEditing() {
     s.click(QStringLiteral("save"));
     QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("送货单 00000001 更新成功!"));
     auto company = [](const QString &no) {
-        return DataConn.open(QStringLiteral("select FactId from TranMain where SBNO = ?"), {no})
+        return testConn()
+            .open(QStringLiteral("select FactId from TranMain where SBNO = ?"), {no})
             .value(QStringLiteral("FactId"))
             .toString();
     };
@@ -523,7 +521,7 @@ void tst_ticket_window::closingAsksAboutTheTicket() {
         QCOMPARE(shown[0].buttons, MsgBox::Buttons::YesNoCancel);
     };
     auto tickets = [] {
-        return DataConn.open(QStringLiteral("select * from TranMain")).recordCount();
+        return testConn().open(QStringLiteral("select * from TranMain")).recordCount();
     };
 
     // A ticket being written: 离开, 取消 keeps the window and the ticket.
@@ -551,7 +549,8 @@ void tst_ticket_window::closingAsksAboutTheTicket() {
     QCOMPARE(shown.value(2).text, QStringLiteral("是否打印送货单？"));
     QTRY_VERIFY(out.isNull());
     QCOMPARE(
-        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+        testConn()
+            .open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
             .value(QStringLiteral("sgdw"))
             .toString(),
         QStringLiteral("城建三公司"));
@@ -567,7 +566,8 @@ void tst_ticket_window::closingAsksAboutTheTicket() {
     expectQuestion(MsgBox::Test::takeShown());
     QTRY_VERIFY(out.isNull());
     QCOMPARE(
-        DataConn.open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
+        testConn()
+            .open(QStringLiteral("select sgdw from TranSub where SBNO = ?"), {QStringLiteral("00000001")})
             .value(QStringLiteral("sgdw"))
             .toString(),
         QStringLiteral("城建三公司"));
@@ -632,10 +632,10 @@ void tst_ticket_window::printOffsetRefusals() {
     QFETCH(QString, refusal);
     QFETCH(int, box);
     TicketSession s;
-    TicketSettings::SavePrintOffsets(QStringLiteral("30"), QStringLiteral("5"));
+    TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("30"), QStringLiteral("5"));
     const auto stored = [] {
         const RecordSet rs =
-            DataConn.open(QStringLiteral("select CSN, CTel from ComSet where CFN = 'print'"));
+            testConn().open(QStringLiteral("select CSN, CTel from ComSet where CFN = 'print'"));
         return QStringList{rs.value(QStringLiteral("CSN")).toString(),
                            rs.value(QStringLiteral("CTel")).toString()};
     };

@@ -1,0 +1,34 @@
+#include "store/UserSession.h"
+
+namespace UserRights {
+
+bool IsFlagSet(const QVariant &value) {
+    if (value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return false; // a true/false value is -1 or 0, never 1
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        return ok && d == 1.0;
+    }
+    default: {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        return ok && d == 1.0;
+    }
+    }
+}
+
+qint16 CheckRight(const Connection &conn, const UserSession &user, const QString &funCode,
+                  const QString &rightColumn) {
+    const RecordSet rs = conn.open(QStringLiteral("select * from UserAcc where UserId = ? and FunCode = ?"),
+                                   {user.userId, funCode});
+    if (rs.recordCount() == 0)
+        return 0;
+    return IsFlagSet(rs.value(rightColumn)) ? 1 : 0;
+}
+
+} // namespace UserRights
