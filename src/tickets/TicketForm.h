@@ -31,6 +31,10 @@ public:
     static const QStringList &ToolbarKeys();
     // 预览 stands beside 打印 and is enabled whenever 打印 is.
     static QString PreviewKey() { return QStringLiteral("preview"); }
+    // 历史 shows the shown ticket's corrections and prints: enabled while a
+    // stored ticket is shown and nothing is being added or changed.
+    static QString HistoryKey() { return QStringLiteral("hist"); }
+    bool historyAvailable() const { return !adding_ && !editing_ && !ticket_.number.isEmpty(); }
 
     // Tickets are read from and written to the store on that connection.
     explicit TicketForm(const Connection &conn, QObject *parent = nullptr);
@@ -65,6 +69,8 @@ public:
 
     bool isReadOnly(int box) const { return box == 0 || locked_; }
     bool isEnabled(const QString &key) const {
+        if (key == HistoryKey())
+            return historyAvailable();
         return enabled_.value(key == PreviewKey() ? QStringLiteral("print") : key, false);
     }
     bool adding() const { return adding_; }
@@ -131,6 +137,7 @@ Q_SIGNALS:
     void searchRequested();
     void printRequested();
     void previewRequested();
+    void historyRequested();
     void closeRequested();
 
 private:

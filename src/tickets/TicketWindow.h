@@ -28,6 +28,9 @@ public:
     void PrintTicket();
     // The print preview of the shown ticket.
     void PreviewTicket();
+    // The corrections and prints of the shown ticket (历史), for a user with
+    // the ticket function's 查询 right.
+    void ShowHistory();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
