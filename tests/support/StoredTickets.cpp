@@ -1,4 +1,5 @@
 #include "StoredTickets.h"
+#include "store/StoreSchema.h"
 
 #include "TestStore.h"
 #include "store/modSys.h"
@@ -30,7 +31,10 @@ void storeTicket(const StoredTicket &ticket) {
 
 QString dumpTickets() {
     QStringList all;
-    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
+    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub"),
+                             QStringLiteral("TranHist"), QStringLiteral("TranPrint")}) {
+        if (!StoreSchema::hasTable(modSys::DataConn, t))
+            continue;
         for (RecordSet rs = modSys::DataConn.open(
                  QStringLiteral("select * from %1 order by SBNO, %2").arg(t, TestStore::writeOrder()));
              !rs.eof(); rs.moveNext()) {
