@@ -2,6 +2,7 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
+#include "store/ServerCopy.h"
 #include "store/StoreCheck.h"
 #include "store/StoreSchema.h"
 #include "store/modSys.h"
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void failedCorrectionLeavesNeither();
     void journalCountsEachPrint();
     void olderStoreGetsTheTables();
+    void copiedToTheServer_data();
+    void copiedToTheServer();
 };
 
 void tst_ticket_history::correctionKeepsTheOldVersionWhole() {
@@ -246,6 +249,46 @@ void tst_ticket_history::olderStoreGetsTheTables() {
     QCOMPARE(TicketHistory(DataConn).recordPrint(t.number, QStringLiteral("op1"), QStringLiteral("p"),
                                                  Clock::now()),
              1);
+}
+
+void tst_ticket_history::copiedToTheServer_data() {
+    QTest::addColumn<bool>("older");
+    QTest::newRow("a PC's store") << false;
+    QTest::newRow("a PC's store made before the history") << true;
+}
+
+// --copy-to-server: the PC's history and print journal go with its tickets.
+void tst_ticket_history::copiedToTheServer() {
+    QFETCH(bool, older);
+    if (!TestStore::onServer())
+        QSKIP("a copy to a database server");
+    HistoryCase c;
+    const QString file = c.home.file(QStringLiteral("pc/ERP.MDB"));
+    StoreSchema::createStore(file);
+    Connection pc(QStringLiteral("pc"));
+    pc.openSqliteFile(file);
+    Ticket t = ticketAt(0);
+    QCOMPARE(TicketStore(pc).add(t, QStringLiteral("maker")).outcome, TicketStore::SaveOutcome::Saved);
+    Ticket changed = ticketAt(1);
+    changed.number = t.number;
+    QCOMPARE(TicketStore(pc).correct(changed, QStringLiteral("op1")).outcome,
+             TicketStore::SaveOutcome::Saved);
+    TicketHistory(pc).recordPrint(t.number, QStringLiteral("op1"), QStringLiteral("票据打印机"),
+                                  Clock::now());
+    if (older) {
+        pc.execute(QStringLiteral("drop table TranHist"));
+        pc.execute(QStringLiteral("drop table TranPrint"));
+    }
+    QMap<QString, int> copied;
+    for (const auto &[table, n] : ServerCopy::copyToServer(pc, DataConn))
+        copied.insert(table, n);
+    QCOMPARE(copied.value(QStringLiteral("TranMain")), 1);
+    QCOMPARE(copied.value(QStringLiteral("TranHist")), older ? 0 : 1);
+    QCOMPARE(copied.value(QStringLiteral("TranPrint")), older ? 0 : 1);
+    const QList<TicketHistory::Version> versions = TicketHistory(DataConn).versions(t.number);
+    QCOMPARE(versions.size(), older ? 1 : 2);
+    QCOMPARE(versions.first().ticket, older ? changed : t);
+    QCOMPARE(TicketHistory(DataConn).nextCopy(t.number), older ? 1 : 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_history)
