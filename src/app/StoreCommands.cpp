@@ -160,6 +160,8 @@ int StoreCommands::CopyToServer(const Console &console) {
         Connection to(QStringLiteral("copy-to"));
         to.openServer(choice.server);
         StoreSchema::setUpServer(to);
+        // A database set up by an earlier version gets the tables it lacks.
+        StoreSchema::upgrade(to);
         const QList<std::pair<QString, int>> copied =
             ServerCopy::copyToServer(from, to, [&](const QString &table) {
                 if (table == StoreSchema::tableNames().first())

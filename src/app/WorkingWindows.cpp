@@ -14,7 +14,7 @@
 
 void WorkingWindows::registerAll() {
     WindowRegistry::add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
-                        [](MainWindow *m) { return new TicketWindow(m->store().data(), m->user()); });
+                        [](MainWindow *m) { return new TicketWindow(m->store(), m->user()); });
     WindowRegistry::add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
         auto *window = new SummaryWindow(m->store(), m->user());
         // A group's tickets are shown in the ticket window, opened as the panel opens it.

@@ -26,6 +26,9 @@ const QList<Table> &tables() {
         {"OutSum",
          {QStringLiteral("GroupName"), QStringLiteral("Tickets"), QStringLiteral("Volume"),
           QStringLiteral("Uncounted")}},
+        {"TicketHist",
+         {QStringLiteral("Ticket"), QStringLiteral("Kind"), QStringLiteral("At"), QStringLiteral("Who"),
+          QStringLiteral("Item"), QStringLiteral("Before"), QStringLiteral("After")}},
     };
     return list;
 }

@@ -17,6 +17,8 @@
 //   DeptInfo: DeptId, DeptName, ParentDept, Remark
 // and the delivery summary copies its grid, the keys of a row joined by " / ":
 //   OutSum: GroupName, Tickets, Volume, Uncounted
+// and the history window of a ticket its corrections and prints:
+//   TicketHist: Ticket, Kind, At, Who, Item, Before, After
 namespace ReportStore {
 
 // Full path of the report store file.

@@ -49,6 +49,11 @@ ServerCopy::copyToServer(const Connection &from, const Connection &to,
     for (const QString &table : tables) {
         if (progress)
             progress(table);
+        // A PC's store made before the ticket history has none to copy.
+        if (!StoreSchema::hasTable(from, table)) {
+            copied.append({table, 0});
+            continue;
+        }
         const QStringList columns = StoreSchema::columnNames(table);
         RowStream rows = from.stream(QStringLiteral("select * from %1").arg(table));
         // The columns by name, without regard to case; one the PC's store lacks stays empty.

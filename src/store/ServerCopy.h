@@ -12,7 +12,8 @@ class Connection;
 // yet, so that a plant that grows from one PC to several keeps its tickets.
 namespace ServerCopy {
 
-// Copies all nine tables of `from` (an SQLite store) into `to` (a server
+// Copies all eleven tables of `from` (an SQLite store; the ticket history and
+// the print journal, when it has them) into `to` (a server
 // database with the program's tables), in one transaction: the rows `to`
 // held (the first rows of a new database) are replaced. Refused with a
 // DbError, nothing changed, when `to` already holds a ticket. `progress` is

@@ -76,11 +76,13 @@ Verdict checkOpen(sqlite3 *db, StoreCheck::Depth depth) {
     for (const QString &t : std::as_const(tables))
         present.insert(t.toLower());
     QStringList missing;
-    for (const QString &table : StoreSchema::tableNames()) {
+    // A copy made before the ticket history existed is whole without it: the
+    // history tables are added when the store is opened.
+    for (const QString &table : StoreSchema::requiredTableNames()) {
         if (!present.contains(table.toLower()))
             missing << table;
     }
-    if (missing.size() == StoreSchema::tableNames().size())
+    if (missing.size() == StoreSchema::requiredTableNames().size())
         return {State::NotAStore, {}};
     if (!missing.isEmpty())
         return {State::Incomplete, missing.join(QStringLiteral("、"))};

@@ -1,8 +1,8 @@
 #include "store/StoreSchema.h"
 
-#include "store/DataStore.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
+#include "store/DataStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,9 @@ struct Table {
     const char *name;
     // Column names in their order; ":integer" marks a whole-number column, the others hold text.
     const char *columns;
+    // Added by a later version: a store made before it lacks the table until
+    // it is opened (upgrade), and is whole without it.
+    bool added = false;
 };
 
 const Table tables[] = {
@@ -33,6 +36,26 @@ const Table tables[] = {
      "fcsj xhsj czy jdy ddsj xwsj jsy qm"},
     {"ComSet", "CFN CSN CTel"},
     {"REPORTINFO", "R_NO r_chk:integer r_name r_path R_DESC"},
+    // The ticket's history: each version a correction replaced, whole (the
+    // head's date and company, who made it and who last changed it, the
+    // body), numbered from 1 for each ticket, with when it was saved and by
+    // whom. Rows are only ever added.
+    {"TranHist",
+     "SBNO Version:integer SBDate FactId SBTime SavedBy Maker Editor hnid slkl snzl tld tjj lfm sgdw gdmc "
+     "sgbw "
+     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm",
+     true},
+    // The print journal: every ticket put on paper, its copy counted from 1.
+    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer", true},
+};
+
+// The indexes of the tables added later, created with them.
+const struct {
+    const char *table;
+    const char *statement;
+} addedIndexes[] = {
+    {"TranHist", "create unique index TranHist_SBNO on TranHist (SBNO, Version)"},
+    {"TranPrint", "create unique index TranPrint_SBNO on TranPrint (SBNO, PrintNo)"},
 };
 
 const char *const indexStatements[] = {
@@ -98,6 +121,7 @@ const Report reports[] = {
     {"User", "UserList.rpt", "用户列表"},
     {"Dept", "DeptList.rpt", "部门列表"},
     {"OutSum", "OutSum.rpt", "送货汇总"},
+    {"TicketHist", "TicketHist.rpt", "送货单历史"},
 };
 
 // The production date search and the delivery summary read the heads by date.
@@ -124,8 +148,24 @@ struct Upgrade {
     bool summaryFunction = false; // the catalogue row and the administrator's rights
     bool summaryReport = false;
     bool dateIndex = false;
-    bool needed() const { return summaryFunction || summaryReport || dateIndex; }
+    bool historyReport = false;
+    QStringList addedTables; // tables of a later version the store lacks
+    bool needed() const {
+        return summaryFunction || summaryReport || dateIndex || historyReport || !addedTables.isEmpty();
+    }
 };
+
+bool hasTable(const Connection &conn, const QString &table) {
+    if (conn.kind() == StoreKind::Server)
+        return exists(conn,
+                      QStringLiteral("select c.relname from pg_class c"
+                                     " join pg_namespace n on n.oid = c.relnamespace"
+                                     " where n.nspname = current_schema() and c.relname = lower(?)"),
+                      {table});
+    return exists(conn,
+                  QStringLiteral("select name from sqlite_master where type = ? and name = ? collate nocase"),
+                  {QStringLiteral("table"), table});
+}
 
 Upgrade missingParts(const Connection &conn) {
     Upgrade u;
@@ -134,6 +174,12 @@ Upgrade missingParts(const Connection &conn) {
                 {text(summaryFunction.code), text(summaryFunction.name)});
     u.summaryReport =
         !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[2].id)});
+    u.historyReport =
+        !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[3].id)});
+    for (const Table &t : tables) {
+        if (t.added && !hasTable(conn, QLatin1String(t.name)))
+            u.addedTables << QLatin1String(t.name);
+    }
     // Any index that starts with the date serves; its name does not matter.
     if (conn.kind() == StoreKind::Server)
         u.dateIndex =
@@ -172,9 +218,18 @@ void addFunction(const Connection &conn, const QVariantList &row) {
                  QVariantList{administrator} + row + QVariantList{yes, yes, yes, yes, yes, yes});
 }
 
+// A table and its indexes.
+void createTable(const Connection &conn, const Table &t) {
+    conn.execute(createStatement(t, conn.kind()));
+    for (const auto &index : addedIndexes) {
+        if (qstrcmp(index.table, t.name) == 0)
+            conn.execute(QString::fromUtf8(index.statement));
+    }
+}
+
 void createTablesAndRows(const Connection &conn) {
     for (const Table &t : tables)
-        conn.execute(createStatement(t, conn.kind()));
+        createTable(conn, t);
     for (const char *sql : indexStatements)
         conn.execute(QString::fromUtf8(sql));
     conn.execute(QString::fromUtf8(dateIndexStatement));
@@ -223,6 +278,10 @@ void addMissingParts(const Connection &conn) {
         insertReport(conn, reports[2]);
     if (u.dateIndex)
         conn.execute(text(dateIndexStatement));
+    if (u.historyReport)
+        insertReport(conn, reports[3]);
+    for (const QString &name : u.addedTables)
+        createTable(conn, *findTable(name));
     t.commit();
 }
 
@@ -255,7 +314,9 @@ QString differenceFromOurs(const QHash<QString, QSet<QString>> &found, bool chec
     for (const Table &t : tables) {
         const auto it = found.constFind(QString::fromLatin1(t.name).toLower());
         if (it == found.constEnd()) {
-            missingTables << QString::fromLatin1(t.name);
+            // A database set up by an earlier version gets it when opened.
+            if (!t.added)
+                missingTables << QString::fromLatin1(t.name);
             continue;
         }
         if (!checkColumns)
@@ -269,7 +330,7 @@ QString differenceFromOurs(const QHash<QString, QSet<QString>> &found, bool chec
             missingColumns << QStringLiteral("数据表 %1 缺少数据列 %2")
                                   .arg(QString::fromLatin1(t.name), lacking.join(QStringLiteral("、")));
     }
-    if (missingTables.size() == qsizetype(std::size(tables))) {
+    if (missingTables.size() == StoreSchema::requiredTableNames().size()) {
         for (auto it = found.cbegin(); it != found.cend(); ++it)
             otherTables << it.key();
         otherTables.sort();
@@ -292,6 +353,19 @@ QStringList StoreSchema::tableNames() {
     for (const Table &t : tables)
         names << QString::fromLatin1(t.name);
     return names;
+}
+
+QStringList StoreSchema::requiredTableNames() {
+    QStringList names;
+    for (const Table &t : tables) {
+        if (!t.added)
+            names << QString::fromLatin1(t.name);
+    }
+    return names;
+}
+
+bool StoreSchema::hasTable(const Connection &conn, const QString &table) {
+    return ::hasTable(conn, table);
 }
 
 QStringList StoreSchema::columnNames(const QString &table) {
@@ -381,11 +455,11 @@ void StoreSchema::checkTables(const Connection &conn) {
     for (RecordSet it = rs; !it.eof(); it.moveNext())
         present.insert(it.value(QStringLiteral("name")).toString().toLower());
     QStringList missing;
-    for (const QString &table : tableNames()) {
+    for (const QString &table : requiredTableNames()) {
         if (!present.contains(table.toLower()))
             missing << table;
     }
-    if (missing.size() == tableNames().size())
+    if (missing.size() == requiredTableNames().size())
         throw DbError(SqliteCode::NotADb,
                       QStringLiteral("文件 %1 不是本系统的数据库。").arg(conn.fileName()));
     if (!missing.isEmpty())

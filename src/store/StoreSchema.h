@@ -6,14 +6,20 @@
 
 class Connection;
 
-// The nine tables of the main store, their indexes and the first rows of a
-// new store, on both kinds of store.
+// The eleven tables of the main store, their indexes and the first rows of a
+// new store, on both kinds of store. Nine make a whole store; the ticket
+// history and the print journal (TranHist, TranPrint) came later and are
+// added to an older store when it is opened (upgrade).
 namespace StoreSchema {
 
 QStringList tableNames();
-// The columns of one of the nine tables, in their order; empty for another name.
+// The nine tables every store has, however old.
+QStringList requiredTableNames();
+// Whether the open store has a table of that name. Throws DbError.
+bool hasTable(const Connection &conn, const QString &table);
+// The columns of one of the tables, in their order; empty for another name.
 QStringList columnNames(const QString &table);
-// Whether a column of the nine tables holds whole numbers (the others hold text).
+// Whether a column of the tables holds whole numbers (the others hold text).
 bool holdsWholeNumbers(const QString &table, const QString &column);
 
 // Creates a new store file with its tables and first rows. The file is built
@@ -38,8 +44,10 @@ void checkTables(const Connection &conn);
 
 // Adds to a store made by an earlier version what this one needs, without
 // touching any other row: the function 送货汇总 (out02) in the catalogue with
-// every right for the administrator (others get it granted), the report row
-// of the delivery summary and an index of the heads by production date. A
+// every right for the administrator (others get it granted), the report rows
+// of the delivery summary and of a ticket's history, an index of the heads by
+// production date, and the tables of the ticket history and the print
+// journal with their indexes. A
 // store that has them all is only read. Throws DbError.
 void upgrade(const Connection &conn);
 

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "store/DataStore.h"
 #include "tickets/Ticket.h"
+#include "tickets/TicketHistory.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
@@ -57,6 +58,28 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
                                              QString::fromUtf8(rows[i].hint), {360, top + 420, 3960, 255});
         hint->setStyleSheet(QStringLiteral("color: blue;"));
     }
+    // Where a reprint carries its mark, from the first place as the texts count.
+    const struct {
+        const char *caption;
+        int top;
+    } markRows[] = {{"补打垂直：", 5400}, {"补打水平：", 5820}};
+    for (int i = 0; i < 2; ++i) {
+        const int top = markRows[i].top;
+        txtMark[i] = FixedDialog::addRow(this, {QStringLiteral("lbl(%1)").arg(9 + i),
+                                                QString::fromUtf8(markRows[i].caption),
+                                                {360, top + 45, 1215, 255},
+                                                QStringLiteral("txtMark(%1)").arg(i),
+                                                {1620, top, 1815, 330}})
+                         .box;
+        FixedDialog::addLabel(this, QStringLiteral("lbl(%1)").arg(11 + i), QStringLiteral("mm"),
+                              {3540, top + 45, 375, 255});
+    }
+    QLabel *markHint = FixedDialog::addLabel(
+        this, QStringLiteral("lbl(13)"),
+        QStringLiteral("（第二次起打印的“补打”标记距第一行内容的位置，随“保存”一并保存）"),
+        {360, 6240, 3960, 510}, Qt::AlignLeft | Qt::AlignTop);
+    markHint->setWordWrap(true);
+    markHint->setStyleSheet(QStringLiteral("color: blue;"));
     QPushButton *save = FixedDialog::addButton(this, QStringLiteral("Command1"), QStringLiteral("保存"),
                                                {1680, 2160, 1335, 375});
     connect(save, &QPushButton::clicked, this, &PrintSettingsDialog::save);
@@ -91,9 +114,19 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
         const TicketSettings::OffsetTexts stored = TicketSettings::PrintOffsetTexts(conn_);
         txt[0]->setText(stored.vertical);
         txt[1]->setText(stored.horizontal);
+        const TicketSettings::OffsetTexts mark = TicketSettings::MarkPlaceTexts(conn_);
+        txtMark[0]->setText(mark.vertical);
+        txtMark[1]->setText(mark.horizontal);
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + e.description(), title);
     }
+    if (txtMark[0]->text().isEmpty()) {
+        const TicketSettings::MarkPlace standard;
+        txtMark[0]->setText(TicketSettings::NumberText(standard.down));
+        txtMark[1]->setText(TicketSettings::NumberText(standard.across));
+    }
+    shownMark_[0] = txtMark[0]->text();
+    shownMark_[1] = txtMark[1]->text();
 
     // The ticket printer: the default one, or one of this computer's; a
     // chosen printer that has gone away stays chosen until another is.
@@ -119,6 +152,8 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
     followOffsets();
     connect(txt[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
     connect(txt[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(txtMark[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(txtMark[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
     connect(cmbPrinter, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::followPrinter);
 }
 
@@ -128,6 +163,9 @@ QString PrintSettingsDialog::chosenPrinter() const {
 
 void PrintSettingsDialog::followOffsets() {
     picPreview->setOffsets(TicketSettings::OffsetsOf(txt[0]->text(), txt[1]->text()));
+    // Where a copy's mark will fall, shown with a made-up one.
+    picPreview->setReprintMark(TicketHistory::ReprintMark(2, Clock::now()),
+                               TicketSettings::MarkPlaceOf(txtMark[0]->text(), txtMark[1]->text()));
 }
 
 void PrintSettingsDialog::followPrinter() {
@@ -138,7 +176,8 @@ void PrintSettingsDialog::followPrinter() {
 void PrintSettingsDialog::printCalibration() {
     QString error, fallback;
     const bool printed =
-        TicketPrinter::PrintCalibration(txt[0]->text(), txt[1]->text(), chosenPrinter(), &error, &fallback);
+        TicketPrinter::PrintCalibration(txt[0]->text(), txt[1]->text(), chosenPrinter(), &error, &fallback,
+                                        TicketSettings::MarkPlaceOf(txtMark[0]->text(), txtMark[1]->text()));
     if (!fallback.isEmpty())
         MsgBox::warning(this, fallback, title);
     if (!printed)
@@ -171,8 +210,41 @@ void PrintSettingsDialog::save() {
         txt[check.box]->selectAll();
         return;
     }
+    // The mark's place, when it was changed: a plain number that keeps the
+    // mark on the paper with the offsets typed.
+    const bool markChanged = txtMark[0]->text() != shownMark_[0] || txtMark[1]->text() != shownMark_[1];
+    const TicketSettings::OffsetCheck markCheck =
+        !markChanged
+            ? TicketSettings::OffsetCheck()
+            : TicketSettings::CheckOffsets(
+                  txtMark[0]->text(), txtMark[1]->text(),
+                  TicketSettings::MarkLimitsOn(paper.size, paper.drawingArea,
+                                               TicketSettings::OffsetsOf(txt[0]->text(), txt[1]->text())));
+    if (markCheck.problem != TicketSettings::OffsetProblem::None) {
+        const QString box = markCheck.box == 0 ? QStringLiteral("补打垂直") : QStringLiteral("补打水平");
+        QString text;
+        switch (markCheck.problem) {
+        case TicketSettings::OffsetProblem::Empty:
+            text = QStringLiteral("请填写%1（毫米）。").arg(box);
+            break;
+        case TicketSettings::OffsetProblem::NotANumber:
+            text = QStringLiteral("%1只能填写数字（毫米），如 92 或 12.5。").arg(box);
+            break;
+        default:
+            text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）。")
+                       .arg(box, TicketSettings::NumberText(markCheck.range.lowest),
+                            TicketSettings::NumberText(markCheck.range.highest));
+            break;
+        }
+        MsgBox::warning(this, text, title);
+        txtMark[markCheck.box]->setFocus();
+        txtMark[markCheck.box]->selectAll();
+        return;
+    }
     try {
         TicketSettings::SavePrintOffsets(conn_, txt[0]->text(), txt[1]->text());
+        if (markChanged)
+            TicketSettings::SaveMarkPlace(conn_, txtMark[0]->text(), txtMark[1]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("打印位移没有保存：\n") + e.description(), title);
         return;

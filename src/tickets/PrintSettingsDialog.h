@@ -11,8 +11,9 @@ class QPushButton;
 struct Ticket;
 class TicketPreview;
 
-// Keeps the two print offsets that shift the printed ticket on the paper and
-// the ticket printer of this workstation. Beside them, the ticket as it will
+// Keeps the two print offsets that shift the printed ticket on the paper,
+// the place of the mark a reprint carries ("补打 第2次 …") and the ticket
+// printer of this workstation. Beside them, the ticket as it will
 // land on the form with the offsets as typed, and the calibration page that
 // shows where the printer puts each place.
 class PrintSettingsDialog : public QDialog {
@@ -35,6 +36,9 @@ private:
     QString chosenPrinter() const;
 
     QLineEdit *txt[2];
+    QLineEdit *txtMark[2]; // where a reprint's mark goes: down, across
+    QString shownMark_[2]; // what they showed at opening
+
     QComboBox *cmbPrinter;
     QPushButton *cmdCalibrate;
     TicketPreview *picPreview;

@@ -319,6 +319,8 @@ void TicketForm::ToolbarClick(const QString &key) {
         Q_EMIT printRequested();
     } else if (key == PreviewKey()) {
         Q_EMIT previewRequested();
+    } else if (key == HistoryKey()) {
+        Q_EMIT historyRequested();
     } else if (key == QLatin1String("first")) {
         RsFirst();
     } else if (key == QLatin1String("prev")) {

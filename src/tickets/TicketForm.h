@@ -32,12 +32,18 @@ public:
     static const QStringList &ToolbarKeys();
     // 预览 stands beside 打印 and is enabled whenever 打印 is.
     static QString PreviewKey() { return QStringLiteral("preview"); }
+    // 历史 shows the shown ticket's corrections and prints: enabled while a
+    // stored ticket is shown and nothing is being added or changed.
+    static QString HistoryKey() { return QStringLiteral("hist"); }
+    bool historyAvailable() const { return !adding_ && !editing_ && !ticket_.number.isEmpty(); }
 
     // Tickets are read from and written to the store on that connection.
     // Tickets are read and written on conn, in the name of the logged-in user.
     TicketForm(const Connection &conn, const UserSession &user, QObject *parent = nullptr);
 
     const TicketStore &store() const { return store_; }
+    // The user the tickets are written and printed for.
+    const UserSession &user() const { return user_; }
 
     // Where the messages go; without one they are dropped.
     void setPresenter(MsgBox::Presenter presenter) { presenter_ = std::move(presenter); }
@@ -67,6 +73,8 @@ public:
 
     bool isReadOnly(int box) const { return box == 0 || locked_; }
     bool isEnabled(const QString &key) const {
+        if (key == HistoryKey())
+            return historyAvailable();
         return enabled_.value(key == PreviewKey() ? QStringLiteral("print") : key, false);
     }
     bool adding() const { return adding_; }
@@ -133,6 +141,7 @@ Q_SIGNALS:
     void searchRequested();
     void printRequested();
     void previewRequested();
+    void historyRequested();
     void closeRequested();
 
 private:

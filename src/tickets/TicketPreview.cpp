@@ -34,8 +34,20 @@ void TicketPreview::setOffsets(const TicketSettings::PrintOffsets &offsets) {
     repaintPage();
 }
 
+void TicketPreview::setReprintMark(const QString &text, const TicketSettings::MarkPlace &place) {
+    markText_ = text;
+    markPlace_ = place;
+    repaintPage();
+}
+
+QList<TicketPrint::Placed> TicketPreview::placedTexts() const {
+    QList<TicketPrint::Placed> placed = TicketPrint::Layout(texts_, offsets_);
+    if (!markText_.isEmpty())
+        placed << TicketPrint::Mark(markText_, markPlace_, offsets_);
+    return placed;
+}
+
 void TicketPreview::showPage() {
-    setPage(TicketPage::pageSize(paper_, form_), [this](QPainter &painter) {
-        TicketPage::paint(painter, paper_, form_, TicketPrint::Layout(texts_, offsets_));
-    });
+    setPage(TicketPage::pageSize(paper_, form_),
+            [this](QPainter &painter) { TicketPage::paint(painter, paper_, form_, placedTexts()); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/PagePreview.h"
 #include "tickets/TicketPage.h"
+#include "widgets/PagePreview.h"
 
 // A ticket as it will land on the paper: the texts at their places over
 // the picture of the blank form, at real size or zoomed. Used by the print
@@ -21,6 +21,12 @@ public:
     // The 25 texts in printing order.
     void setTexts(const QStringList &texts);
     void setOffsets(const TicketSettings::PrintOffsets &offsets);
+    // The mark a reprint carries, at its place (shifted by the offsets as
+    // the texts are); empty text shows none.
+    void setReprintMark(const QString &text, const TicketSettings::MarkPlace &place);
+    QString reprintMark() const { return markText_; }
+    // The texts as they are painted, the mark last when there is one.
+    QList<TicketPrint::Placed> placedTexts() const;
 
     const TicketPage::Paper &paper() const { return paper_; }
     const TicketPage::FormPicture &form() const { return form_; }
@@ -34,4 +40,6 @@ private:
     TicketPage::FormPicture form_;
     QStringList texts_;
     TicketSettings::PrintOffsets offsets_;
+    QString markText_;
+    TicketSettings::MarkPlace markPlace_;
 };

@@ -119,3 +119,9 @@ TicketPreviewWindow::TicketPreviewWindow(const Ticket &ticket, const TicketSetti
         wanted = wanted.boundedTo(screen->availableGeometry().size() * 0.9);
     resize(wanted.expandedTo(QSize(480, 360)));
 }
+
+void TicketPreviewWindow::showReprintMark(const QString &mark, const TicketSettings::MarkPlace &place) {
+    picPreview->setReprintMark(mark, place);
+    lblInfo->setText(lblInfo->text() +
+                     QStringLiteral("\n此单已打印过，这次打印是补打，纸上印“%1”。").arg(mark));
+}

@@ -19,6 +19,9 @@ public:
     TicketPreviewWindow(const Ticket &ticket, const TicketSettings::PrintOffsets &offsets, QWidget *parent = nullptr);
 
     TicketPreview *preview() const { return picPreview; }
+    // The mark the page will carry as a reprint, shown on it and named in the
+    // info line.
+    void showReprintMark(const QString &mark, const TicketSettings::MarkPlace &place);
 
 Q_SIGNALS:
     void printRequested();

@@ -60,6 +60,11 @@ QList<TicketPrint::Placed> TicketPrint::Layout(const Ticket &ticket,
     return Layout(Texts(ticket), offsets);
 }
 
+TicketPrint::Placed TicketPrint::Mark(const QString &text, const TicketSettings::MarkPlace &place,
+                                      const TicketSettings::PrintOffsets &offsets) {
+    return {text, offsets.vertical + place.down, offsets.horizontal + place.across, 0};
+}
+
 QList<TicketPrint::Placed> TicketPrint::Marks(const TicketSettings::PrintOffsets &offsets) {
     QStringList numbers;
     for (int i = 1; i <= PlaceCount; ++i)

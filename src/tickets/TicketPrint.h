@@ -47,6 +47,11 @@ QString PlaceCaption(int place);
 // window shows none; the date is the one given.
 QStringList SampleTexts(const QDate &date);
 
+// A reprint's mark at its place, shifted by the offsets as the texts are;
+// drawn at the texts' size, never shortened.
+Placed Mark(const QString &text, const TicketSettings::MarkPlace &place,
+            const TicketSettings::PrintOffsets &offsets);
+
 // Millimetres to twips (1440 per inch).
 double MillimetresToTwips(double millimetres);
 

@@ -35,7 +35,12 @@ bool printPage(QPrinter &printer, const QString &what, const QString &docName,
         return false;
     }
     paint(painter);
-    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+    const bool ended = painter.end();
+    if (printer.printerState() == QPrinter::Aborted) {
+        *error = QStringLiteral("打印已取消，%1没有打印。").arg(what);
+        return false;
+    }
+    if (!ended || printer.printerState() == QPrinter::Error) {
         *error = QStringLiteral("打印机报告了错误，%1可能没有打印出来，请检查打印机。").arg(what);
         return false;
     }
@@ -134,7 +139,8 @@ void TicketPrinter::PaintTexts(QPainter &painter, const QList<TicketPrint::Place
 }
 
 void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
-                                     const QSizeF &drawingAreaMm, const QString &heading) {
+                                     const QSizeF &drawingAreaMm, const QString &heading,
+                                     const TicketSettings::MarkPlace &mark) {
     const QPaintDevice *device = painter.device();
     const double sx = device->logicalDpiX() / 25.4; // device units to a millimetre
     const double sy = device->logicalDpiY() / 25.4;
@@ -182,6 +188,16 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
         lowest = qMax(lowest, y);
     }
     PaintTexts(painter, marks);
+    // Where a reprint's mark goes.
+    const TicketPrint::Placed reprint = TicketPrint::Mark(QStringLiteral("补打"), mark, offsets);
+    const double rx = TicketPrint::RoundHalfEven(reprint.x);
+    const double ry = TicketPrint::RoundHalfEven(reprint.y);
+    if (std::abs(rx) <= farOff && std::abs(ry) <= farOff) {
+        painter.drawLine(at(rx - 2, ry), at(rx + 2, ry));
+        painter.drawLine(at(rx, ry - 2), at(rx, ry + 2));
+        PaintTexts(painter, {reprint});
+        lowest = qMax(lowest, ry);
+    }
 
     // Below the marks: what this page is, and what each number stands for.
     const QFont headFont = songFont(10.5);
@@ -193,14 +209,26 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
     for (int i = 0; i < TicketPrint::PlaceCount; ++i)
         textAt(keyFont, left + (i % 5) * 38, top + (i / 5) * 5,
                QStringLiteral("%1．%2").arg(i + 1).arg(TicketPrint::PlaceCaption(i)));
+    textAt(keyFont, left, top + (TicketPrint::PlaceCount + 4) / 5 * 5,
+           QStringLiteral("补打：第二次起的打印在此印“补打 第N次”和打印时间"));
     painter.restore();
 }
 
 bool TicketPrinter::PrintTicket(const Connection &conn, const Ticket &ticket, QString *error,
                                 QString *fallback, QStringList *shortened) {
+    QString printer;
+    return PrintTicketCopy(conn, ticket, QString(), error, fallback, shortened, &printer);
+}
+
+bool TicketPrinter::PrintTicketCopy(const Connection &conn, const Ticket &ticket, const QString &mark,
+                                    QString *error, QString *fallback, QStringList *shortened,
+                                    QString *printerName) {
     TicketSettings::PrintOffsets offsets;
+    TicketSettings::MarkPlace markPlace;
     try {
         offsets = TicketSettings::ReadPrintOffsets(conn);
+        if (!mark.isEmpty())
+            markPlace = TicketSettings::ReadMarkPlace(conn);
     } catch (const DbError &e) {
         *error = QStringLiteral("无法读取打印位移：\n") + e.description();
         return false;
@@ -208,16 +236,22 @@ bool TicketPrinter::PrintTicket(const Connection &conn, const Ticket &ticket, QS
     std::unique_ptr<QPrinter> printer = Acquire(TicketSettings::TicketPrinterName(), error, fallback);
     if (!printer)
         return false;
-    const QList<TicketPrint::Placed> texts = TicketPrint::Layout(ticket, offsets);
+    if (printerName)
+        *printerName =
+            printer->printerName().isEmpty() ? QStringLiteral("默认打印机") : printer->printerName();
+    QList<TicketPrint::Placed> texts = TicketPrint::Layout(ticket, offsets);
     if (shortened)
         *shortened = ShortenedFields(texts);
+    if (!mark.isEmpty())
+        texts << TicketPrint::Mark(mark, markPlace, offsets);
     return printPage(
         *printer, QStringLiteral("送货单"), QStringLiteral("送货单 ") + ticket.number,
         [&](QPainter &painter) { PaintTexts(painter, texts); }, error);
 }
 
 bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString &horizontalText,
-                                     const QString &chosen, QString *error, QString *fallback) {
+                                     const QString &chosen, QString *error, QString *fallback,
+                                     const TicketSettings::MarkPlace &mark) {
     QString fell;
     std::unique_ptr<QPrinter> printer = Acquire(chosen, error, &fell);
     if (fallback)
@@ -233,5 +267,5 @@ bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString 
     const QSizeF area = TicketPage::paperOf(*printer).drawingArea.size();
     return printPage(
         *printer, QStringLiteral("校准页"), QStringLiteral("送货单打印校准页"),
-        [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading); }, error);
+        [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading, mark); }, error);
 }

@@ -27,11 +27,19 @@ std::unique_ptr<QPrinter> Acquire(const QString &chosen, QString *error, QString
 // captions of the fields printed smaller or cut.
 bool PrintTicket(const Connection &conn, const Ticket &ticket, QString *error, QString *fallback = nullptr,
                  QStringList *shortened = nullptr);
+// The same with a reprint's mark (TicketHistory::ReprintMark; empty text for
+// the first print) at the stored mark place. *printer gets the name of the
+// printer the page went to ("默认打印机" when it has none). A page the
+// printer refused or that was cancelled is not printed: false.
+bool PrintTicketCopy(const Connection &conn, const Ticket &ticket, const QString &mark, QString *error, QString *fallback,
+                     QStringList *shortened, QString *printer);
 
 // Prints the calibration page for the offsets typed (by the number rule) on
 // the printer chosen. Same results as PrintTicket.
+// The reprint mark's place is marked too.
 bool PrintCalibration(const QString &verticalText, const QString &horizontalText, const QString &chosen,
-                      QString *error, QString *fallback = nullptr);
+                      QString *error, QString *fallback = nullptr,
+                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace());
 
 // Prints one text with its top left corner at (intX + left, intY + Top)
 // millimetres, each rounded to whole millimetres with halves to even, in a
@@ -64,8 +72,10 @@ void PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts);
 
 // The calibration page on a drawing area of that size: millimetre rulers
 // along its top and left edges, a small cross at each of the 25 places with
-// its number printed as a ticket's text is, and a key to the numbers.
+// its number printed as a ticket's text is, a cross with "补打" where a
+// reprint carries its mark, and a key to the numbers.
 void PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
-                      const QSizeF &drawingAreaMm, const QString &heading);
+                      const QSizeF &drawingAreaMm, const QString &heading,
+                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace());
 
 } // namespace TicketPrinter

@@ -14,6 +14,7 @@ namespace {
 
 const QString companyKey = QStringLiteral("company");
 const QString printKey = QStringLiteral("print");
+const QString markKey = QStringLiteral("reprint");
 const QString ticketPrinterKey = QStringLiteral("Settings/TicketPrinter");
 
 QSettings userSettings() {
@@ -131,6 +132,42 @@ void TicketSettings::SavePrintOffsets(const Connection &conn, const QString &ver
                                       const QString &horizontalText) {
     const QVariant horizontal = NumberText(NumberValue(horizontalText));
     storeSetting(conn, printKey, NumberText(NumberValue(verticalText)), &horizontal);
+}
+
+TicketSettings::MarkPlace TicketSettings::ReadMarkPlace(const Connection &conn) {
+    const RecordSet rs = settingRows(conn, markKey);
+    if (rs.recordCount() == 0)
+        return {};
+    return MarkPlaceOf(NullToStr(rs.value(QStringLiteral("CSN"))).toString(),
+                       NullToStr(rs.value(QStringLiteral("CTel"))).toString());
+}
+
+TicketSettings::MarkPlace TicketSettings::MarkPlaceOf(const QString &downText, const QString &acrossText) {
+    return {static_cast<float>(NumberValue(downText)), static_cast<float>(NumberValue(acrossText))};
+}
+
+TicketSettings::OffsetTexts TicketSettings::MarkPlaceTexts(const Connection &conn) {
+    const RecordSet rs = settingRows(conn, markKey);
+    if (rs.recordCount() == 0) {
+        const MarkPlace standard;
+        return {NumberText(standard.down), NumberText(standard.across)};
+    }
+    return {NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CSN"))).toString())),
+            NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
+}
+
+void TicketSettings::SaveMarkPlace(const Connection &conn, const QString &downText, const QString &acrossText) {
+    const QVariant across = NumberText(NumberValue(acrossText));
+    storeSetting(conn, markKey, NumberText(NumberValue(downText)), &across);
+}
+
+TicketSettings::OffsetLimits TicketSettings::MarkLimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm,
+                                                          const PrintOffsets &offsets) {
+    const auto range = [](double margin, double paper, double offset, double room) {
+        return OffsetRange{std::ceil(-margin - offset), std::floor(paper - margin - offset - room)};
+    };
+    return {range(drawingAreaMm.top(), paperMm.height(), offsets.vertical, OffsetLineRoom),
+            range(drawingAreaMm.left(), paperMm.width(), offsets.horizontal, MarkWidth)};
 }
 
 std::optional<double> TicketSettings::PlainOffset(const QString &text) {

@@ -48,6 +48,24 @@ OffsetTexts PrintOffsetTexts(const Connection &conn);
 // save. Throws DbError.
 void SavePrintOffsets(const Connection &conn, const QString &verticalText, const QString &horizontalText);
 
+// Where a reprint carries its mark ("补打 第2次 …"): millimetres down and
+// across from the first place (where the company name prints), so that the
+// print offsets move it with the texts. The default falls below the form's
+// last row, under the customer's signature box, which is empty paper.
+struct MarkPlace {
+    float down = 92;
+    float across = 118;
+};
+// The stored place, or the default. Throws DbError.
+MarkPlace ReadMarkPlace(const Connection &conn);
+// The place two texts stand for, by the number rule.
+MarkPlace MarkPlaceOf(const QString &downText, const QString &acrossText);
+// What the print settings dialog shows: the stored place in its shortest
+// form, or the default. Throws DbError.
+OffsetTexts MarkPlaceTexts(const Connection &conn);
+// Stores the number values of the typed texts (ComSet "reprint"). Throws DbError.
+void SaveMarkPlace(const Connection &conn, const QString &downText, const QString &acrossText);
+
 // What the offset dialog accepts: a plain number of millimetres ("25",
 // "12.5", "-3"; blanks are ignored, a trailing "mm" may follow), no
 // exponent, no hexadecimal, not empty. None for anything else.
@@ -68,6 +86,11 @@ struct OffsetLimits {
     OffsetRange horizontal;
 };
 OffsetLimits LimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm);
+// How far the mark may go, given the offsets in use: its corner on the
+// sheet, a line of room below it and the width of a mark (MarkWidth) to its
+// right. Whole millimetres, counted as the mark's place is.
+inline constexpr double MarkWidth = 60;
+OffsetLimits MarkLimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm, const PrintOffsets &offsets);
 
 // Why typed offsets cannot be saved; box 0 is the vertical offset, 1 the horizontal.
 enum class OffsetProblem { None, Empty, NotANumber, OutOfRange };

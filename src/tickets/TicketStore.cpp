@@ -4,6 +4,7 @@
 #include "store/DataStore.h"
 #include "store/RecordHelpers.h"
 #include "store/UserSession.h"
+#include "tickets/TicketHistory.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker) c
 TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString &editor) const {
     try {
         Transaction t(conn_);
+        // The ticket as it was goes to its history in the same unit: the
+        // correction and its version stand together or not at all.
+        TicketHistory(conn_).keepStoredVersion(ticket.number);
         writeRows(ticket, false, editor);
         t.commit();
         return {SaveOutcome::Saved, {}};

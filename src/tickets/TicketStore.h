@@ -42,7 +42,8 @@ public:
     // the head names the maker.
     SaveResult add(Ticket &ticket, const QString &maker) const;
     // Writes a stored ticket anew: the head's production date and company,
-    // the editor, and one body in place of all it had.
+    // the editor, and one body in place of all it had. The ticket as it was
+    // is kept as its next version (TicketHistory), in the same unit.
     SaveResult correct(const Ticket &ticket, const QString &editor) const;
 
     // The ticket stored under a number: its head and its first body row, read

@@ -1,9 +1,13 @@
 #include "tickets/TicketWindow.h"
 
+#include "foundation/Clock.h"
 #include "store/DataStore.h"
+#include "store/ProgramStore.h"
 #include "tickets/CompanyNameDialog.h"
 #include "tickets/PrintSettingsDialog.h"
 #include "tickets/TicketForm.h"
+#include "tickets/TicketHistory.h"
+#include "tickets/TicketHistoryWindow.h"
 #include "tickets/TicketPreviewWindow.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSearchDialog.h"
@@ -39,8 +43,8 @@ struct Row {
 
 } // namespace
 
-TicketWindow::TicketWindow(const Connection &conn, const UserSession &user, QWidget *parent)
-    : QWidget(parent), form_(new TicketForm(conn, user, this)) {
+TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
+    : QWidget(parent), store_(store), form_(new TicketForm(store.data(), user, this)) {
     setObjectName(QStringLiteral("frmOut"));
     setWindowTitle(TicketForm::Caption());
     setWindowIcon(Icons::function(QStringLiteral("打印送货")));
@@ -53,6 +57,7 @@ TicketWindow::TicketWindow(const Connection &conn, const UserSession &user, QWid
     connect(form_, &TicketForm::searchRequested, this, &TicketWindow::openSearch);
     connect(form_, &TicketForm::printRequested, this, &TicketWindow::PrintTicket);
     connect(form_, &TicketForm::previewRequested, this, &TicketWindow::PreviewTicket);
+    connect(form_, &TicketForm::historyRequested, this, &TicketWindow::ShowHistory);
     connect(form_, &TicketForm::closeRequested, this, &TicketWindow::closeWindow);
     form_->Load();
     resize(fraMain->width(), fraMain->y() + fraMain->height());
@@ -66,6 +71,7 @@ void TicketWindow::buildToolbar() {
                button(QStringLiteral("新增"), QStringLiteral("add"), QStringLiteral("xz")),
                button(QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("dy")),
                button(QStringLiteral("预览"), TicketForm::PreviewKey(), QStringLiteral("preview")),
+               button(QStringLiteral("历史"), TicketForm::HistoryKey(), QStringLiteral("yl")),
                separator(),
                button(QStringLiteral("更新"), QStringLiteral("edit"), QStringLiteral("xg")),
                button(QStringLiteral("删除"), QStringLiteral("del"), QStringLiteral("sc")),
@@ -247,6 +253,7 @@ void TicketWindow::refresh() {
     for (const QString &key : TicketForm::ToolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
     buttons_.value(TicketForm::PreviewKey())->setEnabled(form_->isEnabled(TicketForm::PreviewKey()));
+    buttons_.value(TicketForm::HistoryKey())->setEnabled(form_->isEnabled(TicketForm::HistoryKey()));
 }
 
 void TicketWindow::openSearch() {
@@ -255,16 +262,61 @@ void TicketWindow::openSearch() {
 }
 
 void TicketWindow::PrintTicket() {
-    QString error, fallback;
+    const Ticket &ticket = form_->ticket();
+    const TicketHistory history(form_->store().connection());
+    // Which print of the ticket this is decides its mark: a copy printed
+    // without one could pass for the first print.
+    int copy = 0;
+    try {
+        copy = history.nextCopy(ticket.number);
+    } catch (const DbError &e) {
+        MsgBox::warning(this,
+                        QStringLiteral("送货单没有打印：无法读取它的打印记录，不知道这是第几次打印。\n") +
+                            e.description(),
+                        TicketForm::Caption());
+        return;
+    }
+    const QDateTime at = Clock::now();
+    QString error, fallback, printer;
     QStringList shortened;
-    const bool printed = TicketPrinter::PrintTicket(form_->store().connection(), form_->ticket(), &error,
-                                                    &fallback, &shortened);
+    const bool printed = TicketPrinter::PrintTicketCopy(form_->store().connection(), ticket, TicketHistory::ReprintMark(copy, at), &error,
+                                                        &fallback, &shortened, &printer);
+    QString unrecorded;
+    if (printed) {
+        try {
+            history.recordPrint(ticket.number, form_->user().userId, printer, at);
+        } catch (const DbError &e) {
+            unrecorded = e.description();
+        }
+    }
     if (!fallback.isEmpty())
         MsgBox::warning(this, fallback, TicketForm::Caption());
     if (!printed)
         MsgBox::warning(this, QStringLiteral("送货单没有打印：") + error, TicketForm::Caption());
     else if (!shortened.isEmpty())
         MsgBox::warning(this, TicketPrinter::ShortenedNote(shortened, true), TicketForm::Caption());
+    if (!unrecorded.isEmpty())
+        MsgBox::warning(this, QStringLiteral("送货单已打印，但这次打印没有记入打印记录：\n") + unrecorded,
+                        TicketForm::Caption());
+}
+
+void TicketWindow::ShowHistory() {
+    const QString number = form_->ticket().number;
+    try {
+        if (!TicketHistory(form_->store().connection()).openTo(form_->user().userId)) {
+            MsgBox::warning(this, QStringLiteral("您没有送货单的查询权限，不能查看送货单的历史。"),
+                            TicketForm::Caption());
+            return;
+        }
+    } catch (const DbError &e) {
+        MsgBox::warning(this, QStringLiteral("无法读取送货单的历史：\n") + e.description(),
+                        TicketForm::Caption());
+        return;
+    }
+    TicketHistoryWindow window(store_, number, this);
+    if (!window.load())
+        return;
+    window.exec();
 }
 
 void TicketWindow::PreviewTicket() {
@@ -277,6 +329,16 @@ void TicketWindow::PreviewTicket() {
         return;
     }
     TicketPreviewWindow dialog(form_->ticket(), offsets, this);
+    // A copy shows the mark it will carry.
+    try {
+        const int copy = TicketHistory(form_->store().connection()).nextCopy(form_->ticket().number);
+        if (copy > 1)
+            dialog.showReprintMark(TicketHistory::ReprintMark(copy, Clock::now()),
+                                   TicketSettings::ReadMarkPlace(form_->store().connection()));
+    } catch (const DbError &e) {
+        MsgBox::warning(this, QStringLiteral("无法读取送货单的打印记录：\n") + e.description(),
+                        TicketForm::Caption());
+    }
     connect(&dialog, &TicketPreviewWindow::printRequested, this, [this, &dialog] {
         PrintTicket();
         dialog.accept();

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QToolBar;
 class Connection;
+class ProgramStore;
 struct UserSession;
 class TicketForm;
 
@@ -19,8 +20,8 @@ class TicketForm;
 class TicketWindow : public QWidget {
     Q_OBJECT
 public:
-    // Tickets are read from and written to the store on that connection.
-    TicketWindow(const Connection &conn, const UserSession &user, QWidget *parent = nullptr);
+    // Tickets are read from and written to that store, for that user.
+    TicketWindow(ProgramStore &store, const UserSession &user, QWidget *parent = nullptr);
 
     TicketForm *form() const { return form_; }
 
@@ -29,6 +30,9 @@ public:
     void PrintTicket();
     // The print preview of the shown ticket.
     void PreviewTicket();
+    // The corrections and prints of the shown ticket (历史), for a user with
+    // the ticket function's 查询 right.
+    void ShowHistory();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -41,6 +45,7 @@ private:
     void openSearch();
     void closeWindow();
 
+    ProgramStore &store_;
     TicketForm *form_;
     QToolBar *Toolbar;
     QMap<QString, QAction *> buttons_;

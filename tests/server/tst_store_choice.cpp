@@ -11,6 +11,7 @@
 #include "foundation/LocalSecret.h"
 #include "login/DatabaseSettingsDialog.h"
 #include "login/LoginWindow.h"
+#include "store/StoreSchema.h"
 #include "store/StoreSetting.h"
 
 #include <QAbstractItemView>
@@ -211,7 +212,7 @@ void tst_store_choice::toAServerAndBack() {
 
     // As `--use-server` leaves it: the tables made, the setting in [STORE], the password protected.
     QVERIFY(tablesAndRows(db).contains(QStringLiteral("userinfo=1")));
-    QCOMPARE(tablesAndRows(db).size(), 9);
+    QCOMPARE(tablesAndRows(db).size(), StoreSchema::tableNames().size());
     QCOMPARE(storeKey(s.ini, "kind"), QStringLiteral("postgresql"));
     QCOMPARE(storeKey(s.ini, "host"), db.host);
     QCOMPARE(storeKey(s.ini, "port"), QString::number(db.port));

@@ -1,4 +1,5 @@
 #include "StoredTickets.h"
+#include "store/StoreSchema.h"
 
 #include "TestHome.h"
 #include "TestStore.h"
@@ -30,7 +31,10 @@ void storeTicket(const StoredTicket &ticket) {
 
 QString dumpTickets() {
     QStringList all;
-    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub")}) {
+    for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub"),
+                             QStringLiteral("TranHist"), QStringLiteral("TranPrint")}) {
+        if (!StoreSchema::hasTable(testConn(), t))
+            continue;
         for (RecordSet rs = testConn().open(
                  QStringLiteral("select * from %1 order by SBNO, %2").arg(t, TestStore::writeOrder()));
              !rs.eof(); rs.moveNext()) {

@@ -23,6 +23,6 @@ struct StoredTicket {
 
 void storeTicket(const StoredTicket &ticket);
 
-// Every row of the ticket tables, in a fixed order, one line a row: for
-// before-and-after comparisons.
+// Every row of the ticket tables (heads, bodies, history, print journal), in a fixed order, one line a row:
+// for before-and-after comparisons.
 QString dumpTickets();

@@ -404,6 +404,9 @@ void tst_ticket_preview::dialogPreviewFollowsTypedOffsets() {
             TicketPreview reference;
             reference.setPaper(preview->paper());
             reference.setTexts(preview->texts());
+            // A made-up copy's mark shows where reprints carry theirs.
+            QCOMPARE(preview->reprintMark(), QStringLiteral("补打 第2次 2026-12-15 09:30"));
+            reference.setReprintMark(preview->reprintMark(), TicketSettings::MarkPlace());
             auto drawnFor = [&](float v, float h) {
                 reference.setOffsets({v, h});
                 return reference.renderAt(100);

@@ -550,7 +550,9 @@ void tst_ticket_save::missingColumnDescribed() {
     QCOMPARE(said.size(), 1);
     // In Chinese first; the server's own words follow on a line of their own.
     if (TestStore::onServer())
-        QVERIFY2(said[0].startsWith(QStringLiteral("数据保存出错。数据表“TranMain”中缺少数据列“Editor”，"
+        // (The correction reads the ticket for its history first: the server
+        // names the column without its table.)
+        QVERIFY2(said[0].startsWith(QStringLiteral("数据保存出错。数据库中缺少数据列“Editor”，"
                                                    "数据库可能不完整或不是本版本的。\n服务器的答复：")),
                  qPrintable(said[0]));
     else

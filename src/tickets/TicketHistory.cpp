@@ -1,0 +1,178 @@
+#include "tickets/TicketHistory.h"
+
+#include "store/DataStore.h"
+#include "store/UserSession.h"
+#include "tickets/TicketStore.h"
+
+namespace {
+
+const QString stampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+const QString &keepSql() {
+    // The stored head with its first body, as the ticket window reads it;
+    // who saved that state is its last editor, or its maker before any
+    // correction; when, the time its body was written.
+    static const QString sql =
+        QStringLiteral(
+            "insert into TranHist (SBNO, Version, SBDate, FactId, SBTime, SavedBy, Maker, Editor, %1) "
+            "select m.SBNO, (select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = ?), "
+            "m.SBDate, m.FactId, coalesce(s.SBTime, m.SBTime), "
+            "coalesce(nullif(Editor, ''), Maker), Maker, Editor, %2 "
+            "from TranMain m left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ? limit 1")
+            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")),
+                 QStringLiteral("s.") + TicketStore::BodyColumns().join(QStringLiteral(", s.")));
+    return sql;
+}
+
+QString textOf(const RowStream &rows, int column) {
+    return rows.text(column);
+}
+
+} // namespace
+
+void TicketHistory::keepStoredVersion(const QString &number) const {
+    conn_.executeWithNext(keepSql(), {number, number});
+}
+
+QList<TicketHistory::Version> TicketHistory::versions(const QString &number) const {
+    QList<Version> found;
+    RowStream kept = conn_.stream(
+        QStringLiteral(
+            "select Version, SBTime, SavedBy, SBNO, SBDate, FactId, %1 from TranHist where SBNO = ? "
+            "order by Version")
+            .arg(TicketStore::BodyColumns().join(QStringLiteral(", "))),
+        {number});
+    while (kept.next()) {
+        Version v;
+        v.number = kept.value(0).toInt();
+        v.savedAt = textOf(kept, 1);
+        v.savedBy = textOf(kept, 2);
+        v.ticket.number = textOf(kept, 3);
+        v.ticket.date = textOf(kept, 4);
+        v.ticket.company = textOf(kept, 5);
+        for (int i = 2; i < Ticket::BoxCount; ++i)
+            v.ticket.box(i) = textOf(kept, 6 + i - 2);
+        found << v;
+    }
+    // The stored ticket is the newest version.
+    Version current;
+    current.number = found.isEmpty() ? 1 : found.last().number + 1;
+    {
+        RowStream head = conn_.stream(
+            QStringLiteral("select coalesce(s.SBTime, m.SBTime), coalesce(nullif(Editor, ''), Maker) "
+                           "from TranMain m left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ? limit 1"),
+            {number});
+        if (!head.next())
+            return found;
+        current.savedAt = textOf(head, 0);
+        current.savedBy = textOf(head, 1);
+    }
+    QStringList problems;
+    current.ticket = TicketStore(conn_).read(number, &problems);
+    if (!problems.isEmpty())
+        throw DbError(0, problems.join(QLatin1Char('\n')));
+    found << current;
+    return found;
+}
+
+QList<TicketHistory::Change> TicketHistory::changes(const Ticket &before, const Ticket &after) {
+    QList<Change> changed;
+    const auto compare = [&](const QString &field, const QString &a, const QString &b) {
+        if (a != b)
+            changed.append({field, a, b});
+    };
+    compare(Ticket::BoxCaption(1), before.company, after.company);
+    compare(QStringLiteral("生产日期"), before.date, after.date);
+    for (int i = 2; i < Ticket::BoxCount; ++i)
+        compare(Ticket::BoxCaption(i), before.box(i), after.box(i));
+    return changed;
+}
+
+int TicketHistory::nextCopy(const QString &number) const {
+    const RecordSet rs = conn_.open(
+        QStringLiteral("select coalesce(max(PrintNo), 0) + 1 as next from TranPrint where SBNO = ?"),
+        {number});
+    return rs.value(QStringLiteral("next")).toInt();
+}
+
+int TicketHistory::recordPrint(const QString &number, const QString &user, const QString &printer,
+                               const QDateTime &at) const {
+    // Two PCs printing the same ticket at once: the unique index refuses the
+    // second one's number, which then takes the next.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Transaction t(conn_);
+            const int copy = nextCopy(number);
+            conn_.execute(
+                QStringLiteral("insert into TranPrint (SBNO, PrintNo, PrintedAt, PrintedBy, Printer) "
+                               "values (?, ?, ?, ?, ?)"),
+                {number, copy, at.toString(stampFormat), user, printer});
+            t.commit();
+            return copy;
+        } catch (const DbError &e) {
+            if (!e.isUniqueRefusal() || attempt >= 3)
+                throw;
+        }
+    }
+}
+
+QList<TicketHistory::Print> TicketHistory::prints(const QString &number) const {
+    QList<Print> found;
+    RowStream rows =
+        conn_.stream(QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer from TranPrint "
+                                    "where SBNO = ? order by PrintNo"),
+                     {number});
+    while (rows.next())
+        found.append({rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3)});
+    return found;
+}
+
+QString TicketHistory::ReprintMark(int copy, const QDateTime &at) {
+    if (copy < 2)
+        return {};
+    return QStringLiteral("补打 第%1次 %2").arg(copy).arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+bool TicketHistory::openTo(const QString &userId) const {
+    for (RecordSet rs =
+             conn_.open(QStringLiteral("select FunSrch from UserAcc where UserId = ? and FunName = ?"),
+                        {userId, QStringLiteral("打印送货")});
+         !rs.eof(); rs.moveNext()) {
+        if (UserRights::IsFlagSet(rs.value(QStringLiteral("FunSrch"))))
+            return true;
+    }
+    return false;
+}
+
+QList<TicketHistory::Row> TicketHistory::VersionRows(const QList<Version> &versions) {
+    QList<Row> rows;
+    for (qsizetype i = versions.size() - 1; i >= 0; --i) {
+        const Version &v = versions[i];
+        if (i == 0) {
+            rows.append(
+                {QStringLiteral("新增"), v.savedAt, v.savedBy, QStringLiteral("（首次保存）"), {}, {}});
+            break;
+        }
+        const QList<Change> changed = changes(versions[i - 1].ticket, v.ticket);
+        if (changed.isEmpty())
+            rows.append(
+                {QStringLiteral("修改"), v.savedAt, v.savedBy, QStringLiteral("（没有改动内容）"), {}, {}});
+        for (const Change &c : changed)
+            rows.append({QStringLiteral("修改"), v.savedAt, v.savedBy, c.field, c.before, c.after});
+    }
+    return rows;
+}
+
+QList<TicketHistory::Row> TicketHistory::PrintRows(const QList<Print> &prints) {
+    QList<Row> rows;
+    for (qsizetype i = prints.size() - 1; i >= 0; --i) {
+        const Print &p = prints[i];
+        rows.append({QStringLiteral("打印"),
+                     p.printedAt,
+                     p.printedBy,
+                     QStringLiteral("第%1次").arg(p.copy),
+                     {},
+                     p.printer});
+    }
+    return rows;
+}

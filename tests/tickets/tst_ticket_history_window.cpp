@@ -1,0 +1,298 @@
+#include "GuiTest.h"
+#include "PdfText.h"
+#include "PrintingTicketWindow.h"
+#include "reports/ReportForm.h"
+#include "reports/ReportWindow.h"
+#include "store/DataStore.h"
+#include "tickets/TicketHistory.h"
+#include "tickets/TicketHistoryWindow.h"
+#include "tickets/TicketPreview.h"
+#include "tickets/TicketPreviewWindow.h"
+#include "widgets/FlexGrid.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+
+
+namespace {
+
+using Word = PdfText::Word;
+
+// The words of the printed page that start the reprint mark: "补打", "第2次".
+QList<Word> markWords(const QString &pdf) {
+    QList<Word> found;
+    for (const Word &w : PdfText::words(pdf)) {
+        if (w.text == QStringLiteral("补打") || w.text.startsWith(QStringLiteral("第")))
+            found << w;
+    }
+    return found;
+}
+
+QString wordsText(const QString &pdf) {
+    QStringList texts;
+    for (const Word &w : PdfText::words(pdf))
+        texts << w.text;
+    return texts.join(QLatin1Char(' '));
+}
+
+QList<TicketHistory::Print> journal(const QString &number) {
+    return TicketHistory(testConn()).prints(number);
+}
+
+// A stored ticket shown in the window (saved there, its print question
+// answered as given), as a clerk finds it again.
+struct Session : PrintingTicketWindow {
+    Session() : PrintingTicketWindow(true) {}
+    void saveNewTicket(MsgBox::Answer printIt) {
+        typeNewTicket();
+        MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
+        MsgBox::Test::queueAnswer(printIt);
+        click(QStringLiteral("save"));
+        MsgBox::Test::takeShown();
+    }
+    void showStored(const QString &number) {
+        TicketForm *form = out->form();
+        form->ToolbarBrowse();
+        form->rs_out = form->store().search(TicketStore::numberColumn(), number, number);
+        form->RsFirst();
+    }
+};
+
+} // namespace
+
+class tst_ticket_history_window : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext (poppler-utils) is needed to read the printed pages back");
+    }
+    void printsCountedAndReprintsMarked();
+    void markPlaceSetInTheDialog();
+    void historyWindowListsVersionsAndPrints();
+    void historyNeedsTheSearchRight();
+};
+
+void tst_ticket_history_window::printsCountedAndReprintsMarked() {
+    Session s;
+    const QString number = QStringLiteral("00000001");
+    // The print after 存档's question: the first print, with no mark.
+    s.saveNewTicket(MsgBox::Answer::Yes);
+    QCOMPARE(journal(number).size(), 1);
+    QVERIFY(wordsText(s.pdf).contains(QStringLiteral("T1")));
+    QVERIFY2(markWords(s.pdf).isEmpty(), qPrintable(wordsText(s.pdf)));
+
+    // 打印 on the ticket found again: the first copy, marked at the default
+    // place (92 mm below and 118 mm right of the first place, 25 mm down).
+    s.showStored(number);
+    Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(14, 5)));
+    QFile::remove(s.pdf);
+    s.click(QStringLiteral("print"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    QVERIFY2(wordsText(s.pdf).contains(QStringLiteral("补打 第2次 2026-12-16 14:05")),
+             qPrintable(wordsText(s.pdf)));
+    const QList<Word> mark = markWords(s.pdf);
+    QCOMPARE(mark.size(), 2);
+    QVERIFY2(qAbs(mark[0].left - 118) <= 0.3 && qAbs(mark[0].top - 117) <= 0.3,
+             qPrintable(QStringLiteral("%1 %2").arg(mark[0].left).arg(mark[0].top)));
+    QCOMPARE(journal(number).size(), 2);
+
+    // A print the printer refuses is not counted, and the next one is still the second copy's successor.
+    QFile::remove(s.pdf);
+    PrinterSeam::Test::failWith(QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
+    s.click(QStringLiteral("print"));
+    const QList<MsgBox::Shown> refused = MsgBox::Test::takeShown();
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused[0].text.startsWith(QStringLiteral("送货单没有打印：")));
+    QCOMPARE(journal(number).size(), 2);
+    // A preview closed without printing is not counted either; it shows the mark the next copy carries.
+    ON_DIALOG(
+        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::PreviewKey()); },
+        [&](QWidget *dialog) {
+            auto *preview = static_cast<TicketPreviewWindow *>(dialog)->preview();
+            QCOMPARE(preview->reprintMark(), QStringLiteral("补打 第3次 2026-12-16 14:05"));
+            QVERIFY(child<QLabel>(dialog, QStringLiteral("lblInfo"))
+                        ->text()
+                        .contains(QStringLiteral("补打 第3次")));
+            // The picture: the same page with the offsets that fit the form to
+            // this test printer, which draws from the paper's very corner.
+            TicketPreview page;
+            page.setPaper(preview->paper());
+            page.setTexts(preview->texts());
+            page.setOffsets({29, 4});
+            page.setReprintMark(preview->reprintMark(), TicketSettings::MarkPlace());
+            page.renderAt(150).save(QDir::current().filePath(QStringLiteral("ticket-reprint-mark.png")));
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdClose")), Qt::LeftButton);
+        });
+    QCOMPARE(journal(number).size(), 2);
+    QVERIFY(!QFileInfo::exists(s.pdf));
+    // Printed from the preview: the third print.
+    ON_DIALOG(
+        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::PreviewKey()); },
+        [&](QWidget *dialog) {
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+        });
+    QVERIFY(wordsText(s.pdf).contains(QStringLiteral("补打 第3次 2026-12-16 14:05")));
+
+    const QList<TicketHistory::Print> prints = journal(number);
+    QCOMPARE(prints.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(prints[i].copy, i + 1);
+        QCOMPARE(prints[i].printedBy, QStringLiteral("admin"));
+        QVERIFY(!prints[i].printer.isEmpty());
+    }
+    QCOMPARE(prints[0].printedAt, QStringLiteral("2026-12-15 09:30:00"));
+    QCOMPARE(prints[2].printedAt, QStringLiteral("2026-12-16 14:05:00"));
+
+    // 存档's question answered 否: nothing is printed or counted.
+    s.click(QStringLiteral("giveup"));
+    s.saveNewTicket(MsgBox::Answer::No);
+    QCOMPARE(journal(QStringLiteral("00000002")).size(), 0);
+}
+
+// The plant moves the mark; the print and the calibration page put it there.
+void tst_ticket_history_window::markPlaceSetInTheDialog() {
+    Session s;
+    s.saveNewTicket(MsgBox::Answer::Yes);
+    s.showStored(QStringLiteral("00000001"));
+    const auto typeMark = [](QWidget *dialog, const QString &down, const QString &across) {
+        for (int i = 0; i < 2; ++i) {
+            auto *box = child<QLineEdit>(dialog, QStringLiteral("txtMark(%1)").arg(i));
+            box->selectAll();
+            typeText(box, i == 0 ? down : across);
+        }
+    };
+    // A place off the paper is refused and nothing is stored.
+    ON_DIALOG(
+        QStringLiteral("frmPrintSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txtMark(0)"))->text(), QStringLiteral("92"));
+            QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txtMark(1)"))->text(), QStringLiteral("118"));
+            QCOMPARE(child<QLineEdit>(dialog, QStringLiteral("txtMark(0)"))->accessibleName(),
+                     QStringLiteral("补打垂直"));
+            typeMark(dialog, QStringLiteral("900"), QStringLiteral("10"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].text.startsWith(QStringLiteral("补打垂直超出纸张范围")),
+                     qPrintable(shown[0].text));
+            typeMark(dialog, QStringLiteral("abc"), QStringLiteral("10"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            QCOMPARE(MsgBox::Test::takeShown().value(0).text,
+                     QStringLiteral("补打垂直只能填写数字（毫米），如 92 或 12.5。"));
+            QVERIFY(dialog->isVisible());
+            typeMark(dialog, QStringLiteral("-18"), QStringLiteral("130"));
+            // The preview beside shows where a copy's mark falls.
+            const QList<TicketPrint::Placed> placed =
+                child<TicketPreview>(dialog, QStringLiteral("picPreview"))->placedTexts();
+            QCOMPARE(placed.last().y, 25.0 - 18);
+            QCOMPARE(placed.last().x, 130.0);
+            // The calibration page marks the place.
+            QFile::remove(s.pdf);
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdCalibrate")), Qt::LeftButton);
+            QVERIFY(MsgBox::Test::takeShown().isEmpty());
+            bool marked = false;
+            for (const Word &w : PdfText::words(s.pdf))
+                marked |=
+                    w.text == QStringLiteral("补打") && qAbs(w.left - 130) <= 0.3 && qAbs(w.top - 7) <= 0.3;
+            QVERIFY2(marked, qPrintable(wordsText(s.pdf)));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("保存成功"));
+        });
+    QFile::remove(s.pdf);
+    s.click(QStringLiteral("print"));
+    const QList<Word> mark = markWords(s.pdf);
+    QCOMPARE(mark.size(), 2);
+    QVERIFY2(qAbs(mark[0].left - 130) <= 0.3 && qAbs(mark[0].top - 7) <= 0.3,
+             qPrintable(QStringLiteral("%1 %2").arg(mark[0].left).arg(mark[0].top)));
+}
+
+void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {
+    Session s;
+    QVERIFY(!s.action(TicketForm::HistoryKey())->isEnabled()); // no ticket shown
+    s.saveNewTicket(MsgBox::Answer::Yes);
+    s.showStored(QStringLiteral("00000001"));
+    s.click(QStringLiteral("print"));
+    // Two corrections, an hour apart.
+    for (int i = 0; i < 2; ++i) {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10 + i, 0)));
+        s.click(QStringLiteral("edit"));
+        QVERIFY(!s.action(TicketForm::HistoryKey())->isEnabled()); // while the ticket is changed
+        s.box(12)->selectAll();
+        typeText(s.box(12), QStringLiteral("浙A0000%1").arg(i + 1));
+        MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
+        s.click(QStringLiteral("save"));
+        QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("送货单 00000001 更新成功!"));
+    }
+    QVERIFY(s.action(TicketForm::HistoryKey())->isEnabled());
+    QCOMPARE(s.action(TicketForm::HistoryKey())->text(), QStringLiteral("历史"));
+    ON_DIALOG(
+        QStringLiteral("frmHist"), [&] { s.click(TicketForm::HistoryKey()); },
+        [&](QWidget *dialog) {
+            auto *window = static_cast<TicketHistoryWindow *>(dialog);
+            QCOMPARE(window->windowTitle(), QStringLiteral("送货单历史 00000001"));
+            FlexGrid *versions = window->versionsGrid();
+            QCOMPARE(versions->rows(), 1 + 3);
+            const auto row = [](FlexGrid *g, int r) {
+                QStringList cells;
+                for (int c = 0; c < g->cols(); ++c)
+                    cells << g->textMatrix(r, c);
+                return cells;
+            };
+            // Newest first.
+            QCOMPARE(row(versions, 1),
+                     (QStringList{QStringLiteral("修改"), QStringLiteral("2026-12-15 11:00:00"),
+                                  QStringLiteral("admin"), QStringLiteral("车号"), QStringLiteral("浙A00001"),
+                                  QStringLiteral("浙A00002")}));
+            QCOMPARE(row(versions, 2),
+                     (QStringList{QStringLiteral("修改"), QStringLiteral("2026-12-15 10:00:00"),
+                                  QStringLiteral("admin"), QStringLiteral("车号"), QStringLiteral("T12"),
+                                  QStringLiteral("浙A00001")}));
+            QCOMPARE(row(versions, 3).mid(0, 3),
+                     (QStringList{QStringLiteral("新增"), QStringLiteral("2026-12-15 09:30:00"),
+                                  QStringLiteral("admin")}));
+            FlexGrid *prints = window->printsGrid();
+            QCOMPARE(prints->rows(), 1 + 2);
+            QCOMPARE(prints->textMatrix(1, 3), QStringLiteral("第2次"));
+            QCOMPARE(prints->textMatrix(2, 3), QStringLiteral("第1次"));
+            QCOMPARE(prints->textMatrix(2, 1), QStringLiteral("admin"));
+            QVERIFY(!prints->textMatrix(2, 2).isEmpty());
+            QCOMPARE(child<QLabel>(dialog, QStringLiteral("lblTicket"))->text(),
+                     QStringLiteral("送货单 00000001：修改 2 次，打印 2 次"));
+            dialog->grab().save(QDir::current().filePath(QStringLiteral("ticket-history.png")));
+            // 打印: through the report viewer.
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdPrint")), Qt::LeftButton);
+        });
+    auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
+    QVERIFY(viewer);
+    QCOMPARE(viewer->form()->R_ID, QStringLiteral("TicketHist"));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("送货单历史"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    // The report's rows: the three versions' lines, then the two prints.
+    const RecordSet rows = testReports().open(QStringLiteral("select * from TicketHist"));
+    QCOMPARE(rows.recordCount(), 5);
+    QCOMPARE(rows.value(QStringLiteral("Ticket")).toString(), QStringLiteral("00000001"));
+    viewer->close();
+}
+
+void tst_ticket_history_window::historyNeedsTheSearchRight() {
+    Session s;
+    s.saveNewTicket(MsgBox::Answer::No);
+    s.showStored(QStringLiteral("00000001"));
+    testConn().execute(
+        QStringLiteral("update UserAcc set FunSrch = '0' where UserId = 'admin' and FunName = ?"),
+        {QStringLiteral("打印送货")});
+    s.click(TicketForm::HistoryKey());
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("您没有送货单的查询权限，不能查看送货单的历史。"));
+    QVERIFY(!findTopLevel(QStringLiteral("frmHist")));
+}
+
+VORLANE_GUI_TEST_MAIN(tst_ticket_history_window)
+#include "tst_ticket_history_window.moc"
