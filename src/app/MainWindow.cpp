@@ -14,6 +14,7 @@
 #include "app/MainLogic.h"
 #include "app/WindowRegistry.h"
 #include "app/FunctionPanel.h"
+#include "app/HelpPages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -182,8 +183,8 @@ QWidget *MainWindow::OpenFunction(const QString &caption) {
 void MainWindow::ExecuteCommand(int id) {
     switch (id) {
     case Help:
-        // A failing request is ignored, as every error of the command handler.
-        Shell::openUrl(QUrl(ProductSettings::helpPage()));
+        // The manual shipped with the program, or the help page of vorlane.ini.
+        HelpPages::openStartPage(this);
         return;
     case Exit:
         close();

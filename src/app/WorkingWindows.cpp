@@ -5,6 +5,7 @@
 #include "app/MainWindowAppearance.h"
 #include "app/WindowRegistry.h"
 #include "app/MainWindow.h"
+#include "app/HelpPages.h"
 #include "masterdata/DepartmentWindow.h"
 #include "masterdata/UserWindow.h"
 #include "rights/RightsWindow.h"
@@ -32,4 +33,6 @@ void WorkingWindows::registerAll() {
                         [](MainWindow *) { return new DepartmentWindow; });
     WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"),
                         [](MainWindow *m) { return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m)); });
+    // F1 in any of them (and in the login window and the dialogs) opens its chapter of the manual.
+    HelpPages::installF1Key();
 }
