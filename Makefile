@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test build deps bench package clean fuzz
+.PHONY: run test build deps bench package clean fuzz manual
 
 deps:
 	@tools/install-deps.sh
@@ -18,6 +18,7 @@ build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
 run: build
+	@[ -f $(BUILD)/manual/index.html ] || $(MAKE) --no-print-directory manual
 	@tools/register-odbc-driver.sh
 	@tools/run.sh $(BUILD)/vorlane
 
@@ -27,8 +28,14 @@ test: build
 bench: build
 	cmake --build $(BUILD) --target benchmarks
 
-# The Debian package vorlane_<version>_<arch>.deb, written into $(BUILD).
-package: build
+# The user manual in $(BUILD)/manual: the pages of docs/manual with the
+# pictures of the windows that the GUI tests write, which run first.
+manual: build
+	cd $(BUILD) && ctest -R '^tst_manual$$' --output-on-failure --timeout 600 -j2
+
+# The Debian package vorlane_<version>_<arch>.deb, written into $(BUILD); it
+# carries the manual.
+package: manual
 	cmake --build $(BUILD) --target package
 
 # The readers of files handed to the program, under libFuzzer with the address

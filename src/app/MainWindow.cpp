@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/FunctionPanel.h"
+#include "app/HelpPages.h"
 #include "app/MainLogic.h"
 #include "app/WindowRegistry.h"
 #include "appearance/SkinFramework.h"
@@ -183,8 +184,8 @@ QWidget *MainWindow::OpenFunction(const QString &caption) {
 void MainWindow::ExecuteCommand(int id) {
     switch (id) {
     case Help:
-        // A failing request is ignored, as every error of the command handler.
-        Shell::openUrl(QUrl(ProductSettings::helpPage()));
+        // The manual shipped with the program, or the help page of vorlane.ini.
+        HelpPages::openStartPage(this);
         return;
     case Exit:
         close();

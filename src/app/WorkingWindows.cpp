@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowAppearance.h"
 #include "app/WindowRegistry.h"
+#include "app/HelpPages.h"
 #include "appearance/AppearanceWindow.h"
 #include "masterdata/DepartmentWindow.h"
 #include "masterdata/UserWindow.h"
@@ -33,4 +34,6 @@ void WorkingWindows::registerAll() {
     WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"), [](MainWindow *m) {
         return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m));
     });
+    // F1 in any of them (and in the login window and the dialogs) opens its chapter of the manual.
+    HelpPages::installF1Key();
 }

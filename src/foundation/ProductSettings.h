@@ -14,6 +14,7 @@ namespace ProductSettings {
 QString title();
 QString initialPassword();
 QString webSite();
+// The web page that 在线帮助 opens in place of the manual; empty: the manual.
 QString helpPage();
 QString contactPhone();
 // How many copies of the store are kept in backup/: a whole number from 1; 30.

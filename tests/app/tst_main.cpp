@@ -107,7 +107,7 @@ private Q_SLOTS:
     void brokenOrLostPlacement_data();
     void brokenOrLostPlacement();
     void panelStyles();
-    void helpExitAndClose();
+    void exitAndClose();
     void closingAsksEachWindowInTurn();
 };
 
@@ -414,7 +414,7 @@ void tst_main::panelStyles() {
     QCOMPARE(s.panel()->visualStyle(), before);
 }
 
-void tst_main::helpExitAndClose() {
+void tst_main::exitAndClose() {
     MainSession s;
     registerFake(QStringLiteral("打印送货"), QStringLiteral("frmOut"));
     MainWindow *w = s.open();
@@ -424,10 +424,7 @@ void tst_main::helpExitAndClose() {
     QPointer<QWidget> child = w->mdiArea()->subWindowList().value(0);
     QVERIFY(child);
 
-    s.clickCommand(MainWindow::Help);
-    QCOMPARE(Shell::Test::opened(), QList<QUrl>{QUrl(ProductSettings::helpPage())});
-    QVERIFY(ProductSettings::helpPage().contains(QStringLiteral("articles_view.asp?infoid=289&ref_type=8")));
-
+    // 在线帮助 and the page it opens: tst_help.
     s.clickCommand(MainWindow::Exit);
     QTRY_VERIFY(s.main.isNull());
     QVERIFY(child.isNull());

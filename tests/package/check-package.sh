@@ -57,6 +57,15 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/vorlane.svg" ] || fail "no scalable icon"
 [ -f "$root/usr/share/man/man1/vorlane.1.gz" ] || fail "no man page"
+# The user manual where the program looks for it beside /usr/bin/vorlane
+# (../share/doc/vorlane/manual): every page and picture of the built one,
+# each link and picture resolving in the package.
+doc="$root/usr/share/doc/vorlane/manual"
+[ -f "$doc/index.html" ] || fail "no user manual in /usr/share/doc/vorlane/manual"
+[ "$(cd "$build/manual" && find . -type f | sort)" = "$(cd "$doc" && find . -type f | sort)" ] ||
+    fail "the package's manual is not the built one"
+python3 "$source/tools/build-manual.py" check "$doc" || fail "the package's manual has broken links or pictures"
+echo "manual: $(find "$doc" -name '*.html' | wc -l) pages, $(find "$doc" -name '*.png' | wc -l) pictures"
 
 # --help and --version need no display; the version is the package's.
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
