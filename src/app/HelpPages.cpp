@@ -40,6 +40,7 @@ const Chapter chapters[] = {
     {"frmPrint", "summary.html#report-viewer"},
     {"dlgPrint", "summary.html#report-print"},
     {"frmDBSet", "servers.html#dialog"},
+    {"frmHist", "history.html#history"},
 };
 
 // The web page that earlier versions shipped as HelpPage: a home laid out by
