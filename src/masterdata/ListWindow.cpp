@@ -1,5 +1,8 @@
 #include "masterdata/ListWindow.h"
 
+#include "masterdata/ListForm.h"
+#include "masterdata/ListSearchDialog.h"
+#include "reports/ReportViewer.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/Icons.h"
@@ -7,9 +10,6 @@
 #include "widgets/Twips.h"
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
-#include "masterdata/ListForm.h"
-#include "masterdata/ListSearchDialog.h"
-#include "reports/ReportViewer.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -69,7 +69,7 @@ constexpr int progressHeight = 300;
 } // namespace
 
 ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layout, QWidget *parent)
-    : QWidget(parent), form_(new ListForm(definition, this)) {
+    : WorkingWindow(parent), form_(new ListForm(definition, this)) {
     setObjectName(definition.objectName);
     setWindowTitle(definition.caption);
     setWindowIcon(Icons::function(definition.caption));
@@ -265,26 +265,12 @@ void ListWindow::openSearch() {
     dialog.exec();
 }
 
-void ListWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void ListWindow::closeEvent(QCloseEvent *event) {
+bool ListWindow::mayClose() {
     // Typed work is saved or dropped as the user answers, or the window stays.
-    if (!form_->QueryClose()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    return form_->QueryClose();
 }
 
-void ListWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
+void ListWindow::firstShown() {
     // The list is read once the window is on the screen, so the bar is seen moving.
     QMetaObject::invokeMethod(
         this,
@@ -296,8 +282,7 @@ void ListWindow::showEvent(QShowEvent *event) {
         Qt::QueuedConnection);
 }
 
-void ListWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void ListWindow::fitToSize() {
     Toolbar->resize(width(), Toolbar->height());
     // Too small a window gives no negative sizes.
     fraTop->resize(qMax(0, width() - Twips::toPx(40)), fraTop->height());

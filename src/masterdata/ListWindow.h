@@ -1,9 +1,9 @@
 #pragma once
 
+#include "widgets/WorkingWindow.h"
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <QWidget>
 
 class FlexGrid;
 class ListForm;
@@ -35,7 +35,7 @@ struct ListLayout {
 // with the entry fields of one record, the grid grdMain and the progress bar
 // pgItem over it. It shows what its ListForm holds and hands typing and
 // clicks to it. The full list is loaded once the window is on the screen.
-class ListWindow : public QWidget {
+class ListWindow : public WorkingWindow {
     Q_OBJECT
 public:
     ListWindow(const ListDefinition &definition, const ListLayout &layout, QWidget *parent = nullptr);
@@ -46,9 +46,9 @@ public:
     void refresh();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void firstShown() override;
+    void fitToSize() override;
+    bool mayClose() override;
 
     QFrame *fraTop;
 
@@ -61,7 +61,6 @@ private:
     void addGridRow(int k);
     void endFill();
     void openSearch();
-    void closeWindow();
 
     ListForm *form_;
     QToolBar *Toolbar;
@@ -69,5 +68,4 @@ private:
     QList<QWidget *> fields_; // txt(i) and cmb(0), in the definition's order
     FlexGrid *grdMain;
     QProgressBar *pgItem;
-    bool placed_ = false;
 };

@@ -49,7 +49,7 @@ QString refusalText(RightsForm::Refusal why) {
 
 } // namespace
 
-RightsWindow::RightsWindow(QWidget *parent) : QWidget(parent), form_(new RightsForm(this)) {
+RightsWindow::RightsWindow(QWidget *parent) : WorkingWindow(parent), form_(new RightsForm(this)) {
     setObjectName(QStringLiteral("frmAcc"));
     setWindowTitle(RightsForm::Caption());
     setWindowIcon(Icons::function(RightsForm::Caption()));
@@ -149,7 +149,7 @@ QGroupBox *RightsWindow::frame(const QString &name, const QString &title, int to
 }
 
 QComboBox *RightsWindow::labelledList(QGroupBox *frame, const QString &labelName, const QString &caption,
-                                const QString &name, const QString &accessibleName, int left) {
+                                      const QString &name, const QString &accessibleName, int left) {
     auto *label = new QLabel(caption, frame);
     label->setObjectName(labelName);
     label->setFont(listFont());
@@ -255,21 +255,7 @@ void RightsWindow::showProgress(int value, RightsForm::ProgressPlace place) {
     progMain->repaint();
 }
 
-void RightsWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void RightsWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
-}
-
-void RightsWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void RightsWindow::fitToSize() {
     // A window too small for a size leaves the remaining controls as they are.
     const QSize grid(width() - Grid1->x(), height() - Grid1->y());
     if (grid.width() < 0 || grid.height() < 0)

@@ -1,5 +1,8 @@
 #include "summary/SummaryWindow.h"
 
+#include "reports/ReportViewer.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketWindow.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/Icons.h"
@@ -9,9 +12,6 @@
 #include "widgets/TypedDateEdit.h"
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
-#include "reports/ReportViewer.h"
-#include "tickets/TicketForm.h"
-#include "tickets/TicketWindow.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -36,7 +36,6 @@ constexpr int frameHeight = 600;
 constexpr int infoTop = frameTop + frameHeight + 90;
 constexpr int gridTop = infoTop + 390;
 
-
 // Column widths in twips: dates and months narrow, names wide.
 int keyWidth(Grouping grouping) {
     return grouping == Grouping::Day || grouping == Grouping::Month ? 1900 : 3600;
@@ -45,7 +44,7 @@ int keyWidth(Grouping grouping) {
 } // namespace
 
 SummaryWindow::SummaryWindow(const Connection &conn, QWidget *parent)
-    : QWidget(parent), form_(new SummaryForm(conn, this)) {
+    : WorkingWindow(parent), form_(new SummaryForm(conn, this)) {
     setObjectName(QStringLiteral("frmOutSum"));
     setWindowTitle(SummaryForm::Caption());
     setWindowIcon(Icons::function(SummaryForm::Caption()));
@@ -243,21 +242,7 @@ void SummaryWindow::endBusy() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-void SummaryWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void SummaryWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
-}
-
-void SummaryWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void SummaryWindow::fitToSize() {
     Toolbar->resize(width(), Toolbar->height());
     fraTop->resize(qMax(0, width() - Twips::toPx(40)), fraTop->height());
     lblInfo->resize(qMax(0, width() - Twips::toPx(240)), lblInfo->height());

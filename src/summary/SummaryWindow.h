@@ -2,8 +2,8 @@
 
 #include "summary/SummaryForm.h"
 
+#include "widgets/WorkingWindow.h"
 #include <QMap>
-#include <QWidget>
 
 #include <functional>
 
@@ -21,7 +21,7 @@ class TicketWindow;
 // a grid of groups with their tickets, cubic metres and tickets not counted,
 // and a total row. A double click on a group (Enter on it) shows its tickets
 // in the ticket window; on 未计数量 only those whose 立方米 is no number.
-class SummaryWindow : public QWidget {
+class SummaryWindow : public WorkingWindow {
     Q_OBJECT
 public:
     // The summary reads the tickets of the store on that connection.
@@ -30,14 +30,15 @@ public:
     SummaryForm *form() const { return form_; }
     // How the window reaches the ticket window (opening it when it is closed);
     // null when it cannot.
-    void setTicketWindowOpener(std::function<TicketWindow *()> opener) { openTicketWindow_ = std::move(opener); }
+    void setTicketWindowOpener(std::function<TicketWindow *()> opener) {
+        openTicketWindow_ = std::move(opener);
+    }
 
     // The controls and the grid follow the form.
     void refresh();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void fitToSize() override;
 
 private:
     void buildToolbar();
@@ -45,7 +46,6 @@ private:
     void fillGrid();
     void showTickets(TicketCursor found);
     void chooseExportFile(SummaryForm::ExportFormat format);
-    void closeWindow();
     void endBusy();
 
     SummaryForm *form_;
@@ -58,6 +58,5 @@ private:
     QLabel *lblInfo;
     FlexGrid *grdSum;
     int shownSummary_ = -1; // the summaryNumber() the grid was filled from
-    bool placed_ = false;
-    bool busy_ = false; // the wait cursor is shown
+    bool busy_ = false;     // the wait cursor is shown
 };

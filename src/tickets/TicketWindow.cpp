@@ -1,18 +1,18 @@
 #include "tickets/TicketWindow.h"
 
 #include "store/DataStore.h"
+#include "tickets/CompanyNameDialog.h"
+#include "tickets/PrintSettingsDialog.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketPreviewWindow.h"
+#include "tickets/TicketPrinter.h"
+#include "tickets/TicketSearchDialog.h"
 #include "widgets/Icons.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Twips.h"
 #include "widgets/TypedDateEdit.h"
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
-#include "tickets/TicketForm.h"
-#include "tickets/TicketPrinter.h"
-#include "tickets/CompanyNameDialog.h"
-#include "tickets/TicketSearchDialog.h"
-#include "tickets/TicketPreviewWindow.h"
-#include "tickets/PrintSettingsDialog.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -39,7 +39,8 @@ struct Row {
 
 } // namespace
 
-TicketWindow::TicketWindow(const Connection &conn, QWidget *parent) : QWidget(parent), form_(new TicketForm(conn, this)) {
+TicketWindow::TicketWindow(const Connection &conn, QWidget *parent)
+    : WorkingWindow(parent), form_(new TicketForm(conn, this)) {
     setObjectName(QStringLiteral("frmOut"));
     setWindowTitle(TicketForm::Caption());
     setWindowIcon(Icons::function(QStringLiteral("打印送货")));
@@ -164,9 +165,10 @@ void TicketWindow::buildTicket() {
     dataBox(0, 10920, 720, 1815, Qt::AlignLeft | Qt::AlignVCenter);
     label(QStringLiteral("lbl(2)"), QStringLiteral("生产日期"), 9720, 1125, 1095);
     dt = new TypedDateEdit(fraMain, [this](const QString &typed) {
-        MsgBox::warning(this,
-                        QStringLiteral("生产日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed),
-                        TicketForm::Caption());
+        MsgBox::warning(
+            this,
+            QStringLiteral("生产日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed),
+            TicketForm::Caption());
     });
     dt->setObjectName(QStringLiteral("dt"));
     dt->setGeometry(Twips::rect(10920, 1080, 1815, 360));
@@ -281,30 +283,12 @@ void TicketWindow::PreviewTicket() {
     dialog.exec();
 }
 
-void TicketWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void TicketWindow::closeEvent(QCloseEvent *event) {
+bool TicketWindow::mayClose() {
     // A ticket being written is saved or dropped as the user answers, or the window stays.
-    if (!form_->QueryClose()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    return form_->QueryClose();
 }
 
-void TicketWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
-}
-
-void TicketWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void TicketWindow::fitToSize() {
     // The ticket stays centred; a narrow window moves its left edge below zero.
     fraMain->move((width() - fraMain->width()) / 2, fraMain->y());
     Toolbar->resize(width(), Toolbar->height());

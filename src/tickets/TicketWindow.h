@@ -1,7 +1,7 @@
 #pragma once
 
+#include "widgets/WorkingWindow.h"
 #include <QMap>
-#include <QWidget>
 
 class QAction;
 class QDateEdit;
@@ -15,7 +15,7 @@ class TicketForm;
 
 // The delivery ticket window: looks like the printed ticket; the toolbar
 // searches, browses, adds, changes, saves and prints tickets.
-class TicketWindow : public QWidget {
+class TicketWindow : public WorkingWindow {
     Q_OBJECT
 public:
     // Tickets are read from and written to the store on that connection.
@@ -30,15 +30,13 @@ public:
     void PreviewTicket();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void fitToSize() override;
+    bool mayClose() override;
 
 private:
     void buildToolbar();
     void buildTicket();
     void openSearch();
-    void closeWindow();
 
     TicketForm *form_;
     QToolBar *Toolbar;
@@ -49,5 +47,4 @@ private:
     QDateEdit *dt;
     QPushButton *Command1;
     QPushButton *Command2;
-    bool placed_ = false;
 };
