@@ -1,10 +1,10 @@
 #include "login/DatabaseSettingsDialog.h"
 
 #include "appearance/SkinFramework.h"
+#include "login/DbSettings.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Twips.h"
-#include "login/DbSettings.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -38,9 +38,10 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent
     FixedDialog::setPasswordStyle(Text1[3]);
 
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
-        this, QStringLiteral("Command1"), {{"保存", 1080, 2880}, {"返回", 3000, 2880}}, 1215, 375,
-        [this](int i) { Command1_Click(i); });
+        this, QStringLiteral("Command1"), {{"保存", 1080, 2880}, {"返回", 3000, 2880}}, 1215, 375);
     std::copy(buttons.begin(), buttons.end(), Command1);
+    connect(Command1[0], &QPushButton::clicked, this, &DatabaseSettingsDialog::testAndSave);
+    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
     for (int i = 0; i < 3; ++i)
         setTabOrder(Text1[i], Text1[i + 1]);
     setTabOrder(Text1[3], Command1[0]);
@@ -57,11 +58,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent
     Text1[1]->setText(saved.database);
 }
 
-void DatabaseSettingsDialog::Command1_Click(int index) {
-    if (index == 1) {
-        reject();
-        return;
-    }
+void DatabaseSettingsDialog::testAndSave() {
     const DbSettings::Values typed{Text1[0]->text(), Text1[1]->text(), Text1[2]->text(), Text1[3]->text()};
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const DbSettings::Result result = DbSettings::TestAndSave(DbSettings::SettingsFile(), typed);

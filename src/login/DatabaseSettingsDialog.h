@@ -21,7 +21,8 @@ Q_SIGNALS:
     void settingsSaved();
 
 private:
-    void Command1_Click(int index);
+    // 保存: a test connection with the typed settings, and only when it opened they are kept.
+    void testAndSave();
 
     QGroupBox *Frame1;
     QLabel *Label1[4];

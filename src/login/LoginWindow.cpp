@@ -1,15 +1,15 @@
 #include "login/LoginWindow.h"
 
 #include "appearance/SkinFramework.h"
+#include "foundation/ProductSettings.h"
+#include "login/LoginLogic.h"
+#include "login/PasswordDialog.h"
+#include "store/modSys.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/GuiSetup.h"
 #include "widgets/MsgBox.h"
-#include "foundation/ProductSettings.h"
 #include "widgets/Seams.h"
 #include "widgets/Twips.h"
-#include "store/modSys.h"
-#include "login/LoginLogic.h"
-#include "login/PasswordDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -76,7 +76,7 @@ LoginWindow::LoginWindow(QWidget *parent)
     Text1_2 = place(new QLineEdit(this), QStringLiteral("Text1(2)"), 3000, 2040, 2415, 360);
     FixedDialog::setPasswordStyle(Text1_2);
     FixedDialog::nameByLabel(Text1_2, lbl[1]);
-    connect(Text1_2, &QLineEdit::returnPressed, this, [this] { cmdLog_Click(0); });
+    connect(Text1_2, &QLineEdit::returnPressed, this, [this] { logIn(); });
 
     lbl[2] = place(new QLabel(QStringLiteral("初始密码:") + ProductSettings::initialPassword(), this),
                    QStringLiteral("lbl(2)"), 5520, 2160, 1575, 255);
@@ -87,8 +87,12 @@ LoginWindow::LoginWindow(QWidget *parent)
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
         this, QStringLiteral("cmdLog"),
         {{"登录", 1680, 2880}, {"离开", 3960, 2880}, {"密码修改", 3960, 3840}, {"数据配置", 5520, 3840}},
-        1455, 375, [this](int i) { cmdLog_Click(i); });
+        1455, 375);
     std::copy(buttons.begin(), buttons.end(), cmdLog);
+    connect(cmdLog[0], &QPushButton::clicked, this, &LoginWindow::logIn);
+    connect(cmdLog[1], &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdLog[2], &QPushButton::clicked, this, &LoginWindow::changePassword);
+    connect(cmdLog[3], &QPushButton::clicked, this, &LoginWindow::databaseSettingsRequested);
 
     setTabOrder(Combo1, Text1_2);
     setTabOrder(Text1_2, cmdLog[0]);
@@ -121,25 +125,9 @@ QString LoginWindow::userBoxText() const {
     return Combo1->currentText();
 }
 
-void LoginWindow::cmdLog_Click(int index) {
-    switch (index) {
-    case 0:
-        logIn();
-        break;
-    case 1:
-        close();
-        break;
-    case 2: {
-        PasswordDialog dialog(Combo1->currentText(), this);
-        dialog.exec();
-        break;
-    }
-    case 3:
-        Q_EMIT databaseSettingsRequested();
-        break;
-    default:
-        break;
-    }
+void LoginWindow::changePassword() {
+    PasswordDialog dialog(Combo1->currentText(), this);
+    dialog.exec();
 }
 
 void LoginWindow::logIn() {

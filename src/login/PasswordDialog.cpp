@@ -1,11 +1,12 @@
 #include "login/PasswordDialog.h"
 
+#include "login/LoginLogic.h"
 #include "store/DataStore.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
-#include "login/LoginLogic.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -13,7 +14,8 @@ namespace {
 const QString title = QStringLiteral("密码修改");
 }
 
-PasswordDialog::PasswordDialog(const QString &userBoxText, QWidget *parent) : QDialog(parent), userBoxText_(userBoxText) {
+PasswordDialog::PasswordDialog(const QString &userBoxText, QWidget *parent)
+    : QDialog(parent), userBoxText_(userBoxText) {
     FixedDialog::setUp(this, {QStringLiteral("frmPwd"), title, 4680, 3195, 11.25});
 
     const FixedDialog::Row rows[] = {
@@ -27,19 +29,16 @@ PasswordDialog::PasswordDialog(const QString &userBoxText, QWidget *parent) : QD
         txt[i] = row.box;
         FixedDialog::setPasswordStyle(txt[i]);
     }
-    const QList<QPushButton *> buttons =
-        FixedDialog::addButtons(this, QStringLiteral("cmd"), {{"修改", 840, 2400}, {"离开", 2640, 2400}},
-                                1335, 375, [this](int i) { cmd_Click(i); });
+    const QList<QPushButton *> buttons = FixedDialog::addButtons(
+        this, QStringLiteral("cmd"), {{"修改", 840, 2400}, {"离开", 2640, 2400}}, 1335, 375);
     std::copy(buttons.begin(), buttons.end(), cmd);
+    connect(cmd[0], &QPushButton::clicked, this, &PasswordDialog::changePassword);
+    connect(cmd[1], &QPushButton::clicked, this, &QDialog::reject);
     for (QLineEdit *box : txt)
         box->clear();
 }
 
-void PasswordDialog::cmd_Click(int index) {
-    if (index == 1) {
-        reject();
-        return;
-    }
+void PasswordDialog::changePassword() {
     LoginLogic::PwdOutcome outcome;
     try {
         outcome = LoginLogic::ChangePassword(userBoxText_, txt[0]->text(), txt[1]->text(), txt[2]->text());

@@ -13,7 +13,8 @@ public:
     PasswordDialog(const QString &userBoxText, QWidget *parent = nullptr);
 
 private:
-    void cmd_Click(int index);
+    // 修改: the new password replaces the old one when the old one is right.
+    void changePassword();
 
     QString userBoxText_;
     QLabel *lbl[3];

@@ -1,10 +1,10 @@
 #include "masterdata/UserPasswordDialog.h"
 
+#include "masterdata/ListForm.h"
+#include "masterdata/UserPassword.h"
 #include "store/DataStore.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
-#include "masterdata/ListForm.h"
-#include "masterdata/UserPassword.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +15,8 @@ namespace {
 const QString title = QStringLiteral("设置密码");
 }
 
-UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent) : QDialog(parent), userForm_(userForm) {
+UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent)
+    : QDialog(parent), userForm_(userForm) {
     FixedDialog::setUp(this, {QStringLiteral("frmPwdSet"), title, 4680, 3090, 11.25, true, true});
     const FixedDialog::Row rows[] = {
         {"lbl(1)", "输入密码：", {720, 1035, 1335, 255}, "txt(1)", {2040, 960, 1935, 330}},
@@ -29,13 +30,10 @@ UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent) : QD
         txt[i]->clear();
     }
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
-        this, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}}, 1335, 375, [this](int i) {
-            if (i == 0)
-                SavePwd();
-            else
-                reject();
-        });
+        this, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}}, 1335, 375);
     std::copy(buttons.begin(), buttons.end(), cmd);
+    connect(cmd[0], &QPushButton::clicked, this, &UserPasswordDialog::SavePwd);
+    connect(cmd[1], &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void UserPasswordDialog::SavePwd() {

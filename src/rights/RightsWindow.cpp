@@ -119,10 +119,10 @@ RightsWindow::RightsWindow(QWidget *parent) : WorkingWindow(parent), form_(new R
     progMain->resize(Twips::size(4815, 300));
     progMain->hide();
 
-    connect(Combo[0], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(1, index); });
-    connect(Combo[1], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(2, index); });
-    connect(Combo[2], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(3, index); });
-    connect(Combo[3], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(4, index); });
+    connect(Combo[0], &QComboBox::activated, form_, &RightsForm::ChooseDepartment);
+    connect(Combo[1], &QComboBox::activated, form_, &RightsForm::ChooseUser);
+    connect(Combo[2], &QComboBox::activated, form_, &RightsForm::ChooseSourceDepartment);
+    connect(Combo[3], &QComboBox::activated, form_, &RightsForm::ChooseSourceUser);
     connect(Command1, &QPushButton::clicked, form_, &RightsForm::Copy);
     connect(Command2, &QPushButton::clicked, form_, &RightsForm::Apply);
     connect(Command3, &QPushButton::clicked, form_, &RightsForm::Save);

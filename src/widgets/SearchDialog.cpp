@@ -52,7 +52,7 @@ SearchDialog::SearchDialog(Description description, QWidget *parent)
 
     const QList<QPushButton *> buttons =
         FixedDialog::addButtons(this, QStringLiteral("Command1"), {layout.searchButton, layout.returnButton},
-                                layout.buttonWidth, layout.buttonHeight, {});
+                                layout.buttonWidth, layout.buttonHeight);
     std::copy(buttons.begin(), buttons.end(), Command1);
     Command1[0]->setAutoDefault(true);
     Command1[0]->setDefault(true);

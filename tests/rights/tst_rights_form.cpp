@@ -1,10 +1,10 @@
 #include "RightsData.h"
 #include "TestHome.h"
 #include "TestStore.h"
-#include "store/modSys.h"
 #include "masterdata/ListForm.h"
 #include "rights/AdminGuard.h"
 #include "rights/RightsForm.h"
+#include "store/modSys.h"
 
 #include <QtTest>
 
@@ -58,7 +58,11 @@ struct RightsFormSession {
     void choose(int combo, const QString &item) {
         const int index = form.combo(combo).items.indexOf(item);
         QVERIFY2(index >= 0, qPrintable(item));
-        form.ClickCombo(combo, index);
+        // Combo1 .. Combo4, as the window connects them.
+        void (RightsForm::*const chosen[])(int) = {&RightsForm::ChooseDepartment, &RightsForm::ChooseUser,
+                                                   &RightsForm::ChooseSourceDepartment,
+                                                   &RightsForm::ChooseSourceUser};
+        (form.*chosen[combo - 1])(index);
     }
     // The data rows of the grid, cells joined by '|'.
     QStringList grid() const {
