@@ -246,8 +246,8 @@ void TicketForm::Save() {
             if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
                 MsgBox::Answer::Yes)
                 Q_EMIT printRequested();
-            mode_.Saved();
-            ClearFields();
+            if (mode_.Saved()) // a new ticket, once saved, is cleared away
+                ClearFields();
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
             return;
