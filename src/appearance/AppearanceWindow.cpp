@@ -10,6 +10,7 @@
 #include "widgets/MsgBox.h"
 #include "widgets/ThemeColors.h"
 #include "widgets/Twips.h"
+#include "widgets/WorkingWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -310,8 +311,5 @@ void AppearanceWindow::fitContents() {
 }
 
 void AppearanceWindow::closeWindow() {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+    WorkingWindow::closeWithFrame(this);
 }

@@ -1,6 +1,7 @@
 #include "login/DatabaseSettingsDialog.h"
 
 #include "appearance/SkinFramework.h"
+#include "login/DbSettings.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Twips.h"
@@ -68,9 +69,10 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent
     FixedDialog::setPasswordStyle(Text1[3]);
 
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
-        this, QStringLiteral("Command1"), {{"保存", 1080, 3360}, {"返回", 3000, 3360}}, 1215, 375,
-        [this](int i) { Command1_Click(i); });
+        this, QStringLiteral("Command1"), {{"保存", 1080, 3360}, {"返回", 3000, 3360}}, 1215, 375);
     std::copy(buttons.begin(), buttons.end(), Command1);
+    connect(Command1[0], &QPushButton::clicked, this, &DatabaseSettingsDialog::save);
+    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(cboKind, Text1[0]);
     for (int i = 0; i < 3; ++i)
         setTabOrder(Text1[i], Text1[i + 1]);
@@ -116,11 +118,7 @@ void DatabaseSettingsDialog::kindChosen(int index) {
     showValues(values_[slot(kind_)]);
 }
 
-void DatabaseSettingsDialog::Command1_Click(int index) {
-    if (index == 1) {
-        reject();
-        return;
-    }
+void DatabaseSettingsDialog::save() {
     switch (kind_) {
     case Kind::Embedded:
         saveEmbedded();

@@ -27,7 +27,8 @@ Q_SIGNALS:
     void settingsSaved();
 
 private:
-    void Command1_Click(int index);
+    // 保存: the typed settings of the kind chosen, kept only when they work.
+    void save();
     void kindChosen(int index);
     void saveSqlServer(const DbSettings::Values &typed);
     void saveServer(const DbSettings::Values &typed);

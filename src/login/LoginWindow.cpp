@@ -79,7 +79,7 @@ LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent
     Text1_2 = place(new QLineEdit(this), QStringLiteral("Text1(2)"), 3000, 2040, 2415, 360);
     FixedDialog::setPasswordStyle(Text1_2);
     FixedDialog::nameByLabel(Text1_2, lbl[1]);
-    connect(Text1_2, &QLineEdit::returnPressed, this, [this] { cmdLog_Click(0); });
+    connect(Text1_2, &QLineEdit::returnPressed, this, [this] { logIn(); });
 
     lbl[2] = place(new QLabel(QStringLiteral("初始密码:") + ProductSettings::initialPassword(), this),
                    QStringLiteral("lbl(2)"), 5520, 2160, 1575, 255);
@@ -90,8 +90,12 @@ LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
         this, QStringLiteral("cmdLog"),
         {{"登录", 1680, 2880}, {"离开", 3960, 2880}, {"密码修改", 3960, 3840}, {"数据配置", 5520, 3840}},
-        1455, 375, [this](int i) { cmdLog_Click(i); });
+        1455, 375);
     std::copy(buttons.begin(), buttons.end(), cmdLog);
+    connect(cmdLog[0], &QPushButton::clicked, this, &LoginWindow::logIn);
+    connect(cmdLog[1], &QPushButton::clicked, this, &QWidget::close);
+    connect(cmdLog[2], &QPushButton::clicked, this, &LoginWindow::changePassword);
+    connect(cmdLog[3], &QPushButton::clicked, this, &LoginWindow::databaseSettingsRequested);
 
     setTabOrder(Combo1, Text1_2);
     setTabOrder(Text1_2, cmdLog[0]);
@@ -128,25 +132,9 @@ QString LoginWindow::userBoxText() const {
     return Combo1->currentText();
 }
 
-void LoginWindow::cmdLog_Click(int index) {
-    switch (index) {
-    case 0:
-        logIn();
-        break;
-    case 1:
-        close();
-        break;
-    case 2: {
-        PasswordDialog dialog(store_.data(), Combo1->currentText(), this);
-        dialog.exec();
-        break;
-    }
-    case 3:
-        Q_EMIT databaseSettingsRequested();
-        break;
-    default:
-        break;
-    }
+void LoginWindow::changePassword() {
+    PasswordDialog dialog(store_.data(), Combo1->currentText(), this);
+    dialog.exec();
 }
 
 void LoginWindow::logIn() {

@@ -33,8 +33,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void cmdLog_Click(int index);
+    // 登录: checks the password of the user in the user box.
     void logIn();
+    // 密码修改: the password dialog for the user in the user box.
+    void changePassword();
     void openWebPage();
 
     ProgramStore &store_;

@@ -6,6 +6,7 @@
 #include "widgets/MsgBox.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -28,19 +29,16 @@ PasswordDialog::PasswordDialog(const Connection &conn, const QString &userBoxTex
         txt[i] = row.box;
         FixedDialog::setPasswordStyle(txt[i]);
     }
-    const QList<QPushButton *> buttons =
-        FixedDialog::addButtons(this, QStringLiteral("cmd"), {{"修改", 840, 2400}, {"离开", 2640, 2400}},
-                                1335, 375, [this](int i) { cmd_Click(i); });
+    const QList<QPushButton *> buttons = FixedDialog::addButtons(
+        this, QStringLiteral("cmd"), {{"修改", 840, 2400}, {"离开", 2640, 2400}}, 1335, 375);
     std::copy(buttons.begin(), buttons.end(), cmd);
+    connect(cmd[0], &QPushButton::clicked, this, &PasswordDialog::changePassword);
+    connect(cmd[1], &QPushButton::clicked, this, &QDialog::reject);
     for (QLineEdit *box : txt)
         box->clear();
 }
 
-void PasswordDialog::cmd_Click(int index) {
-    if (index == 1) {
-        reject();
-        return;
-    }
+void PasswordDialog::changePassword() {
     LoginLogic::PwdOutcome outcome;
     try {
         outcome =

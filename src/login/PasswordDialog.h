@@ -16,7 +16,8 @@ public:
     PasswordDialog(const Connection &conn, const QString &userBoxText, QWidget *parent = nullptr);
 
 private:
-    void cmd_Click(int index);
+    // 修改: the new password replaces the old one when the old one is right.
+    void changePassword();
 
     const Connection &conn_;
     QString userBoxText_;

@@ -10,11 +10,6 @@ using namespace RecordHelpers;
 
 namespace {
 
-// Enabled states of the toolbar keys, in the order of ToolbarKeys().
-const bool iniStates[] = {true, true, false, false, false, false, false, true};
-const bool browseStates[] = {true, false, true, true, true, false, true, true};
-const bool editStates[] = {false, false, false, false, false, true, true, true};
-
 const QString noRight = QStringLiteral("无权限操作。");
 
 // Stored text is never null: an empty box stores empty text.
@@ -30,9 +25,30 @@ QList<ListForm *> &openForms() {
 
 } // namespace
 
+const QList<ListForm::ToolbarKey> &ListForm::toolbar() {
+    using M = RecordMode;
+    static const QList<ToolbarKey> keys = {
+        {QStringLiteral("srch"), M::Initial | M::Browsing, &ListForm::Search},
+        {QStringLiteral("add"), M::Initial, &ListForm::AddNew},
+        {QStringLiteral("print"), M::Browsing, &ListForm::PrintList},
+        {QStringLiteral("edit"), M::Browsing, &ListForm::EditRecord},
+        {QStringLiteral("del"), M::Browsing, &ListForm::Delete},
+        {QStringLiteral("save"), M::Writing, &ListForm::Save},
+        {QStringLiteral("giveup"), M::Browsing | M::Writing, &ListForm::GiveUp},
+        {QStringLiteral("out"), M::Always, &ListForm::Leave},
+    };
+    return keys;
+}
+
+QList<RecordMode::Key> ListForm::toolbarModes() {
+    QList<RecordMode::Key> modes;
+    for (const ToolbarKey &k : toolbar())
+        modes.append({k.name, k.enabledIn});
+    return modes;
+}
+
 const QStringList &ListForm::ToolbarKeys() {
-    static const QStringList keys =
-        QStringLiteral("srch add print edit del save giveup out").split(QLatin1Char(' '));
+    static const QStringList keys = RecordMode(toolbarModes()).keys();
     return keys;
 }
 
@@ -42,9 +58,7 @@ ListForm::ListForm(const ListDefinition &definition, ProgramStore &store, const 
       reportConn_(store.reports()), user_(user) {
     for (int i = 0; i < definition_.fields.size(); ++i) {
         fields_ << QString(QLatin1String(""));
-        readOnly_ << true;
     }
-    setToolbar(iniStates);
     openForms().append(this);
 }
 
@@ -73,7 +87,7 @@ bool ListForm::allowed(const QString &rightColumn, const QString &refusal) {
 }
 
 bool ListForm::setText(int field, const QString &text) {
-    if (readOnly_.at(field))
+    if (isReadOnly(field))
         return fields_.at(field) == text;
     fields_[field] = text;
     return true;
@@ -81,7 +95,6 @@ bool ListForm::setText(int field, const QString &text) {
 
 void ListForm::Load() {
     ClearFields();
-    LockFields();
     ToolbarIni();
     try {
         FillDeptCombo();
@@ -107,35 +120,14 @@ void ListForm::ClearFields() {
     Q_EMIT changed();
 }
 
-void ListForm::LockFields() {
-    for (bool &r : readOnly_)
-        r = true;
-    unlocked_ = false;
-    Q_EMIT changed();
-}
-
-void ListForm::UnlockFields() {
-    for (bool &r : readOnly_)
-        r = false;
-    unlocked_ = true;
-    Q_EMIT changed();
-}
-
-void ListForm::setToolbar(const bool states[]) {
-    const QStringList &keys = ToolbarKeys();
-    for (int i = 0; i < keys.size(); ++i)
-        enabled_[keys[i]] = states[i];
-    Q_EMIT changed();
-}
-
 void ListForm::ToolbarIni() {
-    setToolbar(iniStates);
+    mode_.Start();
+    Q_EMIT changed();
 }
+
 void ListForm::ToolbarBrowse() {
-    setToolbar(browseStates);
-}
-void ListForm::ToolbarEdit() {
-    setToolbar(editStates);
+    mode_.Browse();
+    Q_EMIT changed();
 }
 
 void ListForm::FillDeptCombo() {
@@ -198,35 +190,35 @@ int ListForm::RunSearch(const QString &column, const QString &from, const QStrin
     return n;
 }
 
-QString ListForm::writeRecord() {
+ListForm::SaveOutcome ListForm::writeRecord() {
     // A correction goes to the record that was shown, by the id it was read with.
-    const QString id = textValue(editing_ ? shownId_ : fields_[0]);
+    const QString id = textValue(editing() ? shownId_ : fields_[0]);
     QVariantList values;
     for (int i = 1; i < definition_.fields.size(); ++i) {
         const ListField &f = definition_.fields[i];
         values << textValue(f.departmentCode ? CodeOfItem(fields_[i]) : fields_[i]);
     }
-    if (adding_) {
+    if (adding()) {
         if (!store_.add(id, values))
-            return QStringLiteral("2");
-    } else if (editing_) {
+            return SaveOutcome::IdTaken;
+    } else if (editing()) {
         if (!store_.correct(id, values))
             throw DbError(0, definition_.messages.gone.with(id));
     } else {
-        return {};
+        return SaveOutcome::Failed; // nothing is being written
     }
-    return QStringLiteral("1");
+    return SaveOutcome::Saved;
 }
 
-QString ListForm::SaveRecord() {
+ListForm::SaveOutcome ListForm::SaveRecord() {
     try {
         return writeRecord();
     } catch (const DbError &e) {
         // Another program added the same id first: the unique index on the id refused this row.
-        if (adding_ && e.isUniqueRefusal())
-            return QStringLiteral("2");
+        if (adding() && e.isUniqueRefusal())
+            return SaveOutcome::IdTaken;
         say(e.description(), MsgBox::Icon::None, MsgBox::Buttons::Ok, ProductSettings::title());
-        return {};
+        return SaveOutcome::Failed;
     }
 }
 
@@ -260,43 +252,34 @@ void ListForm::departmentsChanged() {
 }
 
 void ListForm::Save() {
-    const QString id = editing_ ? shownId_ : fields_[0];
+    const QString id = editing() ? shownId_ : fields_[0];
     if (id.trimmed().isEmpty()) {
         warn(definition_.messages.emptyId);
         return;
     }
-    if (adding_) {
-        const QString result = SaveRecord();
-        if (result == QLatin1String("1")) {
-            say(definition_.messages.added.with(id), MsgBox::Icon::Information);
-            ClearFields();
-            LockFields();
-            ToolbarIni();
-            adding_ = false;
-            requeryAndShow();
-            departmentsChanged();
-        } else if (result == QLatin1String("2")) {
-            warn(definition_.messages.exists.with(id));
-            return;
-        } else {
-            warn(QStringLiteral("数据保存出错。"));
-            return;
-        }
+    if (!mode_.writing()) {
+        Q_EMIT changed(); // nothing is being written
+        return;
     }
-    if (editing_) {
+    const bool added = adding();
+    if (!added)
         fields_[0] = shownId_; // the record being corrected
-        const QString result = SaveRecord();
-        if (result != QLatin1String("1")) {
-            warn(QStringLiteral("数据保存出错。"));
-            return;
-        }
-        say(definition_.messages.updated.with(id), MsgBox::Icon::Information);
-        LockFields();
-        ToolbarBrowse();
-        editing_ = false;
-        requeryAndShow();
-        departmentsChanged();
+    switch (SaveRecord()) {
+    case SaveOutcome::Saved:
+        break;
+    case SaveOutcome::IdTaken:
+        warn(definition_.messages.exists.with(id));
+        return;
+    case SaveOutcome::Failed:
+        warn(QStringLiteral("数据保存出错。"));
+        return;
     }
+    say((added ? definition_.messages.added : definition_.messages.updated).with(id),
+        MsgBox::Icon::Information);
+    if (mode_.Saved())
+        ClearFields();
+    requeryAndShow();
+    departmentsChanged();
     Q_EMIT changed();
 }
 
@@ -361,9 +344,6 @@ void ListForm::PrintList() {
 void ListForm::RowClick(int row) {
     if (row < 1 || row > rows_.size())
         return; // the header row
-    adding_ = false;
-    editing_ = false;
-    LockFields();
     const QStringList &cells = rows_.at(row - 1);
     for (int i = 0; i < fields_.size(); ++i)
         fields_[i] = textValue(cells.value(i + 1));
@@ -380,69 +360,40 @@ void ListForm::AddNew() {
     if (!allowed(QStringLiteral("FunAdd"), noRight))
         return;
     ClearFields();
-    UnlockFields();
-    ToolbarEdit();
-    adding_ = true;
+    mode_.Add();
     Q_EMIT changed();
 }
 
 void ListForm::EditRecord() {
     if (!allowed(QStringLiteral("FunEdit"), noRight))
         return;
-    ToolbarEdit();
-    UnlockFields();
-    readOnly_[0] = true; // the id of a record is never changed
-    editing_ = true;
+    mode_.Edit(); // the id of the record stays locked
     Q_EMIT changed();
 }
 
 void ListForm::GiveUp() {
-    if (editing_) {
-        LockFields();
-        ToolbarBrowse();
-        editing_ = false;
-    } else {
-        ToolbarIni();
+    if (mode_.GiveUp())
         ClearFields();
-        LockFields();
-        adding_ = false;
-    }
     Q_EMIT changed();
 }
 
+void ListForm::Leave() {
+    Q_EMIT closeRequested();
+}
+
 bool ListForm::QueryClose() {
-    if (!adding_ && !editing_)
-        return true;
-    switch (say(QStringLiteral("是否保存修改？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNoCancel)) {
-    case MsgBox::Answer::Yes:
-        Save();
-        return !adding_ && !editing_; // a failed save keeps the window and what was typed
-    case MsgBox::Answer::No:
-        // Dropped: a second close of the closing window asks nothing.
-        adding_ = false;
-        editing_ = false;
-        return true;
-    default:
-        return false;
-    }
+    return mode_.QueryClose(
+        [this](const MsgBox::Shown &question) { return say(question.text, question.icon, question.buttons); },
+        [this] { Save(); }, [this] { GiveUp(); });
 }
 
 void ListForm::ToolbarClick(const QString &key) {
-    if (key == QLatin1String("srch"))
-        Search();
-    else if (key == QLatin1String("add"))
-        AddNew();
-    else if (key == QLatin1String("print"))
-        PrintList();
-    else if (key == QLatin1String("edit"))
-        EditRecord();
-    else if (key == QLatin1String("del"))
-        Delete();
-    else if (key == QLatin1String("save"))
-        Save();
-    else if (key == QLatin1String("giveup"))
-        GiveUp();
-    else if (key == QLatin1String("out"))
-        Q_EMIT closeRequested();
+    for (const ToolbarKey &k : toolbar()) {
+        if (k.name == key) {
+            if (k.click)
+                (this->*k.click)();
+            return;
+        }
+    }
     // "h" does nothing.
 }

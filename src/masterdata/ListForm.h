@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/MessageTypes.h"
+#include "foundation/RecordMode.h"
 #include "masterdata/ListDefinition.h"
 #include "masterdata/ListStore.h"
 #include "rights/AdminGuard.h"
@@ -9,14 +10,14 @@
 #include "store/UserSession.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QStringList>
 
 // A list window without its widgets (the user and the department window):
 // the entry fields of one record, the adding and editing flags, the toolbar
-// states, the field locks, the department list of cmb(0), the list record
-// set and the grid's rows it fills, and every operation behind the toolbar.
+// states and the field locks (all three following its RecordMode), the
+// department list of cmb(0), the list record set and the grid's rows it
+// fills, and every operation behind the toolbar.
 // What tells the two windows apart is their ListDefinition. The window shows what
 // this holds and hands the user's typing and clicks to it.
 class ListForm : public QObject {
@@ -24,6 +25,13 @@ class ListForm : public QObject {
 public:
     // The keys the toolbar states set, in toolbar order ("h" is never enabled).
     static const QStringList &ToolbarKeys();
+
+    // How a save ended.
+    enum class SaveOutcome {
+        Saved,
+        IdTaken, // a new record's id is stored already
+        Failed,  // the reason has been shown
+    };
 
     // The records live in the program's main store; the list is printed
     // through its report store; rights are those of the logged-in user.
@@ -42,12 +50,15 @@ public:
     // A locked field refuses every change, however it came: false, and the
     // window shows the field's text again.
     bool setText(int field, const QString &text);
-    bool isReadOnly(int field) const { return readOnly_.at(field); }
-    // UnlockFields enables what depends on editable fields (the set-password button), LockFields disables it.
-    bool fieldsUnlocked() const { return unlocked_; }
-    bool isEnabled(const QString &key) const { return enabled_.value(key, false); }
-    bool adding() const { return adding_; }
-    bool editing() const { return editing_; }
+    // The fields take typing while a record is written; the id of a record
+    // being corrected never does.
+    bool isReadOnly(int field) const { return !mode_.writing() || (field == 0 && mode_.editing()); }
+    // While a record is written, what depends on editable fields is enabled (the set-password button).
+    bool fieldsUnlocked() const { return mode_.writing(); }
+    bool isEnabled(const QString &key) const { return mode_.isEnabled(key); }
+    RecordMode::Mode mode() const { return mode_.mode(); }
+    bool adding() const { return mode_.adding(); }
+    bool editing() const { return mode_.editing(); }
     // The id the shown record was read with: a correction is written to
     // that record, whatever txt(0) holds. Empty when no record is shown.
     QString shownId() const { return shownId_; }
@@ -68,11 +79,10 @@ public:
     void Load();
 
     void ClearFields();
-    void LockFields();
-    void UnlockFields();
+    // Back to the initial mode (the search found nothing, or was left), or
+    // to browsing: the toolbar and the field locks follow.
     void ToolbarIni();
     void ToolbarBrowse();
-    void ToolbarEdit();
     // Refills cmb(0)'s entries from DeptInfo; the text in the box stays. Throws DbError.
     void FillDeptCombo();
     // Opens the list record set with the full-table query. Throws DbError.
@@ -87,9 +97,9 @@ public:
     // row count. Throws DbError.
     int RunSearch(const QString &column, const QString &from, const QString &to);
 
-    // Writes the entry fields: "1" saved, "2" the id exists already, empty
-    // text failed (the reason has been shown).
-    QString SaveRecord();
+    // Writes the entry fields: a new record while adding, a correction of
+    // the shown one while editing.
+    SaveOutcome SaveRecord();
     // Deletes the row of that id, when there is one. Throws DbError.
     void DeleteRecord(const QString &id);
     // Copies the grid's rows to the report store and asks for the report viewer.
@@ -97,15 +107,18 @@ public:
 
     // A click on a grid row; row 0 is the header row.
     void RowClick(int row);
-    // A toolbar click, dispatched on the button's key.
+    // A toolbar click, dispatched on the button's key (see toolbar()).
     void ToolbarClick(const QString &key);
 
+    // The toolbar's operations.
     void Search();
     void AddNew();
     void EditRecord();
     void Save();
     void GiveUp();
     void Delete();
+    // 离开: the window closes (and asks QueryClose first).
+    void Leave();
     // Before the window closes (离开, its close box, the main window
     // closing): while adding or editing, asks whether to save what was
     // typed. True when the window may close: nothing was pending, the work
@@ -133,14 +146,23 @@ Q_SIGNALS:
     void deleteRefused(AdminGuard::Verdict why, const QString &id);
 
 private:
+    // A toolbar key: its name, the modes it is enabled in, and what a click
+    // does (nothing when null). A new key is one more row of toolbar().
+    struct ToolbarKey {
+        QString name;
+        RecordMode::Modes enabledIn;
+        void (ListForm::*click)();
+    };
+    static const QList<ToolbarKey> &toolbar();
+    static QList<RecordMode::Key> toolbarModes();
+
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
                        const QString &title = {});
     void warn(const QString &text) { say(text, MsgBox::Icon::Warning); }
     // CheckRight; a refusal or a failed look-up is shown. True when allowed.
     bool allowed(const QString &rightColumn, const QString &refusal);
-    void setToolbar(const bool states[]);
     void fillGrid();
-    QString writeRecord();
+    SaveOutcome writeRecord();
     // Re-runs the list's query and refills the grid; a failure is shown.
     void requeryAndShow();
     // After a department was added, changed or deleted: every open list
@@ -152,13 +174,9 @@ private:
     Connection &reportConn_;
     const UserSession &user_;
     QStringList fields_;
-    QList<bool> readOnly_;
-    bool unlocked_ = false;
-    bool adding_ = false;
-    bool editing_ = false;
+    RecordMode mode_{toolbarModes()};
     bool loaded_ = false;
     QString shownId_;
-    QMap<QString, bool> enabled_;
     QStringList comboItems_;
     RecordSet list_;
     bool hasList_ = false;

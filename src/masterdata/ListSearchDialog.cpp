@@ -1,83 +1,53 @@
 #include "masterdata/ListSearchDialog.h"
 
-#include "store/DataStore.h"
-#include "widgets/FixedDialog.h"
-#include "widgets/MsgBox.h"
-#include "widgets/Twips.h"
 #include "masterdata/ListForm.h"
+#include "widgets/MsgBox.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+namespace {
 
-#include <algorithm>
-
-ListSearchDialog::ListSearchDialog(ListForm *form, QWidget *parent) : QDialog(parent), form_(form) {
-    const ListDefinition &definition = form_->definition();
-    FixedDialog::setUp(this,
-                       {definition.searchObjectName, definition.searchCaption, 6030, 2130, 10.5, true, true});
-    const QFont labelFont = Twips::font(QStringLiteral("宋体"), 11.25);
-
-    Label1 = FixedDialog::addLabel(this, QStringLiteral("Label1"), QStringLiteral("查询方式"),
-                                   {240, 405, 1215, 255});
-    cmbFld = new QComboBox(this);
-    cmbFld->setObjectName(QStringLiteral("cmbFld"));
-    cmbFld->setGeometry(Twips::rect(240, 840, 1815, 330));
-    FixedDialog::nameByLabel(cmbFld, Label1);
-    const FixedDialog::Row rows[] = {
-        {"Label2", "起始条件", {2400, 405, 975, 255}, "txtSrch(0)", {3480, 360, 2295, 330}},
-        {"Label3", "终止条件", {2400, 915, 1095, 255}, "txtSrch(1)", {3480, 840, 2295, 330}}};
-    QLabel *labels[2];
-    for (int i = 0; i < 2; ++i) {
-        const FixedDialog::LabelledBox row = FixedDialog::addRow(this, rows[i]);
-        labels[i] = row.label;
-        txtSrch[i] = row.box;
-    }
-    Label2 = labels[0];
-    Label3 = labels[1];
-    for (QLabel *label : {Label1, Label2, Label3})
-        label->setFont(labelFont);
-
-    const QList<QPushButton *> buttons = FixedDialog::addButtons(
-        this, QStringLiteral("Command1"), {{"查询", 1440, 1560}, {"返回", 3600, 1560}}, 1335, 375, {});
-    std::copy(buttons.begin(), buttons.end(), Command1);
-    Command1[0]->setAutoDefault(true);
-    Command1[0]->setDefault(true);
-    connect(Command1[0], &QPushButton::clicked, this, &ListSearchDialog::RunSearch);
-    connect(Command1[1], &QPushButton::clicked, this, &ListSearchDialog::giveUp);
-
-    // The columns offered, the first chosen.
-    connect(cmbFld, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0 && index < form_->definition().searchChoices.size())
-            column_ = form_->definition().searchChoices.at(index).column;
-    });
-    for (const SearchChoice &choice : definition.searchChoices)
-        cmbFld->addItem(choice.caption);
-    cmbFld->setCurrentIndex(0);
+SearchDialog::Layout dialogLayout(const ListDefinition &definition) {
+    SearchDialog::Layout l;
+    l.frame = {definition.searchObjectName, definition.searchCaption, 6030, 2130, 10.5, true, true};
+    l.choiceCaption = QStringLiteral("查询方式");
+    l.choiceLabel = {240, 405, 1215, 255};
+    l.choiceBox = {240, 840, 1815, 330};
+    l.fromLabel = {2400, 405, 975, 255};
+    l.fromBox = {3480, 360, 2295, 330};
+    l.toLabel = {2400, 915, 1095, 255};
+    l.toBox = {3480, 840, 2295, 330};
+    l.searchButton = {QStringLiteral("查询"), 1440, 1560};
+    l.returnButton = {QStringLiteral("返回"), 3600, 1560};
+    l.buttonWidth = 1335;
+    l.buttonHeight = 375;
+    l.labelPoints = 11.25;
+    return l;
 }
 
-void ListSearchDialog::RunSearch() {
-    const QString title = form_->definition().searchCaption;
-    int found = 0;
-    try {
-        found = form_->RunSearch(column_, txtSrch[0]->text(), txtSrch[1]->text());
-    } catch (const DbError &e) {
-        MsgBox::warning(this, e.description(), title);
-        return; // the dialog stays with what was entered
-    }
-    QWidget *window = parentWidget();
-    if (found == 0) {
-        accept();
-        MsgBox::warning(window, QStringLiteral("没有查询到数据"), title);
-        form_->ToolbarIni();
-        return;
-    }
-    form_->ShowList();
-    accept();
+QList<SearchDialog::Choice> choices(const ListDefinition &definition) {
+    QList<SearchDialog::Choice> offered;
+    for (const SearchChoice &c : definition.searchChoices)
+        offered.append({c.caption, c.column});
+    return offered;
 }
 
-void ListSearchDialog::giveUp() {
-    reject();
-    form_->ToolbarIni();
-}
+} // namespace
+
+ListSearchDialog::ListSearchDialog(ListForm *form, QWidget *parent)
+    : SearchDialog({dialogLayout(form->definition()), choices(form->definition()),
+                    [this, form](const QString &column, const QString &from, const QString &to) {
+                        found_ = form->RunSearch(column, from, to);
+                        // The grid fills while the dialog is still shown.
+                        if (found_ > 0)
+                            form->ShowList();
+                    },
+                    [this, form, parent] {
+                        if (found_ > 0)
+                            return;
+                        MsgBox::warning(parent, QStringLiteral("没有查询到数据"),
+                                        form->definition().searchCaption);
+                        form->ToolbarIni();
+                    },
+                    [form] {
+                        form->ToolbarIni();
+                    }},
+                   parent) {}

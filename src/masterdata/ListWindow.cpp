@@ -70,7 +70,7 @@ constexpr int progressHeight = 300;
 
 ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layout, ProgramStore &store,
                        const UserSession &user, QWidget *parent)
-    : QWidget(parent), form_(new ListForm(definition, store, user, this)) {
+    : WorkingWindow(parent), form_(new ListForm(definition, store, user, this)) {
     setObjectName(definition.objectName);
     setWindowTitle(definition.caption);
     setWindowIcon(Icons::function(definition.caption));
@@ -266,26 +266,12 @@ void ListWindow::openSearch() {
     dialog.exec();
 }
 
-void ListWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void ListWindow::closeEvent(QCloseEvent *event) {
+bool ListWindow::mayClose() {
     // Typed work is saved or dropped as the user answers, or the window stays.
-    if (!form_->QueryClose()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    return form_->QueryClose();
 }
 
-void ListWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
+void ListWindow::firstShown() {
     // The list is read once the window is on the screen, so the bar is seen moving.
     QMetaObject::invokeMethod(
         this,
@@ -297,8 +283,7 @@ void ListWindow::showEvent(QShowEvent *event) {
         Qt::QueuedConnection);
 }
 
-void ListWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void ListWindow::fitToSize() {
     Toolbar->resize(width(), Toolbar->height());
     // Too small a window gives no negative sizes.
     fraTop->resize(qMax(0, width() - Twips::toPx(40)), fraTop->height());

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "widgets/WorkingWindow.h"
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <QWidget>
 
 class FlexGrid;
 class ListForm;
@@ -37,7 +37,7 @@ struct ListLayout {
 // with the entry fields of one record, the grid grdMain and the progress bar
 // pgItem over it. It shows what its ListForm holds and hands typing and
 // clicks to it. The full list is loaded once the window is on the screen.
-class ListWindow : public QWidget {
+class ListWindow : public WorkingWindow {
     Q_OBJECT
 public:
     ListWindow(const ListDefinition &definition, const ListLayout &layout, ProgramStore &store,
@@ -49,9 +49,9 @@ public:
     void refresh();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void firstShown() override;
+    void fitToSize() override;
+    bool mayClose() override;
 
     QFrame *fraTop;
 
@@ -64,7 +64,6 @@ private:
     void addGridRow(int k);
     void endFill();
     void openSearch();
-    void closeWindow();
 
     ListForm *form_;
     QToolBar *Toolbar;
@@ -72,5 +71,4 @@ private:
     QList<QWidget *> fields_; // txt(i) and cmb(0), in the definition's order
     FlexGrid *grdMain;
     QProgressBar *pgItem;
-    bool placed_ = false;
 };

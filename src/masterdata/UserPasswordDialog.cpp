@@ -30,13 +30,10 @@ UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent)
         txt[i]->clear();
     }
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
-        this, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}}, 1335, 375, [this](int i) {
-            if (i == 0)
-                SavePwd();
-            else
-                reject();
-        });
+        this, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}}, 1335, 375);
     std::copy(buttons.begin(), buttons.end(), cmd);
+    connect(cmd[0], &QPushButton::clicked, this, &UserPasswordDialog::SavePwd);
+    connect(cmd[1], &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void UserPasswordDialog::SavePwd() {

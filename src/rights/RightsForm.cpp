@@ -215,23 +215,28 @@ void RightsForm::fillUsers(List &users, const QString &deptItem) {
     Q_EMIT changed();
 }
 
-void RightsForm::ClickCombo(int n, int index) {
+const RightsForm::List &RightsForm::choose(int n, int index) {
     List &list = combos_[n - 1];
     list.current = index >= 0 && index < list.items.size() ? index : -1;
     Q_EMIT changed();
-    switch (n) {
-    case 1:
-        fillUsers(combos_[1], list.text());
-        break;
-    case 2:
-        ShowAcc();
-        break;
-    case 3:
-        fillUsers(combos_[3], list.text());
-        break;
-    default:
-        break;
-    }
+    return list;
+}
+
+void RightsForm::ChooseDepartment(int index) {
+    fillUsers(combos_[1], choose(1, index).text());
+}
+
+void RightsForm::ChooseUser(int index) {
+    choose(2, index);
+    ShowAcc();
+}
+
+void RightsForm::ChooseSourceDepartment(int index) {
+    fillUsers(combos_[3], choose(3, index).text());
+}
+
+void RightsForm::ChooseSourceUser(int index) {
+    choose(4, index);
 }
 
 void RightsForm::ClickModule(int option) {

@@ -70,8 +70,14 @@ public:
     // Combo1 (department), Combo2 (user), Combo3 (copy source department),
     // Combo4 (copy source user).
     const List &combo(int n) const { return combos_[n - 1]; }
-    // A click on an item of Combo1 .. Combo4.
-    void ClickCombo(int n, int index);
+    // A choice in Combo1, the department: Combo2 lists its users.
+    void ChooseDepartment(int index);
+    // A choice in Combo2, the user: the grid shows that user's rights.
+    void ChooseUser(int index);
+    // A choice in Combo3, the department to copy from: Combo4 lists its users.
+    void ChooseSourceDepartment(int index);
+    // A choice in Combo4, the user to copy from.
+    void ChooseSourceUser(int index);
 
     int module() const { return module_; }
     // A click on optMod(option): the grid is refilled for that module.
@@ -108,6 +114,8 @@ Q_SIGNALS:
     void refused(RightsForm::Refusal why);
 
 private:
+    // Combo n shows the item of that index (none when out of range); returns its list.
+    const List &choose(int n, int index);
     using Row = QStringList; // the 11 cells of a data row
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon);
     QVector<Row> catalogue(const QString &module) const;

@@ -50,7 +50,7 @@ QString refusalText(RightsForm::Refusal why) {
 } // namespace
 
 RightsWindow::RightsWindow(const Connection &conn, const UserSession &user, QWidget *parent)
-    : QWidget(parent), form_(new RightsForm(conn, user, this)) {
+    : WorkingWindow(parent), form_(new RightsForm(conn, user, this)) {
     setObjectName(QStringLiteral("frmAcc"));
     setWindowTitle(RightsForm::Caption());
     setWindowIcon(Icons::function(RightsForm::Caption()));
@@ -120,10 +120,10 @@ RightsWindow::RightsWindow(const Connection &conn, const UserSession &user, QWid
     progMain->resize(Twips::size(4815, 300));
     progMain->hide();
 
-    connect(Combo[0], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(1, index); });
-    connect(Combo[1], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(2, index); });
-    connect(Combo[2], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(3, index); });
-    connect(Combo[3], &QComboBox::activated, this, [this](int index) { form_->ClickCombo(4, index); });
+    connect(Combo[0], &QComboBox::activated, form_, &RightsForm::ChooseDepartment);
+    connect(Combo[1], &QComboBox::activated, form_, &RightsForm::ChooseUser);
+    connect(Combo[2], &QComboBox::activated, form_, &RightsForm::ChooseSourceDepartment);
+    connect(Combo[3], &QComboBox::activated, form_, &RightsForm::ChooseSourceUser);
     connect(Command1, &QPushButton::clicked, form_, &RightsForm::Copy);
     connect(Command2, &QPushButton::clicked, form_, &RightsForm::Apply);
     connect(Command3, &QPushButton::clicked, form_, &RightsForm::Save);
@@ -256,21 +256,7 @@ void RightsWindow::showProgress(int value, RightsForm::ProgressPlace place) {
     progMain->repaint();
 }
 
-void RightsWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void RightsWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
-}
-
-void RightsWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void RightsWindow::fitToSize() {
     // A window too small for a size leaves the remaining controls as they are.
     const QSize grid(width() - Grid1->x(), height() - Grid1->y());
     if (grid.width() < 0 || grid.height() < 0)

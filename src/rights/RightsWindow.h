@@ -2,7 +2,7 @@
 
 #include "rights/RightsForm.h"
 
-#include <QWidget>
+#include "widgets/WorkingWindow.h"
 
 class Connection;
 class FlexGrid;
@@ -18,7 +18,7 @@ class QRadioButton;
 // The access-rights window: one user's rights on the functions of one module,
 // flipped flag by flag, applied to the whole module, copied from another
 // user and saved.
-class RightsWindow : public QWidget {
+class RightsWindow : public WorkingWindow {
     Q_OBJECT
 public:
     RightsWindow(const Connection &conn, const UserSession &user, QWidget *parent = nullptr);
@@ -30,8 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void fitToSize() override;
 
 private:
     QGroupBox *frame(const QString &name, const QString &title, int top);
@@ -42,7 +41,6 @@ private:
     void redrawGrid();
     void setFlagCell(int row, int col);
     void showProgress(int value, RightsForm::ProgressPlace place);
-    void closeWindow();
 
     RightsForm *form_;
     QGroupBox *Frame1;
@@ -59,5 +57,4 @@ private:
     FlexGrid *Grid1;
     QProgressBar *progMain;
     int shownGridVersion_ = -1;
-    bool placed_ = false;
 };

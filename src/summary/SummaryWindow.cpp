@@ -44,7 +44,7 @@ int keyWidth(Grouping grouping) {
 } // namespace
 
 SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
-    : QWidget(parent), form_(new SummaryForm(store, user, this)) {
+    : WorkingWindow(parent), form_(new SummaryForm(store, user, this)) {
     setObjectName(QStringLiteral("frmOutSum"));
     setWindowTitle(SummaryForm::Caption());
     setWindowIcon(Icons::function(SummaryForm::Caption()));
@@ -242,21 +242,7 @@ void SummaryWindow::endBusy() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-void SummaryWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void SummaryWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
-}
-
-void SummaryWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void SummaryWindow::fitToSize() {
     Toolbar->resize(width(), Toolbar->height());
     fraTop->resize(qMax(0, width() - Twips::toPx(40)), fraTop->height());
     lblInfo->resize(qMax(0, width() - Twips::toPx(240)), lblInfo->height());

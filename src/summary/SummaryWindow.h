@@ -2,8 +2,8 @@
 
 #include "summary/SummaryForm.h"
 
+#include "widgets/WorkingWindow.h"
 #include <QMap>
-#include <QWidget>
 
 #include <functional>
 
@@ -22,7 +22,7 @@ class TicketWindow;
 // a grid of groups with their tickets, cubic metres and tickets not counted,
 // and a total row. A double click on a group (Enter on it) shows its tickets
 // in the ticket window; on 未计数量 only those whose 立方米 is no number.
-class SummaryWindow : public QWidget {
+class SummaryWindow : public WorkingWindow {
     Q_OBJECT
 public:
     // The summary reads the tickets of the store on that connection.
@@ -39,8 +39,7 @@ public:
     void refresh();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void fitToSize() override;
 
 private:
     void buildToolbar();
@@ -48,7 +47,6 @@ private:
     void fillGrid();
     void showTickets(TicketCursor found);
     void chooseExportFile(SummaryForm::ExportFormat format);
-    void closeWindow();
     void endBusy();
 
     SummaryForm *form_;
@@ -61,6 +59,5 @@ private:
     QLabel *lblInfo;
     FlexGrid *grdSum;
     int shownSummary_ = -1; // the summaryNumber() the grid was filled from
-    bool placed_ = false;
-    bool busy_ = false; // the wait cursor is shown
+    bool busy_ = false;     // the wait cursor is shown
 };

@@ -3,17 +3,7 @@
 #include "foundation/Clock.h"
 #include "store/DataStore.h"
 
-namespace {
-
-// Enabled states of the toolbar keys, in the order of ToolbarKeys().
-const bool iniStates[] = {true, true,  false, false, false, false, false,
-                          true, false, false, false, false, false, false};
-const bool browseStates[] = {true, false, true,  true, true, false, true,
-                             true, false, false, true, true, true,  true};
-const bool editStates[] = {false, false, false, false, false, true,  true,
-                           true,  true,  true,  false, false, false, false};
-
-} // namespace
+namespace {} // namespace
 
 QString TicketForm::Fitted(int box, const QString &text) {
     if (box == 0 || text.size() <= MaxCharacters)
@@ -26,17 +16,53 @@ QString TicketForm::Fitted(int box, const QString &text) {
     return text.left(end);
 }
 
-const QStringList &TicketForm::ToolbarKeys() {
-    static const QStringList keys =
-        QStringLiteral("srch add print edit del save giveup out addrow delrow first prev "
-                       "next last")
-            .split(QLatin1Char(' '));
+const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
+    using M = RecordMode;
+    // del, addrow and delrow have no action: tickets are never deleted here.
+    static const QList<ToolbarKey> keys = {
+        {QStringLiteral("srch"), M::Initial | M::Browsing, &TicketForm::Search},
+        {QStringLiteral("add"), M::Initial, &TicketForm::AddNew},
+        {QStringLiteral("print"), M::Browsing, &TicketForm::Print},
+        {QStringLiteral("edit"), M::Browsing, &TicketForm::EditTicket},
+        {QStringLiteral("del"), M::Browsing, nullptr},
+        {QStringLiteral("save"), M::Writing, &TicketForm::Save},
+        {QStringLiteral("giveup"), M::Browsing | M::Writing, &TicketForm::GiveUp},
+        {QStringLiteral("out"), M::Always, &TicketForm::Leave},
+        {QStringLiteral("addrow"), M::Writing, nullptr},
+        {QStringLiteral("delrow"), M::Writing, nullptr},
+        {QStringLiteral("first"), M::Browsing, &TicketForm::RsFirst},
+        {QStringLiteral("prev"), M::Browsing, &TicketForm::RsPrev},
+        {QStringLiteral("next"), M::Browsing, &TicketForm::RsNext},
+        {QStringLiteral("last"), M::Browsing, &TicketForm::RsLast},
+    };
     return keys;
+}
+
+QList<RecordMode::Key> TicketForm::toolbarModes() {
+    QList<RecordMode::Key> modes;
+    for (const ToolbarKey &k : toolbar())
+        modes.append({k.name, k.enabledIn});
+    return modes;
+}
+
+const QStringList &TicketForm::ToolbarKeys() {
+    static const QStringList keys = RecordMode(toolbarModes()).keys();
+    return keys;
+}
+
+bool TicketForm::isEnabled(const QString &key) const {
+    if (key == HistoryKey())
+        return historyAvailable();
+    const QString k = key == PreviewKey() ? QStringLiteral("print") : key;
+    // What the boxes show of a ticket not read whole is not the stored
+    // ticket: printing it or saving it over the stored one would spread the damage.
+    if (unreadable_ && (k == QLatin1String("edit") || k == QLatin1String("print")))
+        return false;
+    return mode_.isEnabled(k);
 }
 
 TicketForm::TicketForm(const Connection &conn, const UserSession &user, QObject *parent)
     : QObject(parent), store_(conn), user_(user) {
-    setToolbar(iniStates);
     for (int i = 0; i < BoxCount; ++i)
         ticket_.box(i) = QString(QLatin1String(""));
 }
@@ -58,7 +84,6 @@ MsgBox::Answer TicketForm::say(const QString &text, MsgBox::Icon icon, MsgBox::B
 void TicketForm::Load() {
     ClearFields();
     ToolbarIni();
-    LockFields();
     setDate(Clock::today());
     Q_EMIT changed();
 }
@@ -70,45 +95,21 @@ void TicketForm::ClearFields() {
     Q_EMIT changed();
 }
 
-void TicketForm::LockFields() {
-    locked_ = true;
-    Q_EMIT changed();
-}
-
-void TicketForm::UnlockFields() {
-    locked_ = false; // txt(0) stays read-only
-    Q_EMIT changed();
-}
-
-void TicketForm::setToolbar(const bool states[]) {
-    toolbar_ = states;
-    const QStringList &keys = ToolbarKeys();
-    for (int i = 0; i < keys.size(); ++i)
-        enabled_[keys[i]] = states[i];
-    if (unreadable_) {
-        // What the boxes show is not the whole stored ticket: printing it or
-        // saving it over the stored one would spread the damage.
-        enabled_[QStringLiteral("edit")] = false;
-        enabled_[QStringLiteral("print")] = false;
-    }
-    Q_EMIT changed();
-}
-
 void TicketForm::setUnreadable(bool unreadable) {
     if (unreadable_ == unreadable)
         return;
-    unreadable_ = unreadable;
-    setToolbar(toolbar_);
+    unreadable_ = unreadable; // 更新 and 打印 follow
+    Q_EMIT changed();
 }
 
 void TicketForm::ToolbarIni() {
-    setToolbar(iniStates);
+    mode_.Start();
+    Q_EMIT changed();
 }
+
 void TicketForm::ToolbarBrowse() {
-    setToolbar(browseStates);
-}
-void TicketForm::ToolbarEdit() {
-    setToolbar(editStates);
+    mode_.Browse();
+    Q_EMIT changed();
 }
 
 void TicketForm::ShowTicketRow() {
@@ -141,9 +142,9 @@ int TicketForm::ShowSearchResult(TicketCursor found) {
 }
 
 bool TicketForm::BrowseTickets(TicketCursor found) {
-    if (adding_ || editing_) {
+    if (mode_.writing()) {
         say(QStringLiteral("正在%1送货单，请先存档或放弃，再查看其他送货单。")
-                .arg(adding_ ? QStringLiteral("新增") : QStringLiteral("更新")),
+                .arg(adding() ? QStringLiteral("新增") : QStringLiteral("更新")),
             MsgBox::Icon::Warning);
         return false;
     }
@@ -204,9 +205,7 @@ void TicketForm::AddNew() {
     if (!date_.isValid())
         setDate(Clock::today()); // the date picker showed no date
     ClearFields();
-    UnlockFields();
-    ToolbarEdit();
-    adding_ = true;
+    mode_.Add();
     try {
         ticket_.company = Fitted(1, store_.companyName());
     } catch (const DbError &e) {
@@ -218,37 +217,27 @@ void TicketForm::AddNew() {
 void TicketForm::EditTicket() {
     if (unreadable_)
         return; // a ticket not shown whole is never corrected from the boxes
-    ToolbarEdit();
-    UnlockFields();
-    editing_ = true;
+    mode_.Edit();
     Q_EMIT changed();
 }
 
 void TicketForm::GiveUp() {
-    if (editing_) {
-        LockFields();
-        ToolbarBrowse();
-        editing_ = false;
-    } else {
-        ToolbarIni();
+    if (mode_.GiveUp())
         ClearFields();
-        LockFields();
-        adding_ = false;
-    }
     Q_EMIT changed();
 }
 
 TicketStore::SaveOutcome TicketForm::SaveTicket() {
     lastFailure_.clear();
     const TicketStore::SaveResult result =
-        adding_ ? store_.add(ticket_, user_.userId) : store_.correct(ticket_, user_.userId);
+        adding() ? store_.add(ticket_, user_.userId) : store_.correct(ticket_, user_.userId);
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
     return result.outcome;
 }
 
 void TicketForm::Save() {
-    if (adding_) {
+    if (adding()) {
         const TicketStore::SaveOutcome result = SaveTicket(); // takes the next number
         Q_EMIT changed();
         const QString number = ticket_.number;
@@ -257,10 +246,8 @@ void TicketForm::Save() {
             if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
                 MsgBox::Answer::Yes)
                 Q_EMIT printRequested();
-            ClearFields();
-            LockFields();
-            ToolbarIni();
-            adding_ = false;
+            if (mode_.Saved()) // a new ticket, once saved, is cleared away
+                ClearFields();
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
             return;
@@ -269,7 +256,7 @@ void TicketForm::Save() {
             return;
         }
     }
-    if (editing_) {
+    if (editing()) {
         // A correction belongs to the ticket shown; with none, there is nothing to correct.
         if (ticket_.number.isEmpty() || unreadable_) {
             say(QStringLiteral(
@@ -280,9 +267,7 @@ void TicketForm::Save() {
         if (SaveTicket() == TicketStore::SaveOutcome::Saved) {
             say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
                 MsgBox::Icon::Information);
-            LockFields();
-            ToolbarBrowse();
-            editing_ = false;
+            mode_.Saved();
         } else {
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
             return;
@@ -292,53 +277,46 @@ void TicketForm::Save() {
 }
 
 bool TicketForm::QueryClose() {
-    if (!adding_ && !editing_)
-        return true;
-    switch (say(QStringLiteral("是否保存修改？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNoCancel)) {
-    case MsgBox::Answer::Yes:
-        Save();
-        return !adding_ && !editing_; // a failed save keeps the window and the ticket
-    case MsgBox::Answer::No:
-        // Dropped: a second close of the closing window asks nothing.
-        adding_ = false;
-        editing_ = false;
-        return true;
-    default:
-        return false;
-    }
+    return mode_.QueryClose(
+        [this](const MsgBox::Shown &question) { return say(question.text, question.icon, question.buttons); },
+        [this] { Save(); }, [this] { GiveUp(); });
+}
+
+void TicketForm::Search() {
+    ToolbarBrowse();
+    ClearFields();
+    Q_EMIT searchRequested();
+}
+
+void TicketForm::Print() {
+    Q_EMIT printRequested();
+}
+
+void TicketForm::Preview() {
+    Q_EMIT previewRequested();
+}
+
+void TicketForm::Leave() {
+    Q_EMIT closeRequested();
 }
 
 void TicketForm::ToolbarClick(const QString &key) {
     if (!isEnabled(key))
         return;
-    if (key == QLatin1String("srch")) {
-        ToolbarBrowse();
-        ClearFields();
-        Q_EMIT searchRequested();
-    } else if (key == QLatin1String("print")) {
-        Q_EMIT printRequested();
-    } else if (key == PreviewKey()) {
-        Q_EMIT previewRequested();
-    } else if (key == HistoryKey()) {
-        Q_EMIT historyRequested();
-    } else if (key == QLatin1String("first")) {
-        RsFirst();
-    } else if (key == QLatin1String("prev")) {
-        RsPrev();
-    } else if (key == QLatin1String("next")) {
-        RsNext();
-    } else if (key == QLatin1String("last")) {
-        RsLast();
-    } else if (key == QLatin1String("add")) {
-        AddNew();
-    } else if (key == QLatin1String("edit")) {
-        EditTicket();
-    } else if (key == QLatin1String("save")) {
-        Save();
-    } else if (key == QLatin1String("giveup")) {
-        GiveUp();
-    } else if (key == QLatin1String("out")) {
-        Q_EMIT closeRequested();
+    if (key == PreviewKey()) {
+        Preview();
+        return;
     }
-    // del, addrow, delrow and h have no action: tickets are never deleted here.
+    if (key == HistoryKey()) {
+        Q_EMIT historyRequested();
+        return;
+    }
+    for (const ToolbarKey &k : toolbar()) {
+        if (k.name == key) {
+            if (k.click)
+                (this->*k.click)();
+            return;
+        }
+    }
+    // "h" has no action.
 }

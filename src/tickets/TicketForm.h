@@ -1,19 +1,20 @@
 #pragma once
 
 #include "foundation/MessageTypes.h"
+#include "foundation/RecordMode.h"
 #include "store/UserSession.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
 #include "tickets/TicketStore.h"
 
 #include <QDate>
-#include <QMap>
 #include <QObject>
 #include <QStringList>
 
 // The ticket window without its widgets: the ticket in the 25 data boxes and
-// the date picker, the adding and editing flags, the toolbar states, the
-// field locks, the browsing cursor and every operation behind the toolbar.
+// the date picker, the mode (RecordMode: adding, editing, the toolbar states
+// and the field locks follow it), the browsing cursor and every operation
+// behind the toolbar.
 // Tickets are read and written through the ticket store it is given. The
 // window shows what this holds and hands the user's typing to it.
 class TicketForm : public QObject {
@@ -28,14 +29,15 @@ public:
     static QString Caption() { return QStringLiteral("打印送货单"); }
     // The caption of a data box ("单据编号", "公司名称", "混凝土标号", ...).
     static QString BoxCaption(int box) { return Ticket::BoxCaption(box); }
-    // The fourteen keys the toolbar states set, in the order they are set.
+    // The fourteen keys the toolbar states set, in the order they are set
+    // (the rows of toolbar()).
     static const QStringList &ToolbarKeys();
     // 预览 stands beside 打印 and is enabled whenever 打印 is.
     static QString PreviewKey() { return QStringLiteral("preview"); }
     // 历史 shows the shown ticket's corrections and prints: enabled while a
     // stored ticket is shown and nothing is being added or changed.
     static QString HistoryKey() { return QStringLiteral("hist"); }
-    bool historyAvailable() const { return !adding_ && !editing_ && !ticket_.number.isEmpty(); }
+    bool historyAvailable() const { return !adding() && !editing() && !ticket_.number.isEmpty(); }
 
     // Tickets are read from and written to the store on that connection.
     // Tickets are read and written on conn, in the name of the logged-in user.
@@ -71,14 +73,12 @@ public:
     // can then be neither corrected nor printed (更新 and 打印 stay off).
     bool shownWhole() const { return !unreadable_; }
 
-    bool isReadOnly(int box) const { return box == 0 || locked_; }
-    bool isEnabled(const QString &key) const {
-        if (key == HistoryKey())
-            return historyAvailable();
-        return enabled_.value(key == PreviewKey() ? QStringLiteral("print") : key, false);
-    }
-    bool adding() const { return adding_; }
-    bool editing() const { return editing_; }
+    // The boxes take typing while a ticket is written; txt(0), the number, never does.
+    bool isReadOnly(int box) const { return box == 0 || !mode_.writing(); }
+    bool isEnabled(const QString &key) const;
+    RecordMode::Mode mode() const { return mode_.mode(); }
+    bool adding() const { return mode_.adding(); }
+    bool editing() const { return mode_.editing(); }
 
     // The browsing cursor; the search dialog replaces it.
     TicketCursor rs_out;
@@ -87,11 +87,10 @@ public:
     void Load();
 
     void ClearFields();
-    void LockFields();
-    void UnlockFields();
+    // Back to the initial mode (the search found nothing, or was left), or
+    // to browsing: the toolbar and the box locks follow.
     void ToolbarIni();
     void ToolbarBrowse();
-    void ToolbarEdit();
 
     // Browsing (each shows a failure as a warning and ends).
     void RsFirst();
@@ -112,6 +111,13 @@ public:
     bool BrowseTickets(TicketCursor found);
     // The search dialog's caption, the title of what it says.
     static QString SearchCaption() { return QStringLiteral("查询送货单"); }
+
+    // 查询: browsing, the boxes emptied, and the window opens its search dialog.
+    void Search();
+    // 打印, 预览 and 离开: the window prints, shows the preview, closes.
+    void Print();
+    void Preview();
+    void Leave();
 
     // Writing.
     void AddNew();
@@ -145,9 +151,19 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    // A toolbar key: its name, the modes it is enabled in, and what a click
+    // does (nothing when null). A new key is one more row of toolbar() and
+    // its button in the window.
+    struct ToolbarKey {
+        QString name;
+        RecordMode::Modes enabledIn;
+        void (TicketForm::*click)();
+    };
+    static const QList<ToolbarKey> &toolbar();
+    static QList<RecordMode::Key> toolbarModes();
+
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
                        const QString &title = Caption());
-    void setToolbar(const bool states[]);
     void setUnreadable(bool unreadable);
     void moveAndShow(void (TicketCursor::*move)());
     // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
@@ -159,11 +175,7 @@ private:
     QDate date_;
     QString unreadableDate_;
     bool unreadable_ = false;
-    const bool *toolbar_ = nullptr; // the toolbar state last set
-    bool locked_ = true;
-    bool adding_ = false;
-    bool editing_ = false;
-    QMap<QString, bool> enabled_;
+    RecordMode mode_{toolbarModes()};
     MsgBox::Presenter presenter_;
     QString lastFailure_;
 };

@@ -44,7 +44,7 @@ struct Row {
 } // namespace
 
 TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
-    : QWidget(parent), store_(store), form_(new TicketForm(store.data(), user, this)) {
+    : WorkingWindow(parent), store_(store), form_(new TicketForm(store.data(), user, this)) {
     setObjectName(QStringLiteral("frmOut"));
     setWindowTitle(TicketForm::Caption());
     setWindowIcon(Icons::function(QStringLiteral("打印送货")));
@@ -346,30 +346,12 @@ void TicketWindow::PreviewTicket() {
     dialog.exec();
 }
 
-void TicketWindow::closeWindow() {
-    WorkingWindow::close(this);
-}
-
-void TicketWindow::closeEvent(QCloseEvent *event) {
+bool TicketWindow::mayClose() {
     // A ticket being written is saved or dropped as the user answers, or the window stays.
-    if (!form_->QueryClose()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    return form_->QueryClose();
 }
 
-void TicketWindow::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (placed_)
-        return;
-    placed_ = true;
-    // Opens over the whole client area of the main window.
-    WorkingWindow::fillClientArea(this);
-}
-
-void TicketWindow::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
+void TicketWindow::fitToSize() {
     // The ticket stays centred; a narrow window moves its left edge below zero.
     fraMain->move((width() - fraMain->width()) / 2, fraMain->y());
     Toolbar->resize(width(), Toolbar->height());

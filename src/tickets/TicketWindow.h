@@ -1,7 +1,7 @@
 #pragma once
 
+#include "widgets/WorkingWindow.h"
 #include <QMap>
-#include <QWidget>
 
 class QAction;
 class QDateEdit;
@@ -17,7 +17,7 @@ class TicketForm;
 
 // The delivery ticket window: looks like the printed ticket; the toolbar
 // searches, browses, adds, changes, saves and prints tickets.
-class TicketWindow : public QWidget {
+class TicketWindow : public WorkingWindow {
     Q_OBJECT
 public:
     // Tickets are read from and written to that store, for that user.
@@ -35,15 +35,13 @@ public:
     void ShowHistory();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void fitToSize() override;
+    bool mayClose() override;
 
 private:
     void buildToolbar();
     void buildTicket();
     void openSearch();
-    void closeWindow();
 
     ProgramStore &store_;
     TicketForm *form_;
@@ -55,5 +53,4 @@ private:
     QDateEdit *dt;
     QPushButton *Command1;
     QPushButton *Command2;
-    bool placed_ = false;
 };

@@ -87,15 +87,12 @@ QPushButton *FixedDialog::addButton(QWidget *parent, const QString &objectName, 
 }
 
 QList<QPushButton *> FixedDialog::addButtons(QWidget *parent, const QString &arrayName,
-                                             const QList<ButtonAt> &buttons, int width, int height,
-                                             const std::function<void(int)> &onClick) {
+                                             const QList<ButtonAt> &buttons, int width, int height) {
     QList<QPushButton *> made;
     for (int i = 0; i < buttons.size(); ++i) {
         const ButtonAt &b = buttons[i];
         QPushButton *button = addButton(parent, QStringLiteral("%1(%2)").arg(arrayName).arg(i), b.caption,
                                         {b.left, b.top, width, height});
-        if (onClick)
-            QObject::connect(button, &QPushButton::clicked, button, [onClick, i] { onClick(i); });
         made << button;
     }
     return made;

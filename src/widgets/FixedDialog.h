@@ -4,8 +4,6 @@
 #include <QString>
 #include <Qt>
 
-#include <functional>
-
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -89,13 +87,13 @@ QPushButton *addButton(QWidget *parent, const QString &objectName, const QString
                        const Place &place);
 
 // The buttons of one control array, named arrayName(0), arrayName(1), ...,
-// each of the given size; a click on the button of index i calls onClick(i).
+// each of the given size; the caller connects each to what it does.
 struct ButtonAt {
     QString caption;
     int left = 0;
     int top = 0;
 };
 QList<QPushButton *> addButtons(QWidget *parent, const QString &arrayName, const QList<ButtonAt> &buttons,
-                                int width, int height, const std::function<void(int)> &onClick);
+                                int width, int height);
 
 } // namespace FixedDialog

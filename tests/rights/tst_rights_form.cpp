@@ -56,7 +56,11 @@ struct RightsFormSession {
     void choose(int combo, const QString &item) {
         const int index = form.combo(combo).items.indexOf(item);
         QVERIFY2(index >= 0, qPrintable(item));
-        form.ClickCombo(combo, index);
+        // Combo1 .. Combo4, as the window connects them.
+        void (RightsForm::*const chosen[])(int) = {&RightsForm::ChooseDepartment, &RightsForm::ChooseUser,
+                                                   &RightsForm::ChooseSourceDepartment,
+                                                   &RightsForm::ChooseSourceUser};
+        (form.*chosen[combo - 1])(index);
     }
     // The data rows of the grid, cells joined by '|'.
     QStringList grid() const {
@@ -741,9 +745,9 @@ void tst_rights_form::formWorksOnTheStoreAndUserItIsGiven() {
     });
     there.Load();
     QCOMPARE(there.combo(1).items, QStringList{QStringLiteral("E1 别处")});
-    there.ClickCombo(1, 0);
+    there.ChooseDepartment(0);
     QCOMPARE(there.combo(2).items, QStringList{QStringLiteral("u9 九")});
-    there.ClickCombo(2, 0);
+    there.ChooseUser(0);
     there.ClickModule(0);
     const int row = rowOf(there, QStringLiteral("sys03"));
     QVERIFY(row > 0);
@@ -766,7 +770,7 @@ void tst_rights_form::formWorksOnTheStoreAndUserItIsGiven() {
         return MsgBox::Answer::Ok;
     });
     refused.Load();
-    refused.ClickCombo(2, 0);
+    refused.ChooseUser(0);
     QCOMPARE(said, QStringList{QStringLiteral("您无权限操作。")});
     w.form.Load();
     w.choose(2, QStringLiteral("admin"));

@@ -133,10 +133,11 @@ void tst_gui_foundation::fixedDialogParts() {
     QCOMPARE(row.box->text(), QStringLiteral("a密"));
     QCOMPARE(row.box->displayText(), QStringLiteral("**"));
 
+    const QList<QPushButton *> buttons = FixedDialog::addButtons(
+        &dialog, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}}, 1335, 375);
     QList<int> clicked;
-    const QList<QPushButton *> buttons =
-        FixedDialog::addButtons(&dialog, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}},
-                                1335, 375, [&](int i) { clicked << i; });
+    for (int i = 0; i < buttons.size(); ++i)
+        QObject::connect(buttons[i], &QPushButton::clicked, [&clicked, i] { clicked << i; });
     QCOMPARE(buttons.size(), 2);
     QCOMPARE(buttons[1]->objectName(), QStringLiteral("cmd(1)"));
     QCOMPARE(buttons[1]->geometry(), Twips::rect(2640, 2235, 1335, 375));
