@@ -7,7 +7,7 @@
 #include "BenchStore.h"
 #include "store/modSys.h"
 #include "summary/DeliverySummary.h"
-#include "summary/DeliveryVolume.h"
+#include "store/DeliveryVolume.h"
 #include "summary/SummaryForm.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "store/StoreSchema.h"
 
 #include "store/DataStore.h"
+#include "store/TicketValues.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 
@@ -124,7 +125,8 @@ struct Upgrade {
     bool summaryFunction = false; // the catalogue row and the administrator's rights
     bool summaryReport = false;
     bool dateIndex = false;
-    bool needed() const { return summaryFunction || summaryReport || dateIndex; }
+    bool ticketValues = false; // the values the ticket window offers as the clerk types
+    bool needed() const { return summaryFunction || summaryReport || dateIndex || ticketValues; }
 };
 
 Upgrade missingParts(const Connection &conn) {
@@ -151,6 +153,7 @@ Upgrade missingParts(const Connection &conn) {
                                              " join pragma_index_info(il.name) ii on ii.seqno = 0"
                                              " where ii.name = ? collate nocase"),
                               {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
+    u.ticketValues = !TicketValues::Exists(conn);
     return u;
 }
 
@@ -178,6 +181,8 @@ void createTablesAndRows(const Connection &conn) {
     for (const char *sql : indexStatements)
         conn.execute(QString::fromUtf8(sql));
     conn.execute(QString::fromUtf8(dateIndexStatement));
+    for (const QString &sql : TicketValues::CreateStatements(conn))
+        conn.execute(sql);
 
     conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
                  {101, QStringLiteral("系统模块")});
@@ -223,6 +228,8 @@ void addMissingParts(const Connection &conn) {
         insertReport(conn, reports[2]);
     if (u.dateIndex)
         conn.execute(text(dateIndexStatement));
+    if (u.ticketValues)
+        TicketValues::Rebuild(conn); // from the tickets the store holds
     t.commit();
 }
 

@@ -39,7 +39,8 @@ void checkTables(const Connection &conn);
 // Adds to a store made by an earlier version what this one needs, without
 // touching any other row: the function 送货汇总 (out02) in the catalogue with
 // every right for the administrator (others get it granted), the report row
-// of the delivery summary and an index of the heads by production date. A
+// of the delivery summary, an index of the heads by production date and the
+// values the ticket window offers (TicketValues, filled from the tickets). A
 // store that has them all is only read. Throws DbError.
 void upgrade(const Connection &conn);
 

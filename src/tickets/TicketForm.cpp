@@ -1,6 +1,8 @@
 #include "tickets/TicketForm.h"
 
+#include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/IniFile.h"
 #include "store/DataStore.h"
 #include "store/modSys.h"
 
@@ -46,6 +48,10 @@ TicketForm::TicketForm(const Connection &conn, QObject *parent) : QObject(parent
 void TicketForm::setDate(const QDate &date) {
     date_ = date;
     ticket_.date = Ticket::DateText(date);
+    if (adding_) {
+        proposeTotal(); // the pour is that of the production date
+        Q_EMIT changed();
+    }
 }
 
 MsgBox::Answer TicketForm::say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons,
@@ -125,6 +131,8 @@ void TicketForm::ShowTicketRow() {
     shown.date = Ticket::DateText(date_);
     ticket_ = std::move(shown);
     setUnreadable(!problems.isEmpty());
+    if (problems.isEmpty())
+        lastShown_ = ticket_.number;
     Q_EMIT changed();
     if (!problems.isEmpty())
         throw DbError(0, problems.join(QLatin1Char('\n')));
@@ -209,11 +217,17 @@ void TicketForm::AddNew() {
     UnlockFields();
     ToolbarEdit();
     adding_ = true;
+    pourSource_ = lastShown_;
+    proposedTotal_.clear();
+    totalTyped_ = false;
+    uncounted_ = 0;
+    totalFailure_.clear();
     try {
         ticket_.company = Fitted(1, store_.companyName());
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
     }
+    started_ = ticket_;
     Q_EMIT changed();
 }
 
@@ -242,8 +256,20 @@ void TicketForm::GiveUp() {
 
 TicketStore::SaveOutcome TicketForm::SaveTicket() {
     lastFailure_.clear();
+    // A running total the clerk did not type is taken by the save, from the
+    // tickets stored at that moment.
+    TicketStore::PourTotal total;
     const TicketStore::SaveResult result =
-        adding_ ? store_.add(ticket_, CurrentUserId) : store_.correct(ticket_, CurrentUserId);
+        adding_ ? store_.add(ticket_, CurrentUserId, totalTyped_ ? nullptr : &total)
+                : store_.correct(ticket_, CurrentUserId);
+    if (adding_ && result.outcome == TicketStore::SaveOutcome::Saved) {
+        lastShown_ = ticket_.number;
+        // Kept for 同上 after the program starts again; a settings file that
+        // cannot be written costs only that.
+        IniFile::writeAll(AppHome::filePath(QStringLiteral("login.ini")), QStringLiteral("TICKETS"),
+                          {{QStringLiteral("Store"), store_.connection().storeName()},
+                           {QStringLiteral("LastSaved"), ticket_.number}});
+    }
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
     return result.outcome;
@@ -293,6 +319,121 @@ void TicketForm::Save() {
     Q_EMIT changed();
 }
 
+const QList<int> &TicketForm::PourBoxes() {
+    static const QList<int> boxes{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 19, 20};
+    return boxes;
+}
+
+const QList<int> &TicketForm::EnterOrder() {
+    static const QList<int> order = [] {
+        QList<int> boxes{1, -1};
+        for (int i = 2; i < BoxCount; ++i)
+            boxes << i;
+        return boxes;
+    }();
+    return order;
+}
+
+int TicketForm::firstEmptyBox() const {
+    for (const int box : EnterOrder()) {
+        if (box >= 0 && !isReadOnly(box) && ticket_.box(box).isEmpty())
+            return box;
+    }
+    return -1;
+}
+
+QString TicketForm::LastSavedHere(const Connection &conn) {
+    const QString file = AppHome::filePath(QStringLiteral("login.ini"));
+    if (IniFile::read(file, QStringLiteral("TICKETS"), QStringLiteral("Store")) != conn.storeName())
+        return {};
+    return IniFile::read(file, QStringLiteral("TICKETS"), QStringLiteral("LastSaved"));
+}
+
+QString TicketForm::samePourSource() const {
+    return pourSource_.isEmpty() ? LastSavedHere(store_.connection()) : pourSource_;
+}
+
+bool TicketForm::SamePour() {
+    if (!adding_)
+        return false;
+    const QString number = samePourSource();
+    if (number.isEmpty()) {
+        say(QStringLiteral("没有可以同上的送货单：请先查询出上一车的送货单，点“放弃”，再点“新增”和“同上”。"),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    QStringList problems;
+    const Ticket source = store_.read(number, &problems);
+    if (!problems.isEmpty()) {
+        say(QStringLiteral("无法同上送货单 %1：\n").arg(number) + problems.join(QLatin1Char('\n')),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    // Only what 新增 left: nothing the clerk typed is overwritten.
+    for (const int box : PourBoxes()) {
+        if (ticket_.box(box) == started_.box(box))
+            ticket_.box(box) = Fitted(box, source.box(box));
+    }
+    proposeTotal();
+    Q_EMIT changed();
+    return true;
+}
+
+void TicketForm::afterTyping(int box) {
+    if (!adding_)
+        return;
+    if (box == 16) {
+        totalTyped_ = true; // what the clerk wrote stays
+        uncounted_ = 0;
+        totalFailure_.clear();
+        return;
+    }
+    if (box >= 7 && box <= 10) { // 立方米, 施工单位, 工地名称, 施工部位
+        proposeTotal();
+        Q_EMIT changed();
+    }
+}
+
+void TicketForm::proposeTotal() {
+    if (!adding_ || totalTyped_)
+        return;
+    uncounted_ = 0;
+    totalFailure_.clear();
+    QString proposal;
+    if (TicketStore::CanTotal(ticket_)) {
+        try {
+            const TicketStore::PourTotal stored = store_.pourTotal(ticket_);
+            proposal = TicketStore::TotalText(stored, ticket_);
+            uncounted_ = stored.uncounted;
+        } catch (const DbError &e) {
+            totalFailure_ = e.description();
+        }
+    }
+    ticket_.cumulativeVolume = proposal;
+    proposedTotal_ = proposal;
+}
+
+QString TicketForm::totalNote() const {
+    if (!adding_)
+        return {};
+    if (!totalFailure_.isEmpty())
+        return QStringLiteral("无法计算累计砼量：") + totalFailure_;
+    if (uncounted_ > 0)
+        return QStringLiteral("本工地同一部位当日另有 %1 张送货单的立方米不是数字，未计入累计砼量。")
+            .arg(uncounted_);
+    return {};
+}
+
+QStringList TicketForm::Offers(int box, const QString &typed) const {
+    if (isReadOnly(box))
+        return {};
+    try {
+        return store_.offers(box, typed);
+    } catch (const DbError &) {
+        return {}; // the clerk types on; a failing store is told by the save
+    }
+}
+
 bool TicketForm::QueryClose() {
     if (!adding_ && !editing_)
         return true;
@@ -337,6 +478,8 @@ void TicketForm::ToolbarClick(const QString &key) {
         Save();
     } else if (key == QLatin1String("giveup")) {
         GiveUp();
+    } else if (key == SamePourKey()) {
+        SamePour();
     } else if (key == QLatin1String("out")) {
         Q_EMIT closeRequested();
     }

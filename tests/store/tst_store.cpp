@@ -4,6 +4,7 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 #include "store/StoreSchema.h"
+#include "store/TicketValues.h"
 #include "store/RecordHelpers.h"
 #include "store/modSys.h"
 
@@ -147,6 +148,8 @@ void tst_store::firstStartCreatesStore() {
     QStringList expected;
     for (const QString &t : StoreSchema::tableNames())
         expected << t.toLower();
+    // and the values the ticket window offers, kept from the tickets
+    expected << TicketValues::Table().toLower();
     expected.sort();
     QCOMPARE(tables, expected);
     if (TestStore::onServer()) {

@@ -4,7 +4,7 @@
 #include "TestHome.h"
 #include "store/modSys.h"
 #include "summary/DeliverySummary.h"
-#include "summary/DeliveryVolume.h"
+#include "store/DeliveryVolume.h"
 #include "tickets/TicketForm.h"
 
 #include <QSqlDatabase>

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Connection;
+
+// The values the tickets hold in the boxes a clerk types again and again
+// (施工单位, 工地名称, 车号, 驾驶员, ...), each once per box, with how many
+// ticket bodies hold it and when one holding it was last saved: what the
+// ticket window offers as the clerk types. The table TicketValues is derived
+// from the ticket bodies alone. Every ticket save keeps it up to date in its
+// own transaction (Count); a store made before it existed gets it filled from
+// its tickets when it is opened (StoreSchema::upgrade), and a copy to a
+// server builds it anew (Rebuild). It is not one of the nine tables: a
+// backup holds it as part of the store file, and a store without it is not
+// incomplete.
+namespace TicketValues {
+
+inline QString Table() {
+    return QStringLiteral("TicketValues");
+}
+
+// The body columns whose values are kept, in the order of the ticket's boxes.
+const QStringList &Columns();
+
+// How a value and a typed text are compared: the compatibility forms made
+// plain (full-width letters and digits as the half-width ones, Unicode NFKC)
+// and the case folded, so that "c30" and "Ｃ３０" find "C30".
+QString Folded(const QString &text);
+
+// The statements that create the table and its indexes (none of them holds a value).
+QStringList CreateStatements(const Connection &conn);
+// Whether the store has the table. Throws DbError.
+bool Exists(const Connection &conn);
+// Fills the table from the ticket bodies, in place of what it held (creating
+// it when the store lacks it), in the caller's transaction. Throws DbError.
+void Rebuild(const Connection &conn);
+
+// Counts a body's value of a column in, with the time of the save
+// (yyyy-MM-dd HH:mm:ss). Binds the column's name, the value, its folded
+// form, the time. Values that are empty text are not kept.
+QString AddStatement(const Connection &conn);
+// Before the bodies of a ticket go (a correction): counts their values of
+// the column out (binds the number, the column's name, the number), then
+// takes out the values no body holds any more (binds the column's name, the
+// number).
+QString RemoveStatement(const QString &column);
+QString RemovedStatement(const QString &column);
+
+// The values of a column that contain the folded text, the most recently
+// saved first, at most limit of them. Binds the column's name, the folded
+// text, and the limit.
+QString OffersStatement(const Connection &conn);
+
+} // namespace TicketValues
