@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -344,8 +345,14 @@ bool TicketWindow::moveInPaperOrder(QWidget *from, bool back) {
 }
 
 bool TicketWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::FocusOut && watched == (offersBox_ >= 0 ? txt[offersBox_] : nullptr))
-        hideOffers();
+    if (event->type() == QEvent::FocusOut && offersBox_ >= 0 && watched == txt[offersBox_]) {
+        // Once the click that may have taken the focus is through: a click
+        // on an offered value chooses it and gives the box the focus back.
+        QTimer::singleShot(0, this, [this, box = offersBox_] {
+            if (offersBox_ == box && !txt[box]->hasFocus())
+                hideOffers();
+        });
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
