@@ -41,25 +41,78 @@ QStringList TicketValues::CreateStatements(const Connection &conn) {
                        "LastUsed %1)")
             .arg(t),
         QStringLiteral("create unique index if not exists TicketValues_Value on TicketValues (Box, Value)"),
-        // The offers are read from the most recent backwards, and stop at the limit.
-        QStringLiteral("create index if not exists TicketValues_LastUsed on TicketValues (Box, LastUsed, Value)"),
+        // A text of one character reads the values from the most recent
+        // backwards, in the index alone, and stops at the limit.
+        QStringLiteral(
+            "create index if not exists TicketValues_Recent on TicketValues (Box, LastUsed, Value, Folded)"),
+        // A text of two or more: the values holding one of its pieces, the
+        // same way; a piece no value holds answers at once.
+        QStringLiteral("create table if not exists TicketGrams (Box %1, Gram %1, Value %1, Folded %1, LastUsed %1)")
+            .arg(t),
+        QStringLiteral("create unique index if not exists TicketGrams_Value on TicketGrams (Box, Gram, Value)"),
+        QStringLiteral(
+            "create index if not exists TicketGrams_Recent on TicketGrams (Box, Gram, LastUsed, Value, Folded)"),
     };
 }
 
 bool TicketValues::Exists(const Connection &conn) {
+    const QVariantList names{Table().toLower(), QStringLiteral("ticketgrams")};
     if (onServer(conn))
         return conn.open(QStringLiteral("select c.relname from pg_class c join pg_namespace n on n.oid = "
-                                        "c.relnamespace where n.nspname = current_schema() and c.relname = ?"),
-                         {Table().toLower()})
-                   .recordCount() > 0;
-    return conn.open(QStringLiteral("select name from sqlite_master where type = ? and name = ? collate nocase"),
-                     {QStringLiteral("table"), Table()})
-               .recordCount() > 0;
+                                        "c.relnamespace where n.nspname = current_schema() and c.relkind = 'r'"
+                                        " and c.relname in (?, ?)"),
+                         names)
+                   .recordCount() == 2;
+    return conn.open(QStringLiteral("select name from sqlite_master where type = 'table'"
+                                    " and lower(name) in (?, ?)"),
+                     names)
+               .recordCount() == 2;
 }
+
+QStringList TicketValues::Grams(const QString &folded) {
+    QStringList grams;
+    for (qsizetype i = 0; i + 1 < folded.size(); ++i) {
+        const QString gram = folded.mid(i, 2);
+        if (!grams.contains(gram))
+            grams << gram;
+    }
+    return grams;
+}
+
+namespace {
+
+// Adds the pieces of a value, or moves their last use on.
+QString gramsStatement(qsizetype count) {
+    QStringList rows;
+    for (qsizetype i = 0; i < count; ++i)
+        rows << QStringLiteral("(?, ?, ?, ?, ?)");
+    return QStringLiteral("insert into TicketGrams (Box, Gram, Value, Folded, LastUsed) values %1"
+                          " on conflict (Box, Gram, Value) do update set"
+                          " LastUsed = case when excluded.LastUsed > TicketGrams.LastUsed then excluded.LastUsed"
+                          " else TicketGrams.LastUsed end")
+        .arg(rows.join(QStringLiteral(", ")));
+}
+
+void addGrams(const Connection &conn, const QString &column, const QString &value, const QString &folded,
+              const QString &stamp, bool withNext) {
+    const QStringList grams = TicketValues::Grams(folded);
+    if (grams.isEmpty())
+        return;
+    QVariantList params;
+    for (const QString &gram : grams)
+        params << column << gram << value << folded << stamp;
+    if (withNext)
+        conn.executeWithNext(gramsStatement(grams.size()), params);
+    else
+        conn.execute(gramsStatement(grams.size()), params);
+}
+
+} // namespace
 
 void TicketValues::Rebuild(const Connection &conn) {
     for (const QString &sql : CreateStatements(conn))
         conn.execute(sql);
+    conn.execute(QStringLiteral("delete from TicketGrams"));
     conn.execute(QStringLiteral("delete from TicketValues"));
     for (const QString &column : Columns()) {
         // Counted here, by the text the window shows: a store written by
@@ -92,33 +145,71 @@ void TicketValues::Rebuild(const Connection &conn) {
                             ++it;
                             return true;
                         });
+        it = uses.cbegin();
+        QStringList grams;
+        conn.insertRows(QStringLiteral("TicketGrams"),
+                        {QStringLiteral("Box"), QStringLiteral("Gram"), QStringLiteral("Value"),
+                         QStringLiteral("Folded"), QStringLiteral("LastUsed")},
+                        [&](QVariantList &row) {
+                            while (grams.isEmpty()) {
+                                if (it == uses.cend())
+                                    return false;
+                                grams = Grams(Folded(it.key()));
+                                if (grams.isEmpty())
+                                    ++it;
+                            }
+                            row << column << grams.takeFirst() << it.key() << Folded(it.key()) << it->last;
+                            if (grams.isEmpty())
+                                ++it;
+                            return true;
+                        });
     }
 }
 
-QString TicketValues::AddStatement(const Connection &) {
-    // The same upsert on both stores (SQLite 3.24, PostgreSQL 9.5).
-    return QStringLiteral(
-        "insert into TicketValues (Box, Value, Folded, Uses, LastUsed) values (?, ?, ?, 1, ?)"
-        " on conflict (Box, Value) do update set Uses = TicketValues.Uses + 1,"
-        " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
-        " else TicketValues.LastUsed end");
+void TicketValues::CountIn(const Connection &conn, const QString &column, const QString &value,
+                           const QString &stamp) {
+    if (value.isEmpty())
+        return;
+    const QString folded = Folded(value);
+    // The same upserts on both stores (SQLite 3.24, PostgreSQL 9.5).
+    conn.executeWithNext(
+        QStringLiteral("insert into TicketValues (Box, Value, Folded, Uses, LastUsed) values (?, ?, ?, 1, ?)"
+                       " on conflict (Box, Value) do update set Uses = TicketValues.Uses + 1,"
+                       " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
+                       " else TicketValues.LastUsed end"),
+        {column, value, folded, stamp});
+    addGrams(conn, column, value, folded, stamp, true);
 }
 
-QString TicketValues::RemoveStatement(const QString &column) {
-    return QStringLiteral("update TicketValues set Uses = Uses - (select count(*) from TranSub s"
-                          " where s.SBNO = ? and s.%1 = TicketValues.Value)"
-                          " where Box = ? and Value in (select %1 from TranSub where SBNO = ?)")
-        .arg(column);
+void TicketValues::CountOut(const Connection &conn, const QString &number) {
+    for (const QString &column : Columns()) {
+        conn.executeWithNext(QStringLiteral("update TicketValues set Uses = Uses - (select count(*) from TranSub s"
+                                            " where s.SBNO = ? and s.%1 = TicketValues.Value)"
+                                            " where Box = ? and Value in (select %1 from TranSub where SBNO = ?)")
+                                 .arg(column),
+                             {number, column, number});
+        const QString gone = QStringLiteral("select Value from TicketValues where Box = ? and Uses <= 0"
+                                            " and Value in (select %1 from TranSub where SBNO = ?)")
+                                 .arg(column);
+        conn.executeWithNext(QStringLiteral("delete from TicketGrams where Box = ? and Value in (%1)").arg(gone),
+                             {column, column, number});
+        conn.executeWithNext(QStringLiteral("delete from TicketValues where Box = ? and Value in (%1)").arg(gone),
+                             {column, column, number});
+    }
 }
 
-QString TicketValues::RemovedStatement(const QString &column) {
-    return QStringLiteral("delete from TicketValues where Box = ? and Uses <= 0"
-                          " and Value in (select %1 from TranSub where SBNO = ?)")
-        .arg(column);
-}
-
-QString TicketValues::OffersStatement(const Connection &conn) {
-    return QStringLiteral("select Value from TicketValues where Box = ? and %1 > 0"
-                          " order by LastUsed desc, Value desc limit ?")
-        .arg(onServer(conn) ? QStringLiteral("strpos(Folded, ?)") : QStringLiteral("instr(Folded, ?)"));
+TicketValues::Query TicketValues::OffersQuery(const Connection &conn, const QString &column, const QString &typed,
+                                              int limit) {
+    const QString folded = Folded(typed);
+    const QString contains = onServer(conn) ? QStringLiteral("strpos(Folded, ?) > 0")
+                                            : QStringLiteral("instr(Folded, ?) > 0");
+    if (folded.size() < 2)
+        return {QStringLiteral("select Value from TicketValues where Box = ? and %1"
+                               " order by LastUsed desc, Value desc limit ?")
+                    .arg(contains),
+                {column, folded, limit}};
+    return {QStringLiteral("select Value from TicketGrams where Box = ? and Gram = ? and %1"
+                           " order by LastUsed desc, Value desc limit ?")
+                .arg(contains),
+            {column, folded.left(2), folded, limit}};
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class Connection;
 
@@ -10,7 +11,7 @@ class Connection;
 // ticket bodies hold it and when one holding it was last saved: what the
 // ticket window offers as the clerk types. The table TicketValues is derived
 // from the ticket bodies alone. Every ticket save keeps it up to date in its
-// own transaction (Count); a store made before it existed gets it filled from
+// own transaction (CountIn, CountOut); a store made before it existed gets it filled from
 // its tickets when it is opened (StoreSchema::upgrade), and a copy to a
 // server builds it anew (Rebuild). It is not one of the nine tables: a
 // backup holds it as part of the store file, and a store without it is not
@@ -29,28 +30,34 @@ const QStringList &Columns();
 // and the case folded, so that "c30" and "Ｃ３０" find "C30".
 QString Folded(const QString &text);
 
-// The statements that create the table and its indexes (none of them holds a value).
+// The statements that create the tables (TicketValues, and TicketGrams: the
+// pieces of each value, below) and their indexes; none of them holds a value.
 QStringList CreateStatements(const Connection &conn);
-// Whether the store has the table. Throws DbError.
+// Whether the store has the tables. Throws DbError.
 bool Exists(const Connection &conn);
 // Fills the table from the ticket bodies, in place of what it held (creating
 // it when the store lacks it), in the caller's transaction. Throws DbError.
 void Rebuild(const Connection &conn);
 
-// Counts a body's value of a column in, with the time of the save
-// (yyyy-MM-dd HH:mm:ss). Binds the column's name, the value, its folded
-// form, the time. Values that are empty text are not kept.
-QString AddStatement(const Connection &conn);
-// Before the bodies of a ticket go (a correction): counts their values of
-// the column out (binds the number, the column's name, the number), then
-// takes out the values no body holds any more (binds the column's name, the
-// number).
-QString RemoveStatement(const QString &column);
-QString RemovedStatement(const QString &column);
+// The two-character pieces of a folded text (each once), by which a typed
+// text of two or more characters finds the values that contain it: a value
+// holds every piece of every text it contains.
+QStringList Grams(const QString &folded);
 
-// The values of a column that contain the folded text, the most recently
-// saved first, at most limit of them. Binds the column's name, the folded
-// text, and the limit.
-QString OffersStatement(const Connection &conn);
+// Counts a body's value of a column in, with the time of the save
+// (yyyy-MM-dd HH:mm:ss), in the caller's transaction. Values that are empty
+// text are not kept. Throws DbError.
+void CountIn(const Connection &conn, const QString &column, const QString &value, const QString &stamp);
+// Before the bodies of a ticket go (a correction): counts their values out,
+// and takes out those no body holds any more. Throws DbError.
+void CountOut(const Connection &conn, const QString &number);
+
+// The statement that finds the values of a column containing the typed
+// text, the most recently saved first, at most limit; and its values.
+struct Query {
+    QString sql;
+    QVariantList params;
+};
+Query OffersQuery(const Connection &conn, const QString &column, const QString &typed, int limit);
 
 } // namespace TicketValues

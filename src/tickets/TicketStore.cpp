@@ -132,13 +132,8 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         conn_.executeWithNext(
             QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
             {ticket.date, ticket.company, user, number});
-        if (keepsValues()) {
-            // The values of the bodies that go are counted out first.
-            for (const QString &column : TicketValues::Columns()) {
-                conn_.executeWithNext(TicketValues::RemoveStatement(column), {number, column, number});
-                conn_.executeWithNext(TicketValues::RemovedStatement(column), {column, number});
-            }
-        }
+        if (keepsValues())
+            TicketValues::CountOut(conn_, number); // the values of the bodies that go
         conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
     QVariantList row{number, ticket.date, stamp, ticket.company};
@@ -147,12 +142,8 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
     conn_.executeWithNext(bodyInsertSql(), row);
     if (keepsValues()) {
         const QStringList &columns = BodyColumns();
-        for (const QString &column : TicketValues::Columns()) {
-            const QString &value = ticket.box(2 + columns.indexOf(column));
-            if (!value.isEmpty())
-                conn_.executeWithNext(TicketValues::AddStatement(conn_),
-                                      {column, value, TicketValues::Folded(value), stamp});
-        }
+        for (const QString &column : TicketValues::Columns())
+            TicketValues::CountIn(conn_, column, ticket.box(2 + columns.indexOf(column)), stamp);
     }
 }
 
@@ -192,8 +183,8 @@ QStringList TicketStore::offers(int box, const QString &typed, int limit) const 
     if (!OffersValues(box) || typed.isEmpty() || !keepsValues())
         return {};
     QStringList found;
-    RowStream rows = conn_.stream(TicketValues::OffersStatement(conn_),
-                                  {BodyColumns().at(box - 2), TicketValues::Folded(typed), limit});
+    const TicketValues::Query q = TicketValues::OffersQuery(conn_, BodyColumns().at(box - 2), typed, limit);
+    RowStream rows = conn_.stream(q.sql, q.params);
     while (rows.next())
         found << rows.text(0);
     return found;

@@ -149,7 +149,7 @@ void tst_store::firstStartCreatesStore() {
     for (const QString &t : StoreSchema::tableNames())
         expected << t.toLower();
     // and the values the ticket window offers, kept from the tickets
-    expected << TicketValues::Table().toLower();
+    expected << TicketValues::Table().toLower() << QStringLiteral("ticketgrams");
     expected.sort();
     QCOMPARE(tables, expected);
     if (TestStore::onServer()) {
