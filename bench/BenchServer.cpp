@@ -2,8 +2,8 @@
 
 #include "BenchStore.h"
 #include "store/StoreSchema.h"
-#include "store/TicketValues.h"
 #include "store/StoreSetting.h"
+#include "store/TicketValues.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -75,8 +75,8 @@ public:
             std::vector<const char *> v;
             for (const std::string &s : values)
                 v.push_back(s.c_str());
-            PGresult *r = PQexecPrepared(rawServer, name_.c_str(), static_cast<int>(v.size()), v.data(), nullptr,
-                                         nullptr, 0);
+            PGresult *r = PQexecPrepared(rawServer, name_.c_str(), static_cast<int>(v.size()), v.data(),
+                                         nullptr, nullptr, 0);
             rows = PQntuples(r);
             for (int i = 0; i < rows; ++i)
                 for (int c = 0; c < PQnfields(r); ++c)
@@ -152,16 +152,16 @@ void rawOffers(benchmark::State &state, const Offer &o) {
 // Without a values table: the distinct values of the bodies, the most
 // recently saved first.
 void bodiesOnce(const Offer &o) {
-    const QString sql = QStringLiteral("select %1 from TranSub where %2(%1, ?) > 0 group by %1"
-                                       " order by max(SBTime) desc, %1 desc limit 10")
-                            .arg(QLatin1String(o.column),
-                                 server ? QStringLiteral("strpos") : QStringLiteral("instr"));
+    const QString sql =
+        QStringLiteral("select %1 from TranSub where %2(%1, ?) > 0 group by %1"
+                       " order by max(SBTime) desc, %1 desc limit 10")
+            .arg(QLatin1String(o.column), server ? QStringLiteral("strpos") : QStringLiteral("instr"));
     RawQuery q(sql);
     const auto start = std::chrono::steady_clock::now();
     const int n = q.run({o.typed.toStdString()});
-    std::printf("  %s \"%s\" over the ticket bodies alone: %.1f ms (%d values)\n", o.column,
-                qPrintable(o.typed),
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), n);
+    std::printf(
+        "  %s \"%s\" over the ticket bodies alone: %.1f ms (%d values)\n", o.column, qPrintable(o.typed),
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), n);
 }
 
 // Typing the volume of a truck of a known pour: the proposal follows each key.
@@ -190,8 +190,8 @@ void rawTotal(benchmark::State &state) {
         sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
     RawQuery q(sql);
     const Ticket t = middleTicket();
-    const std::vector<std::string> values{t.date.toStdString(), t.contractor.toStdString(), t.site.toStdString(),
-                                          t.buildingPart.toStdString()};
+    const std::vector<std::string> values{t.date.toStdString(), t.contractor.toStdString(),
+                                          t.site.toStdString(), t.buildingPart.toStdString()};
     for (auto _ : state)
         q.run(values);
 }
@@ -234,11 +234,9 @@ int main(int argc, char **argv) {
     // 工地名称: a middle word found in every site; 车号 (100,000 trucks):
     // texts of one and two characters that many hold, and that none holds.
     const Offer offers[] = {
-        {"gdmc", QStringLiteral("花园")},
-        {"ch", QStringLiteral("1")},
+        {"gdmc", QStringLiteral("花园")}, {"ch", QStringLiteral("1")},
         {"ch", QStringLiteral("京")}, // one character none holds: every value is read
-        {"ch", QStringLiteral("A1")},
-        {"ch", QStringLiteral("京B")},
+        {"ch", QStringLiteral("A1")},     {"ch", QStringLiteral("京B")},
     };
     std::printf("for scale, the best single statement without the values table:\n");
     for (const Offer &o : offers)
@@ -246,9 +244,9 @@ int main(int argc, char **argv) {
 
     BenchReport::Pairs pairs(server ? "libpq" : "sqlite");
     for (const Offer &o : offers)
-        pairs.add(std::string("type-ahead ") + o.column + " \"" + o.typed.toStdString() + "\"",
-                  [o](benchmark::State &s) { programOffers(s, o); },
-                  [o](benchmark::State &s) { rawOffers(s, o); });
+        pairs.add(
+            std::string("type-ahead ") + o.column + " \"" + o.typed.toStdString() + "\"",
+            [o](benchmark::State &s) { programOffers(s, o); }, [o](benchmark::State &s) { rawOffers(s, o); });
     pairs.add("running total of a pour", programTotal, rawTotal);
     const int rc = pairs.run(rest);
     if (raw)

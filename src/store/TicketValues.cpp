@@ -23,7 +23,8 @@ const QStringList &TicketValues::Columns() {
     // 混凝土标号 石料颗粒 水泥种类 塌落度 添加剂 施工单位 工地名称 施工部位
     // 搅拌楼 车号 浇注方式 操作员 级配监督员 驾驶员
     static const QStringList columns =
-        QStringLiteral("hnid slkl snzl tld tjj sgdw gdmc sgbw jbl ch jzfs czy jdy jsy").split(QLatin1Char(' '));
+        QStringLiteral("hnid slkl snzl tld tjj sgdw gdmc sgbw jbl ch jzfs czy jdy jsy")
+            .split(QLatin1Char(' '));
     return columns;
 }
 
@@ -41,27 +42,27 @@ QStringList TicketValues::CreateStatements(const Connection &conn) {
                        "LastUsed %1)")
             .arg(t),
         QStringLiteral("create unique index if not exists TicketValues_Value on TicketValues (Box, Value)"),
-        // A text of one character reads the values from the most recent
-        // backwards, in the index alone, and stops at the limit.
+        // A typed text reads the values holding its first piece from the
+        // most recent backwards, in the index alone, and stops at the limit;
+        // a piece no value holds answers at once.
         QStringLiteral(
-            "create index if not exists TicketValues_Recent on TicketValues (Box, LastUsed, Value, Folded)"),
-        // A text of two or more: the values holding one of its pieces, the
-        // same way; a piece no value holds answers at once.
-        QStringLiteral("create table if not exists TicketGrams (Box %1, Gram %1, Value %1, Folded %1, LastUsed %1)")
+            "create table if not exists TicketGrams (Box %1, Gram %1, Value %1, Folded %1, LastUsed %1)")
             .arg(t),
-        QStringLiteral("create unique index if not exists TicketGrams_Value on TicketGrams (Box, Gram, Value)"),
         QStringLiteral(
-            "create index if not exists TicketGrams_Recent on TicketGrams (Box, Gram, LastUsed, Value, Folded)"),
+            "create unique index if not exists TicketGrams_Value on TicketGrams (Box, Gram, Value)"),
+        QStringLiteral("create index if not exists TicketGrams_Recent on TicketGrams (Box, Gram, LastUsed, "
+                       "Value, Folded)"),
     };
 }
 
 bool TicketValues::Exists(const Connection &conn) {
     const QVariantList names{Table().toLower(), QStringLiteral("ticketgrams")};
     if (onServer(conn))
-        return conn.open(QStringLiteral("select c.relname from pg_class c join pg_namespace n on n.oid = "
-                                        "c.relnamespace where n.nspname = current_schema() and c.relkind = 'r'"
-                                        " and c.relname in (?, ?)"),
-                         names)
+        return conn.open(
+                       QStringLiteral("select c.relname from pg_class c join pg_namespace n on n.oid = "
+                                      "c.relnamespace where n.nspname = current_schema() and c.relkind = 'r'"
+                                      " and c.relname in (?, ?)"),
+                       names)
                    .recordCount() == 2;
     return conn.open(QStringLiteral("select name from sqlite_master where type = 'table'"
                                     " and lower(name) in (?, ?)"),
@@ -71,10 +72,11 @@ bool TicketValues::Exists(const Connection &conn) {
 
 QStringList TicketValues::Grams(const QString &folded) {
     QStringList grams;
-    for (qsizetype i = 0; i + 1 < folded.size(); ++i) {
-        const QString gram = folded.mid(i, 2);
-        if (!grams.contains(gram))
-            grams << gram;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        for (const QString &gram : {folded.mid(i, 1), folded.mid(i, 2)}) {
+            if (!grams.contains(gram))
+                grams << gram;
+        }
     }
     return grams;
 }
@@ -86,10 +88,11 @@ QString gramsStatement(qsizetype count) {
     QStringList rows;
     for (qsizetype i = 0; i < count; ++i)
         rows << QStringLiteral("(?, ?, ?, ?, ?)");
-    return QStringLiteral("insert into TicketGrams (Box, Gram, Value, Folded, LastUsed) values %1"
-                          " on conflict (Box, Gram, Value) do update set"
-                          " LastUsed = case when excluded.LastUsed > TicketGrams.LastUsed then excluded.LastUsed"
-                          " else TicketGrams.LastUsed end")
+    return QStringLiteral(
+               "insert into TicketGrams (Box, Gram, Value, Folded, LastUsed) values %1"
+               " on conflict (Box, Gram, Value) do update set"
+               " LastUsed = case when excluded.LastUsed > TicketGrams.LastUsed then excluded.LastUsed"
+               " else TicketGrams.LastUsed end")
         .arg(rows.join(QStringLiteral(", ")));
 }
 
@@ -136,8 +139,9 @@ void TicketValues::Rebuild(const Connection &conn) {
                 u.last = last;
         }
         auto it = uses.cbegin();
-        conn.insertRows(Table(), {QStringLiteral("Box"), QStringLiteral("Value"), QStringLiteral("Folded"),
-                                  QStringLiteral("Uses"), QStringLiteral("LastUsed")},
+        conn.insertRows(Table(),
+                        {QStringLiteral("Box"), QStringLiteral("Value"), QStringLiteral("Folded"),
+                         QStringLiteral("Uses"), QStringLiteral("LastUsed")},
                         [&](QVariantList &row) {
                             if (it == uses.cend())
                                 return false;
@@ -173,41 +177,40 @@ void TicketValues::CountIn(const Connection &conn, const QString &column, const 
     const QString folded = Folded(value);
     // The same upserts on both stores (SQLite 3.24, PostgreSQL 9.5).
     conn.executeWithNext(
-        QStringLiteral("insert into TicketValues (Box, Value, Folded, Uses, LastUsed) values (?, ?, ?, 1, ?)"
-                       " on conflict (Box, Value) do update set Uses = TicketValues.Uses + 1,"
-                       " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
-                       " else TicketValues.LastUsed end"),
+        QStringLiteral(
+            "insert into TicketValues (Box, Value, Folded, Uses, LastUsed) values (?, ?, ?, 1, ?)"
+            " on conflict (Box, Value) do update set Uses = TicketValues.Uses + 1,"
+            " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
+            " else TicketValues.LastUsed end"),
         {column, value, folded, stamp});
     addGrams(conn, column, value, folded, stamp, true);
 }
 
 void TicketValues::CountOut(const Connection &conn, const QString &number) {
     for (const QString &column : Columns()) {
-        conn.executeWithNext(QStringLiteral("update TicketValues set Uses = Uses - (select count(*) from TranSub s"
-                                            " where s.SBNO = ? and s.%1 = TicketValues.Value)"
-                                            " where Box = ? and Value in (select %1 from TranSub where SBNO = ?)")
-                                 .arg(column),
-                             {number, column, number});
+        conn.executeWithNext(
+            QStringLiteral("update TicketValues set Uses = Uses - (select count(*) from TranSub s"
+                           " where s.SBNO = ? and s.%1 = TicketValues.Value)"
+                           " where Box = ? and Value in (select %1 from TranSub where SBNO = ?)")
+                .arg(column),
+            {number, column, number});
         const QString gone = QStringLiteral("select Value from TicketValues where Box = ? and Uses <= 0"
                                             " and Value in (select %1 from TranSub where SBNO = ?)")
                                  .arg(column);
-        conn.executeWithNext(QStringLiteral("delete from TicketGrams where Box = ? and Value in (%1)").arg(gone),
-                             {column, column, number});
-        conn.executeWithNext(QStringLiteral("delete from TicketValues where Box = ? and Value in (%1)").arg(gone),
-                             {column, column, number});
+        conn.executeWithNext(
+            QStringLiteral("delete from TicketGrams where Box = ? and Value in (%1)").arg(gone),
+            {column, column, number});
+        conn.executeWithNext(
+            QStringLiteral("delete from TicketValues where Box = ? and Value in (%1)").arg(gone),
+            {column, column, number});
     }
 }
 
-TicketValues::Query TicketValues::OffersQuery(const Connection &conn, const QString &column, const QString &typed,
-                                              int limit) {
+TicketValues::Query TicketValues::OffersQuery(const Connection &conn, const QString &column,
+                                              const QString &typed, int limit) {
     const QString folded = Folded(typed);
-    const QString contains = onServer(conn) ? QStringLiteral("strpos(Folded, ?) > 0")
-                                            : QStringLiteral("instr(Folded, ?) > 0");
-    if (folded.size() < 2)
-        return {QStringLiteral("select Value from TicketValues where Box = ? and %1"
-                               " order by LastUsed desc, Value desc limit ?")
-                    .arg(contains),
-                {column, folded, limit}};
+    const QString contains =
+        onServer(conn) ? QStringLiteral("strpos(Folded, ?) > 0") : QStringLiteral("instr(Folded, ?) > 0");
     return {QStringLiteral("select Value from TicketGrams where Box = ? and Gram = ? and %1"
                            " order by LastUsed desc, Value desc limit ?")
                 .arg(contains),

@@ -39,9 +39,9 @@ bool Exists(const Connection &conn);
 // it when the store lacks it), in the caller's transaction. Throws DbError.
 void Rebuild(const Connection &conn);
 
-// The two-character pieces of a folded text (each once), by which a typed
-// text of two or more characters finds the values that contain it: a value
-// holds every piece of every text it contains.
+// The pieces of one and two characters of a folded text (each once), by
+// which a typed text finds the values that contain it through its first
+// piece: a value holds every piece of every text it contains.
 QStringList Grams(const QString &folded);
 
 // Counts a body's value of a column in, with the time of the save

@@ -207,9 +207,9 @@ private:
     MsgBox::Presenter presenter_;
     QString lastFailure_;
     // 同上 and the running total.
-    QString lastShown_;   // the ticket shown last (browsed to, or saved), by number
-    QString pourSource_;  // lastShown_ when 新增 was pressed
-    Ticket started_;      // the boxes as 新增 left them
+    QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
+    QString pourSource_; // lastShown_ when 新增 was pressed
+    Ticket started_;     // the boxes as 新增 left them
     QString proposedTotal_;
     bool totalTyped_ = false;
     qint64 uncounted_ = 0;

@@ -34,7 +34,9 @@ const QString &bodyInsertSql() {
 // full width, at either end.
 QString pourKey(const QString &text) {
     qsizetype from = 0, to = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QChar(0x3000); };
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QChar(0x3000);
+    };
     while (from < to && blank(text.at(from)))
         ++from;
     while (to > from && blank(text.at(to - 1)))

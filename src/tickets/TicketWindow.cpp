@@ -270,9 +270,10 @@ void TicketWindow::buildTicket() {
     lstOffers->setFocusPolicy(Qt::NoFocus);
     lstOffers->setFont(Twips::font(QStringLiteral("宋体"), 12));
     // Readable over the ticket under every skin.
-    lstOffers->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; border: 1px solid #555; }"
-                                            "QListWidget::item { padding: 1px 3px; }"
-                                            "QListWidget::item:selected { background: #3465a4; color: white; }"));
+    lstOffers->setStyleSheet(
+        QStringLiteral("QListWidget { background: white; color: black; border: 1px solid #555; }"
+                       "QListWidget::item { padding: 1px 3px; }"
+                       "QListWidget::item:selected { background: #3465a4; color: white; }"));
     lstOffers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstOffers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstOffers->hide();

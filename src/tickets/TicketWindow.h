@@ -59,8 +59,8 @@ private:
     QDateEdit *dt;
     QPushButton *Command1;
     QPushButton *Command2;
-    QListWidget *lstOffers;  // the values offered while typing
-    int offersBox_ = -1;     // the box they are offered for
-    QLabel *lblTotalNote;    // what the running total left out
+    QListWidget *lstOffers; // the values offered while typing
+    int offersBox_ = -1;    // the box they are offered for
+    QLabel *lblTotalNote;   // what the running total left out
     bool placed_ = false;
 };

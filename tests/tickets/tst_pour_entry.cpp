@@ -2,9 +2,9 @@
 // the keyboard of the ticket window, driven through its controls.
 #include "GuiTest.h"
 #include "TestHome.h"
+#include "app/MainWindow.h"
 #include "foundation/Clock.h"
 #include "store/modSys.h"
-#include "app/MainWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
 #include "tickets/TicketWindow.h"
@@ -148,8 +148,8 @@ QStringList pourTexts(const Ticket &t) {
     return texts;
 }
 QStringList truckTexts(const Ticket &t) {
-    return {t.volume,        t.truck,        t.departureTime, t.unloadingTime, t.arrivalTime,
-            t.unloadedTime, t.driver,       t.receiptSignature, t.cumulativeVolume};
+    return {t.volume,       t.truck,  t.departureTime,    t.unloadingTime,   t.arrivalTime,
+            t.unloadedTime, t.driver, t.receiptSignature, t.cumulativeVolume};
 }
 
 Ticket otherPour() {
@@ -359,7 +359,8 @@ void tst_pour_entry::typeAhead() {
     const QString typoNumber = save(DataConn, typo);
     typo.number = typoNumber;
     typo.site = QStringLiteral("东湖新城");
-    QCOMPARE(TicketStore(DataConn).correct(typo, QStringLiteral("op")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(TicketStore(DataConn).correct(typo, QStringLiteral("op")).outcome,
+             TicketStore::SaveOutcome::Saved);
 
     s.click(QStringLiteral("add"));
     // A middle word of the name.

@@ -88,8 +88,12 @@ void tst_pour_store::pourTotalUnderTheVolumeRule_data() {
     QTest::newRow("plain and units") << QStringList{QStringLiteral("12"), QStringLiteral("8 方"),
                                                     QStringLiteral("2.5m3"), QStringLiteral("１２．５")}
                                      << 35.0 << qint64(0);
-    QTest::newRow("no numbers") << QStringList{QStringLiteral("12"), QStringLiteral("半车"), QStringLiteral("-5"),
-                                               QStringLiteral("1e3"), QString(), QStringLiteral("8/9")}
+    QTest::newRow("no numbers") << QStringList{QStringLiteral("12"),
+                                               QStringLiteral("半车"),
+                                               QStringLiteral("-5"),
+                                               QStringLiteral("1e3"),
+                                               QString(),
+                                               QStringLiteral("8/9")}
                                 << 12.0 << qint64(5);
 }
 
@@ -161,13 +165,15 @@ void tst_pour_store::valuesFollowSavesAndCorrections() {
     typo.number = add(DataConn, typo);
 
     QCOMPARE(store.offers(site, QStringLiteral("花园")),
-             (QStringList{QStringLiteral("花园路二期X"), QStringLiteral("花园路二期"), QStringLiteral("阳光花园三期")}));
+             (QStringList{QStringLiteral("花园路二期X"), QStringLiteral("花园路二期"),
+                          QStringLiteral("阳光花园三期")}));
     QCOMPARE(store.offers(site, QStringLiteral("花园"), 2).size(), 2);
-    QCOMPARE(store.offers(mix, QStringLiteral("Ｃ3")), (QStringList{QStringLiteral("c35"), QStringLiteral("C30")}));
+    QCOMPARE(store.offers(mix, QStringLiteral("Ｃ3")),
+             (QStringList{QStringLiteral("c35"), QStringLiteral("C30")}));
     QCOMPARE(store.offers(driver, QStringLiteral("张")), QStringList{QStringLiteral(" 张三 ")});
     QCOMPARE(store.offers(site, QString()), QStringList());
     QCOMPARE(store.offers(box("lfm"), QStringLiteral("1")), QStringList()); // the volume is not offered
-    QCOMPARE(store.offers(site, QStringLiteral("%")), QStringList());     // no pattern, plain text
+    QCOMPARE(store.offers(site, QStringLiteral("%")), QStringList());       // no pattern, plain text
 
     // Corrected away: no longer offered; a value another ticket holds stays,
     // now as recently used as the correction.
@@ -201,7 +207,8 @@ void tst_pour_store::olderStoreAndServerCopyGetTheValues() {
     QCOMPARE(TicketStore(DataConn).offers(box("ch"), QStringLiteral("A1")), QStringList());
     QCOMPARE(c.home.openStore(), QString());
     QCOMPARE(dumpValues(DataConn), kept);
-    QCOMPARE(TicketStore(DataConn).offers(box("ch"), QStringLiteral("A1")), QStringList{QStringLiteral("湘A12345")});
+    QCOMPARE(TicketStore(DataConn).offers(box("ch"), QStringLiteral("A1")),
+             QStringList{QStringLiteral("湘A12345")});
 
     if (!TestStore::onServer())
         return;
@@ -217,7 +224,8 @@ void tst_pour_store::olderStoreAndServerCopyGetTheValues() {
     server.openServer(TestStore::preparedDatabase());
     ServerCopy::copyToServer(pc, server);
     QCOMPARE(dumpValues(server), dumpValues(pc));
-    QCOMPARE(TicketStore(server).offers(box("jsy"), QStringLiteral("王")), QStringList{QStringLiteral("王五")});
+    QCOMPARE(TicketStore(server).offers(box("jsy"), QStringLiteral("王")),
+             QStringList{QStringLiteral("王五")});
 }
 
 void tst_pour_store::twoPcsSaveTrucksOfOnePourAtOnce() {
@@ -279,9 +287,10 @@ void tst_pour_store::formPicksThePourBoxes() {
     for (int i = 0; i < Ticket::BoxCount; ++i)
         if (TicketStore::OffersValues(i))
             offering << Ticket::BoxCaption(i);
-    QCOMPARE(offering.join(QLatin1Char(' ')),
-             QStringLiteral("混凝土标号 石料颗粒 水泥种类 塌落度 添加剂 施工单位 工地名称 施工部位 搅拌楼 车号 "
-                            "浇注方式 操作员 级配监督员 驾驶员"));
+    QCOMPARE(
+        offering.join(QLatin1Char(' ')),
+        QStringLiteral("混凝土标号 石料颗粒 水泥种类 塌落度 添加剂 施工单位 工地名称 施工部位 搅拌楼 车号 "
+                       "浇注方式 操作员 级配监督员 驾驶员"));
 }
 
 QTEST_GUILESS_MAIN(tst_pour_store)
