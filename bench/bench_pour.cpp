@@ -52,15 +52,12 @@ class RawQuery {
 public:
     explicit RawQuery(QString sql) {
         if (server) {
+            // Planned for its values at each run, as the program's statements
+            // are: a plan made once for any value reads a common piece slowly.
             int n = 0;
             for (qsizetype i = sql.indexOf(QLatin1Char('?')); i >= 0; i = sql.indexOf(QLatin1Char('?'), i))
                 sql.replace(i, 1, QStringLiteral("$%1").arg(++n));
-            static int count = 0;
-            name_ = "q" + std::to_string(++count);
-            PGresult *r = PQprepare(rawServer, name_.c_str(), sql.toUtf8().constData(), 0, nullptr);
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                std::fprintf(stderr, "prepare: %s\n", PQerrorMessage(rawServer));
-            PQclear(r);
+            sql_ = sql.toStdString();
         } else if (sqlite3_prepare_v2(raw, sql.toUtf8().constData(), -1, &st_, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(raw));
         }
@@ -75,8 +72,8 @@ public:
             std::vector<const char *> v;
             for (const std::string &s : values)
                 v.push_back(s.c_str());
-            PGresult *r = PQexecPrepared(rawServer, name_.c_str(), static_cast<int>(v.size()), v.data(),
-                                         nullptr, nullptr, 0);
+            PGresult *r = PQexecParams(rawServer, sql_.c_str(), static_cast<int>(v.size()), nullptr, v.data(),
+                                       nullptr, nullptr, 0);
             rows = PQntuples(r);
             for (int i = 0; i < rows; ++i)
                 for (int c = 0; c < PQnfields(r); ++c)
@@ -97,7 +94,7 @@ public:
 
 private:
     sqlite3_stmt *st_ = nullptr;
-    std::string name_;
+    std::string sql_;
 };
 
 // The generated ticket in the middle of the ten years: its pour is asked for.
@@ -213,8 +210,11 @@ int main(int argc, char **argv) {
         std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
         home = BenchStore::prepare(root, ticketCount);
     }
-    if (!BenchStore::openHome(home)) // gives an older store its values table
+    const auto opening = std::chrono::steady_clock::now();
+    if (!BenchStore::openHome(home)) // gives an older store its values tables
         return 1;
+    std::printf("store opened in %.1f s (a store without the values tables gets them filled)\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count());
     DeliveryVolume::Install(modSys::DataConn);
     if (server) {
         rawServer = BenchServer::openRaw(*server);
