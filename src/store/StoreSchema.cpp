@@ -241,7 +241,12 @@ QHash<QString, QSet<QString>> serverTables(const Connection &conn) {
         " join pg_namespace n on n.oid = c.relnamespace"
         " left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped"
         " where n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', 'm', 'f')"));
+    QSet<QString> derived; // kept from the tickets: neither ours to check nor another program's
+    for (const QString &t : TicketValues::DerivedTables())
+        derived.insert(t.toLower());
     while (rows.next()) {
+        if (derived.contains(rows.value(0).toString().toLower()))
+            continue;
         QSet<QString> &columns = found[rows.value(0).toString().toLower()];
         const QVariant column = rows.value(1);
         if (!column.isNull())

@@ -70,15 +70,38 @@ bool TicketValues::Exists(const Connection &conn) {
                .recordCount() == 2;
 }
 
+namespace {
+
+// The characters of a text as a person counts them: a character outside the
+// basic plane (two UTF-16 units) is never cut in half.
+QStringList charactersOf(const QString &text) {
+    QStringList characters;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        characters << text.mid(i, n);
+        i += n;
+    }
+    return characters;
+}
+
+} // namespace
+
 QStringList TicketValues::Grams(const QString &folded) {
+    const QStringList characters = charactersOf(folded);
     QStringList grams;
-    for (qsizetype i = 0; i < folded.size(); ++i) {
-        for (const QString &gram : {folded.mid(i, 1), folded.mid(i, 2)}) {
-            if (!grams.contains(gram))
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        for (const QString &gram :
+             {characters[i], i + 1 < characters.size() ? characters[i] + characters[i + 1] : QString()}) {
+            if (!gram.isEmpty() && !grams.contains(gram))
                 grams << gram;
         }
     }
     return grams;
+}
+
+QStringList TicketValues::DerivedTables() {
+    return {QStringLiteral("TicketValues"), QStringLiteral("TicketGrams")};
 }
 
 namespace {
@@ -209,10 +232,13 @@ void TicketValues::CountOut(const Connection &conn, const QString &number) {
 TicketValues::Query TicketValues::OffersQuery(const Connection &conn, const QString &column,
                                               const QString &typed, int limit) {
     const QString folded = Folded(typed);
+    // Its first piece: the first two characters, or the only one.
+    const QStringList characters = charactersOf(folded);
+    const QString piece = characters.size() > 1 ? characters[0] + characters[1] : characters.value(0);
     const QString contains =
         onServer(conn) ? QStringLiteral("strpos(Folded, ?) > 0") : QStringLiteral("instr(Folded, ?) > 0");
     return {QStringLiteral("select Value from TicketGrams where Box = ? and Gram = ? and %1"
                            " order by LastUsed desc, Value desc limit ?")
                 .arg(contains),
-            {column, folded.left(2), folded, limit}};
+            {column, piece, folded, limit}};
 }

@@ -21,6 +21,8 @@ namespace TicketValues {
 inline QString Table() {
     return QStringLiteral("TicketValues");
 }
+// Both tables kept from the ticket bodies: TicketValues and TicketGrams.
+QStringList DerivedTables();
 
 // The body columns whose values are kept, in the order of the ticket's boxes.
 const QStringList &Columns();

@@ -152,7 +152,8 @@ void tst_pour_store::valuesFollowSavesAndCorrections() {
     const int site = box("gdmc"), mix = box("hnid"), driver = box("jsy");
     Ticket a = pour(QStringLiteral("12"));
     a.mix = QStringLiteral("C30");
-    a.driver = QStringLiteral(" 张三 "); // offered exactly as stored
+    a.driver = QStringLiteral(" 张三 ");      // offered exactly as stored
+    a.mixingPlant = QStringLiteral("𠀀号楼"); // a character outside the basic plane
     add(DataConn, a);
     Clock::setFixed(morning.addSecs(60));
     Ticket b = pour(QStringLiteral("12"));
@@ -171,6 +172,8 @@ void tst_pour_store::valuesFollowSavesAndCorrections() {
     QCOMPARE(store.offers(mix, QStringLiteral("Ｃ3")),
              (QStringList{QStringLiteral("c35"), QStringLiteral("C30")}));
     QCOMPARE(store.offers(driver, QStringLiteral("张")), QStringList{QStringLiteral(" 张三 ")});
+    for (const QString &typed : {QStringLiteral("𠀀"), QStringLiteral("𠀀号"), QStringLiteral("号楼")})
+        QCOMPARE(store.offers(box("jbl"), typed), QStringList{QStringLiteral("𠀀号楼")});
     QCOMPARE(store.offers(site, QString()), QStringList());
     QCOMPARE(store.offers(box("lfm"), QStringLiteral("1")), QStringList()); // the volume is not offered
     QCOMPARE(store.offers(site, QStringLiteral("%")), QStringList());       // no pattern, plain text
