@@ -44,13 +44,15 @@ QStringList TicketValues::CreateStatements(const Connection &conn) {
         QStringLiteral("create unique index if not exists TicketValues_Value on TicketValues (Box, Value)"),
         // A typed text reads the values holding its first piece from the
         // most recent backwards, in the index alone, and stops at the limit;
-        // a piece no value holds answers at once.
+        // a piece no value holds answers at once. A piece keeps the hour of
+        // its value's last use (yyyy-MM-dd HH), so that the next truck of a
+        // pour, saved within the hour, writes none of its pieces again.
         QStringLiteral(
-            "create table if not exists TicketGrams (Box %1, Gram %1, Value %1, Folded %1, LastUsed %1)")
+            "create table if not exists TicketGrams (Box %1, Gram %1, Value %1, Folded %1, LastHour %1)")
             .arg(t),
         QStringLiteral(
             "create unique index if not exists TicketGrams_Value on TicketGrams (Box, Gram, Value)"),
-        QStringLiteral("create index if not exists TicketGrams_Recent on TicketGrams (Box, Gram, LastUsed, "
+        QStringLiteral("create index if not exists TicketGrams_Recent on TicketGrams (Box, Gram, LastHour, "
                        "Value, Folded)"),
     };
 }
@@ -106,16 +108,20 @@ QStringList TicketValues::DerivedTables() {
 
 namespace {
 
-// Adds the pieces of a value, or moves their last use on.
+// The hour of a time yyyy-MM-dd HH:mm:ss.
+QString hourOf(const QString &stamp) {
+    return stamp.left(13);
+}
+
+// Adds the pieces of a value, or moves their hour of last use on; a value
+// used again within the hour changes nothing.
 QString gramsStatement(qsizetype count) {
     QStringList rows;
     for (qsizetype i = 0; i < count; ++i)
         rows << QStringLiteral("(?, ?, ?, ?, ?)");
-    return QStringLiteral(
-               "insert into TicketGrams (Box, Gram, Value, Folded, LastUsed) values %1"
-               " on conflict (Box, Gram, Value) do update set"
-               " LastUsed = case when excluded.LastUsed > TicketGrams.LastUsed then excluded.LastUsed"
-               " else TicketGrams.LastUsed end")
+    return QStringLiteral("insert into TicketGrams (Box, Gram, Value, Folded, LastHour) values %1"
+                          " on conflict (Box, Gram, Value) do update set LastHour = excluded.LastHour"
+                          " where excluded.LastHour > TicketGrams.LastHour")
         .arg(rows.join(QStringLiteral(", ")));
 }
 
@@ -126,7 +132,7 @@ void addGrams(const Connection &conn, const QString &column, const QString &valu
         return;
     QVariantList params;
     for (const QString &gram : grams)
-        params << column << gram << value << folded << stamp;
+        params << column << gram << value << folded << hourOf(stamp);
     if (withNext)
         conn.executeWithNext(gramsStatement(grams.size()), params);
     else
@@ -176,7 +182,7 @@ void TicketValues::Rebuild(const Connection &conn) {
         QStringList grams;
         conn.insertRows(QStringLiteral("TicketGrams"),
                         {QStringLiteral("Box"), QStringLiteral("Gram"), QStringLiteral("Value"),
-                         QStringLiteral("Folded"), QStringLiteral("LastUsed")},
+                         QStringLiteral("Folded"), QStringLiteral("LastHour")},
                         [&](QVariantList &row) {
                             while (grams.isEmpty()) {
                                 if (it == uses.cend())
@@ -185,11 +191,18 @@ void TicketValues::Rebuild(const Connection &conn) {
                                 if (grams.isEmpty())
                                     ++it;
                             }
-                            row << column << grams.takeFirst() << it.key() << Folded(it.key()) << it->last;
+                            row << column << grams.takeFirst() << it.key() << Folded(it.key())
+                                << hourOf(it->last);
                             if (grams.isEmpty())
                                 ++it;
                             return true;
                         });
+    }
+    // A server plans the offers by the tables' statistics: they are taken
+    // now rather than when the server gets round to it.
+    if (onServer(conn)) {
+        conn.execute(QStringLiteral("analyze TicketValues"));
+        conn.execute(QStringLiteral("analyze TicketGrams"));
     }
 }
 
@@ -237,8 +250,13 @@ TicketValues::Query TicketValues::OffersQuery(const Connection &conn, const QStr
     const QString piece = characters.size() > 1 ? characters[0] + characters[1] : characters.value(0);
     const QString contains =
         onServer(conn) ? QStringLiteral("strpos(Folded, ?) > 0") : QStringLiteral("instr(Folded, ?) > 0");
-    return {QStringLiteral("select Value from TicketGrams where Box = ? and Gram = ? and %1"
-                           " order by LastUsed desc, Value desc limit ?")
-                .arg(contains),
-            {column, piece, folded, limit}};
+    // The values of the most recent hours that hold the text, then in the
+    // order of their last use to the second.
+    return {
+        QStringLiteral("select g.Value from (select Value from TicketGrams where Box = ? and Gram = ? and %1"
+                       " order by LastHour desc, Value desc limit ?) g"
+                       " join TicketValues v on v.Box = ? and v.Value = g.Value"
+                       " order by v.LastUsed desc, v.Value desc")
+            .arg(contains),
+        {column, piece, folded, limit, column}};
 }

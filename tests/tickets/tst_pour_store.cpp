@@ -59,6 +59,11 @@ QString dumpValues(const Connection &conn) {
     while (rows.next())
         lines << QStringLiteral("%1|%2|%3|%4|%5")
                      .arg(rows.text(0), rows.text(1), rows.text(2), rows.text(3), rows.text(4));
+    RowStream grams = conn.stream(QStringLiteral(
+        "select Box, Gram, Value, Folded, LastHour from TicketGrams order by Box, Gram, Value"));
+    while (grams.next())
+        lines << QStringLiteral("piece %1|%2|%3|%4|%5")
+                     .arg(grams.text(0), grams.text(1), grams.text(2), grams.text(3), grams.text(4));
     return lines.join(QLatin1Char('\n'));
 }
 
