@@ -273,7 +273,8 @@ void TicketWindow::buildTicket() {
     lstOffers->setStyleSheet(
         QStringLiteral("QListWidget { background: white; color: black; border: 1px solid #555; }"
                        "QListWidget::item { padding: 1px 3px; }"
-                       "QListWidget::item:selected { background: #3465a4; color: white; }"));
+                       "QListWidget::item:selected, QListWidget::item:selected:!active"
+                       " { background: #3465a4; color: white; }"));
     lstOffers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstOffers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstOffers->hide();

@@ -371,9 +371,10 @@ void tst_pour_entry::typeAhead() {
     for (int i = 0; i < s.offers()->count(); ++i)
         listed << s.offers()->item(i)->text();
     QCOMPARE(listed, (QStringList{QStringLiteral("花园路二期"), QStringLiteral("阳光花园三期")}));
-    s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-typeahead.png")));
     // Down and Enter choose the second; the box holds it as stored.
     QTest::keyClick(s.box(9), Qt::Key_Down);
+    QCOMPARE(s.offers()->currentRow(), 0);
+    s.out->window()->grab().save(QDir::current().filePath(QStringLiteral("ticket-typeahead.png")));
     QTest::keyClick(s.box(9), Qt::Key_Down);
     QTest::keyClick(s.box(9), Qt::Key_Return);
     QVERIFY(!s.offers()->isVisible());
