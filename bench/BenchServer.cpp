@@ -3,6 +3,7 @@
 #include "BenchStore.h"
 #include "store/StoreSchema.h"
 #include "store/StoreSetting.h"
+#include "store/TicketValues.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,6 +82,7 @@ void BenchServer::prepare(const ServerAddress &a, int tickets) {
                             ++i;
                             return true;
                         });
+        TicketValues::Rebuild(conn); // as the saves would have kept them
         t.commit();
         std::printf("filled in %.1f s\n", took.elapsed() / 1000.0);
     } catch (const DbError &e) {

@@ -1,6 +1,8 @@
 #include "BenchStore.h"
 
+#include "store/DataStore.h"
 #include "store/StoreSchema.h"
+#include "store/TicketValues.h"
 
 #include <QDate>
 #include <QDir>
@@ -106,6 +108,16 @@ QString BenchStore::prepare(const QString &root, int tickets) {
     sqlite3_finalize(body);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
+    // The values the ticket window offers, as a save would have kept them.
+    try {
+        Connection conn(QStringLiteral("bench"));
+        conn.openSqliteFile(file);
+        Transaction t(conn);
+        TicketValues::Rebuild(conn);
+        t.commit();
+    } catch (const DbError &e) {
+        throw std::runtime_error(e.description().toStdString());
+    }
     QFile(done).open(QIODevice::WriteOnly);
     return home;
 }

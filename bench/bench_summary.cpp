@@ -6,7 +6,7 @@
 #include "BenchReport.h"
 #include "BenchStore.h"
 #include "summary/DeliverySummary.h"
-#include "summary/DeliveryVolume.h"
+#include "store/DeliveryVolume.h"
 #include "summary/SummaryForm.h"
 
 #include <QCoreApplication>

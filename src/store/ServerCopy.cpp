@@ -2,6 +2,7 @@
 
 #include "store/DataStore.h"
 #include "store/StoreSchema.h"
+#include "store/TicketValues.h"
 
 #include <QHash>
 
@@ -85,6 +86,8 @@ ServerCopy::copyToServer(const Connection &from, const Connection &to,
         }
         copied.append({table, n});
     }
+    // The values the ticket window offers follow from the tickets copied.
+    TicketValues::Rebuild(to);
     writing.commit();
     return copied;
 }

@@ -16,7 +16,8 @@ namespace ServerCopy {
 // the print journal, when it has them) into `to` (a server
 // database with the program's tables), in one transaction: the rows `to`
 // held (the first rows of a new database) are replaced. Refused with a
-// DbError, nothing changed, when `to` already holds a ticket. `progress` is
+// DbError, nothing changed, when `to` already holds a ticket. The values the
+// ticket window offers (TicketValues) are built anew from the copied tickets. `progress` is
 // told each table before it is copied. Gives the number of rows of each table.
 QList<std::pair<QString, int>> copyToServer(const Connection &from, const Connection &to,
                                             const std::function<void(const QString &table)> &progress = {});

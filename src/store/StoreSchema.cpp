@@ -1,5 +1,6 @@
 #include "store/StoreSchema.h"
 
+#include "store/TicketValues.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
@@ -149,9 +150,11 @@ struct Upgrade {
     bool summaryReport = false;
     bool dateIndex = false;
     bool historyReport = false;
-    QStringList addedTables; // tables of a later version the store lacks
+    bool ticketValues = false;      // the values the ticket window offers as the clerk types
+    QStringList addedTables;        // tables of a later version the store lacks
     bool needed() const {
-        return summaryFunction || summaryReport || dateIndex || historyReport || !addedTables.isEmpty();
+        return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
+               !addedTables.isEmpty();
     }
 };
 
@@ -197,6 +200,7 @@ Upgrade missingParts(const Connection &conn) {
                                              " join pragma_index_info(il.name) ii on ii.seqno = 0"
                                              " where ii.name = ? collate nocase"),
                               {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
+    u.ticketValues = !TicketValues::Exists(conn);
     return u;
 }
 
@@ -233,6 +237,8 @@ void createTablesAndRows(const Connection &conn) {
     for (const char *sql : indexStatements)
         conn.execute(QString::fromUtf8(sql));
     conn.execute(QString::fromUtf8(dateIndexStatement));
+    for (const QString &sql : TicketValues::CreateStatements(conn))
+        conn.execute(sql);
 
     conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
                  {101, QStringLiteral("系统模块")});
@@ -282,6 +288,8 @@ void addMissingParts(const Connection &conn) {
         insertReport(conn, reports[3]);
     for (const QString &name : u.addedTables)
         createTable(conn, *findTable(name));
+    if (u.ticketValues)
+        TicketValues::Rebuild(conn); // from the tickets the store holds
     t.commit();
 }
 
@@ -293,7 +301,12 @@ QHash<QString, QSet<QString>> serverTables(const Connection &conn) {
         " join pg_namespace n on n.oid = c.relnamespace"
         " left join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped"
         " where n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', 'm', 'f')"));
+    QSet<QString> derived; // kept from the tickets: neither ours to check nor another program's
+    for (const QString &t : TicketValues::DerivedTables())
+        derived.insert(t.toLower());
     while (rows.next()) {
+        if (derived.contains(rows.value(0).toString().toLower()))
+            continue;
         QSet<QString> &columns = found[rows.value(0).toString().toLower()];
         const QVariant column = rows.value(1);
         if (!column.isNull())

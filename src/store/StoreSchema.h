@@ -46,8 +46,9 @@ void checkTables(const Connection &conn);
 // touching any other row: the function 送货汇总 (out02) in the catalogue with
 // every right for the administrator (others get it granted), the report rows
 // of the delivery summary and of a ticket's history, an index of the heads by
-// production date, and the tables of the ticket history and the print
-// journal with their indexes. A
+// production date, the tables of the ticket history and the print journal
+// with their indexes, and the values the ticket window offers (TicketValues,
+// filled from the tickets). A
 // store that has them all is only read. Throws DbError.
 void upgrade(const Connection &conn);
 

@@ -1,7 +1,7 @@
 #include "summary/DeliverySummary.h"
 
 #include "store/DataStore.h"
-#include "summary/DeliveryVolume.h"
+#include "store/DeliveryVolume.h"
 #include "summary/SummaryExport.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "summary/SummaryExport.h"
 
 #include "foundation/AppHome.h"
+#include "store/DeliveryVolume.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,13 +84,7 @@ QByteArray cellUtf8(const QString &text) {
 } // namespace
 
 QString SummaryExport::NumberText(double value) {
-    const double rounded = std::round(value * 1000) / 1000;
-    QString text = QString::number(rounded == 0 ? 0.0 : rounded, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return DeliveryVolume::Text(value);
 }
 
 QString SummaryExport::CsvCell(const QString &text) {

@@ -1,6 +1,8 @@
 #include "tickets/TicketForm.h"
 
+#include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/IniFile.h"
 #include "store/DataStore.h"
 
 namespace {} // namespace
@@ -53,6 +55,8 @@ const QStringList &TicketForm::ToolbarKeys() {
 bool TicketForm::isEnabled(const QString &key) const {
     if (key == HistoryKey())
         return historyAvailable();
+    if (key == SamePourKey())
+        return adding();
     const QString k = key == PreviewKey() ? QStringLiteral("print") : key;
     // What the boxes show of a ticket not read whole is not the stored
     // ticket: printing it or saving it over the stored one would spread the damage.
@@ -70,6 +74,10 @@ TicketForm::TicketForm(const Connection &conn, const UserSession &user, QObject 
 void TicketForm::setDate(const QDate &date) {
     date_ = date;
     ticket_.date = Ticket::DateText(date);
+    if (adding()) {
+        proposeTotal(); // the pour is that of the production date
+        Q_EMIT changed();
+    }
 }
 
 MsgBox::Answer TicketForm::say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons,
@@ -124,6 +132,8 @@ void TicketForm::ShowTicketRow() {
     shown.date = Ticket::DateText(date_);
     ticket_ = std::move(shown);
     setUnreadable(!problems.isEmpty());
+    if (problems.isEmpty())
+        lastShown_ = ticket_.number;
     Q_EMIT changed();
     if (!problems.isEmpty())
         throw DbError(0, problems.join(QLatin1Char('\n')));
@@ -206,11 +216,17 @@ void TicketForm::AddNew() {
         setDate(Clock::today()); // the date picker showed no date
     ClearFields();
     mode_.Add();
+    pourSource_ = lastShown_;
+    proposedTotal_.clear();
+    totalTyped_ = false;
+    uncounted_ = 0;
+    totalFailure_.clear();
     try {
         ticket_.company = Fitted(1, store_.companyName());
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
     }
+    started_ = ticket_;
     Q_EMIT changed();
 }
 
@@ -229,8 +245,20 @@ void TicketForm::GiveUp() {
 
 TicketStore::SaveOutcome TicketForm::SaveTicket() {
     lastFailure_.clear();
+    // A running total the clerk did not type is taken by the save, from the
+    // tickets stored at that moment.
+    TicketStore::PourTotal total;
     const TicketStore::SaveResult result =
-        adding() ? store_.add(ticket_, user_.userId) : store_.correct(ticket_, user_.userId);
+        adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
+                : store_.correct(ticket_, user_.userId);
+    if (adding() && result.outcome == TicketStore::SaveOutcome::Saved) {
+        lastShown_ = ticket_.number;
+        // Kept for 同上 after the program starts again; a settings file that
+        // cannot be written costs only that.
+        IniFile::writeAll(AppHome::filePath(QStringLiteral("login.ini")), QStringLiteral("TICKETS"),
+                          {{QStringLiteral("Store"), store_.connection().storeName()},
+                           {QStringLiteral("LastSaved"), ticket_.number}});
+    }
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
     return result.outcome;
@@ -276,6 +304,121 @@ void TicketForm::Save() {
     Q_EMIT changed();
 }
 
+const QList<int> &TicketForm::PourBoxes() {
+    static const QList<int> boxes{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 19, 20};
+    return boxes;
+}
+
+const QList<int> &TicketForm::EnterOrder() {
+    static const QList<int> order = [] {
+        QList<int> boxes{1, -1};
+        for (int i = 2; i < BoxCount; ++i)
+            boxes << i;
+        return boxes;
+    }();
+    return order;
+}
+
+int TicketForm::firstEmptyBox() const {
+    for (const int box : EnterOrder()) {
+        if (box >= 0 && !isReadOnly(box) && ticket_.box(box).isEmpty())
+            return box;
+    }
+    return -1;
+}
+
+QString TicketForm::LastSavedHere(const Connection &conn) {
+    const QString file = AppHome::filePath(QStringLiteral("login.ini"));
+    if (IniFile::read(file, QStringLiteral("TICKETS"), QStringLiteral("Store")) != conn.storeName())
+        return {};
+    return IniFile::read(file, QStringLiteral("TICKETS"), QStringLiteral("LastSaved"));
+}
+
+QString TicketForm::samePourSource() const {
+    return pourSource_.isEmpty() ? LastSavedHere(store_.connection()) : pourSource_;
+}
+
+bool TicketForm::SamePour() {
+    if (!adding())
+        return false;
+    const QString number = samePourSource();
+    if (number.isEmpty()) {
+        say(QStringLiteral("没有可以同上的送货单：请先查询出上一车的送货单，点“放弃”，再点“新增”和“同上”。"),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    QStringList problems;
+    const Ticket source = store_.read(number, &problems);
+    if (!problems.isEmpty()) {
+        say(QStringLiteral("无法同上送货单 %1：\n").arg(number) + problems.join(QLatin1Char('\n')),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    // Only what 新增 left: nothing the clerk typed is overwritten.
+    for (const int box : PourBoxes()) {
+        if (ticket_.box(box) == started_.box(box))
+            ticket_.box(box) = Fitted(box, source.box(box));
+    }
+    proposeTotal();
+    Q_EMIT changed();
+    return true;
+}
+
+void TicketForm::afterTyping(int box) {
+    if (!adding())
+        return;
+    if (box == 16) {
+        totalTyped_ = true; // what the clerk wrote stays
+        uncounted_ = 0;
+        totalFailure_.clear();
+        return;
+    }
+    if (box >= 7 && box <= 10) { // 立方米, 施工单位, 工地名称, 施工部位
+        proposeTotal();
+        Q_EMIT changed();
+    }
+}
+
+void TicketForm::proposeTotal() {
+    if (!adding() || totalTyped_)
+        return;
+    uncounted_ = 0;
+    totalFailure_.clear();
+    QString proposal;
+    if (TicketStore::CanTotal(ticket_)) {
+        try {
+            const TicketStore::PourTotal stored = store_.pourTotal(ticket_);
+            proposal = TicketStore::TotalText(stored, ticket_);
+            uncounted_ = stored.uncounted;
+        } catch (const DbError &e) {
+            totalFailure_ = e.description();
+        }
+    }
+    ticket_.cumulativeVolume = proposal;
+    proposedTotal_ = proposal;
+}
+
+QString TicketForm::totalNote() const {
+    if (!adding())
+        return {};
+    if (!totalFailure_.isEmpty())
+        return QStringLiteral("无法计算累计砼量：") + totalFailure_;
+    if (uncounted_ > 0)
+        return QStringLiteral("本工地同一部位当日另有 %1 张送货单的立方米不是数字，未计入累计砼量。")
+            .arg(uncounted_);
+    return {};
+}
+
+QStringList TicketForm::Offers(int box, const QString &typed) const {
+    if (isReadOnly(box))
+        return {};
+    try {
+        return store_.offers(box, typed);
+    } catch (const DbError &) {
+        return {}; // the clerk types on; a failing store is told by the save
+    }
+}
+
 bool TicketForm::QueryClose() {
     return mode_.QueryClose(
         [this](const MsgBox::Shown &question) { return say(question.text, question.icon, question.buttons); },
@@ -305,6 +448,10 @@ void TicketForm::ToolbarClick(const QString &key) {
         return;
     if (key == PreviewKey()) {
         Preview();
+        return;
+    }
+    if (key == SamePourKey()) {
+        SamePour();
         return;
     }
     if (key == HistoryKey()) {

@@ -58,8 +58,10 @@ public:
     // keeps (Fitted); nothing is announced: the window compares and shows it.
     // A read-only box keeps its text, however the change came.
     void setText(int box, const QString &text) {
-        if (!isReadOnly(box))
+        if (!isReadOnly(box)) {
             ticket_.box(box) = Fitted(box, text);
+            afterTyping(box);
+        }
     }
     // The part of a text that the box keeps.
     static QString Fitted(int box, const QString &text);
@@ -119,6 +121,51 @@ public:
     void Preview();
     void Leave();
 
+    // 同上 (same pour), beside 存档 and 放弃: enabled while a new ticket is typed.
+    static QString SamePourKey() { return QStringLiteral("same"); }
+    // The boxes of a pour, which 同上 fills: 公司名称, 混凝土标号, 石料颗粒,
+    // 水泥种类, 塌落度, 添加剂, 施工单位, 工地名称, 施工部位, 搅拌楼, 浇注方式,
+    // 日期, 配比单号, 操作员, 级配监督员. The truck's own (车号, 驾驶员, 立方米,
+    // the four times, the signature) and the running total are not among them.
+    static const QList<int> &PourBoxes();
+    // 同上: fills the pour boxes that still hold what 新增 put there from the
+    // ticket the window showed last before 新增 (browsed to, or saved here),
+    // or, when it showed none since it opened, from the last ticket saved
+    // from this PC on this store. With no such ticket, or one that cannot be
+    // read whole, it says so and changes nothing: then false.
+    bool SamePour();
+    // The ticket 同上 takes its values from (its number); empty when none.
+    QString samePourSource() const;
+    // The last ticket saved from this PC on the store of the connection: its
+    // number, kept in this PC's login.ini (section TICKETS) by every save of
+    // a new ticket; empty when none.
+    static QString LastSavedHere(const Connection &conn);
+
+    // The running total 连此车累计砼量 of a new ticket: proposed (the stored
+    // tickets of its pour plus this one, TicketStore::pourTotal) whenever
+    // its 立方米, 施工单位, 工地名称, 施工部位 or production date change and
+    // the total can be taken; taken again by the save, under the numbering
+    // lock. Once the clerk changes the box, what they typed stays and is
+    // stored as typed.
+    bool totalTyped() const { return totalTyped_; }
+    // The stored tickets of the pour whose 立方米 is no number, left out of
+    // the proposed total.
+    qint64 uncountedInTotal() const { return uncounted_; }
+    // What the window shows beside the total: the tickets left out, or why
+    // no total could be taken; empty text when there is nothing to say.
+    QString totalNote() const;
+
+    // The stored values the box offers for the typed text (TicketStore::
+    // offers); none while the box is read-only or the store cannot answer.
+    QStringList Offers(int box, const QString &typed) const;
+    // The order in which Enter goes through the boxes, the order of the
+    // printed ticket row by row: 公司名称, the production date (-1), then
+    // 混凝土标号 ... 客户收货签名/盖章. The number box is never typed in.
+    static const QList<int> &EnterOrder();
+    // The first box of that order that can be typed in and is empty (the
+    // cursor goes there after 新增 and 同上); -1 when there is none.
+    int firstEmptyBox() const;
+
     // Writing.
     void AddNew();
     void EditTicket();
@@ -164,6 +211,9 @@ private:
 
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
                        const QString &title = Caption());
+    // After the user changed a box: the running total follows.
+    void afterTyping(int box);
+    void proposeTotal();
     void setUnreadable(bool unreadable);
     void moveAndShow(void (TicketCursor::*move)());
     // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
@@ -178,4 +228,12 @@ private:
     RecordMode mode_{toolbarModes()};
     MsgBox::Presenter presenter_;
     QString lastFailure_;
+    // 同上 and the running total.
+    QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
+    QString pourSource_; // lastShown_ when 新增 was pressed
+    Ticket started_;     // the boxes as 新增 left them
+    QString proposedTotal_;
+    bool totalTyped_ = false;
+    qint64 uncounted_ = 0;
+    QString totalFailure_;
 };

@@ -2,9 +2,11 @@
 
 #include "foundation/Clock.h"
 #include "store/DataStore.h"
+#include "store/DeliveryVolume.h"
 #include "store/RecordHelpers.h"
 #include "store/UserSession.h"
 #include "tickets/TicketHistory.h"
+#include "store/TicketValues.h"
 
 namespace {
 
@@ -29,6 +31,34 @@ const QString &bodyInsertSql() {
     return sql;
 }
 
+// A pour's key as the delivery summary compares it: without blanks, half or
+// full width, at either end.
+QString pourKey(const QString &text) {
+    qsizetype from = 0, to = text.size();
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QChar(0x3000);
+    };
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+// The stored tickets of a pour, each by its first body row (the one the
+// window shows and the summary counts). A server names the row identity ctid.
+QString pourSql(const Connection &conn) {
+    QString sql = QStringLiteral(
+        "select count(*), sum(VolumeValue(s.lfm)), count(*) - count(VolumeValue(s.lfm))"
+        " from TranMain m join TranSub s"
+        " on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO)"
+        " where m.SBDate = ? and trim(coalesce(s.sgdw, ''), ' 　') = ?"
+        " and trim(coalesce(s.gdmc, ''), ' 　') = ? and trim(coalesce(s.sgbw, ''), ' 　') = ?");
+    if (conn.kind() == StoreKind::Server)
+        sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
+    return sql;
+}
+
 } // namespace
 
 const QStringList &TicketStore::BodyColumns() {
@@ -39,8 +69,12 @@ const QStringList &TicketStore::BodyColumns() {
     return columns;
 }
 
-TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker) const {
+TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, PourTotal *total) const {
     try {
+        keepsValues(); // asked before the save's statements
+        const bool totalled = total && CanTotal(ticket);
+        if (totalled)
+            DeliveryVolume::Install(conn_); // before the transaction: a server may have to be given it
         Transaction t(conn_);
         // Numbered under the numbering lock (SQLite: the write lock), held
         // until the commit: no other program can store this number between
@@ -53,6 +87,13 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker) c
             if (e.number() != 0)
                 throw;
             return {SaveOutcome::NotNumbered, e.description()};
+        }
+        if (totalled) {
+            // Under the numbering lock: a ticket of the same pour saved by
+            // another PC at the same moment is either stored already, and
+            // counted, or waits for this one and counts it.
+            *total = pourTotal(ticket);
+            ticket.cumulativeVolume = TotalText(*total, ticket);
         }
         writeRows(ticket, true, maker);
         t.commit();
@@ -68,6 +109,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker) c
 
 TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString &editor) const {
     try {
+        keepsValues(); // asked before the save's statements
         Transaction t(conn_);
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
@@ -96,12 +138,62 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         conn_.executeWithNext(
             QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
             {ticket.date, ticket.company, user, number});
+        if (keepsValues())
+            TicketValues::CountOut(conn_, number); // the values of the bodies that go
         conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
     QVariantList row{number, ticket.date, stamp, ticket.company};
     for (int i = 2; i < Ticket::BoxCount; ++i)
         row << ticket.box(i);
     conn_.executeWithNext(bodyInsertSql(), row);
+    if (keepsValues()) {
+        const QStringList &columns = BodyColumns();
+        for (const QString &column : TicketValues::Columns())
+            TicketValues::CountIn(conn_, column, ticket.box(2 + columns.indexOf(column)), stamp);
+    }
+}
+
+bool TicketStore::keepsValues() const {
+    if (keepsValues_ < 0)
+        keepsValues_ = TicketValues::Exists(conn_) ? 1 : 0;
+    return keepsValues_ == 1;
+}
+
+bool TicketStore::CanTotal(const Ticket &ticket) {
+    return DeliveryVolume::Value(ticket.volume).has_value() && !pourKey(ticket.contractor).isEmpty() &&
+           !pourKey(ticket.site).isEmpty() && !pourKey(ticket.buildingPart).isEmpty();
+}
+
+TicketStore::PourTotal TicketStore::pourTotal(const Ticket &ticket) const {
+    DeliveryVolume::Install(conn_);
+    PourTotal total;
+    RowStream rows = conn_.stream(pourSql(conn_), {ticket.date, pourKey(ticket.contractor),
+                                                   pourKey(ticket.site), pourKey(ticket.buildingPart)});
+    if (rows.next()) {
+        total.tickets = rows.value(0).toLongLong();
+        total.volume = rows.value(1).toDouble(); // null when none was a number
+        total.uncounted = rows.value(2).toLongLong();
+    }
+    return total;
+}
+
+QString TicketStore::TotalText(const PourTotal &stored, const Ticket &ticket) {
+    return DeliveryVolume::Text(stored.volume + DeliveryVolume::Value(ticket.volume).value_or(0));
+}
+
+bool TicketStore::OffersValues(int box) {
+    return box >= 2 && box < Ticket::BoxCount && TicketValues::Columns().contains(BodyColumns().at(box - 2));
+}
+
+QStringList TicketStore::offers(int box, const QString &typed, int limit) const {
+    if (!OffersValues(box) || typed.isEmpty() || !keepsValues())
+        return {};
+    QStringList found;
+    const TicketValues::Query q = TicketValues::OffersQuery(conn_, BodyColumns().at(box - 2), typed, limit);
+    RowStream rows = conn_.stream(q.sql, q.params);
+    while (rows.next())
+        found << rows.text(0);
+    return found;
 }
 
 Ticket TicketStore::read(const QString &number, QStringList *problems) const {

@@ -25,6 +25,13 @@ public:
         SaveOutcome outcome = SaveOutcome::Failed;
         QString failure; // why, for NotNumbered and Failed
     };
+    // The stored tickets of one pour (below): how many, the sum of their
+    // volumes that read as numbers, and how many do not (left out of the sum).
+    struct PourTotal {
+        qint64 tickets = 0;
+        double volume = 0;
+        qint64 uncounted = 0;
+    };
 
     // The columns a search goes by.
     static QString numberColumn() { return QStringLiteral("SBNO"); }
@@ -40,7 +47,11 @@ public:
     // (that number stays there when the save then fails). Its head and its
     // body carry the production date, the company and the time of the save;
     // the head names the maker.
-    SaveResult add(Ticket &ticket, const QString &maker) const;
+    // With `total`, and when the ticket's running total can be taken
+    // (CanTotal), its 连此车累计砼量 is taken under that lock too, from the
+    // tickets stored at that moment (PourTotal), written into
+    // ticket.cumulativeVolume and stored; *total tells what it was taken from.
+    SaveResult add(Ticket &ticket, const QString &maker, PourTotal *total = nullptr) const;
     // Writes a stored ticket anew: the head's production date and company,
     // the editor, and one body in place of all it had. The ticket as it was
     // is kept as its next version (TicketHistory), in the same unit.
@@ -56,6 +67,29 @@ public:
     // and to, both included, as text, in number order. Throws DbError.
     TicketCursor search(const QString &column, const QString &from, const QString &to) const;
 
+    // A pour: the tickets of one 施工单位, 工地名称 and 施工部位 with the same
+    // production date, the three compared as the delivery summary compares
+    // them (blanks, half or full width, at either end not counted); each
+    // ticket by the body the window shows. Whether a ticket's running total
+    // can be taken: its 立方米 reads as a number (DeliveryVolume) and the
+    // three are filled.
+    static bool CanTotal(const Ticket &ticket);
+    // The stored tickets of the ticket's pour, under the volume rule of the
+    // delivery summary. Throws DbError.
+    PourTotal pourTotal(const Ticket &ticket) const;
+    // A running total as the box shows it: the stored tickets' volume plus
+    // the ticket's own.
+    static QString TotalText(const PourTotal &stored, const Ticket &ticket);
+
+    // Whether the values stored in a box are offered as the clerk types
+    // (施工单位, 工地名称, 施工部位, 混凝土标号, 车号, 驾驶员, ...: TicketValues).
+    static bool OffersValues(int box);
+    // The values stored in the box that contain the typed text (compared as
+    // TicketValues::Folded), each as it was stored, those of the most
+    // recently saved tickets first, at most `limit`. None for an empty text.
+    // Throws DbError.
+    QStringList offers(int box, const QString &typed, int limit = 10) const;
+
     // The company name a new ticket starts with; empty text while none is
     // set. Throws DbError.
     QString companyName() const;
@@ -66,6 +100,11 @@ public:
 private:
     // The statements of a save, inside its transaction. Throws DbError.
     void writeRows(const Ticket &ticket, bool adding, const QString &user) const;
+    // Whether the store keeps the values of the boxes (a store is given
+    // them when it is opened; one that was not is saved to without them).
+    bool keepsValues() const;
+
+    mutable int keepsValues_ = -1; // not asked yet
 
     const Connection &conn_;
 };

@@ -18,12 +18,16 @@
 #include "widgets/WindowToolbar.h"
 #include "widgets/WorkingWindow.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -78,6 +82,7 @@ void TicketWindow::buildToolbar() {
                separator(),
                button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
                button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")),
+               button(QStringLiteral("同上"), TicketForm::SamePourKey(), QStringLiteral("ts")),
                separator(),
                button(QStringLiteral("首笔"), QStringLiteral("first"), QStringLiteral("first")),
                button(QStringLiteral("上笔"), QStringLiteral("prev"), QStringLiteral("prev")),
@@ -94,10 +99,30 @@ void TicketWindow::buildToolbar() {
                   // A date still being typed counts; a refused one stops the click.
                   if (!static_cast<TypedDateEdit *>(dt)->commitTyped())
                       return;
+                  hideOffers();
                   form_->ToolbarClick(key);
+                  // A new ticket, or the pour filled in: the cursor goes to
+                  // the first box still to be typed.
+                  if ((key == QLatin1String("add") || key == TicketForm::SamePourKey()) && form_->adding())
+                      focusBox(form_->firstEmptyBox(), Qt::OtherFocusReason);
               });
     Toolbar = built.bar;
     buttons_ = built.actions;
+    // A ticket typed without the mouse: 新增, 同上 and 存档 on keys of their
+    // own, in this window only.
+    const std::pair<QString, QKeySequence> keys[] = {
+        {QStringLiteral("add"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {TicketForm::SamePourKey(), QKeySequence(Qt::Key_F3)},
+        {QStringLiteral("save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+    };
+    for (const auto &[key, sequence] : keys) {
+        QAction *action = buttons_.value(key);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        action->setToolTip(action->text() + QStringLiteral(" (") +
+                           sequence.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
 }
 
 void TicketWindow::buildTicket() {
@@ -135,6 +160,9 @@ void TicketWindow::buildTicket() {
             txt[i]->setText(kept);
             txt[i]->setCursorPosition(qMin(cursor, static_cast<int>(kept.size())));
         });
+        txt[i]->installEventFilter(this);
+        if (TicketStore::OffersValues(i))
+            connect(txt[i], &QLineEdit::textEdited, this, [this, i] { showOffers(i); });
     };
 
     auto *title = new QLabel(QStringLiteral("混凝土送货单"), fraMain);
@@ -229,6 +257,146 @@ void TicketWindow::buildTicket() {
     }
     for (int i = 1; i < 25; ++i)
         setTabOrder(i == 1 ? static_cast<QWidget *>(dt) : txt[i - 1], txt[i]);
+    dt->installEventFilter(this);
+    if (QLineEdit *dateText = dt->findChild<QLineEdit *>())
+        dateText->installEventFilter(this);
+
+    // Under the running total: the tickets of the pour its sum left out.
+    lblTotalNote = new QLabel(fraMain);
+    lblTotalNote->setObjectName(QStringLiteral("lblTotalNote"));
+    lblTotalNote->setGeometry(Twips::rect(5880, 3840, 6855, 345));
+    lblTotalNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblTotalNote->setFont(Twips::font(QStringLiteral("宋体"), 9));
+    lblTotalNote->setStyleSheet(QStringLiteral("color: #a40000; background: transparent;"));
+    lblTotalNote->setAccessibleName(QStringLiteral("累计砼量说明"));
+
+    // The stored values that contain what is typed, under the box; the box
+    // keeps the keyboard (Down and Up choose, Enter takes, Esc closes).
+    lstOffers = new QListWidget(this);
+    lstOffers->setObjectName(QStringLiteral("lstOffers"));
+    lstOffers->setAccessibleName(QStringLiteral("可选的值"));
+    lstOffers->setFocusPolicy(Qt::NoFocus);
+    lstOffers->setFont(Twips::font(QStringLiteral("宋体"), 12));
+    // Readable over the ticket under every skin.
+    lstOffers->setStyleSheet(
+        QStringLiteral("QListWidget { background: white; color: black; border: 1px solid #555; }"
+                       "QListWidget::item { padding: 1px 3px; }"
+                       "QListWidget::item:selected, QListWidget::item:selected:!active"
+                       " { background: #3465a4; color: white; }"));
+    lstOffers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstOffers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstOffers->hide();
+    connect(lstOffers, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseOffer(lstOffers->row(item)); });
+    connect(lstOffers, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem *item) { chooseOffer(lstOffers->row(item)); });
+}
+
+void TicketWindow::showOffers(int box) {
+    const QStringList offers = form_->Offers(box, txt[box]->text());
+    if (offers.isEmpty() || (offers.size() == 1 && offers.front() == txt[box]->text())) {
+        hideOffers();
+        return;
+    }
+    offersBox_ = box;
+    lstOffers->clear();
+    lstOffers->addItems(offers);
+    lstOffers->setCurrentRow(-1);
+    const QRect r(txt[box]->mapTo(this, QPoint(0, 0)), txt[box]->size());
+    const int rows = static_cast<int>(offers.size());
+    const int height = lstOffers->sizeHintForRow(0) * rows + 2 * lstOffers->frameWidth();
+    int width = r.width();
+    for (const QString &offer : offers)
+        width = qMax(width, lstOffers->fontMetrics().horizontalAdvance(offer) + 24);
+    lstOffers->setGeometry(r.left(), r.bottom() + 1, width, height);
+    lstOffers->show();
+    lstOffers->raise();
+}
+
+void TicketWindow::hideOffers() {
+    offersBox_ = -1;
+    lstOffers->hide();
+}
+
+void TicketWindow::chooseOffer(int row) {
+    const int box = offersBox_;
+    if (box < 0 || row < 0 || row >= lstOffers->count())
+        return;
+    const QString value = lstOffers->item(row)->text();
+    hideOffers();
+    txt[box]->setText(value); // handed to the form as any change of the box is
+    txt[box]->setFocus(Qt::OtherFocusReason);
+    txt[box]->end(false);
+}
+
+void TicketWindow::focusBox(int box, Qt::FocusReason reason) {
+    if (box < 0)
+        dt->setFocus(reason);
+    else
+        txt[box]->setFocus(reason);
+}
+
+bool TicketWindow::moveInPaperOrder(QWidget *from, bool back) {
+    const QList<int> &order = TicketForm::EnterOrder();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < order.size() && at < 0; ++i) {
+        QWidget *w = order[i] < 0 ? static_cast<QWidget *>(dt) : txt[order[i]];
+        if (w == from || w->isAncestorOf(from))
+            at = i;
+    }
+    if (at < 0)
+        return false;
+    if (from == dt || dt->isAncestorOf(from)) {
+        // A date still being typed counts; a refused one keeps the cursor there.
+        if (!static_cast<TypedDateEdit *>(dt)->commitTyped())
+            return true;
+    }
+    for (qsizetype i = at + (back ? -1 : 1); i >= 0 && i < order.size(); i += back ? -1 : 1) {
+        if (order[i] < 0 || !form_->isReadOnly(order[i])) {
+            focusBox(order[i], back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return true; // the first or the last box: the cursor stays
+}
+
+bool TicketWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusOut && offersBox_ >= 0 && watched == txt[offersBox_]) {
+        // Once the click that may have taken the focus is through: a click
+        // on an offered value chooses it and gives the box the focus back.
+        QTimer::singleShot(0, this, [this, box = offersBox_] {
+            if (offersBox_ == box && !txt[box]->hasFocus())
+                hideOffers();
+        });
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (offersBox_ >= 0 && watched == txt[offersBox_] && lstOffers->isVisible()) {
+        const int count = lstOffers->count();
+        switch (key->key()) {
+        case Qt::Key_Down:
+            lstOffers->setCurrentRow(qMin(lstOffers->currentRow() + 1, count - 1));
+            return true;
+        case Qt::Key_Up:
+            lstOffers->setCurrentRow(qMax(lstOffers->currentRow() - 1, 0));
+            return true;
+        case Qt::Key_Escape:
+            hideOffers(); // what was typed stays
+            return true;
+        default:
+            if (enter && lstOffers->currentRow() >= 0 && !(key->modifiers() & Qt::ShiftModifier)) {
+                chooseOffer(lstOffers->currentRow());
+                return true;
+            }
+        }
+    }
+    if (enter && !form_->isReadOnly(1)) {
+        hideOffers();
+        return moveInPaperOrder(qobject_cast<QWidget *>(watched), key->modifiers() & Qt::ShiftModifier);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TicketWindow::refresh() {
@@ -252,6 +420,10 @@ void TicketWindow::refresh() {
     }
     for (const QString &key : TicketForm::ToolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
+    buttons_.value(TicketForm::SamePourKey())->setEnabled(form_->isEnabled(TicketForm::SamePourKey()));
+    lblTotalNote->setText(form_->totalNote());
+    if (form_->isReadOnly(1))
+        hideOffers();
     buttons_.value(TicketForm::PreviewKey())->setEnabled(form_->isEnabled(TicketForm::PreviewKey()));
     buttons_.value(TicketForm::HistoryKey())->setEnabled(form_->isEnabled(TicketForm::HistoryKey()));
 }

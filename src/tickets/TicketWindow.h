@@ -8,6 +8,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QToolBar;
 class Connection;
@@ -37,11 +38,20 @@ public:
 protected:
     void fitToSize() override;
     bool mayClose() override;
+    // Enter and Shift+Enter in the boxes; the keys of the offered values.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolbar();
     void buildTicket();
     void openSearch();
+    // Type-ahead: the values the box offers for what was typed, listed under it.
+    void showOffers(int box);
+    void hideOffers();
+    void chooseOffer(int row);
+    // Enter: the next (or previous) box of the printed ticket's order.
+    bool moveInPaperOrder(QWidget *from, bool back);
+    void focusBox(int box, Qt::FocusReason reason);
 
     ProgramStore &store_;
     TicketForm *form_;
@@ -53,4 +63,7 @@ private:
     QDateEdit *dt;
     QPushButton *Command1;
     QPushButton *Command2;
+    QListWidget *lstOffers; // the values offered while typing
+    int offersBox_ = -1;    // the box they are offered for
+    QLabel *lblTotalNote;   // what the running total left out
 };

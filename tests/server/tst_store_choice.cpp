@@ -13,6 +13,7 @@
 #include "login/LoginWindow.h"
 #include "store/StoreSchema.h"
 #include "store/StoreSetting.h"
+#include "store/TicketValues.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -212,7 +213,7 @@ void tst_store_choice::toAServerAndBack() {
 
     // As `--use-server` leaves it: the tables made, the setting in [STORE], the password protected.
     QVERIFY(tablesAndRows(db).contains(QStringLiteral("userinfo=1")));
-    QCOMPARE(tablesAndRows(db).size(), StoreSchema::tableNames().size());
+    QCOMPARE(tablesAndRows(db).size(), StoreSchema::tableNames().size() + TicketValues::DerivedTables().size());
     QCOMPARE(storeKey(s.ini, "kind"), QStringLiteral("postgresql"));
     QCOMPARE(storeKey(s.ini, "host"), db.host);
     QCOMPARE(storeKey(s.ini, "port"), QString::number(db.port));

@@ -3,6 +3,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
+#include "store/TicketValues.h"
 #include "store/RecordHelpers.h"
 #include "store/StoreSchema.h"
 #include "store/UserSession.h"
@@ -143,6 +144,8 @@ void tst_store::firstStartCreatesStore() {
     QStringList expected;
     for (const QString &t : StoreSchema::tableNames())
         expected << t.toLower();
+    // and the values the ticket window offers, kept from the tickets
+    expected << TicketValues::Table().toLower() << QStringLiteral("ticketgrams");
     expected.sort();
     QCOMPARE(tables, expected);
     if (TestStore::onServer()) {

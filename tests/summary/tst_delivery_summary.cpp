@@ -8,7 +8,7 @@
 #include "reports/ReportTemplate.h"
 #include "store/UserSession.h"
 #include "summary/DeliverySummary.h"
-#include "summary/DeliveryVolume.h"
+#include "store/DeliveryVolume.h"
 #include "summary/SummaryExport.h"
 #include "summary/SummaryForm.h"
 #include "tickets/TicketForm.h"

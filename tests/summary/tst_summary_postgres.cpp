@@ -3,7 +3,7 @@
 #include "SummaryFixture.h"
 #include "TestHome.h"
 #include "summary/DeliverySummary.h"
-#include "summary/DeliveryVolume.h"
+#include "store/DeliveryVolume.h"
 #include "tickets/TicketForm.h"
 
 #include <QSqlDatabase>

@@ -31,6 +31,10 @@ std::optional<double> Value(const QString &text);
 // The same for UTF-8 bytes (what the store holds); plain ASCII is read without normalising.
 std::optional<double> ValueOfUtf8(const char *bytes, qsizetype size);
 
+// A volume as it is shown, exported and written as a running total: at most
+// three decimals, no trailing zeros ("36", "12.5").
+QString Text(double volume);
+
 // The units that may follow the number, in lower case.
 const QStringList &Units();
 

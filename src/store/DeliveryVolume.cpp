@@ -1,4 +1,4 @@
-#include "summary/DeliveryVolume.h"
+#include "store/DeliveryVolume.h"
 
 #include "store/DataStore.h"
 
@@ -126,6 +126,16 @@ void sqliteVolumeValue(sqlite3_context *context, int, sqlite3_value **args) {
 }
 
 } // namespace
+
+QString DeliveryVolume::Text(double volume) {
+    const double rounded = std::round(volume * 1000) / 1000;
+    QString text = QString::number(rounded == 0 ? 0.0 : rounded, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
 
 const QStringList &DeliveryVolume::Units() {
     static const QStringList units{QStringLiteral("方"), QStringLiteral("立方"), QStringLiteral("立方米"),
