@@ -184,32 +184,38 @@ void PrintSettingsDialog::printCalibration() {
         MsgBox::warning(this, QStringLiteral("校准页没有打印：") + error, title);
 }
 
+bool PrintSettingsDialog::refused(const TicketSettings::OffsetCheck &check, const QStringList &captions,
+                                  const QString &example, QLineEdit *const boxes[2]) {
+    if (check.problem == TicketSettings::OffsetProblem::None)
+        return false;
+    const QString &box = captions.at(check.box);
+    QString text;
+    switch (check.problem) {
+    case TicketSettings::OffsetProblem::Empty:
+        text = QStringLiteral("请填写%1（毫米）。").arg(box);
+        break;
+    case TicketSettings::OffsetProblem::NotANumber:
+        text = QStringLiteral("%1只能填写数字（毫米），如 %2 或 12.5。").arg(box, example);
+        break;
+    default:
+        text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）。")
+                   .arg(box, TicketSettings::NumberText(check.range.lowest),
+                        TicketSettings::NumberText(check.range.highest));
+        break;
+    }
+    MsgBox::warning(this, text, title);
+    boxes[check.box]->setFocus();
+    boxes[check.box]->selectAll();
+    return true;
+}
+
 void PrintSettingsDialog::save() {
     // Only numbers that keep the ticket on the chosen printer's paper.
     const TicketPage::Paper &paper = picPreview->paper();
     const TicketSettings::OffsetCheck check = TicketSettings::CheckOffsets(
         txt[0]->text(), txt[1]->text(), TicketSettings::LimitsOn(paper.size, paper.drawingArea));
-    if (check.problem != TicketSettings::OffsetProblem::None) {
-        const QString box = check.box == 0 ? QStringLiteral("垂直位移") : QStringLiteral("水平位移");
-        QString text;
-        switch (check.problem) {
-        case TicketSettings::OffsetProblem::Empty:
-            text = QStringLiteral("请填写%1（毫米）。").arg(box);
-            break;
-        case TicketSettings::OffsetProblem::NotANumber:
-            text = QStringLiteral("%1只能填写数字（毫米），如 25 或 12.5。").arg(box);
-            break;
-        default:
-            text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）。")
-                       .arg(box, TicketSettings::NumberText(check.range.lowest),
-                            TicketSettings::NumberText(check.range.highest));
-            break;
-        }
-        MsgBox::warning(this, text, title);
-        txt[check.box]->setFocus();
-        txt[check.box]->selectAll();
+    if (refused(check, {QStringLiteral("垂直位移"), QStringLiteral("水平位移")}, QStringLiteral("25"), txt))
         return;
-    }
     // The mark's place, when it was changed: a plain number that keeps the
     // mark on the paper with the offsets typed.
     const bool markChanged = txtMark[0]->text() != shownMark_[0] || txtMark[1]->text() != shownMark_[1];
@@ -220,27 +226,8 @@ void PrintSettingsDialog::save() {
                   txtMark[0]->text(), txtMark[1]->text(),
                   TicketSettings::MarkLimitsOn(paper.size, paper.drawingArea,
                                                TicketSettings::OffsetsOf(txt[0]->text(), txt[1]->text())));
-    if (markCheck.problem != TicketSettings::OffsetProblem::None) {
-        const QString box = markCheck.box == 0 ? QStringLiteral("补打垂直") : QStringLiteral("补打水平");
-        QString text;
-        switch (markCheck.problem) {
-        case TicketSettings::OffsetProblem::Empty:
-            text = QStringLiteral("请填写%1（毫米）。").arg(box);
-            break;
-        case TicketSettings::OffsetProblem::NotANumber:
-            text = QStringLiteral("%1只能填写数字（毫米），如 92 或 12.5。").arg(box);
-            break;
-        default:
-            text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）。")
-                       .arg(box, TicketSettings::NumberText(markCheck.range.lowest),
-                            TicketSettings::NumberText(markCheck.range.highest));
-            break;
-        }
-        MsgBox::warning(this, text, title);
-        txtMark[markCheck.box]->setFocus();
-        txtMark[markCheck.box]->selectAll();
+    if (refused(markCheck, {QStringLiteral("补打垂直"), QStringLiteral("补打水平")}, QStringLiteral("92"), txtMark))
         return;
-    }
     try {
         TicketSettings::SavePrintOffsets(conn_, txt[0]->text(), txt[1]->text());
         if (markChanged)

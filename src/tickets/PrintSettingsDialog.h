@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DataStore.h"
+#include "tickets/TicketSettings.h"
 
 #include <QDialog>
 
@@ -30,6 +31,10 @@ public:
 private:
     const Connection &conn_;
     void save();
+    // A refused pair of boxes: the message naming the box, which then gets the
+    // focus; false when the check found nothing wrong.
+    bool refused(const TicketSettings::OffsetCheck &check, const QStringList &captions, const QString &example,
+                 QLineEdit *const boxes[2]);
     void followOffsets();
     void followPrinter();
     void printCalibration();
