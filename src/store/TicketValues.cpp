@@ -113,8 +113,9 @@ QString hourOf(const QString &stamp) {
     return stamp.left(13);
 }
 
-// Adds the pieces of a value, or moves their hour of last use on; a value
-// used again within the hour changes nothing.
+// Adds the pieces of values, or moves their hour of last use on; a value
+// used again within the hour changes nothing. Rows of five: box, piece,
+// value, folded value, hour.
 QString gramsStatement(qsizetype count) {
     QStringList rows;
     for (qsizetype i = 0; i < count; ++i)
@@ -125,18 +126,52 @@ QString gramsStatement(qsizetype count) {
         .arg(rows.join(QStringLiteral(", ")));
 }
 
-void addGrams(const Connection &conn, const QString &column, const QString &value, const QString &folded,
-              const QString &stamp, bool withNext) {
-    const QStringList grams = TicketValues::Grams(folded);
-    if (grams.isEmpty())
-        return;
+// The pieces go in statements of a few fixed sizes, so that the store keeps
+// each prepared: a value's one and two character pieces number from one to
+// some dozens.
+void writeGrams(const Connection &conn, const QVariantList &rows) {
+    constexpr int fields = 5;
+    qsizetype at = 0;
+    const qsizetype total = rows.size() / fields;
+    for (const qsizetype size : {64, 16, 4, 1}) {
+        while (total - at >= size) {
+            conn.executeWithNext(gramsStatement(size), rows.mid(at * fields, size * fields));
+            at += size;
+        }
+    }
+}
+
+// One statement counts in every value of a ticket.
+QString valuesStatement(qsizetype count) {
+    QStringList rows;
+    for (qsizetype i = 0; i < count; ++i)
+        rows << QStringLiteral("(?, ?, ?, 1, ?)");
+    // The same upserts on both stores (SQLite 3.24, PostgreSQL 9.5).
+    return QStringLiteral(
+               "insert into TicketValues (Box, Value, Folded, Uses, LastUsed) values %1"
+               " on conflict (Box, Value) do update set Uses = TicketValues.Uses + 1,"
+               " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
+               " else TicketValues.LastUsed end")
+        .arg(rows.join(QStringLiteral(", ")));
+}
+
+// The hour of last use of those of the values that are stored, by box and
+// value; asked of an embedded store only, where asking costs no exchange.
+QHash<QPair<QString, QString>, QString> storedHours(const Connection &conn,
+                                                    const QList<TicketValues::Use> &uses) {
+    QStringList terms;
     QVariantList params;
-    for (const QString &gram : grams)
-        params << column << gram << value << folded << hourOf(stamp);
-    if (withNext)
-        conn.executeWithNext(gramsStatement(grams.size()), params);
-    else
-        conn.execute(gramsStatement(grams.size()), params);
+    for (const TicketValues::Use &u : uses) {
+        terms << QStringLiteral("(Box = ? and Value = ?)");
+        params << u.column << u.value;
+    }
+    QHash<QPair<QString, QString>, QString> hours;
+    RowStream rows = conn.stream(QStringLiteral("select Box, Value, LastUsed from TicketValues where %1")
+                                     .arg(terms.join(QStringLiteral(" or "))),
+                                 params);
+    while (rows.next())
+        hours.insert({rows.text(0), rows.text(1)}, hourOf(rows.text(2)));
+    return hours;
 }
 
 } // namespace
@@ -206,20 +241,33 @@ void TicketValues::Rebuild(const Connection &conn) {
     }
 }
 
-void TicketValues::CountIn(const Connection &conn, const QString &column, const QString &value,
-                           const QString &stamp) {
-    if (value.isEmpty())
+void TicketValues::CountIn(const Connection &conn, const QList<Use> &values, const QString &stamp) {
+    QList<Use> uses;
+    for (const Use &u : values) {
+        if (!u.value.isEmpty())
+            uses << u;
+    }
+    if (uses.isEmpty())
         return;
-    const QString folded = Folded(value);
-    // The same upserts on both stores (SQLite 3.24, PostgreSQL 9.5).
-    conn.executeWithNext(
-        QStringLiteral(
-            "insert into TicketValues (Box, Value, Folded, Uses, LastUsed) values (?, ?, ?, 1, ?)"
-            " on conflict (Box, Value) do update set Uses = TicketValues.Uses + 1,"
-            " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
-            " else TicketValues.LastUsed end"),
-        {column, value, folded, stamp});
-    addGrams(conn, column, value, folded, stamp, true);
+    // An embedded store is asked first which values it holds already within
+    // this hour: their pieces stand as they are and are not sent at all. A
+    // server is sent every piece with the save, in its one exchange, and
+    // leaves those of the hour as they are.
+    const QHash<QPair<QString, QString>, QString> hours =
+        onServer(conn) ? QHash<QPair<QString, QString>, QString>() : storedHours(conn, uses);
+    const QString hour = hourOf(stamp);
+    QVariantList valueRows, gramRows;
+    for (const Use &u : uses) {
+        const QString folded = Folded(u.value);
+        valueRows << u.column << u.value << folded << stamp;
+        const auto stored = hours.constFind({u.column, u.value});
+        if (stored != hours.cend() && !(hour > *stored))
+            continue;
+        for (const QString &gram : Grams(folded))
+            gramRows << u.column << gram << u.value << folded << hour;
+    }
+    conn.executeWithNext(valuesStatement(uses.size()), valueRows);
+    writeGrams(conn, gramRows);
 }
 
 void TicketValues::CountOut(const Connection &conn, const QString &number) {

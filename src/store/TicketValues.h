@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -46,10 +47,15 @@ void Rebuild(const Connection &conn);
 // piece: a value holds every piece of every text it contains.
 QStringList Grams(const QString &folded);
 
-// Counts a body's value of a column in, with the time of the save
+// A body's value of a column.
+struct Use {
+    QString column;
+    QString value;
+};
+// Counts a body's values in (each column once), with the time of the save
 // (yyyy-MM-dd HH:mm:ss), in the caller's transaction. Values that are empty
 // text are not kept. Throws DbError.
-void CountIn(const Connection &conn, const QString &column, const QString &value, const QString &stamp);
+void CountIn(const Connection &conn, const QList<Use> &values, const QString &stamp);
 // Before the bodies of a ticket go (a correction): counts their values out,
 // and takes out those no body holds any more. Throws DbError.
 void CountOut(const Connection &conn, const QString &number);

@@ -2,8 +2,9 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "foundation/IniFile.h"
 #include "store/DataStore.h"
+
+#include <QFile>
 
 namespace {} // namespace
 
@@ -250,14 +251,12 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     TicketStore::PourTotal total;
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
-                : store_.correct(ticket_, user_.userId);
+                 : store_.correct(ticket_, user_.userId);
     if (adding() && result.outcome == TicketStore::SaveOutcome::Saved) {
         lastShown_ = ticket_.number;
-        // Kept for 同上 after the program starts again; a settings file that
-        // cannot be written costs only that.
-        IniFile::writeAll(AppHome::filePath(QStringLiteral("login.ini")), QStringLiteral("TICKETS"),
-                          {{QStringLiteral("Store"), store_.connection().storeName()},
-                           {QStringLiteral("LastSaved"), ticket_.number}});
+        // Kept for 同上 after the program starts again; a file that cannot
+        // be written costs only that.
+        KeepLastSavedHere(store_.connection(), ticket_.number);
     }
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
@@ -327,11 +326,33 @@ int TicketForm::firstEmptyBox() const {
     return -1;
 }
 
+namespace {
+
+// The last ticket saved from this PC: the store's name and the number, a
+// line each. Written in place, without waiting for the disk: a save of a
+// ticket is not held up by it, and a file lost or cut short by a power
+// failure only leaves 同上 without a ticket to take its values from.
+QString lastSavedFile() {
+    return AppHome::filePath(QStringLiteral("lastticket.txt"));
+}
+
+} // namespace
+
+void TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number) {
+    QFile out(lastSavedFile());
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write((conn.storeName() + QLatin1Char('\n') + number + QLatin1Char('\n')).toUtf8());
+}
+
 QString TicketForm::LastSavedHere(const Connection &conn) {
-    const QString file = AppHome::filePath(QStringLiteral("login.ini"));
-    if (IniFile::read(file, QStringLiteral("TICKETS"), QStringLiteral("Store")) != conn.storeName())
+    QFile in(lastSavedFile());
+    if (!in.open(QIODevice::ReadOnly))
         return {};
-    return IniFile::read(file, QStringLiteral("TICKETS"), QStringLiteral("LastSaved"));
+    const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    // Whole (both lines and the last line break), or not at all.
+    if (lines.size() != 3 || lines[0] != conn.storeName() || !lines[2].isEmpty())
+        return {};
+    return lines[1];
 }
 
 QString TicketForm::samePourSource() const {

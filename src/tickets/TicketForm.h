@@ -137,9 +137,10 @@ public:
     // The ticket 同上 takes its values from (its number); empty when none.
     QString samePourSource() const;
     // The last ticket saved from this PC on the store of the connection: its
-    // number, kept in this PC's login.ini (section TICKETS) by every save of
-    // a new ticket; empty when none.
+    // number, kept in this PC's lastticket.txt by every save of a new ticket
+    // (KeepLastSavedHere); empty when none.
     static QString LastSavedHere(const Connection &conn);
+    static void KeepLastSavedHere(const Connection &conn, const QString &number);
 
     // The running total 连此车累计砼量 of a new ticket: proposed (the stored
     // tickets of its pour plus this one, TicketStore::pourTotal) whenever

@@ -4,9 +4,9 @@
 #include "store/DataStore.h"
 #include "store/DeliveryVolume.h"
 #include "store/RecordHelpers.h"
+#include "store/TicketValues.h"
 #include "store/UserSession.h"
 #include "tickets/TicketHistory.h"
-#include "store/TicketValues.h"
 
 namespace {
 
@@ -148,8 +148,10 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
     conn_.executeWithNext(bodyInsertSql(), row);
     if (keepsValues()) {
         const QStringList &columns = BodyColumns();
+        QList<TicketValues::Use> values;
         for (const QString &column : TicketValues::Columns())
-            TicketValues::CountIn(conn_, column, ticket.box(2 + columns.indexOf(column)), stamp);
+            values.append({column, ticket.box(2 + columns.indexOf(column))});
+        TicketValues::CountIn(conn_, values, stamp);
     }
 }
 

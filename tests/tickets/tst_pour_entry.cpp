@@ -3,6 +3,7 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "app/MainWindow.h"
+#include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
@@ -11,11 +12,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
 
 namespace {
 
@@ -235,6 +236,16 @@ void tst_pour_entry::samePourWithoutEarlierTicket() {
     QVERIFY(shown[0].text.startsWith(QStringLiteral("没有可以同上的送货单")));
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(s.shown(), before);
+    // The PC's last ticket cut short (the power failed as it was written):
+    // none, told the same way.
+    const QString other = save(otherPc, otherPour());
+    QFile cut(AppHome::filePath(QStringLiteral("lastticket.txt")));
+    QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cut.write((testConn().storeName() + QLatin1Char('\n') + other).toUtf8());
+    cut.close();
+    s.click(TicketForm::SamePourKey());
+    QCOMPARE(MsgBox::Test::takeShown().size(), 1);
+    QCOMPARE(s.shown(), before);
     // Not offered outside a new ticket.
     s.click(QStringLiteral("giveup"));
     QVERIFY(!toolbarAction(s.out, TicketForm::SamePourKey())->isEnabled());
@@ -418,7 +429,7 @@ void tst_pour_entry::keyboardOnlyAndItsKeystrokes() {
 
     const auto companyName = [] {
         testConn().execute(QStringLiteral("insert into ComSet (CFN, CSN) values (?, ?)"),
-                         {QStringLiteral("company"), QStringLiteral("甲混凝土公司")});
+                           {QStringLiteral("company"), QStringLiteral("甲混凝土公司")});
     };
     int before = 0, clicksBefore = 0;
     Ticket typedBefore;

@@ -197,6 +197,20 @@ void tst_pour_store::valuesFollowSavesAndCorrections() {
         t.commit();
     }
     QCOMPARE(dumpValues(testConn()), kept);
+
+    // Used again in a later hour: the value's pieces move on to that hour,
+    // those of values not used again stay where they were.
+    Clock::setFixed(morning.addSecs(7200));
+    add(testConn(), pour(QStringLiteral("12")));
+    const QString later = dumpValues(testConn());
+    QVERIFY(later.contains(QStringLiteral("piece gdmc|阳光|阳光花园三期|阳光花园三期|2026-12-15 11\n")));
+    QVERIFY(later.contains(QStringLiteral("piece gdmc|二期|花园路二期|花园路二期|2026-12-15 09\n")));
+    {
+        Transaction t(testConn());
+        TicketValues::Rebuild(testConn());
+        t.commit();
+    }
+    QCOMPARE(dumpValues(testConn()), later);
     Q_UNUSED(bNumber);
 }
 
