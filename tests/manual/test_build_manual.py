@@ -3,8 +3,8 @@
 
 The manual's build and check on small manuals with one fault each, and the
 source's manual as a clean clone has it."""
-import importlib.util
 import os
+import runpy
 import shutil
 import struct
 import subprocess
@@ -14,9 +14,9 @@ import unittest
 import zlib
 
 SCRIPT, SOURCE = sys.argv[1], sys.argv[2]
-spec = importlib.util.spec_from_file_location("build_manual", SCRIPT)
-build_manual = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(build_manual)
+# The script's functions, loaded as a module is (its name has a hyphen).
+build_manual = type(sys)("build_manual")
+build_manual.__dict__.update(runpy.run_path(SCRIPT, run_name="build_manual"))
 
 
 def png(width=2, height=2):
