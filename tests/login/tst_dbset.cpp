@@ -1,3 +1,4 @@
+#include "DatabaseSettingsDriver.h"
 #include "GuiTest.h"
 #include "PgServer.h"
 #include "TestHome.h"
@@ -26,6 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace DatabaseSettingsDriver;
+
 namespace {
 
 // The test server's superuser and database: what a person types to connect.
@@ -40,41 +43,6 @@ const QString failedMessage =
 // A settings file as an older version left it: CRLF, a comment, a plain password.
 const QByteArray olderIni = "; 设置\r\n[LOGIN]\r\nLoginId=admin 系统管理员\r\nserver=old-server\r\n"
                             "db=ERP\r\nuid=sa\r\npwd=older plain\r\n";
-
-QLineEdit *box(QWidget *dialog, int i) {
-    return child<QLineEdit>(dialog, QStringLiteral("Text1(%1)").arg(i));
-}
-
-QStringList boxes(QWidget *dialog) {
-    QStringList texts;
-    for (int i = 0; i < 4; ++i)
-        texts << box(dialog, i)->text();
-    return texts;
-}
-
-// Server, database, user, password, typed key by key.
-void fill(QWidget *dialog, const QStringList &values) {
-    for (int i = 0; i < 4; ++i) {
-        box(dialog, i)->clear();
-        typeText(box(dialog, i), values[i]);
-    }
-}
-
-QComboBox *kindBox(QWidget *dialog) {
-    return child<QComboBox>(dialog, QStringLiteral("cboKind"));
-}
-
-// Chooses the kind of database with the keyboard, as a person would.
-void chooseKind(QWidget *dialog, const QString &caption) {
-    QComboBox *kinds = kindBox(dialog);
-    const int target = kinds->findText(caption);
-    QVERIFY2(target >= 0, qPrintable(caption));
-    kinds->setFocus();
-    while (kinds->currentIndex() < target)
-        QTest::keyClick(kinds, Qt::Key_Down);
-    while (kinds->currentIndex() > target)
-        QTest::keyClick(kinds, Qt::Key_Up);
-}
 
 const QString sqlServer = QStringLiteral("SQL Server (ODBC)");
 
@@ -112,22 +80,6 @@ struct DialogCase {
     TestHome home;
     SeamRecorder seams;
     QString ini = home.file(QStringLiteral("login.ini"));
-};
-
-// One start of the program in a fresh home.
-struct Session {
-    TestHome home;
-    SeamRecorder seams;
-    AppFlow flow{testStore(), testUser()};
-    ~Session() {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QLatin1String("frmDBSet") || w->objectName() == QLatin1String("frmLogin"))
-                windows << w;
-        }
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
-    }
 };
 
 } // namespace

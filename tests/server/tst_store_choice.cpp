@@ -3,6 +3,7 @@
 // it refuses changes nothing; a server that fails at start is shown there to
 // be mended.
 
+#include "DatabaseSettingsDriver.h"
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "TestStore.h"
@@ -25,39 +26,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+using namespace DatabaseSettingsDriver;
+
 namespace {
 
 const QString embeddedKind = QStringLiteral("本机数据库");
 const QString serverKind = QStringLiteral("PostgreSQL服务器");
 const QString sqlServerKind = QStringLiteral("SQL Server (ODBC)");
 const QString connected = QStringLiteral("数据连接成功！");
-
-QLineEdit *box(QWidget *dialog, int i) {
-    return child<QLineEdit>(dialog, QStringLiteral("Text1(%1)").arg(i));
-}
-
-QStringList boxes(QWidget *dialog) {
-    QStringList texts;
-    for (int i = 0; i < 4; ++i)
-        texts << box(dialog, i)->text();
-    return texts;
-}
-
-QComboBox *kindBox(QWidget *dialog) {
-    return child<QComboBox>(dialog, QStringLiteral("cboKind"));
-}
-
-// With the keyboard on the closed list, as a person would.
-void chooseKind(QWidget *dialog, const QString &caption) {
-    QComboBox *kinds = kindBox(dialog);
-    const int target = kinds->findText(caption);
-    QVERIFY2(target >= 0, qPrintable(caption));
-    kinds->setFocus();
-    while (kinds->currentIndex() < target)
-        QTest::keyClick(kinds, Qt::Key_Down);
-    while (kinds->currentIndex() > target)
-        QTest::keyClick(kinds, Qt::Key_Up);
-}
 
 // Opens the list, moves to the entry and presses Enter.
 void pickKind(QWidget *dialog, const QString &caption) {
@@ -71,13 +47,6 @@ void pickKind(QWidget *dialog, const QString &caption) {
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(kinds->currentText(), caption);
-}
-
-void fill(QWidget *dialog, const QStringList &values) {
-    for (int i = 0; i < 4; ++i) {
-        box(dialog, i)->clear();
-        typeText(box(dialog, i), values[i]);
-    }
 }
 
 void click(QWidget *window, const QString &name) {
@@ -130,23 +99,6 @@ QStringList tablesAndRows(const ServerAddress &a) {
 void savePicture(QWidget *dialog, const QString &name) {
     QVERIFY(dialog->grab().save(QDir::current().filePath(name)));
 }
-
-// One start of the program in a fresh home of its own store.
-struct Session {
-    TestHome home;
-    SeamRecorder seams;
-    AppFlow flow{testStore(), testUser()};
-    QString ini = home.file(QStringLiteral("login.ini"));
-    ~Session() {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QLatin1String("frmDBSet") || w->objectName() == QLatin1String("frmLogin"))
-                windows << w;
-        }
-        for (const QPointer<QWidget> &w : windows)
-            delete w.data();
-    }
-};
 
 } // namespace
 
