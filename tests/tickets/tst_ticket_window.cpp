@@ -4,7 +4,9 @@
 #include "TestHome.h"
 #include "app/MainWindow.h"
 #include "foundation/Clock.h"
+#include "tickets/PrintSettingsDialog.h"
 #include "tickets/TicketForm.h"
+#include "tickets/TicketPreview.h"
 #include "tickets/TicketPrint.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void printOffsetRefusals_data();
     void printOffsetRefusals();
     void printedPlacesStayWhole();
+    void printerTooSmallForTheTicket();
 };
 
 void tst_ticket_window::opensFromThePanelLikeTheTicket() {
@@ -851,6 +854,35 @@ void tst_ticket_window::printedPlacesStayWhole() {
     song.setPointSizeF(TicketPrinter::TextPoints);
     QVERIFY(QFontMetricsF(song).height() * 25.4 / QFontMetricsF(song).fontDpi() <=
             TicketSettings::OffsetLineRoom);
+}
+
+// A printer whose drawing area is narrower than the ticket's fields (A4 with
+// margins of 6.35 mm: 197.3 mm across, the fields reach 200.5 mm) takes no
+// offsets: the dialog says why and what to do, and stores nothing.
+void tst_ticket_window::printerTooSmallForTheTicket() {
+    TicketSession s;
+    ON_DIALOG(
+        QStringLiteral("frmPrintSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            // The paper such a printer reports.
+            static_cast<PrintSettingsDialog *>(dialog)->preview()->setPaper(
+                {QSizeF(210, 297), QRectF(6.35, 6.35, 197.3, 284.3)});
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->focusWidget(), child<QLineEdit>(dialog, QStringLiteral("txt(1)")));
+            const MsgBox::Shown m = MsgBox::Test::shown().value(0);
+            saveWithMessage(dialog, m, QStringLiteral("print-offset-printer-too-small.png"));
+        });
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QStringLiteral(
+                 "所选打印机能打印的范围只有 197.3 × 284.3 毫米，放不下送货单的全部内容：水平位移无论填多少，"
+                 "都会有内容印不全。请在打印机的设置中换用更大的纸张或更窄的页边距，"
+                 "或选另一台送货单打印机。"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_ticket_window)
