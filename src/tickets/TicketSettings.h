@@ -89,7 +89,7 @@ struct PrintedBox {
 // place of its own ([1] the reprint mark's), each down and across.
 struct TypedPlace {
     QString texts[2];
-    bool changed = false; // typed since the dialog opened
+    bool changed = false; // a place of its own typed since the dialog opened
 };
 
 // Why typed places cannot be saved. NoRoom: no number in that box keeps
