@@ -472,10 +472,11 @@ void tst_ticket_window::printOffsetDialog() {
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
     QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
-    DIALOG_STEP(openAndType(QStringLiteral(" 1 0"), QStringLiteral("5"), &before));
+    // Small enough across for any A4 printer that prints the ticket whole.
+    DIALOG_STEP(openAndType(QStringLiteral(" 1 0"), QStringLiteral("1"), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
     DIALOG_STEP(openAndType(QString(), QString(), &before));
-    QCOMPARE(before, (QStringList{QStringLiteral("10"), QStringLiteral("5")}));
+    QCOMPARE(before, (QStringList{QStringLiteral("10"), QStringLiteral("1")}));
     // The window's mode is untouched by the dialogs.
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
 }
