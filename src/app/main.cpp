@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -31,7 +32,8 @@ QString helpText() {
                "  --restore 文件   先检查备份文件，再用它恢复数据库 rpt/ERP.MDB 后退出；\n"
                "                   原来的数据库文件改名保留在 rpt 文件夹中，不会删除\n"
                "%3"
-               "  也可使用 Qt 的标准选项，如 -platform、-display。\n"
+               "  也可使用 Qt 的标准选项，如 -platform、-display、-style。\n"
+               "  其他参数不接受：程序说明哪里写错了，以状态 2 退出。\n"
                "\n"
                "环境变量：\n"
                "  VORLANE_HOME            程序文件夹（设置文件 login.ini、数据库 rpt/ERP.MDB 等）；\n"
@@ -41,7 +43,7 @@ QString helpText() {
 }
 
 // --help, --version and --restore are answered before anything else,
-// without a display. Every other argument is left to Qt, as before.
+// without a display. Every other argument is Qt's (below) or a mistake.
 std::optional<int> answerInfoOption(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const bool restoreWithValue = !std::strncmp(argv[i], "--restore=", 10);
@@ -62,6 +64,58 @@ std::optional<int> answerInfoOption(int argc, char **argv) {
             std::printf("vorlane %s\n", GuiSetup::productVersion().toUtf8().constData());
             return 0;
         }
+    }
+    return std::nullopt;
+}
+
+// The options of every Qt program that the program passes on to Qt, with
+// one dash or two: those that take the next argument as their value, and
+// those that stand alone ("-style=Fusion" is also written with "=").
+const char *const qtOptionsWithValue[] = {"platform",
+                                          "platformpluginpath",
+                                          "platformtheme",
+                                          "plugin",
+                                          "qwindowgeometry",
+                                          "geometry",
+                                          "qwindowtitle",
+                                          "title",
+                                          "qwindowicon",
+                                          "icon",
+                                          "session",
+                                          "display",
+                                          "name",
+                                          "style",
+                                          "stylesheet"};
+const char *const qtOptionsAlone[] = {"reverse", "widgetcount", "sync", "testability", "nograb", "dograb"};
+
+// What is wrong with the arguments left after the program's own (answered
+// above): anything but Qt's options, each with its value. Nothing when
+// there is nothing wrong.
+std::optional<QString> argumentMistake(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") ||
+            argument == QLatin1String("--"))
+            return QStringLiteral("vorlane：不接受参数“%1”。").arg(argument);
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const QString bare = name.section(QLatin1Char('='), 0, 0);
+        const auto among = [&bare](const auto &options) {
+            return std::any_of(std::begin(options), std::end(options),
+                               [&bare](const char *o) { return bare == QLatin1String(o); });
+        };
+        if (among(qtOptionsWithValue)) {
+            if (name.contains(QLatin1Char('=')))
+                continue;
+            if (i + 1 >= argc)
+                return QStringLiteral("vorlane：选项“%1”后面缺少它的值。").arg(argument);
+            ++i;
+            continue;
+        }
+        if (among(qtOptionsAlone) && !name.contains(QLatin1Char('=')))
+            continue;
+        if (bare == QLatin1String("qmljsdebugger") && name.contains(QLatin1Char('=')))
+            continue;
+        return QStringLiteral("vorlane：不认识的选项“%1”。").arg(argument);
     }
     return std::nullopt;
 }
@@ -101,6 +155,13 @@ int main(int argc, char **argv) {
     // The commands that choose the store run without a display.
     if (const std::optional<int> done = StoreCommands::run(argc, argv))
         return *done;
+    if (const std::optional<QString> mistake = argumentMistake(argc, argv)) {
+        std::fputs((*mistake + QStringLiteral("\n用法：vorlane [选项]\n运行 vorlane --help 查看全部选项。\n"))
+                       .toUtf8()
+                       .constData(),
+                   stderr);
+        return 2;
+    }
     if (!haveDisplay()) {
         std::fprintf(stderr,
                      "没有可用的图形显示：请在桌面会话中运行，或用虚拟显示启动：xvfb-run -a vorlane\n");

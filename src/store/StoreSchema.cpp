@@ -1,9 +1,9 @@
 #include "store/StoreSchema.h"
 
-#include "store/TicketValues.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
+#include "store/TicketValues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,8 +150,8 @@ struct Upgrade {
     bool summaryReport = false;
     bool dateIndex = false;
     bool historyReport = false;
-    bool ticketValues = false;      // the values the ticket window offers as the clerk types
-    QStringList addedTables;        // tables of a later version the store lacks
+    bool ticketValues = false; // the values the ticket window offers as the clerk types
+    QStringList addedTables;   // tables of a later version the store lacks
     bool needed() const {
         return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
                !addedTables.isEmpty();
@@ -313,6 +313,47 @@ QHash<QString, QSet<QString>> serverTables(const Connection &conn) {
             columns.insert(column.toString().toLower());
     }
     return found;
+}
+
+// What another program keeps in a server database, for one that holds none
+// of our tables: every table, view and sequence in any schema but the
+// server's own, the tables derived from the tickets left out. Those of the
+// current schema are named alone, the others with their schema, a view or
+// sequence with what it is. Empty text when there is none; otherwise the
+// part of the refusal that names them.
+QString otherProgramsData(const Connection &conn) {
+    QSet<QString> derived;
+    for (const QString &t : TicketValues::DerivedTables())
+        derived.insert(t.toLower());
+    RowStream rows = conn.stream(QStringLiteral(
+        "select case when n.nspname = current_schema() then 0 else 1 end as elsewhere, n.nspname, c.relname, "
+        "c.relkind from pg_class c join pg_namespace n on n.oid = c.relnamespace"
+        " where n.nspname not like 'pg\\_%' and n.nspname <> 'information_schema'"
+        " and c.relkind in ('r', 'p', 'v', 'm', 'f', 'S') order by 1, 2, 3"));
+    QStringList names;
+    bool tablesOnly = true;
+    int count = 0;
+    while (rows.next()) {
+        const bool elsewhere = rows.value(0).toInt() != 0;
+        const QString name = rows.value(2).toString();
+        if (!elsewhere && derived.contains(name.toLower()))
+            continue;
+        const QString kind = rows.value(3).toString();
+        const QString what = kind == QLatin1String("S") ? QStringLiteral("序列 ")
+                             : kind == QLatin1String("v") || kind == QLatin1String("m")
+                                 ? QStringLiteral("视图 ")
+                                 : QString();
+        tablesOnly = tablesOnly && what.isEmpty();
+        if (++count <= 10)
+            names << what + (elsewhere ? rows.value(1).toString() + QLatin1Char('.') + name : name);
+    }
+    if (count == 0)
+        return {};
+    QString listed = names.join(QStringLiteral("、"));
+    if (count > names.size())
+        listed += QStringLiteral(" 等 %1 个").arg(count);
+    return QStringLiteral("中已有别的%1（%2），不是本系统的数据库。")
+        .arg(tablesOnly ? QStringLiteral("数据表") : QStringLiteral("数据表、视图或序列"), listed);
 }
 
 QString databaseName(const Connection &conn) {
@@ -495,6 +536,14 @@ StoreSchema::ServerSetup StoreSchema::setUpServer(const Connection &conn) {
         t.commit();
         return ServerSetup::Found;
     }
+    // None of ours: only a database that holds nothing of another program's
+    // anywhere the role can see is taken as empty.
+    const QString others = otherProgramsData(conn);
+    if (!others.isEmpty())
+        throw DbError(SqliteCode::NotADb,
+                      QStringLiteral("数据库服务器上的数据库“%1”%2为了不改动其中的数据，程序没有使用它，"
+                                     "也没有改动它。请为本系统另建一个空的数据库。")
+                          .arg(databaseName(conn), others));
     ::createTablesAndRows(conn);
     t.commit();
     return ServerSetup::Created;

@@ -5,6 +5,7 @@
 #include "tickets/Ticket.h"
 #include "tickets/TicketHistory.h"
 #include "tickets/TicketPreview.h"
+#include "tickets/TicketPrint.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
 #include "widgets/FixedDialog.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace {
 const QString title = QStringLiteral("打印页面设置");
@@ -184,23 +187,46 @@ void PrintSettingsDialog::printCalibration() {
         MsgBox::warning(this, QStringLiteral("校准页没有打印：") + error, title);
 }
 
-bool PrintSettingsDialog::refused(const TicketSettings::OffsetCheck &check, const QStringList &captions,
-                                  const QString &example, QLineEdit *const boxes[2]) {
+bool PrintSettingsDialog::refused(const TicketSettings::PlaceCheck &check) {
     if (check.problem == TicketSettings::OffsetProblem::None)
         return false;
-    const QString &box = captions.at(check.box);
+    // The typed places as the check counts them: the offsets, then the mark's place.
+    const struct {
+        const char *captions[2];
+        const char *example;
+    } places[] = {{{"垂直位移", "水平位移"}, "25"}, {{"补打垂直", "补打水平"}, "92"}};
+    QLineEdit *const *boxes = check.place == 0 ? txt : txtMark;
+    const QString box = QString::fromUtf8(places[check.place].captions[check.box]);
     QString text;
     switch (check.problem) {
     case TicketSettings::OffsetProblem::Empty:
         text = QStringLiteral("请填写%1（毫米）。").arg(box);
         break;
     case TicketSettings::OffsetProblem::NotANumber:
-        text = QStringLiteral("%1只能填写数字（毫米），如 %2 或 12.5。").arg(box, example);
+        text = QStringLiteral("%1只能填写数字（毫米），如 %2 或 12.5。")
+                   .arg(box, QString::fromLatin1(places[check.place].example));
         break;
+    case TicketSettings::OffsetProblem::NoRoom: {
+        const QSizeF area = picPreview->paper().drawingArea.size();
+        text =
+            QStringLiteral("所选打印机能打印的范围只有 %1 × %2 毫米，放不下送货单的全部内容：%3无论填多少，"
+                           "都会有内容印不全。请在打印机的设置中换用更大的纸张或更窄的页边距，"
+                           "或选另一台送货单打印机。")
+                .arg(TicketSettings::NumberText(std::floor(area.width() * 10) / 10),
+                     TicketSettings::NumberText(std::floor(area.height() * 10) / 10), box);
+        break;
+    }
     default:
-        text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）。")
+        text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）")
                    .arg(box, TicketSettings::NumberText(check.range.lowest),
                         TicketSettings::NumberText(check.range.highest));
+        // The range leaves room for the mark at its place, which the clerk may move instead.
+        if (check.narrowedBy > 0)
+            text +=
+                QStringLiteral("，补打标记（%1 %2 mm）才能完整印在纸上")
+                    .arg(QString::fromUtf8(places[check.narrowedBy].captions[check.box]),
+                         TicketSettings::NumberText(TicketSettings::NumberValue(txtMark[check.box]->text())));
+        text += QStringLiteral("。");
         break;
     }
     MsgBox::warning(this, text, title);
@@ -210,23 +236,13 @@ bool PrintSettingsDialog::refused(const TicketSettings::OffsetCheck &check, cons
 }
 
 void PrintSettingsDialog::save() {
-    // Only numbers that keep the ticket on the chosen printer's paper.
-    const TicketPage::Paper &paper = picPreview->paper();
-    const TicketSettings::OffsetCheck check = TicketSettings::CheckOffsets(
-        txt[0]->text(), txt[1]->text(), TicketSettings::LimitsOn(paper.size, paper.drawingArea));
-    if (refused(check, {QStringLiteral("垂直位移"), QStringLiteral("水平位移")}, QStringLiteral("25"), txt))
-        return;
-    // The mark's place, when it was changed: a plain number that keeps the
-    // mark on the paper with the offsets typed.
+    // Only numbers that keep every printed text, a copy's mark among them,
+    // whole on the chosen printer's paper.
     const bool markChanged = txtMark[0]->text() != shownMark_[0] || txtMark[1]->text() != shownMark_[1];
-    const TicketSettings::OffsetCheck markCheck =
-        !markChanged
-            ? TicketSettings::OffsetCheck()
-            : TicketSettings::CheckOffsets(
-                  txtMark[0]->text(), txtMark[1]->text(),
-                  TicketSettings::MarkLimitsOn(paper.size, paper.drawingArea,
-                                               TicketSettings::OffsetsOf(txt[0]->text(), txt[1]->text())));
-    if (refused(markCheck, {QStringLiteral("补打垂直"), QStringLiteral("补打水平")}, QStringLiteral("92"), txtMark))
+    const QList<TicketSettings::TypedPlace> places{{{txt[0]->text(), txt[1]->text()}, false},
+                                                   {{txtMark[0]->text(), txtMark[1]->text()}, markChanged}};
+    if (refused(TicketSettings::CheckPlaces(places, TicketPrint::PrintedBoxes(),
+                                            picPreview->paper().drawingArea.size())))
         return;
     try {
         TicketSettings::SavePrintOffsets(conn_, txt[0]->text(), txt[1]->text());

@@ -31,10 +31,9 @@ public:
 private:
     const Connection &conn_;
     void save();
-    // A refused pair of boxes: the message naming the box, which then gets the
-    // focus; false when the check found nothing wrong.
-    bool refused(const TicketSettings::OffsetCheck &check, const QStringList &captions, const QString &example,
-                 QLineEdit *const boxes[2]);
+    // A refused box: the message naming it, which then gets the focus;
+    // false when the check found nothing wrong.
+    bool refused(const TicketSettings::PlaceCheck &check);
     void followOffsets();
     void followPrinter();
     void printCalibration();

@@ -336,6 +336,11 @@ QString lastSavedFile() {
     return AppHome::filePath(QStringLiteral("lastticket.txt"));
 }
 
+// The most the file can hold: a store's name (a path or a server's address)
+// and a number. A larger file is damaged or another program's, and is not
+// read whole.
+constexpr qint64 lastSavedMostBytes = 16 * 1024;
+
 } // namespace
 
 void TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number) {
@@ -348,7 +353,10 @@ QString TicketForm::LastSavedHere(const Connection &conn) {
     QFile in(lastSavedFile());
     if (!in.open(QIODevice::ReadOnly))
         return {};
-    const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    const QByteArray bytes = in.read(lastSavedMostBytes + 1);
+    if (bytes.size() > lastSavedMostBytes)
+        return {};
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     // Whole (both lines and the last line break), or not at all.
     if (lines.size() != 3 || lines[0] != conn.storeName() || !lines[2].isEmpty())
         return {};

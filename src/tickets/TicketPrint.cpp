@@ -65,6 +65,14 @@ TicketPrint::Placed TicketPrint::Mark(const QString &text, const TicketSettings:
     return {text, offsets.vertical + place.down, offsets.horizontal + place.across, 0};
 }
 
+QList<TicketSettings::PrintedBox> TicketPrint::PrintedBoxes() {
+    QList<TicketSettings::PrintedBox> boxes;
+    for (int i = 0; i < PlaceCount; ++i)
+        boxes.append({QRectF(places[i].dx, places[i].dy, FieldWidth(i), TicketSettings::OffsetLineRoom), 0});
+    boxes.append({QRectF(0, 0, TicketSettings::MarkWidth, TicketSettings::OffsetLineRoom), 1});
+    return boxes;
+}
+
 QList<TicketPrint::Placed> TicketPrint::Marks(const TicketSettings::PrintOffsets &offsets) {
     QStringList numbers;
     for (int i = 1; i <= PlaceCount; ++i)

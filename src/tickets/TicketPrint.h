@@ -52,6 +52,12 @@ QStringList SampleTexts(const QDate &date);
 Placed Mark(const QString &text, const TicketSettings::MarkPlace &place,
             const TicketSettings::PrintOffsets &offsets);
 
+// What each printed text may take on the paper, for the check of the print
+// settings: the 25 fields, each as wide as the field its text is fitted to,
+// and a copy's mark, which the mark's place moves (the typed place 1).
+// A text printed later (a code) is one more box here.
+QList<TicketSettings::PrintedBox> PrintedBoxes();
+
 // Millimetres to twips (1440 per inch).
 double MillimetresToTwips(double millimetres);
 

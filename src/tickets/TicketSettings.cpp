@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QSettings>
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 using namespace RecordHelpers;
 
@@ -41,6 +43,27 @@ void storeSetting(const Connection &conn, const QString &key, const QVariant &cs
 
 bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Where a printed text's room lies along one axis: from start (before the
+// shift being checked) over length millimetres.
+struct Span {
+    double start;
+    double length;
+};
+
+// The whole-millimetre shifts that keep every span between 0 and extent. A
+// place prints rounded to whole millimetres, halves to even: a shift that
+// puts a span's start at most at floor(extent - length) keeps the rounded
+// start there too, and one that puts it at 0 or more keeps it at 0 or more.
+TicketSettings::OffsetRange shiftsKeeping(const QList<Span> &spans, double extent) {
+    TicketSettings::OffsetRange range{-std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::infinity()};
+    for (const Span &s : spans) {
+        range.lowest = std::max(range.lowest, std::ceil(-s.start));
+        range.highest = std::min(range.highest, std::floor(std::floor(extent - s.length) - s.start));
+    }
+    return range;
 }
 
 } // namespace
@@ -156,18 +179,10 @@ TicketSettings::OffsetTexts TicketSettings::MarkPlaceTexts(const Connection &con
             NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
 }
 
-void TicketSettings::SaveMarkPlace(const Connection &conn, const QString &downText, const QString &acrossText) {
+void TicketSettings::SaveMarkPlace(const Connection &conn, const QString &downText,
+                                   const QString &acrossText) {
     const QVariant across = NumberText(NumberValue(acrossText));
     storeSetting(conn, markKey, NumberText(NumberValue(downText)), &across);
-}
-
-TicketSettings::OffsetLimits TicketSettings::MarkLimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm,
-                                                          const PrintOffsets &offsets) {
-    const auto range = [](double margin, double paper, double offset, double room) {
-        return OffsetRange{std::ceil(-margin - offset), std::floor(paper - margin - offset - room)};
-    };
-    return {range(drawingAreaMm.top(), paperMm.height(), offsets.vertical, OffsetLineRoom),
-            range(drawingAreaMm.left(), paperMm.width(), offsets.horizontal, MarkWidth)};
 }
 
 std::optional<double> TicketSettings::PlainOffset(const QString &text) {
@@ -200,29 +215,55 @@ std::optional<double> TicketSettings::PlainOffset(const QString &text) {
     return value == 0 ? 0 : value; // never -0
 }
 
-TicketSettings::OffsetLimits TicketSettings::LimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm) {
-    // The farthest places of the ticket: the last row 80 mm down, the date 128 mm across.
-    constexpr double lastRow = 80, lastColumn = 128;
-    const auto range = [](double margin, double paper, double farthest) {
-        return OffsetRange{std::ceil(-margin), std::floor(paper - margin - farthest - OffsetLineRoom)};
-    };
-    return {range(drawingAreaMm.top(), paperMm.height(), lastRow),
-            range(drawingAreaMm.left(), paperMm.width(), lastColumn)};
-}
-
-TicketSettings::OffsetCheck TicketSettings::CheckOffsets(const QString &verticalText,
-                                                         const QString &horizontalText,
-                                                         const OffsetLimits &limits) {
-    const QString texts[2] = {verticalText, horizontalText};
-    const OffsetRange ranges[2] = {limits.vertical, limits.horizontal};
-    for (int box = 0; box < 2; ++box) {
-        const std::optional<double> value = PlainOffset(texts[box]);
-        if (!value) {
-            const bool empty = texts[box].trimmed().isEmpty();
-            return {empty ? OffsetProblem::Empty : OffsetProblem::NotANumber, box, ranges[box]};
+TicketSettings::PlaceCheck TicketSettings::CheckPlaces(const QList<TypedPlace> &places,
+                                                       const QList<PrintedBox> &boxes,
+                                                       const QSizeF &drawingAreaMm) {
+    QList<std::array<double, 2>> values;
+    for (int p = 0; p < places.size(); ++p) {
+        values.append({0, 0});
+        for (int box = 0; box < 2; ++box) {
+            const std::optional<double> value = PlainOffset(places[p].texts[box]);
+            if (!value) {
+                const bool empty = places[p].texts[box].trimmed().isEmpty();
+                return {empty ? OffsetProblem::Empty : OffsetProblem::NotANumber, p, box, {}, -1};
+            }
+            values[p][box] = *value;
         }
-        if (*value < ranges[box].lowest || *value > ranges[box].highest)
-            return {OffsetProblem::OutOfRange, box, ranges[box]};
+    }
+    for (int p = 0; p < places.size(); ++p) {
+        for (int box = 0; box < 2; ++box) {
+            const double extent = box == 0 ? drawingAreaMm.height() : drawingAreaMm.width();
+            // The boxes a place moves, each from where the other places put it.
+            const auto movedBy = [&](int place, double shift) {
+                QList<Span> spans;
+                for (const PrintedBox &b : boxes) {
+                    if (b.place == place)
+                        spans.append({(box == 0 ? b.room.top() : b.room.left()) + shift,
+                                      box == 0 ? b.room.height() : b.room.width()});
+                }
+                return spans;
+            };
+            OffsetRange range = shiftsKeeping(movedBy(p, p == 0 ? 0 : values[0][box]), extent);
+            int narrowedBy = -1;
+            if (p == 0) {
+                // The texts whose own place was left as it was move with the offsets.
+                for (int q = 1; q < places.size() && !range.empty(); ++q) {
+                    if (places[q].changed)
+                        continue;
+                    const OffsetRange own = shiftsKeeping(movedBy(q, values[q][box]), extent);
+                    const OffsetRange both{std::max(range.lowest, own.lowest),
+                                           std::min(range.highest, own.highest)};
+                    if (!both.empty() && (both.lowest != range.lowest || both.highest != range.highest)) {
+                        range = both;
+                        narrowedBy = q;
+                    }
+                }
+            }
+            if (range.empty())
+                return {OffsetProblem::NoRoom, p, box, range, -1};
+            if (values[p][box] < range.lowest || values[p][box] > range.highest)
+                return {OffsetProblem::OutOfRange, p, box, range, narrowedBy};
+        }
     }
     return {};
 }

@@ -71,36 +71,50 @@ void SaveMarkPlace(const Connection &conn, const QString &downText, const QStrin
 // exponent, no hexadecimal, not empty. None for anything else.
 std::optional<double> PlainOffset(const QString &text);
 
-// The offsets that keep the printed places on the paper: every text's top
-// left corner on the sheet, the last row and column at least one printed
-// line (OffsetLineRoom) inside its bottom and right edges. The offsets count
-// from the printer's drawing area, so an offset down to minus its margin is
-// still on the paper. Whole millimetres.
-inline constexpr double OffsetLineRoom = 5;
+// A text the ticket prints, as the check of the places sees it: the room it
+// may take, in millimetres from its place (its field, or the width of the
+// longest mark; one printed line high). Its place is the first place shifted
+// by the offsets and, for a text with a place of its own (the reprint mark),
+// by that place too. A text is whole when its room lies inside the printer's
+// drawing area: the printer puts no ink outside it, and the preview cuts
+// there too.
+inline constexpr double OffsetLineRoom = 5; // one printed line
+inline constexpr double MarkWidth = 66;     // "补打 第9999次 yyyy-MM-dd hh:mm" at the texts' size
+struct PrintedBox {
+    QRectF room;   // from the first place before the offsets, or from its own place
+    int place = 0; // the typed place that moves it besides the offsets (TypedPlace); 0: none
+};
+
+// The places typed in the print settings: [0] the offsets, then each text's
+// place of its own ([1] the reprint mark's), each down and across.
+struct TypedPlace {
+    QString texts[2];
+    bool changed = false; // a place of its own typed since the dialog opened
+};
+
+// Why typed places cannot be saved. NoRoom: no number in that box keeps
+// every text whole (the printer's drawing area is smaller than the ticket).
+enum class OffsetProblem { None, Empty, NotANumber, OutOfRange, NoRoom };
 struct OffsetRange {
     double lowest = 0;
     double highest = 0;
+    bool empty() const { return lowest > highest; }
 };
-struct OffsetLimits {
-    OffsetRange vertical;
-    OffsetRange horizontal;
-};
-OffsetLimits LimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm);
-// How far the mark may go, given the offsets in use: its corner on the
-// sheet, a line of room below it and the width of a mark (MarkWidth) to its
-// right. Whole millimetres, counted as the mark's place is.
-inline constexpr double MarkWidth = 60;
-OffsetLimits MarkLimitsOn(const QSizeF &paperMm, const QRectF &drawingAreaMm, const PrintOffsets &offsets);
-
-// Why typed offsets cannot be saved; box 0 is the vertical offset, 1 the horizontal.
-enum class OffsetProblem { None, Empty, NotANumber, OutOfRange };
-struct OffsetCheck {
+struct PlaceCheck {
     OffsetProblem problem = OffsetProblem::None;
-    int box = -1;
-    OffsetRange range; // the range of that box
+    int place = -1;      // which of the typed places
+    int box = -1;        // 0 down, 1 across
+    OffsetRange range;   // whole millimetres that box may hold, the other boxes as typed
+    int narrowedBy = -1; // the place of its own, left as it was, that narrowed the range
 };
-OffsetCheck CheckOffsets(const QString &verticalText, const QString &horizontalText,
-                         const OffsetLimits &limits);
+// Plain numbers (PlainOffset) that keep every box whole on a drawing area of
+// that size, the places rounded as they print. A changed place is checked
+// against the others as typed; the offsets also leave room for the texts
+// whose own place was left as it was, so that a change of either kind of
+// box is checked against every printed text. The form of every box is
+// checked before any range.
+PlaceCheck CheckPlaces(const QList<TypedPlace> &places, const QList<PrintedBox> &boxes,
+                       const QSizeF &drawingAreaMm);
 
 // The printer this workstation prints tickets on: a printer's name, or empty
 // text for the default printer. Printer names belong to one computer, so the

@@ -79,7 +79,9 @@ int PagePreview::dpi() const {
         const double byWidth = (room.width() - (zoom_ == Zoom::PageWidth ? bar : 0)) * 25.4 / pageMm_.width();
         const double byHeight = room.height() * 25.4 / pageMm_.height();
         dpi = zoom_ == Zoom::PageWidth ? byWidth : qMin(byWidth, byHeight);
-        return qMax(5, static_cast<int>(std::floor(dpi))); // never wider than the room
+        // Never wider than the room: a page of two metres fits a small
+        // window at a dot or two to the inch.
+        return qMax(1, static_cast<int>(std::floor(dpi)));
     }
     return qMax(5, qRound(dpi));
 }

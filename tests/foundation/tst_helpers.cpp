@@ -33,6 +33,7 @@ private Q_SLOTS:
 
     void scramblePwd();
     void scramblePwdRejectsBrokenText();
+    void passwordsHashedWithArgon2id();
 
     void recordSetNavigation();
     void lookupAndBuildSelect();
@@ -291,6 +292,17 @@ void tst_helpers::scramblePwdRejectsBrokenText() {
     const QString loneSurrogate(QChar(0xD800));
     QCOMPARE(Passwords::Scramble(QStringLiteral("a") + loneSurrogate, Passwords::ScrambleSeed),
              QStringLiteral("0"));
+}
+
+// Stored passwords are libsodium's Argon2id at its interactive cost, salted:
+// not the older Argon2i, which the check still reads.
+void tst_helpers::passwordsHashedWithArgon2id() {
+    const QString password = QStringLiteral("密码 888");
+    const QString stored = Passwords::hash(password);
+    QVERIFY2(stored.startsWith(QLatin1String("$argon2id$v=19$m=65536,t=2,p=1$")), qPrintable(stored));
+    QVERIFY(Passwords::hash(password) != stored);
+    QCOMPARE(Passwords::check(stored, password), Passwords::Match::Yes);
+    QCOMPARE(Passwords::check(stored, QStringLiteral("密码 889")), Passwords::Match::No);
 }
 
 // ---------------------------------------------------------------- record sets and lookups

@@ -416,10 +416,20 @@ void tst_rights_form::departmentLists() {
     w.choose(3, QStringLiteral("D2 二部"));
     QCOMPARE(w.form.combo(4).items, QStringList{QStringLiteral("u2 李四")});
     addDept(QStringLiteral("D3"), QStringLiteral("三部"));
+    // Department codes with quotes are codes like any other: a quote neither
+    // breaks the look-up nor widens it to every user.
+    addDept(QStringLiteral("D'4"), QStringLiteral("四部"));
+    addUser(QStringLiteral("u4"), QStringLiteral("赵四"), QStringLiteral("D'4"));
+    addDept(QStringLiteral("x'or'1'='1"), QStringLiteral("空部"));
     w.form.Load();
     w.choose(3, QStringLiteral("D3 三部"));
     QVERIFY(w.form.combo(4).items.isEmpty());
     QCOMPARE(w.form.combo(4).text(), QString());
+    w.choose(1, QStringLiteral("D'4 四部"));
+    QCOMPARE(w.form.combo(2).items, QStringList{QStringLiteral("u4 赵四")});
+    w.choose(3, QStringLiteral("x'or'1'='1 空部"));
+    QVERIFY(w.form.combo(4).items.isEmpty());
+    QVERIFY(w.texts().isEmpty());
 
     // A user code with a blank stands for the part before the blank.
     w.choose(1, QStringLiteral("D1 一部"));

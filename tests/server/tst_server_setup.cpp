@@ -543,6 +543,31 @@ void tst_server_setup::copyRefused() {
     server.openServer(db);
     QCOMPARE(count(server, QStringLiteral("select * from TranMain")), 0);
     QCOMPARE(count(server, QStringLiteral("select * from UserInfo where UserId = 'admin'")), 1);
+
+    // The server holds part of a ticket (a head without its body, or a body
+    // without its head, as another program or a failed copy may leave): it
+    // holds tickets, and nothing is copied over them.
+    {
+        Connection pc(QStringLiteral("pc"));
+        pc.openSqliteFile(home.storeFile());
+        pc.execute(QStringLiteral("delete from SoftMod where ModId = '一〇三'"));
+    }
+    const QStringList halves[] = {
+        {QStringLiteral("insert into TranMain (SBNO, FactId) values ('00000009', '服务器的')")},
+        {QStringLiteral("delete from TranMain"),
+         QStringLiteral("insert into TranSub (SBNO, gdmc) values ('00000009', '服务器的')")}};
+    for (const QStringList &statements : halves) {
+        for (const QString &statement : statements)
+            server.execute(statement);
+        ran = vorlane({QStringLiteral("--copy-to-server")});
+        QCOMPARE(ran.status, 1);
+        QVERIFY2(ran.err.contains(QStringLiteral("已有 1 张送货单，不能再复制")), qPrintable(ran.err));
+        QCOMPARE(count(server, QStringLiteral("select * from TranMain where FactId = '服务器的'")) +
+                     count(server, QStringLiteral("select * from TranSub where gdmc = '服务器的'")),
+                 1);
+        QCOMPARE(count(server, QStringLiteral("select * from TranMain where SBNO = '00000001'")), 0);
+        QCOMPARE(count(server, QStringLiteral("select * from UserInfo where UserId = 'admin'")), 1);
+    }
 }
 
 void tst_server_setup::unusableServerAtStart_data() {

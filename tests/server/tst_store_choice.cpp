@@ -77,14 +77,18 @@ QStringList listedUsers(LoginWindow *login) {
     return users;
 }
 
-// What a server database holds: its tables and the rows in each.
+// What a server database holds: its tables, views and sequences (those of
+// another schema named with it) and the rows in each.
 QStringList tablesAndRows(const ServerAddress &a) {
     Connection conn(QStringLiteral("look"));
     conn.openServer(a);
     QStringList names;
-    RowStream tables = conn.stream(
-        QStringLiteral("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
-                       "where n.nspname = current_schema() and c.relkind = 'r' order by 1"));
+    RowStream tables = conn.stream(QStringLiteral(
+        "select case when n.nspname = current_schema() then c.relname else n.nspname || '.' || c.relname end "
+        "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+        "where n.nspname not like 'pg\\_%' and n.nspname <> 'information_schema' and c.relkind in ('r', 'v', "
+        "'S') "
+        "order by 1"));
     while (tables.next())
         names << tables.value(0).toString();
     QStringList seen;
@@ -165,7 +169,8 @@ void tst_store_choice::toAServerAndBack() {
 
     // As `--use-server` leaves it: the tables made, the setting in [STORE], the password protected.
     QVERIFY(tablesAndRows(db).contains(QStringLiteral("userinfo=1")));
-    QCOMPARE(tablesAndRows(db).size(), StoreSchema::tableNames().size() + TicketValues::DerivedTables().size());
+    QCOMPARE(tablesAndRows(db).size(),
+             StoreSchema::tableNames().size() + TicketValues::DerivedTables().size());
     QCOMPARE(storeKey(s.ini, "kind"), QStringLiteral("postgresql"));
     QCOMPARE(storeKey(s.ini, "host"), db.host);
     QCOMPARE(storeKey(s.ini, "port"), QString::number(db.port));
@@ -263,6 +268,22 @@ void tst_store_choice::refusedChangesNothing_data() {
         << QStringLiteral(
                "数据库服务器上的数据库“<database>”中已有别的数据表（orders），不是本系统的数据库。")
         << true;
+    // Another program's data anywhere the role can see: in a schema of its
+    // own, a view, a sequence.
+    QTest::newRow("a table in another schema")
+        << "other schema"
+        << QStringLiteral(
+               "数据库服务器上的数据库“<database>”中已有别的数据表（erp.orders），不是本系统的数据库。")
+        << true;
+    QTest::newRow("a view in another schema")
+        << "other view"
+        << QStringLiteral("数据库服务器上的数据库“<database>”中已有别的数据表、视图或序列（视图 "
+                          "reports.today），不是本系统的数据库。")
+        << true;
+    QTest::newRow("a sequence") << "sequence"
+                                << QStringLiteral("数据库服务器上的数据库“<database>”中已有别的数据表、视图或"
+                                                  "序列（序列 invoice_no），不是本系统的数据库。")
+                                << true;
     QTest::newRow("port out of range")
         << "port" << QStringLiteral("服务器名“<host>:65536”中的端口“65536”不是 1 到 65535 之间的数。")
         << false;
@@ -286,11 +307,22 @@ void tst_store_choice::refusedChangesNothing() {
     const QString ini = home.file(QStringLiteral("login.ini"));
     writeBytes(ini, "[LOGIN]\r\nLoginId=admin 系统管理员\r\n");
     const ServerAddress db = TestStore::emptyDatabase();
-    if (fault == QLatin1String("other tables")) {
+    {
         Connection owner(QStringLiteral("owner"));
         owner.openServer(db);
-        owner.execute(QStringLiteral("create table orders (id integer, customer text)"));
-        owner.execute(QStringLiteral("insert into orders values (1, 'x')"));
+        if (fault == QLatin1String("other tables")) {
+            owner.execute(QStringLiteral("create table orders (id integer, customer text)"));
+            owner.execute(QStringLiteral("insert into orders values (1, 'x')"));
+        } else if (fault == QLatin1String("other schema")) {
+            owner.execute(QStringLiteral("create schema erp"));
+            owner.execute(QStringLiteral("create table erp.orders (id integer, customer text)"));
+            owner.execute(QStringLiteral("insert into erp.orders values (1, 'x')"));
+        } else if (fault == QLatin1String("other view")) {
+            owner.execute(QStringLiteral("create schema reports"));
+            owner.execute(QStringLiteral("create view reports.today as select 1 as tickets"));
+        } else if (fault == QLatin1String("sequence")) {
+            owner.execute(QStringLiteral("create sequence invoice_no"));
+        }
     }
     const QStringList before = tablesAndRows(db);
     const QByteArray settingsBefore = readBytes(ini);
@@ -333,6 +365,8 @@ void tst_store_choice::refusedChangesNothing() {
     QCOMPARE(readBytes(ini), settingsBefore);
     QCOMPARE(tablesAndRows(db), before);
     QCOMPARE(saved.size(), 0);
+    if (fault == QLatin1String("other schema"))
+        saveMessagePicture(shown[0], QStringLiteral("dbsettings-other-program-refused.png"));
     QVERIFY(dialog.isVisible());
     QCOMPARE(kindBox(&dialog)->currentText(), serverKind);
     QCOMPARE(boxes(&dialog), typed);

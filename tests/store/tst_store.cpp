@@ -3,9 +3,9 @@
 #include "foundation/AppHome.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "store/TicketValues.h"
 #include "store/RecordHelpers.h"
 #include "store/StoreSchema.h"
+#include "store/TicketValues.h"
 #include "store/UserSession.h"
 
 #include <QCryptographicHash>
@@ -128,6 +128,7 @@ private Q_SLOTS:
     void missingTableOrColumnDescribed();
     void creationFailureLeavesNothing();
     void writesAreDurable();
+    void commitAfterAFailedStatementThrows();
     void shippedFilesLaidOutOnce();
 };
 
@@ -707,6 +708,31 @@ void tst_store::writesAreDurable() {
     QCOMPARE(count(QStringLiteral("select * from TranMain")), 1);
     QCOMPARE(RecordHelpers::GetNextBillNo(testConn(), QStringLiteral("TranMain")),
              QStringLiteral("00000002"));
+}
+
+// A server ends a transaction at its first failed statement. A commit after
+// one (its failure caught by the caller) throws and stores nothing of the
+// transaction, and the connection takes the next one.
+void tst_store::commitAfterAFailedStatementThrows() {
+    if (!TestStore::onServer())
+        QSKIP("SQLite keeps a transaction going after a failed statement");
+    TestHome home;
+    QCOMPARE(testStore().open(), QString());
+    {
+        Transaction t(testConn());
+        testConn().execute(QStringLiteral("insert into TranMain (SBNO) values ('00000001')"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 testConn().open(QStringLiteral("select NoSuchColumn from TranMain")));
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    }
+    Connection other(QStringLiteral("other"));
+    home.connect(other);
+    QCOMPARE(other.open(QStringLiteral("select * from TranMain")).recordCount(), 0);
+    Transaction next(testConn());
+    testConn().execute(QStringLiteral("insert into TranMain (SBNO) values ('00000003')"));
+    next.commit();
+    QCOMPARE(other.open(QStringLiteral("select SBNO from TranMain")).value(QStringLiteral("SBNO")).toString(),
+             QStringLiteral("00000003"));
 }
 
 void tst_store::shippedFilesLaidOutOnce() {

@@ -261,15 +261,19 @@ void tst_store_backup::failingCopiesLeaveOlderCopies() {
 
 void tst_store_backup::copyFailingItsCheckIsNotKept() {
     StoreHome h(50);
+    // As many good copies as are kept: a new copy would push out the oldest,
+    // so a damaged one must cost none of them.
+    h.copyNow(morning.addDays(-2));
     h.copyNow(morning.addDays(-1));
     const QMap<QString, QByteArray> before = folderState(h.folder);
+    QCOMPARE(before.size(), 2);
     testStore().release();
     breakNumberIndex(h.store);
     // The quick check at start cannot see this; the full check of a copy does.
     QVERIFY(StoreCheck::check(h.store, Depth::Quick).good());
     QCOMPARE(StoreCheck::check(h.store, Depth::Full).state, State::Damaged);
 
-    StoreCopy copy(h.store, h.folder, Clock::now(), 1);
+    StoreCopy copy(h.store, h.folder, Clock::now(), 2);
     copy.runToEnd();
     QCOMPARE(copy.outcome(), Outcome::CheckFailed);
     QVERIFY2(copy.detail().contains(QLatin1String("TranMain_SBNO")), qPrintable(copy.detail()));

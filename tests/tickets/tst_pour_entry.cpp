@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QDateTime morning(QDate(2026, 12, 15), QTime(9, 30));
@@ -246,6 +248,23 @@ void tst_pour_entry::samePourWithoutEarlierTicket() {
     s.click(TicketForm::SamePourKey());
     QCOMPARE(MsgBox::Test::takeShown().size(), 1);
     QCOMPARE(s.shown(), before);
+    // A file of 300 MB (damaged, or another program's) is none either, and
+    // is not read whole: the program grows by no more than a little.
+    QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cut.write((testConn().storeName() + QLatin1Char('\n') + other + QLatin1Char('\n')).toUtf8());
+    QVERIFY(cut.resize(300 << 20)); // the rest a hole of zeros, which takes no disk
+    cut.close();
+    const auto peakKb = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long peakBefore = peakKb();
+    s.click(TicketForm::SamePourKey());
+    QCOMPARE(MsgBox::Test::takeShown().size(), 1);
+    QCOMPARE(s.shown(), before);
+    QVERIFY2(peakKb() - peakBefore < 64 * 1024,
+             qPrintable(QStringLiteral("grew by %1 MB").arg((peakKb() - peakBefore) / 1024)));
     // Not offered outside a new ticket.
     s.click(QStringLiteral("giveup"));
     QVERIFY(!toolbarAction(s.out, TicketForm::SamePourKey())->isEnabled());

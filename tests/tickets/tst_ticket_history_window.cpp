@@ -8,14 +8,15 @@
 #include "tickets/TicketHistoryWindow.h"
 #include "tickets/TicketPreview.h"
 #include "tickets/TicketPreviewWindow.h"
+#include "tickets/TicketSettings.h"
 #include "widgets/FlexGrid.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
-
 
 namespace {
 
@@ -73,6 +74,7 @@ private Q_SLOTS:
     }
     void printsCountedAndReprintsMarked();
     void markPlaceSetInTheDialog();
+    void acceptedPlacesPrintEverythingWhole();
     void historyWindowListsVersionsAndPrints();
     void historyNeedsTheSearchRight();
 };
@@ -210,6 +212,74 @@ void tst_ticket_history_window::markPlaceSetInTheDialog() {
     QCOMPARE(mark.size(), 2);
     QVERIFY2(qAbs(mark[0].left - 130) <= 0.3 && qAbs(mark[0].top - 7) <= 0.3,
              qPrintable(QStringLiteral("%1 %2").arg(mark[0].left).arg(mark[0].top)));
+}
+
+// The largest and the smallest offsets the dialog accepts, as its own
+// messages name them, with the reprint mark where it is: a copy printed with
+// them carries every text and its mark whole on the sheet, however long the
+// texts (each is fitted to its field).
+void tst_ticket_history_window::acceptedPlacesPrintEverythingWhole() {
+    Session s;
+    s.typeNewTicket();
+    const QString longText(40, QChar(u'砼'));
+    for (const int box : {1, 7, 10, 16, 20, 24}) { // the field of each row that reaches farthest right
+        s.box(box)->selectAll();
+        typeText(s.box(box), longText);
+    }
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    s.click(QStringLiteral("save"));
+    MsgBox::Test::takeShown();
+    s.showStored(QStringLiteral("00000001"));
+    s.click(QStringLiteral("print")); // the first print: no mark
+    MsgBox::Test::takeShown();        // the texts cut to their fields
+    static const QRegularExpression range(QStringLiteral("请填写 (-?[0-9.]+) 到 (-?[0-9.]+) 之间"));
+    for (const bool highest : {true, false}) {
+        ON_DIALOG(
+            QStringLiteral("frmPrintSet"),
+            [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
+            [&](QWidget *dialog) {
+                for (int i = 0; i < 2; ++i) {
+                    auto *box = child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(i));
+                    box->selectAll();
+                    typeText(box, highest ? QStringLiteral("9999") : QStringLiteral("-9999"));
+                    QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+                    const MsgBox::Shown refused = MsgBox::Test::takeShown().value(0);
+                    const QRegularExpressionMatch m = range.match(refused.text);
+                    QVERIFY2(m.hasMatch(), qPrintable(refused.text));
+                    box->selectAll();
+                    typeText(box, m.captured(highest ? 2 : 1));
+                }
+                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+                QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("保存成功"));
+            });
+        QFile::remove(s.pdf);
+        s.click(QStringLiteral("print"));
+        const QList<MsgBox::Shown> told = MsgBox::Test::takeShown();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].text.endsWith(QStringLiteral("放不下的部分已以“…”截断。")),
+                 qPrintable(told[0].text));
+        const QList<Word> words = PdfText::words(s.pdf);
+        const QString offsets = TicketSettings::PrintOffsetTexts(testConn()).vertical + QLatin1Char('/') +
+                                TicketSettings::PrintOffsetTexts(testConn()).horizontal;
+        QVERIFY2(markWords(s.pdf).size() == 2, qPrintable(offsets + QLatin1Char(' ') + wordsText(s.pdf)));
+        QVERIFY2(std::any_of(words.begin(), words.end(),
+                             [](const Word &w) { return w.text == QStringLiteral("20261215"); }),
+                 qPrintable(offsets + QLatin1Char(' ') + wordsText(s.pdf)));
+        int cut = 0;
+        for (const Word &w : words) {
+            QVERIFY2(w.left >= -0.3 && w.top >= -0.3 && w.right <= 210.3 && w.bottom <= 297.3,
+                     qPrintable(QStringLiteral("%1 at %2, %3 to %4, %5 mm (offsets %6)")
+                                    .arg(w.text)
+                                    .arg(w.left)
+                                    .arg(w.top)
+                                    .arg(w.right)
+                                    .arg(w.bottom)
+                                    .arg(offsets)));
+            cut += w.text.startsWith(QChar(u'砼')) ? 1 : 0;
+        }
+        QCOMPARE(cut, 6);
+    }
 }
 
 void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {

@@ -161,6 +161,7 @@ private Q_SLOTS:
     void formPicture();
     void pictureOfNoFormSize_data();
     void pictureOfNoFormSize();
+    void pictureOfUnequalResolutions();
 };
 
 void tst_ticket_preview::initTestCase() {
@@ -737,6 +738,49 @@ void tst_ticket_preview::pictureOfNoFormSize() {
                    bytes.replace("0.01mm", "100mm").replace("49mm", "50mm").replace("2001mm", "2000mm"));
         QVERIFY(!TicketPage::FormPicture::load(s.home.file(name)).isNull());
     }
+}
+
+// A scan whose resolution differs across and down (found by the fuzzer, kept
+// in its corpus as unequal-resolution.png): 48 x 28 dots at 24 and 200 dots
+// to the metre, so 2000 mm wide and 140 mm high. It is placed by its size on
+// each axis, and the preview fits that page to the window's width at every
+// zoom.
+void tst_ticket_preview::pictureOfUnequalResolutions() {
+    PreviewSession s(false);
+    const QString png = s.home.file(QStringLiteral("rpt/TicketForm.png"));
+    writeBytes(png, QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAADAAAAAcCAAAAAACB2MWAAAACXBIWXMAAAAYAAAAy"
+                                           "AEU/dc7AAAAIUlEQVR42mNgIBn8JwmMVA2UBC"
+                                           "sR7FENoxpGNdBZA4kAAEhCQPgXsz5wAAAAAElFTkSuQmCC"));
+    const TicketPage::FormPicture form = TicketPage::FormPicture::load(png);
+    QVERIFY(!form.isNull());
+    QCOMPARE(form.sizeMm(), QSizeF(2000, 140));
+    TicketPreview preview;
+    QCOMPARE(preview.pageSizeMm(), QSizeF(2000, 140));
+    for (const QSize window : {QSize(320, 240), QSize(640, 480)}) {
+        preview.resize(window);
+        for (const PagePreview::Zoom zoom : {PagePreview::Zoom::WholePage, PagePreview::Zoom::PageWidth}) {
+            preview.setZoom(zoom);
+            const QImage page = preview.pageImage();
+            QVERIFY2(
+                !page.isNull() && page.width() <= window.width(),
+                qPrintable(
+                    QStringLiteral("%1 dots wide in a window of %2").arg(page.width()).arg(window.width())));
+            // Its sides as in millimetres, to the dot.
+            QVERIFY(qAbs(page.height() - page.width() * 140.0 / 2000) <= 1);
+        }
+    }
+    // At about a dot to the millimetre: the picture's dots 12 across and 7
+    // down (a line each) are 500 to 542 mm across and 35 to 40 mm down, with
+    // white paper between its lines.
+    const QImage page = preview.renderAt(25);
+    const double dotsPerMm = 25 / 25.4;
+    const auto gray = [&](double xMm, double yMm) {
+        return qGray(page.pixel(qRound(xMm * dotsPerMm), qRound(yMm * dotsPerMm)));
+    };
+    QVERIFY(gray(520, 80) < 128);   // the line down, below the line across
+    QVERIFY(gray(700, 37.5) < 128); // the line across
+    QVERIFY(gray(520, 20) > 200);   // above the line across: no line down
+    QVERIFY(gray(700, 80) > 200);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_ticket_preview)

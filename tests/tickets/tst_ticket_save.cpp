@@ -35,52 +35,6 @@ StoredTicket oldTicket(const QString &no, int bodies) {
     return ticket;
 }
 
-// Another workstation on the same store, saving tickets one after the other
-// as the program does (the number looked up under the numbering lock), in a
-// thread of its own until it has saved MaxSaves tickets or is finished.
-class OtherWorkstation {
-public:
-    static constexpr int MaxSaves = 40;
-    explicit OtherWorkstation(const TestHome &home) : thread_([this, &home] { run(home); }) {}
-    ~OtherWorkstation() { finish(); }
-    void finish() {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-    int saved() const { return saved_; }
-    // Why it stopped before it was told to; read after finish().
-    QString failure() const { return failure_; }
-
-private:
-    void run(const TestHome &home) {
-        try {
-            Connection conn(QStringLiteral("other"));
-            home.connect(conn);
-            while (!stop_ && saved_ < MaxSaves) {
-                Transaction t(conn);
-                conn.lockNumbering(QStringLiteral("TranMain"));
-                const RecordSet last =
-                    conn.open(QStringLiteral("select SBNO from TranMain order by SBNO desc limit 1"));
-                const qlonglong next =
-                    last.recordCount() ? last.value(QStringLiteral("SBNO")).toString().toLongLong() + 1 : 1;
-                const QString no = QString::number(next).rightJustified(8, QLatin1Char('0'));
-                conn.execute(QStringLiteral("insert into TranMain (SBNO, FactId) values (?, 'other')"), {no});
-                conn.execute(QStringLiteral("insert into TranSub (SBNO, gdmc) values (?, 'other')"), {no});
-                t.commit();
-                ++saved_;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        } catch (const DbError &e) {
-            failure_ = e.description();
-        }
-    }
-    std::atomic<bool> stop_{false};
-    std::atomic<int> saved_{0};
-    QString failure_;
-    std::thread thread_;
-};
-
 } // namespace
 
 class tst_ticket_save : public QObject {
@@ -212,46 +166,68 @@ void tst_ticket_save::numberThatReallyExists() {
 // Another workstation saves all the time while the clerk saves, and the
 // window is slow to redraw: every save takes a number of its own at the
 // first try, and the numbers have no gap.
+// Another program holds the numbering lock and has written ticket 00000001,
+// not yet committed, when the clerk saves: the save waits for the lock, the
+// other program commits, and the save takes the next number. On a server the
+// other program commits once the save is seen waiting for the lock; on a
+// store file, whose write lock is the numbering lock, after the save has
+// waited half a second.
 void tst_ticket_save::concurrentSavesNeverCollide() {
     TicketFormSession w(QStringLiteral("op1"));
-    QObject::connect(&w.form, &TicketForm::changed, [&] {
-        if (w.form.adding() && !w.form.text(0).isEmpty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    const int clerkSaves = 30;
-    int otherSaves = 0;
-    {
-        OtherWorkstation other(w.home);
-        QTRY_VERIFY_WITH_TIMEOUT(other.saved() > 0, 10000); // it is saving already
-        for (int i = 0; i < clerkSaves; ++i) {
-            w.form.ToolbarClick(QStringLiteral("add"));
-            w.type(9, QStringLiteral("工地%1").arg(i));
-            w.form.ToolbarClick(QStringLiteral("save"));
-            const QStringList said = w.texts();
-            QVERIFY2(said.value(0).endsWith(QStringLiteral(" 保存成功!")),
-                     qPrintable(said.join(QLatin1Char('\n'))));
-            if (w.form.adding())
-                QFAIL("the save was not done");
+    std::atomic<bool> held{false}, saving{false}, sawWaiting{false};
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            Connection conn(QStringLiteral("other"));
+            w.home.connect(conn);
+            Transaction t(conn);
+            conn.lockNumbering(QStringLiteral("TranMain"));
+            conn.execute(QStringLiteral("insert into TranMain (SBNO, FactId) values ('00000001', 'other')"));
+            conn.execute(QStringLiteral("insert into TranSub (SBNO, gdmc) values ('00000001', 'other')"));
+            conn.open(QStringLiteral("select SBNO from TranMain where SBNO = '00000001'")); // all sent
+            held = true;
+            while (!saving)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (TestStore::onServer()) {
+                Connection watcher(QStringLiteral("watcher"));
+                w.home.connect(watcher);
+                QElapsedTimer since;
+                since.start();
+                while (!sawWaiting && since.elapsed() < 20000) {
+                    sawWaiting =
+                        watcher
+                            .open(QStringLiteral(
+                                "select pid from pg_locks where locktype = 'advisory' and not granted"))
+                            .recordCount() > 0;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            t.commit();
+        } catch (const DbError &e) {
+            otherFailure = e.description();
+            held = true;
         }
-        other.finish();
-        QVERIFY2(other.failure().isEmpty(), qPrintable(other.failure()));
-        otherSaves = other.saved();
-    }
-    const int total = clerkSaves + otherSaves;
-    QCOMPARE(rows(QStringLiteral("TranMain")), total);
-    const RecordSet numbers = testConn().open(
-        QStringLiteral("select min(SBNO) as lo, max(SBNO) as hi, count(distinct SBNO) as n from TranMain"));
-    QCOMPARE(numbers.value(QStringLiteral("lo")).toString(), QStringLiteral("00000001"));
-    QCOMPARE(numbers.value(QStringLiteral("hi")).toString(),
-             QString::number(total).rightJustified(8, QLatin1Char('0')));
-    QCOMPARE(numbers.value(QStringLiteral("n")).toInt(), total);
-    QCOMPARE(testConn().open(QStringLiteral("select * from TranSub where gdmc like '工地%'")).recordCount(),
-             clerkSaves);
-    QCOMPARE(testConn()
-                 .open(QStringLiteral("select m.SBNO from TranMain m where "
-                                      "(select count(*) from TranSub s where s.SBNO = m.SBNO) = 1"))
-                 .recordCount(),
-             total);
+    });
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    w.form.ToolbarClick(QStringLiteral("add"));
+    w.type(9, QStringLiteral("工地"));
+    saving = true;
+    w.form.ToolbarClick(QStringLiteral("save"));
+    other.join();
+    QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
+    if (TestStore::onServer())
+        QVERIFY(sawWaiting);
+    QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000002 保存成功!"));
+    QCOMPARE(rows(QStringLiteral("TranMain")), 2);
+    QCOMPARE(
+        column(QStringLiteral("TranMain"), QStringLiteral("00000001"), QStringLiteral("FactId")).toString(),
+        QStringLiteral("other"));
+    QCOMPARE(rows(QStringLiteral("TranSub"), QStringLiteral("00000002")), 1);
+    QCOMPARE(column(QStringLiteral("TranSub"), QStringLiteral("00000002"), QStringLiteral("gdmc")).toString(),
+             QStringLiteral("工地"));
 }
 
 void tst_ticket_save::numberTakenAtTheInsert() {

@@ -1,9 +1,14 @@
 #include "GuiTest.h"
+#include "MessagePicture.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "app/MainWindow.h"
 #include "foundation/Clock.h"
+#include "tickets/PrintSettingsDialog.h"
 #include "tickets/TicketForm.h"
+#include "tickets/TicketPreview.h"
+#include "tickets/TicketPrint.h"
+#include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
 #include "tickets/TicketWindow.h"
 #include "widgets/Twips.h"
@@ -13,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +109,8 @@ private Q_SLOTS:
     void closingAsksAboutTheTicket();
     void printOffsetRefusals_data();
     void printOffsetRefusals();
-    void printOffsetRangeFollowsThePaper();
+    void printedPlacesStayWhole();
+    void printerTooSmallForTheTicket();
 };
 
 void tst_ticket_window::opensFromThePanelLikeTheTicket() {
@@ -465,10 +472,11 @@ void tst_ticket_window::printOffsetDialog() {
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.value(0).text, QStringLiteral("保存成功"));
     QCOMPARE(shown.value(0).title, QStringLiteral("打印页面设置"));
-    DIALOG_STEP(openAndType(QStringLiteral("5"), QStringLiteral(" 1 0"), &before));
+    // Small enough across for any A4 printer that prints the ticket whole.
+    DIALOG_STEP(openAndType(QStringLiteral(" 1 0"), QStringLiteral("1"), &before));
     QCOMPARE(before, (QStringList{QStringLiteral("12.5"), QStringLiteral("0")}));
     DIALOG_STEP(openAndType(QString(), QString(), &before));
-    QCOMPARE(before, (QStringList{QStringLiteral("5"), QStringLiteral("10")}));
+    QCOMPARE(before, (QStringList{QStringLiteral("10"), QStringLiteral("1")}));
     // The window's mode is untouched by the dialogs.
     QCOMPARE(s.enabledKeys(), QStringLiteral("srch add out"));
 }
@@ -581,54 +589,83 @@ void tst_ticket_window::closingAsksAboutTheTicket() {
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
 }
 
-// Offsets typed into the dialog on the test printer's paper: an A4 sheet the
-// printer draws on whole, so that the offsets run from 0 to 297 - 80 - 5 mm
-// down and to 210 - 128 - 5 mm across. A refusal names the box, leaves the
-// stored offsets as they were and keeps the dialog open on that box.
+// Places typed into the dialog on the test printer's paper: an A4 sheet the
+// printer draws on whole. Every text must stay whole on it: the last row
+// one line (5 mm) above the bottom edge and a copy's mark (92 mm below the
+// first place, where it is left) as well, so that the offsets run from 0 to
+// 297 - 92 - 5 mm down; the right column's fields end 200.5 mm right of the
+// first place, so from 0 to 9 mm across. A refusal names the box, leaves the
+// stored places as they were and keeps the dialog open on that box.
 void tst_ticket_window::printOffsetRefusals_data() {
     QTest::addColumn<QString>("vertical");
     QTest::addColumn<QString>("horizontal");
+    QTest::addColumn<QString>("mark");    // "down across" typed for the mark; empty: left as shown
     QTest::addColumn<QString>("refusal"); // empty: saved
-    QTest::addColumn<int>("box");         // the box refused
+    QTest::addColumn<int>("box");         // the box refused: txt(0), txt(1), txtMark(0), txtMark(1)
     const QString notNumber = QStringLiteral("%1只能填写数字（毫米），如 25 或 12.5。");
-    const QString down = QStringLiteral("垂直位移超出纸张范围，请填写 0 到 212 之间的数字（毫米）。");
-    const QString across = QStringLiteral("水平位移超出纸张范围，请填写 0 到 77 之间的数字（毫米）。");
+    const QString down = QStringLiteral("垂直位移超出纸张范围，请填写 0 到 200 之间的数字（毫米），"
+                                        "补打标记（补打垂直 92 mm）才能完整印在纸上。");
+    const QString across = QStringLiteral("水平位移超出纸张范围，请填写 0 到 9 之间的数字（毫米）。");
     const QString v = QStringLiteral("垂直位移"), h = QStringLiteral("水平位移");
     QTest::newRow("letters") << "abc"
-                             << "0" << notNumber.arg(v) << 0;
+                             << "0" << QString() << notNumber.arg(v) << 0;
     QTest::newRow("empty vertical") << ""
-                                    << "0" << QStringLiteral("请填写垂直位移（毫米）。") << 0;
+                                    << "0" << QString() << QStringLiteral("请填写垂直位移（毫米）。") << 0;
     QTest::newRow("blank horizontal") << "25"
-                                      << "  " << QStringLiteral("请填写水平位移（毫米）。") << 1;
+                                      << "  " << QString() << QStringLiteral("请填写水平位移（毫米）。") << 1;
     QTest::newRow("far above") << "-500"
-                               << "0" << down << 0;
+                               << "0" << QString() << down << 0;
     QTest::newRow("far below") << "99999"
-                               << "0" << down << 0;
-    QTest::newRow("just below") << "212.5"
-                                << "0" << down << 0;
+                               << "0" << QString() << down << 0;
+    QTest::newRow("just below") << "200.5"
+                                << "0" << QString() << down << 0;
     QTest::newRow("exponent") << "1e3"
-                              << "0" << notNumber.arg(v) << 0;
+                              << "0" << QString() << notNumber.arg(v) << 0;
     QTest::newRow("hexadecimal") << "25"
-                                 << "0x10" << notNumber.arg(h) << 1;
+                                 << "0x10" << QString() << notNumber.arg(h) << 1;
     QTest::newRow("number and words") << "25"
-                                      << "10左右" << notNumber.arg(h) << 1;
+                                      << "10左右" << QString() << notNumber.arg(h) << 1;
     QTest::newRow("two points") << "2.5.1"
-                                << "0" << notNumber.arg(v) << 0;
+                                << "0" << QString() << notNumber.arg(v) << 0;
     QTest::newRow("left of the sheet") << "25"
-                                       << "-1" << across << 1;
+                                       << "-1" << QString() << across << 1;
     QTest::newRow("right of the sheet") << "25"
-                                        << "78" << across << 1;
-    QTest::newRow("both edges") << "212"
-                                << "77" << QString() << -1;
+                                        << "10" << QString() << across << 1;
+    // The largest offsets an earlier check took: the mark below the sheet,
+    // the production date cut at its right edge.
+    QTest::newRow("mark below the sheet") << "212"
+                                          << "0" << QString() << down << 0;
+    QTest::newRow("date past the right edge") << "25"
+                                              << "77" << QString() << across << 1;
+    // A moved mark is held to the offsets typed beside it.
+    QTest::newRow("mark moved below the sheet")
+        << "25"
+        << "0"
+        << "300 118" << QStringLiteral("补打垂直超出纸张范围，请填写 -25 到 267 之间的数字（毫米）。") << 2;
+    QTest::newRow("mark moved past the right edge")
+        << "25"
+        << "0"
+        << "92 145" << QStringLiteral("补打水平超出纸张范围，请填写 0 到 144 之间的数字（毫米）。") << 3;
+    QTest::newRow("mark not a number")
+        << "25"
+        << "0"
+        << "九十 118" << QStringLiteral("补打垂直只能填写数字（毫米），如 92 或 12.5。") << 2;
+    // With the mark moved up, the offsets may go further down.
+    QTest::newRow("mark moved up") << "212"
+                                   << "0"
+                                   << "-50 118" << QString() << -1;
+    QTest::newRow("both edges") << "200"
+                                << "9" << QString() << QString() << -1;
     QTest::newRow("top left corner") << "0"
-                                     << "0" << QString() << -1;
+                                     << "0" << QString() << QString() << -1;
     QTest::newRow("fraction and unit") << "12.5 mm"
-                                       << "+3" << QString() << -1;
+                                       << "+3" << QString() << QString() << -1;
 }
 
 void tst_ticket_window::printOffsetRefusals() {
     QFETCH(QString, vertical);
     QFETCH(QString, horizontal);
+    QFETCH(QString, mark);
     QFETCH(QString, refusal);
     QFETCH(int, box);
     TicketSession s;
@@ -639,23 +676,29 @@ void tst_ticket_window::printOffsetRefusals() {
         return QStringList{rs.value(QStringLiteral("CSN")).toString(),
                            rs.value(QStringLiteral("CTel")).toString()};
     };
+    const auto boxName = [](int i) {
+        return i < 2 ? QStringLiteral("txt(%1)").arg(i) : QStringLiteral("txtMark(%1)").arg(i - 2);
+    };
+    const QStringList typedMark = mark.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     bool stillOpen = false;
     QWidget *focused = nullptr;
     ON_DIALOG(
         QStringLiteral("frmPrintSet"),
         [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
         [&](QWidget *dialog) {
-            for (int i = 0; i < 2; ++i) {
-                auto *edit = child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(i));
+            QStringList typed{vertical, horizontal};
+            typed << typedMark;
+            for (int i = 0; i < typed.size(); ++i) {
+                auto *edit = child<QLineEdit>(dialog, boxName(i));
                 edit->selectAll();
                 QTest::keyClick(edit, Qt::Key_Delete);
-                typeText(edit, i == 0 ? vertical : horizontal);
+                typeText(edit, typed[i]);
             }
             QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
             stillOpen = dialog->isVisible();
             focused = dialog->focusWidget();
             if (stillOpen && !refusal.isEmpty()) {
-                QCOMPARE(focused, child<QLineEdit>(dialog, QStringLiteral("txt(%1)").arg(box)));
+                QCOMPARE(focused, child<QLineEdit>(dialog, boxName(box)));
                 if (QByteArray(QTest::currentDataTag()) == "letters") {
                     // The refusal as a person sees it, over the dialog.
                     dialog->grab().save(
@@ -666,54 +709,181 @@ void tst_ticket_window::printOffsetRefusals() {
                     QVERIFY(QTest::qWaitForWindowExposed(&picture));
                     picture.grab().save(QDir::current().filePath(QStringLiteral("print-offset-refused.png")));
                 }
+                if (QByteArray(QTest::currentDataTag()) == "mark below the sheet")
+                    saveWithMessage(dialog, MsgBox::Test::shown().value(0),
+                                    QStringLiteral("print-offset-mark-refused.png"));
             }
         });
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("打印页面设置"));
+    const TicketSettings::OffsetTexts markStored = TicketSettings::MarkPlaceTexts(testConn());
     if (refusal.isEmpty()) {
         QCOMPARE(shown[0].text, QStringLiteral("保存成功"));
         QVERIFY(!stillOpen);
         QCOMPARE(stored(),
                  (QStringList{TicketSettings::NumberText(TicketSettings::NumberValue(vertical)),
                               TicketSettings::NumberText(TicketSettings::NumberValue(horizontal))}));
+        if (!typedMark.isEmpty())
+            QCOMPARE((QStringList{markStored.vertical, markStored.horizontal}), typedMark);
     } else {
         QCOMPARE(shown[0].text, refusal);
         QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
         QVERIFY(stillOpen);
         QCOMPARE(stored(), (QStringList{QStringLiteral("30"), QStringLiteral("5")}));
+        QCOMPARE((QStringList{markStored.vertical, markStored.horizontal}),
+                 (QStringList{QStringLiteral("92"), QStringLiteral("118")}));
     }
 }
 
-// Offsets count from where the printer starts drawing: on a printer that
-// keeps 5 mm from the top and 4.2 mm from the left edge, the block may move
-// up and left by as much, and no further.
-void tst_ticket_window::printOffsetRangeFollowsThePaper() {
-    const TicketSettings::OffsetLimits a4 =
-        TicketSettings::LimitsOn(QSizeF(210, 297), QRectF(4.2, 5, 201.6, 287));
-    QCOMPARE(a4.vertical.lowest, -5.0);
-    QCOMPARE(a4.vertical.highest, 207.0);
-    QCOMPARE(a4.horizontal.lowest, -4.0);
-    QCOMPARE(a4.horizontal.highest, 72.0);
+// Every text the ticket prints stays whole inside the printer's drawing area
+// for any places the check accepts. For papers and mark places of a table,
+// the ranges the check names are taken at their ends: the 25 texts (each as
+// wide as its field) and a copy's mark, laid out as the printer lays them
+// out, lie inside the drawing area; a millimetre beyond either end is refused.
+void tst_ticket_window::printedPlacesStayWhole() {
+    using TicketSettings::OffsetProblem;
+    using TicketSettings::TypedPlace;
     const struct {
-        const char *v, *h;
-        TicketSettings::OffsetProblem problem;
-        int box;
+        const char *name;
+        QSizeF area;                 // the printer's drawing area
+        double down, across;         // the mark's place
+        OffsetProblem acrossProblem; // how the offsets across fare
     } cases[] = {
-        {"-5", "-4", TicketSettings::OffsetProblem::None, -1},
-        {"-6", "0", TicketSettings::OffsetProblem::OutOfRange, 0},
-        {"0", "-4.5", TicketSettings::OffsetProblem::OutOfRange, 1},
-        {"207", "72", TicketSettings::OffsetProblem::None, -1},
+        {"A4 drawn whole, mark where shipped", {210, 297}, 92, 118, OffsetProblem::OutOfRange},
+        {"A4 within margins of 4.2 and 5 mm", {201.6, 287}, 92, 118, OffsetProblem::OutOfRange},
+        {"A5 across, mark above the first row", {210, 148}, -18, 130, OffsetProblem::OutOfRange},
+        {"continuous paper, mark far right", {235, 134}, 60, 165.5, OffsetProblem::OutOfRange},
+        {"A4 within margins of 6.35 mm", {197.3, 284.3}, 92, 118, OffsetProblem::NoRoom},
     };
+    const QList<TicketSettings::PrintedBox> boxes = TicketPrint::PrintedBoxes();
+    const QStringList texts = TicketPrint::SampleTexts(QDate(2026, 12, 15));
     for (const auto &c : cases) {
-        const TicketSettings::OffsetCheck check =
-            TicketSettings::CheckOffsets(QString::fromLatin1(c.v), QString::fromLatin1(c.h), a4);
-        QVERIFY2(check.problem == c.problem && check.box == c.box, c.v);
+        const QString name = QString::fromUtf8(c.name);
+        const QString mark[2] = {TicketSettings::NumberText(c.down), TicketSettings::NumberText(c.across)};
+        const auto check = [&](const QString &v, const QString &h, const QString &md, const QString &ma,
+                               bool markChanged) {
+            return TicketSettings::CheckPlaces({TypedPlace{{v, h}, false}, TypedPlace{{md, ma}, markChanged}},
+                                               boxes, c.area);
+        };
+        // Every text's room, laid out by the printing routine, inside the area.
+        const auto whole = [&](double v, double h, double md, double ma) {
+            const TicketSettings::PrintOffsets offsets{float(v), float(h)};
+            QList<TicketPrint::Placed> placed = TicketPrint::Layout(texts, offsets);
+            placed << TicketPrint::Mark(QStringLiteral("补打"), {float(md), float(ma)}, offsets);
+            for (int i = 0; i < placed.size(); ++i) {
+                const double x = TicketPrint::RoundHalfEven(placed[i].x);
+                const double y = TicketPrint::RoundHalfEven(placed[i].y);
+                const double width =
+                    i < TicketPrint::PlaceCount ? placed[i].width : TicketSettings::MarkWidth;
+                if (x < 0 || y < 0 || x + width > c.area.width() ||
+                    y + TicketSettings::OffsetLineRoom > c.area.height())
+                    return false;
+            }
+            return true;
+        };
+        // The range of a box as the check names it, asked with a number far beyond it.
+        const auto rangeOf = [&](int place, int box, const QString typed[4], bool markChanged) {
+            QString t[4] = {typed[0], typed[1], typed[2], typed[3]};
+            t[place * 2 + box] = QStringLiteral("99999");
+            const TicketSettings::PlaceCheck far = check(t[0], t[1], t[2], t[3], markChanged);
+            return std::make_pair(far, far.range);
+        };
+
+        // The offsets, the mark where it is: every corner of their ranges.
+        QString typed[4] = {QStringLiteral("0"), QStringLiteral("0"), mark[0], mark[1]};
+        const auto [downCheck, down] = rangeOf(0, 0, typed, false);
+        QVERIFY2(downCheck.problem == OffsetProblem::OutOfRange && downCheck.place == 0 && downCheck.box == 0,
+                 qPrintable(name));
+        typed[0] = TicketSettings::NumberText(down.lowest);
+        const auto [acrossCheck, across] = rangeOf(0, 1, typed, false);
+        QVERIFY2(acrossCheck.problem == c.acrossProblem && acrossCheck.box == 1, qPrintable(name));
+        if (c.acrossProblem == OffsetProblem::NoRoom) {
+            // No offset keeps the right column whole: nothing is accepted.
+            QVERIFY2(check(QStringLiteral("25"), QStringLiteral("0"), mark[0], mark[1], false).problem ==
+                         OffsetProblem::NoRoom,
+                     qPrintable(name));
+            continue;
+        }
+        for (const double v : {down.lowest, down.highest}) {
+            for (const double h : {across.lowest, across.highest}) {
+                const QString vt = TicketSettings::NumberText(v), ht = TicketSettings::NumberText(h);
+                QVERIFY2(check(vt, ht, mark[0], mark[1], false).problem == OffsetProblem::None,
+                         qPrintable(name + QLatin1Char(' ') + vt + QLatin1Char('/') + ht));
+                QVERIFY2(whole(v, h, c.down, c.across),
+                         qPrintable(name + QLatin1Char(' ') + vt + QLatin1Char('/') + ht));
+            }
+        }
+        const QString vMid = TicketSettings::NumberText(down.lowest),
+                      hMid = TicketSettings::NumberText(across.lowest);
+        for (const auto &[v, h] :
+             {std::pair{down.lowest - 1, across.lowest}, std::pair{down.highest + 1, across.lowest},
+              std::pair{down.lowest, across.lowest - 1}, std::pair{down.lowest, across.highest + 1}})
+            QVERIFY2(
+                check(TicketSettings::NumberText(v), TicketSettings::NumberText(h), mark[0], mark[1], false)
+                        .problem == OffsetProblem::OutOfRange,
+                qPrintable(name));
+
+        // The mark moved, the offsets as they are: every corner of its ranges.
+        QString moved[4] = {vMid, hMid, QStringLiteral("0"), QStringLiteral("0")};
+        const auto [markDownCheck, markDown] = rangeOf(1, 0, moved, true);
+        QVERIFY2(markDownCheck.problem == OffsetProblem::OutOfRange && markDownCheck.place == 1,
+                 qPrintable(name));
+        moved[2] = TicketSettings::NumberText(markDown.lowest);
+        const auto [markAcrossCheck, markAcross] = rangeOf(1, 1, moved, true);
+        QVERIFY2(markAcrossCheck.problem == OffsetProblem::OutOfRange && markAcrossCheck.box == 1,
+                 qPrintable(name));
+        for (const double md : {markDown.lowest, markDown.highest}) {
+            for (const double ma : {markAcross.lowest, markAcross.highest}) {
+                QVERIFY2(
+                    check(vMid, hMid, TicketSettings::NumberText(md), TicketSettings::NumberText(ma), true)
+                            .problem == OffsetProblem::None,
+                    qPrintable(name));
+                QVERIFY2(whole(down.lowest, across.lowest, md, ma), qPrintable(name));
+            }
+        }
+        QVERIFY2(
+            check(vMid, hMid, TicketSettings::NumberText(markDown.highest + 1), moved[3], true).problem ==
+                OffsetProblem::OutOfRange,
+            qPrintable(name));
     }
-    // A5 across, as the ticket form: room for the block only just.
-    const TicketSettings::OffsetLimits a5 =
-        TicketSettings::LimitsOn(QSizeF(210, 148), QRectF(0, 0, 210, 148));
-    QCOMPARE(a5.vertical.highest, 63.0);
+    // The widest mark a copy carries fits the room kept for it at the texts' size, and a line
+    // of them the room kept for one line.
+    const QString widest = QStringLiteral("补打 第9999次 2026-12-31 23:59");
+    QCOMPARE(TicketPrinter::Fit(widest, TicketSettings::MarkWidth).points, TicketPrinter::TextPoints);
+    QFont song(QStringLiteral("宋体"));
+    song.setPointSizeF(TicketPrinter::TextPoints);
+    QVERIFY(QFontMetricsF(song).height() * 25.4 / QFontMetricsF(song).fontDpi() <=
+            TicketSettings::OffsetLineRoom);
+}
+
+// A printer whose drawing area is narrower than the ticket's fields (A4 with
+// margins of 6.35 mm: 197.3 mm across, the fields reach 200.5 mm) takes no
+// offsets: the dialog says why and what to do, and stores nothing.
+void tst_ticket_window::printerTooSmallForTheTicket() {
+    TicketSession s;
+    ON_DIALOG(
+        QStringLiteral("frmPrintSet"),
+        [&] { QTest::mouseClick(child<QPushButton>(s.out, QStringLiteral("Command1")), Qt::LeftButton); },
+        [&](QWidget *dialog) {
+            // The paper such a printer reports.
+            static_cast<PrintSettingsDialog *>(dialog)->preview()->setPaper(
+                {QSizeF(210, 297), QRectF(6.35, 6.35, 197.3, 284.3)});
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("Command1")), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->focusWidget(), child<QLineEdit>(dialog, QStringLiteral("txt(1)")));
+            const MsgBox::Shown m = MsgBox::Test::shown().value(0);
+            saveWithMessage(dialog, m, QStringLiteral("print-offset-printer-too-small.png"));
+        });
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QStringLiteral(
+                 "所选打印机能打印的范围只有 197.3 × 284.3 毫米，放不下送货单的全部内容：水平位移无论填多少，"
+                 "都会有内容印不全。请在打印机的设置中换用更大的纸张或更窄的页边距，"
+                 "或选另一台送货单打印机。"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(testConn().open(QStringLiteral("select * from ComSet")).recordCount(), 0);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_ticket_window)
