@@ -289,8 +289,10 @@ void ListForm::Save() {
         // until the user chooses to see what is stored.
         if (say(definition_.messages.changed.with(id) +
                     QStringLiteral("您的修改没有保存，以免覆盖别人的修改。") + storedNow(id) +
-                    QStringLiteral("\n是否显示数据库中现在的内容？选“是”显示它（您这次输入的内容不再保留），"
-                                   "再点“更新”重新修改；选“否”继续编辑。"),
+                    QStringLiteral(
+                        "\n是否显示数据库中现在的内容？\n"
+                        "选“是”：显示数据库中的内容，您这次输入的内容不再保留，可再点“更新”重新修改。\n"
+                        "选“否”：继续编辑，您输入的内容仍在窗口中。"),
                 MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes) {
             mode_.GiveUp();
             showStored(id);

@@ -322,8 +322,10 @@ void TicketForm::Save() {
             // stays until the clerk chooses to see what is stored.
             if (say(QStringLiteral(
                         "送货单 %1 在本窗口显示之后已被 %2 修改，您的修改没有保存，以免覆盖别人的修改。\n"
-                        "是否显示数据库中现在的送货单？选“是”显示它（您这次输入的内容不再保留），"
-                        "可以点“历史”查看两次修改，再点“更新”重新修改；选“否”继续编辑。")
+                        "是否显示数据库中现在的送货单？\n"
+                        "选“是”：显示数据库中的送货单，您这次输入的内容不再保留，可点“历史”查看两次修改，"
+                        "再点“更新”重新修改。\n"
+                        "选“否”：继续编辑，您输入的内容仍在窗口中。")
                         .arg(ticket_.number, changedBy(changed_)),
                     MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes) {
                 mode_.GiveUp();

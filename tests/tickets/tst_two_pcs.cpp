@@ -277,11 +277,23 @@ void tst_two_pcs::correctionFromAnOlderScreen() {
     QCOMPARE(said[0].icon,
              meanwhile == QLatin1String("other deletes") ? MsgBox::Icon::Warning : MsgBox::Icon::Question);
     if (record == QLatin1String("ticket") && meanwhile == QLatin1String("other")) {
-        QCOMPARE(said[0].text,
-                 QStringLiteral("送货单 00000001 在本窗口显示之后已被 op2 于 2026-12-15 10:15:00 "
-                                "修改，您的修改没有保存，以免覆盖别人的修改。\n"
-                                "是否显示数据库中现在的送货单？选“是”显示它（您这次输入的内容不再保留），"
-                                "可以点“历史”查看两次修改，再点“更新”重新修改；选“否”继续编辑。"));
+        QCOMPARE(
+            said[0].text,
+            QStringLiteral("送货单 00000001 在本窗口显示之后已被 op2 于 2026-12-15 10:15:00 "
+                           "修改，您的修改没有保存，以免覆盖别人的修改。\n"
+                           "是否显示数据库中现在的送货单？\n"
+                           "选“是”：显示数据库中的送货单，您这次输入的内容不再保留，可点“历史”查看两次修改，"
+                           "再点“更新”重新修改。\n"
+                           "选“否”：继续编辑，您输入的内容仍在窗口中。"));
+    }
+    if (record == QLatin1String("user")) {
+        QCOMPARE(
+            said[0].text,
+            QStringLiteral("用户 u1 在本窗口显示之后已被修改（可能是在另一台电脑上），您的修改没有保存，"
+                           "以免覆盖别人的修改。数据库中现在是：用户姓名“改名”，所属部门“D1 生产部”。\n"
+                           "是否显示数据库中现在的内容？\n"
+                           "选“是”：显示数据库中的内容，您这次输入的内容不再保留，可再点“更新”重新修改。\n"
+                           "选“否”：继续编辑，您输入的内容仍在窗口中。"));
     }
     if (meanwhile == QLatin1String("other deletes")) {
         QCOMPARE(said[0].text, QStringLiteral("送货单 00000001 已不在数据库中，可能已被其他程序删除，"
