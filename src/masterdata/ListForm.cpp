@@ -288,7 +288,7 @@ void ListForm::Save() {
         // Nothing is written over another's change; what was typed stays
         // until the user chooses to see what is stored.
         if (say(definition_.messages.changed.with(id) +
-                    QStringLiteral("您的修改没有保存，以免覆盖别人的修改。") + storedNow(id) +
+                    QStringLiteral("您的修改没有保存，以免覆盖别人的修改。\n") + storedNow(id) +
                     QStringLiteral(
                         "\n是否显示数据库中现在的内容？\n"
                         "选“是”：显示数据库中的内容，您这次输入的内容不再保留，可再点“更新”重新修改。\n"
@@ -373,8 +373,8 @@ void ListForm::Delete() {
         }
         if (written == ListStore::Written::Changed) {
             // Not what the user chose to delete any more: it is shown as it is now.
-            warn(definition_.messages.changed.with(id) + QStringLiteral("没有删除。") + storedNow(id) +
-                 QStringLiteral("窗口现在显示数据库中的内容，如仍要删除，请再点“删除”。"));
+            warn(definition_.messages.changed.with(id) + QStringLiteral("没有删除。\n") + storedNow(id) +
+                 QStringLiteral("\n窗口现在显示数据库中的内容，如仍要删除，请再点“删除”。"));
             showStored(id);
             return;
         }

@@ -290,7 +290,7 @@ void tst_two_pcs::correctionFromAnOlderScreen() {
         QCOMPARE(
             said[0].text,
             QStringLiteral("用户 u1 在本窗口显示之后已被修改（可能是在另一台电脑上），您的修改没有保存，"
-                           "以免覆盖别人的修改。数据库中现在是：用户姓名“改名”，所属部门“D1 生产部”。\n"
+                           "以免覆盖别人的修改。\n数据库中现在是：用户姓名“改名”，所属部门“D1 生产部”。\n"
                            "是否显示数据库中现在的内容？\n"
                            "选“是”：显示数据库中的内容，您这次输入的内容不再保留，可再点“更新”重新修改。\n"
                            "选“否”：继续编辑，您输入的内容仍在窗口中。"));
@@ -429,8 +429,8 @@ void tst_two_pcs::deleteFromAnOlderScreen() {
     QCOMPARE(
         a.texts(),
         (QStringList{QStringLiteral("确定删除部门 D1 吗？"),
-                     QStringLiteral("部门 D1 在本窗口显示之后已被修改（可能是在另一台电脑上），没有删除。"
-                                    "数据库中现在是：部门名称“改名”，所属部门“”，备注“一楼”。"
+                     QStringLiteral("部门 D1 在本窗口显示之后已被修改（可能是在另一台电脑上），没有删除。\n"
+                                    "数据库中现在是：部门名称“改名”，所属部门“”，备注“一楼”。\n"
                                     "窗口现在显示数据库中的内容，如仍要删除，请再点“删除”。")}));
     QCOMPARE(stored(QStringLiteral("department")).value(1), QStringLiteral("改名"));
     QCOMPARE(a.departments->text(1), QStringLiteral("改名"));
