@@ -260,6 +260,9 @@ void tst_ticket_history::olderStoreGetsTheTables() {
                            {QStringLiteral("TicketHist")});
     }
     StoreSchema::checkTables(testConn()); // no complaint
+    // A server set up by the earlier version is taken as ours (--use-server, 数据库配置).
+    if (TestStore::onServer())
+        QCOMPARE(StoreSchema::setUpServer(testConn()), StoreSchema::ServerSetup::Found);
     const QString before = dumpTickets();
     if (!TestStore::onServer()) {
         const QString file = testConn().fileName();
