@@ -434,7 +434,6 @@ void TicketWindow::openSearch() {
 }
 
 void TicketWindow::PrintTicket() {
-    // The ticket as stored at this moment: the form checked it (TicketForm::Print).
     const Ticket &ticket = form_->ticket();
     const TicketHistory history(form_->store().connection());
     // Which print of the ticket this is decides its mark: a copy printed
