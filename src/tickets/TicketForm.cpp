@@ -538,7 +538,7 @@ bool TicketForm::confirmStored(bool printing) {
                   .arg(number, changedBy(shown_));
         break;
     case StoredCheck::Unsaved:
-        why = QStringLiteral("窗口中显示的送货单 %1 有没有存档的修改，与数据库中的不同。").arg(number);
+        why = QStringLiteral("窗口中显示的送货单 %1 含有未存档的修改，与数据库中的不同。").arg(number);
         break;
     case StoredCheck::Unreadable:
         say(QStringLiteral("数据库中的送货单 %1 无法完整读出，%2：\n").arg(number, notDone) + lastFailure_,

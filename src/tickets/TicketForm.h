@@ -124,9 +124,10 @@ public:
     void Preview();
     void Leave();
 
-    // The version of the stored ticket the boxes were read from (number 0
-    // while they show none): a correction is written only over it, and a
-    // print is journalled as a print of it.
+    // The state of the stored ticket the boxes were read from (its texts
+    // and when it was saved; who saved it and its number once a print or
+    // a correction read them): a correction is written only over it, and a
+    // print is journalled as a print of it. Empty while no ticket is shown.
     const TicketHistory::Version &shownVersion() const { return shown_; }
     // Before a print or a preview: the shown ticket as it is stored now.
     enum class StoredCheck {
