@@ -29,18 +29,17 @@
 #include <random>
 #include <string>
 
-
 namespace {
 
 QString largeHome;
 int largeCount = 1000000;
 
 // A stored ticket chosen at random, read as the ticket window reads it.
-Ticket someTicket(std::mt19937 &random) {
+TicketHistory::Version someTicket(std::mt19937 &random) {
     const QString number = QString::fromStdString(
         BenchStore::number(std::uniform_int_distribution<int>(0, largeCount - 1)(random)));
     QStringList problems;
-    return TicketStore(BenchStore::store().data()).read(number, &problems);
+    return TicketStore(BenchStore::store().data()).readVersion(number, &problems);
 }
 
 void correctWithHistory(benchmark::State &state) {
@@ -50,10 +49,11 @@ void correctWithHistory(benchmark::State &state) {
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Ticket t = someTicket(random);
+        const TicketHistory::Version shown = someTicket(random);
+        Ticket t = shown.ticket;
         t.truck = QStringLiteral("浙A%1").arg(++i);
         state.ResumeTiming();
-        if (store.correct(t, QStringLiteral("admin")).outcome != TicketStore::SaveOutcome::Saved)
+        if (store.correct(t, shown, QStringLiteral("admin")).outcome != TicketStore::SaveOutcome::Saved)
             state.SkipWithError("correction failed");
     }
     BenchStore::store().release();
@@ -70,7 +70,7 @@ void correctWithoutHistory(benchmark::State &state) {
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Ticket t = someTicket(random);
+        Ticket t = someTicket(random).ticket;
         t.truck = QStringLiteral("浙B%1").arg(++i);
         state.ResumeTiming();
         Transaction tr(BenchStore::store().data());
@@ -78,7 +78,8 @@ void correctWithoutHistory(benchmark::State &state) {
         BenchStore::store().data().executeWithNext(
             QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
             {t.date, t.company, QStringLiteral("admin"), t.number});
-        BenchStore::store().data().executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {t.number});
+        BenchStore::store().data().executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"),
+                                                   {t.number});
         QVariantList row{t.number, t.date, stamp, t.company};
         for (int b = 2; b < Ticket::BoxCount; ++b)
             row << t.box(b);
@@ -98,7 +99,7 @@ void recordPrint(benchmark::State &state) {
             BenchStore::number(std::uniform_int_distribution<int>(0, largeCount - 1)(random)));
         state.ResumeTiming();
         history.nextCopy(number); // the mark is decided before printing
-        history.recordPrint(number, QStringLiteral("admin"), QStringLiteral("默认打印机"), Clock::now());
+        history.recordPrint(number, 1, QStringLiteral("admin"), QStringLiteral("默认打印机"), Clock::now());
     }
     BenchStore::store().release();
 }
@@ -120,16 +121,19 @@ int correctorProcess(const QString &home) {
         const QString number = QString::fromStdString(
             BenchStore::number(std::uniform_int_distribution<int>(0, killTickets - 1)(random)));
         QStringList problems;
-        Ticket t = store.read(number, &problems);
+        const TicketHistory::Version shown = store.readVersion(number, &problems);
         if (!problems.isEmpty())
             continue;
+        Ticket t = shown.ticket;
         t.mixDesignNumber = QStringLiteral("rev %1").arg(revisionOf(t) + 1);
-        store.correct(t, QStringLiteral("op%1").arg(revisionOf(t)));
+        store.correct(t, shown, QStringLiteral("op%1").arg(revisionOf(t)));
     }
 }
 
 int storedVersions() {
-    return BenchStore::store().data().open(QStringLiteral("select count(*) as n from TranHist"))
+    return BenchStore::store()
+        .data()
+        .open(QStringLiteral("select count(*) as n from TranHist"))
         .value(QStringLiteral("n"))
         .toInt();
 }
@@ -140,7 +144,8 @@ bool checkVersions() {
     int corrections = 0, wrong = 0;
     for (int i = 0; i < killTickets; ++i) {
         const QString number = QString::fromStdString(BenchStore::number(i));
-        const QList<TicketHistory::Version> versions = TicketHistory(BenchStore::store().data()).versions(number);
+        const QList<TicketHistory::Version> versions =
+            TicketHistory(BenchStore::store().data()).versions(number);
         const int revision = revisionOf(versions.last().ticket);
         corrections += revision;
         bool ok = versions.size() == revision + 1;
@@ -153,15 +158,21 @@ bool checkVersions() {
         }
         wrong += ok ? 0 : 1;
     }
-    const int heads = BenchStore::store().data().open(QStringLiteral("select count(*) as n from TranMain"))
+    const int heads = BenchStore::store()
+                          .data()
+                          .open(QStringLiteral("select count(*) as n from TranMain"))
                           .value(QStringLiteral("n"))
                           .toInt();
-    const int bodies =
-        BenchStore::store().data().open(QStringLiteral("select count(*) as n from TranSub")).value(QStringLiteral("n")).toInt();
+    const int bodies = BenchStore::store()
+                           .data()
+                           .open(QStringLiteral("select count(*) as n from TranSub"))
+                           .value(QStringLiteral("n"))
+                           .toInt();
     std::printf(
         "%s: %d tickets, %d bodies, %d corrections stored, %d versions kept, %d tickets whose versions "
         "do not match their corrections\n",
-        qPrintable(BenchStore::store().data().storeName()), heads, bodies, corrections, storedVersions(), wrong);
+        qPrintable(BenchStore::store().data().storeName()), heads, bodies, corrections, storedVersions(),
+        wrong);
     return wrong == 0 && heads == killTickets && bodies == killTickets && corrections == storedVersions();
 }
 

@@ -33,6 +33,7 @@ struct ListMessages {
     IdMessage deleteQuestion; // asked before deleting
     IdMessage deleted;        // delete done
     IdMessage gone;           // the record being edited is no longer stored
+    IdMessage changed;        // the record shown was changed by another program since
 };
 
 // A column the search dialog offers.

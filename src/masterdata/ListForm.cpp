@@ -117,6 +117,7 @@ void ListForm::ClearFields() {
     for (QString &f : fields_)
         f = QString(QLatin1String(""));
     shownId_.clear();
+    shownValues_.clear();
     Q_EMIT changed();
 }
 
@@ -142,23 +143,27 @@ void ListForm::OpenList() {
 
 void ListForm::fillGrid() {
     rows_.clear();
+    storedRows_.clear();
     Q_EMIT listCleared();
     const int n = list_.recordCount();
     if (n <= 0)
         return;
     const int codeField = definition_.departmentField();
     for (int k = 1; !list_.eof(); ++k) {
-        QStringList cells;
+        QStringList cells, stored;
         cells.reserve(definition_.gridColumns());
         cells << QString::number(k);
         for (int i = 0; i < definition_.fields.size(); ++i) {
             const QString value = NullToStr(list_, definition_.fields[i].column).toString();
+            if (i > 0)
+                stored << value;
             if (i == codeField)
                 cells << value + QLatin1Char(' ') + store_.departmentName(value);
             else
                 cells << value;
         }
         rows_.append(cells);
+        storedRows_.append(stored);
         Q_EMIT rowAdded(k, n);
         list_.moveNext();
     }
@@ -202,8 +207,17 @@ ListForm::SaveOutcome ListForm::writeRecord() {
         if (!store_.add(id, values))
             return SaveOutcome::IdTaken;
     } else if (editing()) {
-        if (!store_.correct(id, values))
+        switch (store_.correct(id, values, shownValues_)) {
+        case ListStore::Written::Done:
+            shownValues_.clear();
+            for (const QVariant &v : std::as_const(values))
+                shownValues_ << v.toString(); // the next correction is written over these
+            break;
+        case ListStore::Written::Changed:
+            return SaveOutcome::Changed;
+        case ListStore::Written::Gone:
             throw DbError(0, definition_.messages.gone.with(id));
+        }
     } else {
         return SaveOutcome::Failed; // nothing is being written
     }
@@ -270,6 +284,20 @@ void ListForm::Save() {
     case SaveOutcome::IdTaken:
         warn(definition_.messages.exists.with(id));
         return;
+    case SaveOutcome::Changed:
+        // Nothing is written over another's change; what was typed stays
+        // until the user chooses to see what is stored.
+        if (say(definition_.messages.changed.with(id) +
+                    QStringLiteral("您的修改没有保存，以免覆盖别人的修改。\n") + storedNow(id) +
+                    QStringLiteral(
+                        "\n是否显示数据库中现在的内容？\n"
+                        "选“是”：显示数据库中的内容，您这次输入的内容不再保留，可再点“更新”重新修改。\n"
+                        "选“否”：继续编辑，您输入的内容仍在窗口中。"),
+                MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes) {
+            mode_.GiveUp();
+            showStored(id);
+        }
+        return;
     case SaveOutcome::Failed:
         warn(QStringLiteral("数据保存出错。"));
         return;
@@ -283,8 +311,36 @@ void ListForm::Save() {
     Q_EMIT changed();
 }
 
-void ListForm::DeleteRecord(const QString &id) {
-    store_.remove(textValue(id));
+ListStore::Written ListForm::DeleteRecord(const QString &id) {
+    return store_.remove(textValue(id), shownValues_);
+}
+
+QString ListForm::storedNow(const QString &id) {
+    // The store keeps no record of who changed a user or a department, or
+    // when: what it holds now is named instead.
+    changedTo_ = store_.values(id);
+    QStringList parts;
+    const int codeField = definition_.departmentField();
+    for (int i = 1; i < definition_.fields.size() && i - 1 < changedTo_.size(); ++i) {
+        QString value = changedTo_[i - 1];
+        if (i == codeField && !value.isEmpty())
+            value += QLatin1Char(' ') + store_.departmentName(value);
+        parts << QStringLiteral("%1“%2”").arg(definition_.fields[i].header, value);
+    }
+    return QStringLiteral("数据库中现在是：%1。").arg(parts.join(QStringLiteral("，")));
+}
+
+void ListForm::showStored(const QString &id) {
+    fields_[0] = id;
+    const int codeField = definition_.departmentField();
+    for (int i = 1; i < definition_.fields.size(); ++i) {
+        const QString value = changedTo_.value(i - 1);
+        fields_[i] = i == codeField ? value + QLatin1Char(' ') + store_.departmentName(value) : value;
+    }
+    shownId_ = id;
+    shownValues_ = changedTo_;
+    requeryAndShow();
+    Q_EMIT changed();
 }
 
 void ListForm::Delete() {
@@ -305,12 +361,21 @@ void ListForm::Delete() {
     if (say(definition_.messages.deleteQuestion.with(id), MsgBox::Icon::Warning, MsgBox::Buttons::YesNo) !=
         MsgBox::Answer::Yes)
         return;
+    ListStore::Written written = ListStore::Written::Done;
     try {
         if (!guarded) {
-            DeleteRecord(id);
-        } else if (const auto verdict = AdminGuard::Write(store_.connection(), [&] { DeleteRecord(id); });
+            written = DeleteRecord(id);
+        } else if (const auto verdict =
+                       AdminGuard::Write(store_.connection(), [&] { written = DeleteRecord(id); });
                    verdict != AdminGuard::Verdict::Allowed) {
             refuse(verdict);
+            return;
+        }
+        if (written == ListStore::Written::Changed) {
+            // Not what the user chose to delete any more: it is shown as it is now.
+            warn(definition_.messages.changed.with(id) + QStringLiteral("没有删除。\n") + storedNow(id) +
+                 QStringLiteral("\n窗口现在显示数据库中的内容，如仍要删除，请再点“删除”。"));
+            showStored(id);
             return;
         }
     } catch (const DbError &e) {
@@ -348,6 +413,7 @@ void ListForm::RowClick(int row) {
     for (int i = 0; i < fields_.size(); ++i)
         fields_[i] = textValue(cells.value(i + 1));
     shownId_ = fields_[0];
+    shownValues_ = storedRows_.value(row - 1);
     ToolbarBrowse();
 }
 

@@ -30,6 +30,7 @@ public:
     enum class SaveOutcome {
         Saved,
         IdTaken, // a new record's id is stored already
+        Changed, // the record shown was changed by another program since: nothing was written
         Failed,  // the reason has been shown
     };
 
@@ -98,10 +99,12 @@ public:
     int RunSearch(const QString &column, const QString &from, const QString &to);
 
     // Writes the entry fields: a new record while adding, a correction of
-    // the shown one while editing.
+    // the shown one while editing, written only over the record as it was
+    // shown (Changed otherwise).
     SaveOutcome SaveRecord();
-    // Deletes the row of that id, when there is one. Throws DbError.
-    void DeleteRecord(const QString &id);
+    // Deletes the shown record, the row of that id, when it still is as
+    // shown. Throws DbError.
+    ListStore::Written DeleteRecord(const QString &id);
     // Copies the grid's rows to the report store and asks for the report viewer.
     void PrintList();
 
@@ -168,6 +171,10 @@ private:
     // After a department was added, changed or deleted: every open list
     // window refills its department list.
     void departmentsChanged();
+    // Another program changed the shown record: what it holds now, for the
+    // message, and the fields showing it (the grid follows).
+    QString storedNow(const QString &id);
+    void showStored(const QString &id);
 
     const ListDefinition &definition_;
     ListStore store_;
@@ -177,9 +184,12 @@ private:
     RecordMode mode_{toolbarModes()};
     bool loaded_ = false;
     QString shownId_;
+    QStringList shownValues_; // fields 1.. of the shown record as they were stored
+    QStringList changedTo_;   // fields 1.. as another program stored them since
     QStringList comboItems_;
     RecordSet list_;
     bool hasList_ = false;
     QList<QStringList> rows_;
+    QList<QStringList> storedRows_; // fields 1.. of each grid row as stored
     MsgBox::Presenter presenter_;
 };

@@ -58,20 +58,51 @@ bool ListStore::add(const QString &id, const QVariantList &values) const {
     return true;
 }
 
-bool ListStore::correct(const QString &id, const QVariantList &values) const {
+QString ListStore::unchanged() const {
+    QStringList same{definition_.idColumn + QStringLiteral(" = ?")};
+    for (const QString &c : valueColumns())
+        same << QStringLiteral("coalesce(%1, '') = ?").arg(c);
+    return same.join(QStringLiteral(" and "));
+}
+
+ListStore::Written ListStore::notWritten(const QString &id) const {
+    return values(id).isEmpty() ? Written::Gone : Written::Changed;
+}
+
+ListStore::Written ListStore::correct(const QString &id, const QVariantList &values,
+                                      const QStringList &shown) const {
     QStringList sets;
     for (const QString &c : valueColumns())
         sets << c + QStringLiteral(" = ?");
+    QVariantList params = values + QVariantList{id};
+    for (const QString &v : shown)
+        params << v;
     Transaction transaction(conn_);
-    if (conn_.execute(QStringLiteral("update %1 set %2 where %3 = ?")
-                          .arg(definition_.table, sets.join(QStringLiteral(", ")), definition_.idColumn),
-                      values + QVariantList{id}) == 0)
-        return false;
+    if (conn_.execute(QStringLiteral("update %1 set %2 where %3")
+                          .arg(definition_.table, sets.join(QStringLiteral(", ")), unchanged()),
+                      params) == 0)
+        return notWritten(id);
     transaction.commit();
-    return true;
+    return Written::Done;
 }
 
-void ListStore::remove(const QString &id) const {
-    conn_.execute(QStringLiteral("delete from %1 where %2 = ?").arg(definition_.table, definition_.idColumn),
-                  {id});
+ListStore::Written ListStore::remove(const QString &id, const QStringList &shown) const {
+    QVariantList params{id};
+    for (const QString &v : shown)
+        params << v;
+    if (conn_.execute(QStringLiteral("delete from %1 where %2").arg(definition_.table, unchanged()),
+                      params) == 0)
+        return notWritten(id);
+    return Written::Done;
+}
+
+QStringList ListStore::values(const QString &id) const {
+    const RecordSet rs = conn_.open(
+        QStringLiteral("select * from %1 where %2 = ?").arg(definition_.table, definition_.idColumn), {id});
+    QStringList found;
+    if (rs.recordCount() == 0)
+        return found;
+    for (const QString &c : valueColumns())
+        found << NullToStr(rs.value(c)).toString();
+    return found;
 }

@@ -31,14 +31,30 @@ public:
     // definition, in one transaction; false (nothing written) when the id is
     // taken. Throws DbError.
     bool add(const QString &id, const QVariantList &values) const;
-    // Writes the values of fields 1.. to the record of that id; false when
-    // there is no such record. Throws DbError.
-    bool correct(const QString &id, const QVariantList &values) const;
-    // Deletes the row of that id, when there is one. Throws DbError.
-    void remove(const QString &id) const;
+    // What became of a correction or a delete of a record as it was shown.
+    enum class Written {
+        Done,
+        Changed, // the record holds other values than those shown: nothing was written
+        Gone,    // there is no such record
+    };
+    // Writes the values of fields 1.. to the record of that id, only while
+    // it still holds the values it was shown with (`shown`, fields 1.. as
+    // stored, empty text for null): compared and written by one statement,
+    // so that another program's correction in between is never undone.
+    // Throws DbError.
+    Written correct(const QString &id, const QVariantList &values, const QStringList &shown) const;
+    // Deletes the row of that id, only while it still holds `shown`; Gone
+    // when there is none. Throws DbError.
+    Written remove(const QString &id, const QStringList &shown) const;
+    // The stored values of fields 1.. of the record of that id (empty text
+    // for null); none when there is no such record. Throws DbError.
+    QStringList values(const QString &id) const;
 
 private:
     QStringList valueColumns() const;
+    // The condition that the record of an id still holds the values shown, and its values.
+    QString unchanged() const;
+    Written notWritten(const QString &id) const;
 
     const Connection &conn_;
     const ListDefinition &definition_;

@@ -46,9 +46,29 @@ const Table tables[] = {
      "sgbw "
      "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm",
      true},
-    // The print journal: every ticket put on paper, its copy counted from 1.
-    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer", true},
+    // The print journal: every ticket put on paper, its copy counted from 1,
+    // and which version of the ticket it was (TranHist's numbering: the
+    // stored ticket is one more than its kept versions).
+    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer", true},
 };
+
+// Columns a later version added to a table of an earlier one: a store that
+// lacks one gets it when opened (upgrade), and is whole without it.
+const struct {
+    const char *table;
+    const char *column;
+} addedColumns[] = {
+    {"TranPrint", "Version"},
+};
+
+bool isAddedColumn(const QString &table, const QString &column) {
+    for (const auto &c : addedColumns) {
+        if (table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QLatin1String(c.column), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 // The indexes of the tables added later, created with them.
 const struct {
@@ -152,9 +172,11 @@ struct Upgrade {
     bool historyReport = false;
     bool ticketValues = false; // the values the ticket window offers as the clerk types
     QStringList addedTables;   // tables of a later version the store lacks
+    // Columns of a later version its tables lack (table, column).
+    QList<std::pair<QString, QString>> addedColumns;
     bool needed() const {
         return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
-               !addedTables.isEmpty();
+               !addedTables.isEmpty() || !addedColumns.isEmpty();
     }
 };
 
@@ -170,6 +192,19 @@ bool hasTable(const Connection &conn, const QString &table) {
                   {QStringLiteral("table"), table});
 }
 
+bool hasColumn(const Connection &conn, const QString &table, const QString &column) {
+    if (conn.kind() == StoreKind::Server)
+        return exists(conn,
+                      QStringLiteral("select a.attname from pg_attribute a"
+                                     " join pg_class c on c.oid = a.attrelid"
+                                     " join pg_namespace n on n.oid = c.relnamespace"
+                                     " where n.nspname = current_schema() and c.relname = lower(?)"
+                                     " and a.attname = lower(?) and a.attnum > 0 and not a.attisdropped"),
+                      {table, column});
+    return exists(conn, QStringLiteral("select name from pragma_table_info(?) where name = ? collate nocase"),
+                  {table, column});
+}
+
 Upgrade missingParts(const Connection &conn) {
     Upgrade u;
     u.summaryFunction =
@@ -182,6 +217,13 @@ Upgrade missingParts(const Connection &conn) {
     for (const Table &t : tables) {
         if (t.added && !hasTable(conn, QLatin1String(t.name)))
             u.addedTables << QLatin1String(t.name);
+    }
+    // A table made now has them all.
+    for (const auto &c : addedColumns) {
+        const QString table = QLatin1String(c.table);
+        if (!u.addedTables.contains(table) && hasTable(conn, table) &&
+            !hasColumn(conn, table, QLatin1String(c.column)))
+            u.addedColumns.append({table, QLatin1String(c.column)});
     }
     // Any index that starts with the date serves; its name does not matter.
     if (conn.kind() == StoreKind::Server)
@@ -288,6 +330,12 @@ void addMissingParts(const Connection &conn) {
         insertReport(conn, reports[3]);
     for (const QString &name : u.addedTables)
         createTable(conn, *findTable(name));
+    for (const auto &[table, column] : u.addedColumns)
+        conn.execute(QStringLiteral("alter table %1 add column %2 %3")
+                         .arg(table, column,
+                              StoreSchema::holdsWholeNumbers(table, column) ? QStringLiteral("integer")
+                              : conn.kind() == StoreKind::Server ? QStringLiteral("text collate \"C\"")
+                                                                 : QStringLiteral("text")));
     if (u.ticketValues)
         TicketValues::Rebuild(conn); // from the tickets the store holds
     t.commit();
@@ -377,7 +425,8 @@ QString differenceFromOurs(const QHash<QString, QSet<QString>> &found, bool chec
             continue;
         QStringList lacking;
         for (const QString &column : StoreSchema::columnNames(QString::fromLatin1(t.name))) {
-            if (!it->contains(column.toLower()))
+            // A database set up by an earlier version gets it when opened.
+            if (!it->contains(column.toLower()) && !isAddedColumn(QString::fromLatin1(t.name), column))
                 lacking << column;
         }
         if (!lacking.isEmpty())

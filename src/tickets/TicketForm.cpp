@@ -6,7 +6,17 @@
 
 #include <QFile>
 
-namespace {} // namespace
+namespace {
+
+// Who stored a version and when, as a message names them: "李四 于 2026-12-15 10:15:00".
+QString changedBy(const TicketHistory::Version &version) {
+    if (version.savedBy.isEmpty() && version.savedAt.isEmpty())
+        return QStringLiteral("其他程序");
+    return QStringLiteral("%1 于 %2")
+        .arg(version.savedBy.isEmpty() ? QStringLiteral("其他程序") : version.savedBy, version.savedAt);
+}
+
+} // namespace
 
 QString TicketForm::Fitted(int box, const QString &text) {
     if (box == 0 || text.size() <= MaxCharacters)
@@ -100,6 +110,7 @@ void TicketForm::Load() {
 void TicketForm::ClearFields() {
     for (int i = 0; i < BoxCount; ++i)
         ticket_.box(i) = QString(QLatin1String(""));
+    shown_ = {};
     setUnreadable(false); // nothing of a ticket is shown any more
     Q_EMIT changed();
 }
@@ -126,18 +137,23 @@ void TicketForm::ShowTicketRow() {
     // Everything that can be read is shown, so that the clerk sees what is
     // wrong; nothing of the previous ticket stays.
     QStringList problems;
-    Ticket shown = store_.read(number, &problems);
+    showVersion(store_.readVersion(number, &problems), problems);
+    if (!problems.isEmpty())
+        throw DbError(0, problems.join(QLatin1Char('\n')));
+}
+
+void TicketForm::showVersion(TicketHistory::Version version, const QStringList &problems) {
+    Ticket shown = version.ticket;
     date_ = shown.productionDate();
     // The date picker shows a stored text that is no date in place of one.
     unreadableDate_ = date_.isValid() ? QString() : shown.date;
     shown.date = Ticket::DateText(date_);
     ticket_ = std::move(shown);
+    shown_ = std::move(version);
     setUnreadable(!problems.isEmpty());
     if (problems.isEmpty())
         lastShown_ = ticket_.number;
     Q_EMIT changed();
-    if (!problems.isEmpty())
-        throw DbError(0, problems.join(QLatin1Char('\n')));
 }
 
 int TicketForm::ShowSearchResult(TicketCursor found) {
@@ -251,7 +267,11 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     TicketStore::PourTotal total;
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
-                 : store_.correct(ticket_, user_.userId);
+                 : store_.correct(ticket_, shown_, user_.userId);
+    if (editing() && result.outcome == TicketStore::SaveOutcome::Saved)
+        shown_ = result.stored; // the next correction is written over this one
+    if (result.outcome == TicketStore::SaveOutcome::Changed)
+        changed_ = result.stored;
     if (adding() && result.outcome == TicketStore::SaveOutcome::Saved) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
@@ -272,7 +292,7 @@ void TicketForm::Save() {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"), MsgBox::Icon::Information);
             if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
                 MsgBox::Answer::Yes)
-                Q_EMIT printRequested();
+                Print();       // as stored, checked as every print is
             if (mode_.Saved()) // a new ticket, once saved, is cleared away
                 ClearFields();
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
@@ -291,11 +311,35 @@ void TicketForm::Save() {
                 MsgBox::Icon::Warning);
             return;
         }
-        if (SaveTicket() == TicketStore::SaveOutcome::Saved) {
+        switch (SaveTicket()) {
+        case TicketStore::SaveOutcome::Saved:
             say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
                 MsgBox::Icon::Information);
             mode_.Saved();
-        } else {
+            break;
+        case TicketStore::SaveOutcome::Changed:
+            // Nothing is written over another's correction; what was typed
+            // stays until the clerk chooses to see what is stored.
+            if (say(QStringLiteral(
+                        "送货单 %1 在本窗口显示之后已被 %2 修改，您的修改没有保存，以免覆盖别人的修改。\n"
+                        "是否显示数据库中现在的送货单？\n"
+                        "选“是”：显示数据库中的送货单，您这次输入的内容不再保留，可点“历史”查看两次修改，"
+                        "再点“更新”重新修改。\n"
+                        "选“否”：继续编辑，您输入的内容仍在窗口中。")
+                        .arg(ticket_.number, changedBy(changed_)),
+                    MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes) {
+                mode_.GiveUp();
+                const QString bad = TicketStore::UnreadableDate(changed_.ticket);
+                showVersion(changed_, bad.isEmpty() ? QStringList() : QStringList{bad});
+            }
+            return;
+        case TicketStore::SaveOutcome::Gone:
+            say(QStringLiteral("送货单 %1 已不在数据库中，可能已被其他程序删除，您的修改没有保存。"
+                               "您输入的内容仍在窗口中。")
+                    .arg(ticket_.number),
+                MsgBox::Icon::Warning);
+            return;
+        default:
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
             return;
         }
@@ -460,12 +504,78 @@ void TicketForm::Search() {
     Q_EMIT searchRequested();
 }
 
+TicketForm::StoredCheck TicketForm::CheckStored() {
+    lastFailure_.clear();
+    TicketHistory::Version now;
+    try {
+        now = store_.version(ticket_.number);
+    } catch (const DbError &e) {
+        lastFailure_ = e.description();
+        return StoredCheck::Failed;
+    }
+    if (now.number == 0)
+        return StoredCheck::Gone;
+    if (const QString bad = TicketStore::UnreadableDate(now.ticket); !bad.isEmpty()) {
+        lastFailure_ = bad;
+        showVersion(now, {bad});
+        return StoredCheck::Unreadable;
+    }
+    const bool corrected = !TicketStore::SameState(now, shown_);
+    Ticket stored = now.ticket;
+    stored.date = Ticket::DateText(stored.productionDate()); // as the boxes show it
+    if (stored == ticket_) {
+        shown_ = now; // whoever saved it last, it is what the boxes show
+        return StoredCheck::Shown;
+    }
+    showVersion(now, {});
+    return corrected ? StoredCheck::Corrected : StoredCheck::Unsaved;
+}
+
+bool TicketForm::confirmStored(bool printing) {
+    const QString number = ticket_.number;
+    const QString notDone = printing ? QStringLiteral("没有打印") : QStringLiteral("不能预览");
+    const QString nowShown =
+        printing ? QStringLiteral("窗口现在显示数据库中的送货单。\n是否打印数据库中的送货单？")
+                 : QStringLiteral("窗口现在显示数据库中的送货单，预览的也是它。");
+    QString why;
+    switch (CheckStored()) {
+    case StoredCheck::Shown:
+        return true;
+    case StoredCheck::Corrected:
+        why = QStringLiteral("送货单 %1 在本窗口显示之后已被 %2 修改，窗口中显示的不是数据库中的内容。")
+                  .arg(number, changedBy(shown_));
+        break;
+    case StoredCheck::Unsaved:
+        why = QStringLiteral("窗口中显示的送货单 %1 含有未存档的修改，与数据库中的不同。").arg(number);
+        break;
+    case StoredCheck::Unreadable:
+        say(QStringLiteral("数据库中的送货单 %1 无法完整读出，%2：\n").arg(number, notDone) + lastFailure_,
+            MsgBox::Icon::Warning);
+        return false;
+    case StoredCheck::Gone:
+        say(QStringLiteral("送货单 %1 已不在数据库中，可能已被其他程序删除，%2。").arg(number, notDone),
+            MsgBox::Icon::Warning);
+        return false;
+    case StoredCheck::Failed:
+        say(QStringLiteral("无法读取数据库中的送货单 %1，%2：\n").arg(number, notDone) + lastFailure_,
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    if (!printing) {
+        say(why + nowShown, MsgBox::Icon::Information);
+        return true;
+    }
+    return say(why + nowShown, MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes;
+}
+
 void TicketForm::Print() {
-    Q_EMIT printRequested();
+    if (confirmStored(true))
+        Q_EMIT printRequested();
 }
 
 void TicketForm::Preview() {
-    Q_EMIT previewRequested();
+    if (confirmStored(false))
+        Q_EMIT previewRequested();
 }
 
 void TicketForm::Leave() {

@@ -117,9 +117,28 @@ public:
     // 查询: browsing, the boxes emptied, and the window opens its search dialog.
     void Search();
     // 打印, 预览 and 离开: the window prints, shows the preview, closes.
+    // What is printed and previewed is the ticket as stored at that moment
+    // (CheckStored): when the boxes showed something else, they show it
+    // now, and 打印 asks first.
     void Print();
     void Preview();
     void Leave();
+
+    // The state of the stored ticket the boxes were read from (its texts
+    // and when it was saved; who saved it and its number once a print or
+    // a correction read them): a correction is written only over it, and a
+    // print is journalled as a print of it. Empty while no ticket is shown.
+    const TicketHistory::Version &shownVersion() const { return shown_; }
+    // Before a print or a preview: the shown ticket as it is stored now.
+    enum class StoredCheck {
+        Shown,      // the boxes show it
+        Corrected,  // another program corrected it since it was shown: the boxes show it now
+        Unsaved,    // the boxes showed text that was never saved (an edit given up): they show it now
+        Unreadable, // it is stored, but not whole: the boxes show what can be read
+        Gone,       // it is no longer stored
+        Failed,     // it could not be read: lastFailure() says why
+    };
+    StoredCheck CheckStored();
 
     // 同上 (same pour), beside 存档 and 放弃: enabled while a new ticket is typed.
     static QString SamePourKey() { return QStringLiteral("same"); }
@@ -173,7 +192,8 @@ public:
     void Save();
     void GiveUp();
     // Writes the shown ticket: a new one (it takes the next number into
-    // txt(0) in the same unit as its insert) or a correction. A failure of
+    // txt(0) in the same unit as its insert) or a correction, written only
+    // over the version shown (Changed and Gone otherwise). A failure of
     // the store is not shown here: lastFailure() says why, and Save tells it once.
     TicketStore::SaveOutcome SaveTicket();
     QString lastFailure() const { return lastFailure_; }
@@ -216,6 +236,12 @@ private:
     void afterTyping(int box);
     void proposeTotal();
     void setUnreadable(bool unreadable);
+    // The boxes show a stored version (as much of it as was read).
+    void showVersion(TicketHistory::Version version, const QStringList &problems);
+    // 打印 and 预览: whether the shown ticket, checked against the store,
+    // is to be put on paper (printing: asked when it was not what the
+    // boxes showed) or previewed.
+    bool confirmStored(bool printing);
     void moveAndShow(void (TicketCursor::*move)());
     // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
     void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
@@ -229,6 +255,8 @@ private:
     RecordMode mode_{toolbarModes()};
     MsgBox::Presenter presenter_;
     QString lastFailure_;
+    TicketHistory::Version shown_;   // the stored version the boxes were read from
+    TicketHistory::Version changed_; // the one stored instead, after a refused correction
     // 同上 and the running total.
     QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
     QString pourSource_; // lastShown_ when 新增 was pressed

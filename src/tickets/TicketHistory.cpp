@@ -55,22 +55,11 @@ QList<TicketHistory::Version> TicketHistory::versions(const QString &number) con
         found << v;
     }
     // The stored ticket is the newest version.
-    Version current;
-    current.number = found.isEmpty() ? 1 : found.last().number + 1;
-    {
-        RowStream head = conn_.stream(
-            QStringLiteral("select coalesce(s.SBTime, m.SBTime), coalesce(nullif(Editor, ''), Maker) "
-                           "from TranMain m left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ? limit 1"),
-            {number});
-        if (!head.next())
-            return found;
-        current.savedAt = textOf(head, 0);
-        current.savedBy = textOf(head, 1);
-    }
-    QStringList problems;
-    current.ticket = TicketStore(conn_).read(number, &problems);
-    if (!problems.isEmpty())
-        throw DbError(0, problems.join(QLatin1Char('\n')));
+    const Version current = TicketStore(conn_).version(number);
+    if (current.number == 0)
+        return found;
+    if (const QString bad = TicketStore::UnreadableDate(current.ticket); !bad.isEmpty())
+        throw DbError(0, bad);
     found << current;
     return found;
 }
@@ -95,18 +84,18 @@ int TicketHistory::nextCopy(const QString &number) const {
     return rs.value(QStringLiteral("next")).toInt();
 }
 
-int TicketHistory::recordPrint(const QString &number, const QString &user, const QString &printer,
-                               const QDateTime &at) const {
+int TicketHistory::recordPrint(const QString &number, int version, const QString &user,
+                               const QString &printer, const QDateTime &at) const {
     // Two PCs printing the same ticket at once: the unique index refuses the
     // second one's number, which then takes the next.
     for (int attempt = 0;; ++attempt) {
         try {
             Transaction t(conn_);
             const int copy = nextCopy(number);
-            conn_.execute(
-                QStringLiteral("insert into TranPrint (SBNO, PrintNo, PrintedAt, PrintedBy, Printer) "
-                               "values (?, ?, ?, ?, ?)"),
-                {number, copy, at.toString(stampFormat), user, printer});
+            conn_.execute(QStringLiteral(
+                              "insert into TranPrint (SBNO, PrintNo, PrintedAt, PrintedBy, Printer, Version) "
+                              "values (?, ?, ?, ?, ?, ?)"),
+                          {number, copy, at.toString(stampFormat), user, printer, version});
             t.commit();
             return copy;
         } catch (const DbError &e) {
@@ -119,11 +108,12 @@ int TicketHistory::recordPrint(const QString &number, const QString &user, const
 QList<TicketHistory::Print> TicketHistory::prints(const QString &number) const {
     QList<Print> found;
     RowStream rows =
-        conn_.stream(QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer from TranPrint "
+        conn_.stream(QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer, Version from TranPrint "
                                     "where SBNO = ? order by PrintNo"),
                      {number});
     while (rows.next())
-        found.append({rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3)});
+        found.append(
+            {rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3), rows.value(4).toInt()});
     return found;
 }
 
@@ -163,16 +153,25 @@ QList<TicketHistory::Row> TicketHistory::VersionRows(const QList<Version> &versi
     return rows;
 }
 
-QList<TicketHistory::Row> TicketHistory::PrintRows(const QList<Print> &prints) {
+QList<TicketHistory::Row> TicketHistory::PrintRows(const QList<Print> &prints,
+                                                   const QList<Version> &versions) {
+    // The version by what the clerk sees of it in the list of corrections:
+    // which save it was, when and by whom.
+    const auto printedVersion = [&](int number) {
+        for (const Version &v : versions) {
+            if (v.number != number)
+                continue;
+            const QString which = number == 1 ? QStringLiteral("首次保存的内容")
+                                              : QStringLiteral("第%1次修改后的内容").arg(number - 1);
+            return QStringLiteral("%1（%2 %3）").arg(which, v.savedAt, v.savedBy);
+        }
+        return QStringLiteral("（未记录）"); // printed before the journal kept it
+    };
     QList<Row> rows;
     for (qsizetype i = prints.size() - 1; i >= 0; --i) {
         const Print &p = prints[i];
-        rows.append({QStringLiteral("打印"),
-                     p.printedAt,
-                     p.printedBy,
-                     QStringLiteral("第%1次").arg(p.copy),
-                     {},
-                     p.printer});
+        rows.append({QStringLiteral("打印"), p.printedAt, p.printedBy, QStringLiteral("第%1次").arg(p.copy),
+                     printedVersion(p.version), p.printer});
     }
     return rows;
 }

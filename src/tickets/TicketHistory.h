@@ -17,7 +17,7 @@ public:
     // One state of a ticket: the first is the ticket as it was first saved,
     // the last the ticket as it is stored now.
     struct Version {
-        int number = 0;  // 1, 2, ...
+        int number = 0;  // 1, 2, ...; 0: not known, or no such ticket
         QString savedAt; // yyyy-MM-dd HH:mm:ss
         QString savedBy; // the user who saved this state
         Ticket ticket;
@@ -34,6 +34,8 @@ public:
         QString printedAt;
         QString printedBy;
         QString printer;
+        int version =
+            0; // the version put on paper (Version::number); 0: not known (journalled before it was kept)
     };
 
     // A line of the history window and of its report.
@@ -49,8 +51,10 @@ public:
     // The versions as the window lists them, newest first: for each
     // correction a line for each field it changed, then the first save.
     static QList<Row> VersionRows(const QList<Version> &versions);
-    // The prints, newest first.
-    static QList<Row> PrintRows(const QList<Print> &prints);
+    // The prints, newest first; each names the version it put on paper
+    // (before: "第1次修改后的内容（2026-12-15 10:15:00 李四）"), found among
+    // the versions.
+    static QList<Row> PrintRows(const QList<Print> &prints, const QList<Version> &versions);
 
     explicit TicketHistory(const Connection &conn) : conn_(conn) {}
 
@@ -68,10 +72,10 @@ public:
 
     // The copy number the next print of the ticket will have. Throws DbError.
     int nextCopy(const QString &number) const;
-    // Records a print that reached the printer, as the next copy; gives its
-    // copy number (the one nextCopy gave, unless another PC printed the
-    // ticket meanwhile). Throws DbError.
-    int recordPrint(const QString &number, const QString &user, const QString &printer,
+    // Records a print of a version of the ticket that reached the printer,
+    // as the next copy; gives its copy number (the one nextCopy gave, unless
+    // another PC printed the ticket meanwhile). Throws DbError.
+    int recordPrint(const QString &number, int version, const QString &user, const QString &printer,
                     const QDateTime &at) const;
     // The prints of a ticket, first print first. Throws DbError.
     QList<Print> prints(const QString &number) const;

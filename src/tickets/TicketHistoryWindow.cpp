@@ -75,8 +75,9 @@ TicketHistoryWindow::TicketHistoryWindow(ProgramStore &store, const QString &num
     grdPrints = makeGrid(this, QStringLiteral("grdPrints"), QStringLiteral("打印记录"),
                          {{QStringLiteral("时间"), 2100},
                           {QStringLiteral("操作人"), 1100},
-                          {QStringLiteral("打印机"), 4000},
-                          {QStringLiteral("第几次打印"), 1400}});
+                          {QStringLiteral("打印机"), 2800},
+                          {QStringLiteral("第几次打印"), 1400},
+                          {QStringLiteral("打印的内容"), 3700}});
     layout->addWidget(grdPrints, 2);
 
     auto *buttons = new QHBoxLayout;
@@ -102,7 +103,7 @@ bool TicketHistoryWindow::load() {
         const QList<TicketHistory::Version> versions = history.versions(number_);
         const QList<TicketHistory::Print> prints = history.prints(number_);
         versionRows_ = TicketHistory::VersionRows(versions);
-        printRows_ = TicketHistory::PrintRows(prints);
+        printRows_ = TicketHistory::PrintRows(prints, versions);
         lblTicket->setText(QStringLiteral("送货单 %1：修改 %2 次，打印 %3 次")
                                .arg(number_)
                                .arg(qMax<qsizetype>(0, versions.size() - 1))
@@ -116,7 +117,7 @@ bool TicketHistoryWindow::load() {
     for (const TicketHistory::Row &r : std::as_const(versionRows_))
         versionCells << QStringList{r.kind, r.at, r.who, r.item, r.before, r.after};
     for (const TicketHistory::Row &r : std::as_const(printRows_))
-        printCells << QStringList{r.at, r.who, r.after, r.item};
+        printCells << QStringList{r.at, r.who, r.after, r.item, r.before};
     fill(grdVersions, versionCells);
     fill(grdPrints, printCells);
     return true;

@@ -10,18 +10,47 @@
 
 namespace {
 
-// What a shown ticket is read by: its head and its body, by number, with
-// the body columns in the order of the boxes.
+// What a shown ticket is read by: its head and its first body row (the
+// one the summary counts), by number, each with the time it was saved and
+// the body with its columns in the order of the boxes. Apart, so that a
+// body that cannot be read still leaves its head to show. A server names
+// the row identity ctid.
 const QString &headSql() {
-    static const QString sql = QStringLiteral("select SBNO, SBDate, FactId from TranMain where SBNO = ?");
+    static const QString sql =
+        QStringLiteral("select SBNO, SBDate, FactId, SBTime from TranMain where SBNO = ?");
     return sql;
 }
 
-const QString &bodySql() {
-    static const QString sql = QStringLiteral("select %1 from TranSub where SBNO = ?")
-                                   .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
-    return sql;
+const QString &bodySql(const Connection &conn) {
+    static const QString embedded =
+        QStringLiteral("select SBTime, %1 from TranSub where SBNO = ? order by rowid limit 1")
+            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+    static const QString server = QString(embedded).replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
+    return conn.kind() == StoreKind::Server ? server : embedded;
 }
+
+// The same state as one version, by one statement: the head and the body
+// as above, the time of the state (the body's, else the head's), who saved
+// it (its last editor, or its maker before any correction) and its number
+// (one more than the versions its corrections kept). A server finds the
+// first body by its order, which every server version can.
+const QString &versionSql(const Connection &conn) {
+    static const QString select =
+        QStringLiteral("select m.SBNO, m.SBDate, m.FactId, coalesce(nullif(s.SBTime, ''), m.SBTime), "
+                       "coalesce(nullif(Editor, ''), Maker), "
+                       "(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO), %1 "
+                       "from TranMain m ")
+            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+    static const QString embedded =
+        select + QStringLiteral("left join TranSub s on s.rowid = (select min(b.rowid) from TranSub b "
+                                "where b.SBNO = m.SBNO) where m.SBNO = ?");
+    static const QString server =
+        select + QStringLiteral("left join lateral (select * from TranSub b where b.SBNO = m.SBNO "
+                                "order by b.ctid limit 1) s on true where m.SBNO = ?");
+    return conn.kind() == StoreKind::Server ? server : embedded;
+}
+
+const QString stampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 const QString &bodyInsertSql() {
     static const QString sql =
@@ -86,7 +115,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             // told as every failing statement of the save is.
             if (e.number() != 0)
                 throw;
-            return {SaveOutcome::NotNumbered, e.description()};
+            return {SaveOutcome::NotNumbered, e.description(), {}};
         }
         if (totalled) {
             // Under the numbering lock: a ticket of the same pour saved by
@@ -95,36 +124,50 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             *total = pourTotal(ticket);
             ticket.cumulativeVolume = TotalText(*total, ticket);
         }
-        writeRows(ticket, true, maker);
+        writeRows(ticket, true, maker, Clock::now().toString(stampFormat));
         t.commit();
-        return {SaveOutcome::Saved, {}};
+        return {SaveOutcome::Saved, {}, {}};
     } catch (const DbError &e) {
         // Another program stored the same number first: the unique index on
         // the number (the only one of the ticket tables) refused this head.
         if (e.isUniqueRefusal())
-            return {SaveOutcome::NumberTaken, {}};
-        return {SaveOutcome::Failed, e.description()};
+            return {SaveOutcome::NumberTaken, {}, {}};
+        return {SaveOutcome::Failed, e.description(), {}};
     }
 }
 
-TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString &editor) const {
+TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketHistory::Version &over,
+                                             const QString &editor) const {
     try {
         keepsValues(); // asked before the save's statements
         Transaction t(conn_);
+        // The ticket is held from here to the commit: another program's
+        // correction or delete of it waits for this one, or this one for
+        // it, so that what is compared below is what is written over.
+        // (SQLite: the transaction's write lock already holds the store.)
+        if (conn_.kind() == StoreKind::Server)
+            conn_.executeWithNext(QStringLiteral("select SBNO from TranMain where SBNO = ? for update"),
+                                  {ticket.number});
+        const TicketHistory::Version now = version(ticket.number);
+        if (now.number == 0)
+            return {SaveOutcome::Gone, {}, now};
+        if (!SameState(now, over))
+            return {SaveOutcome::Changed, {}, now};
+        const QString stamp = Clock::now().toString(stampFormat);
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
         TicketHistory(conn_).keepStoredVersion(ticket.number);
-        writeRows(ticket, false, editor);
+        writeRows(ticket, false, editor, stamp);
         t.commit();
-        return {SaveOutcome::Saved, {}};
+        return {SaveOutcome::Saved, {}, {now.number + 1, stamp, editor, ticket}};
     } catch (const DbError &e) {
-        return {SaveOutcome::Failed, e.description()};
+        return {SaveOutcome::Failed, e.description(), {}};
     }
 }
 
-void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user) const {
+void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user,
+                            const QString &stamp) const {
     const QString &number = ticket.number;
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (adding) {
         // A number already stored (the numbering can offer one: after
         // 99999999 comes 100000000, which sorts below it) is refused by the
@@ -199,7 +242,12 @@ QStringList TicketStore::offers(int box, const QString &typed, int limit) const 
 }
 
 Ticket TicketStore::read(const QString &number, QStringList *problems) const {
-    Ticket ticket;
+    return readVersion(number, problems).ticket;
+}
+
+TicketHistory::Version TicketStore::readVersion(const QString &number, QStringList *problems) const {
+    TicketHistory::Version v;
+    Ticket &ticket = v.ticket;
     ticket.number = number;
     try {
         // The head stays open while the body is read: both are read at one
@@ -210,19 +258,48 @@ Ticket TicketStore::read(const QString &number, QStringList *problems) const {
         ticket.number = head.text(0);
         ticket.date = head.text(1);
         ticket.company = head.text(2);
-        if (!ticket.productionDate().isValid())
-            *problems
-                << QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(ticket.number, ticket.date);
+        v.savedAt = head.text(3);
+        if (const QString bad = UnreadableDate(ticket); !bad.isEmpty())
+            *problems << bad;
         // The first body row; a ticket has one.
-        RowStream body = conn_.stream(bodySql(), {ticket.number});
+        RowStream body = conn_.stream(bodySql(conn_), {ticket.number});
         if (body.next()) {
+            if (!body.text(0).isEmpty())
+                v.savedAt = body.text(0);
             for (int i = 2; i < Ticket::BoxCount; ++i)
-                ticket.box(i) = body.text(i - 2);
+                ticket.box(i) = body.text(i - 1);
         }
     } catch (const DbError &e) {
         *problems << e.description();
     }
-    return ticket;
+    return v;
+}
+
+QString TicketStore::UnreadableDate(const Ticket &ticket) {
+    if (ticket.productionDate().isValid())
+        return {};
+    return QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(ticket.number, ticket.date);
+}
+
+bool TicketStore::SameState(const TicketHistory::Version &a, const TicketHistory::Version &b) {
+    return a.ticket == b.ticket && a.savedAt == b.savedAt;
+}
+
+TicketHistory::Version TicketStore::version(const QString &number) const {
+    TicketHistory::Version v;
+    RowStream row = conn_.stream(versionSql(conn_), {number});
+    if (!row.next())
+        return v;
+    v.ticket.number = row.text(0);
+    v.ticket.date = row.text(1);
+    v.ticket.company = row.text(2);
+    v.savedAt = row.text(3);
+    v.savedBy = row.text(4);
+    v.number = row.value(5).toInt();
+    // A head without a body shows empty boxes.
+    for (int i = 2; i < Ticket::BoxCount; ++i)
+        v.ticket.box(i) = row.text(6 + i - 2);
+    return v;
 }
 
 TicketCursor TicketStore::search(const QString &column, const QString &from, const QString &to) const {

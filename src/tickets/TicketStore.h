@@ -2,6 +2,7 @@
 
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
+#include "tickets/TicketHistory.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,10 +21,18 @@ public:
         NumberTaken, // the new number is stored already (another program took it first)
         NotNumbered, // the highest stored number is no number: no new one follows from it
         Failed,      // the store refused or failed; nothing was written
+        // A correction of a ticket that is no longer the version it was
+        // read from: another program corrected it meanwhile (Changed) or
+        // it is gone (Gone). Nothing was written.
+        Changed,
+        Gone,
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
         QString failure; // why, for NotNumbered and Failed
+        // A correction's ticket as stored now: the version it wrote (Saved),
+        // or the one another program stored since it was read (Changed).
+        TicketHistory::Version stored;
     };
     // The stored tickets of one pour (below): how many, the sum of their
     // volumes that read as numbers, and how many do not (left out of the sum).
@@ -54,14 +63,31 @@ public:
     SaveResult add(Ticket &ticket, const QString &maker, PourTotal *total = nullptr) const;
     // Writes a stored ticket anew: the head's production date and company,
     // the editor, and one body in place of all it had. The ticket as it was
-    // is kept as its next version (TicketHistory), in the same unit.
-    SaveResult correct(const Ticket &ticket, const QString &editor) const;
+    // is kept as its next version (TicketHistory), in the same unit. It is
+    // written only over the state it was read in (`over`, as readVersion
+    // or version gave it; SameState): compared in the same unit, with the
+    // ticket held against every other writer until the commit.
+    SaveResult correct(const Ticket &ticket, const TicketHistory::Version &over, const QString &editor) const;
 
     // The ticket stored under a number: its head and its first body row, read
     // at one moment. As much as can be read is given; what could not be read
     // (no such ticket, a production date that is no date, a failing read) is
     // described in *problems, which stays empty for a ticket read whole.
     Ticket read(const QString &number, QStringList *problems) const;
+    // The same with the time that state was saved: what a correction is
+    // checked against (SameState). Who saved it and its number are not
+    // read here (number 0): only the original columns are, so that the
+    // ticket of a store of another version still shows.
+    TicketHistory::Version readVersion(const QString &number, QStringList *problems) const;
+    // The stored ticket as the version it is, read whole by one statement:
+    // the state readVersion reads, who saved it and its number. Number 0
+    // when there is no such ticket. Throws DbError.
+    TicketHistory::Version version(const QString &number) const;
+    // Whether two reads found the ticket in the same stored state: the same
+    // texts, saved at the same moment.
+    static bool SameState(const TicketHistory::Version &a, const TicketHistory::Version &b);
+    // Why a stored ticket's production date is no date; empty when it is one.
+    static QString UnreadableDate(const Ticket &ticket);
 
     // The heads whose column (numberColumn or dateColumn) lies between from
     // and to, both included, as text, in number order. Throws DbError.
@@ -98,8 +124,9 @@ public:
     bool shownTo(const QString &userId) const;
 
 private:
-    // The statements of a save, inside its transaction. Throws DbError.
-    void writeRows(const Ticket &ticket, bool adding, const QString &user) const;
+    // The statements of a save, inside its transaction, its rows stamped
+    // with the time given. Throws DbError.
+    void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;
     // Whether the store keeps the values of the boxes (a store is given
     // them when it is opened; one that was not is saved to without them).
     bool keepsValues() const;

@@ -451,12 +451,14 @@ void TicketWindow::PrintTicket() {
     const QDateTime at = Clock::now();
     QString error, fallback, printer;
     QStringList shortened;
-    const bool printed = TicketPrinter::PrintTicketCopy(form_->store().connection(), ticket, TicketHistory::ReprintMark(copy, at), &error,
+    const bool printed = TicketPrinter::PrintTicketCopy(form_->store().connection(), ticket,
+                                                        TicketHistory::ReprintMark(copy, at), &error,
                                                         &fallback, &shortened, &printer);
     QString unrecorded;
     if (printed) {
         try {
-            history.recordPrint(ticket.number, form_->user().userId, printer, at);
+            history.recordPrint(ticket.number, form_->shownVersion().number, form_->user().userId, printer,
+                                at);
         } catch (const DbError &e) {
             unrecorded = e.description();
         }
@@ -511,9 +513,10 @@ void TicketWindow::PreviewTicket() {
         MsgBox::warning(this, QStringLiteral("无法读取送货单的打印记录：\n") + e.description(),
                         TicketForm::Caption());
     }
+    // Checked again: the ticket may have been corrected elsewhere while the preview was open.
     connect(&dialog, &TicketPreviewWindow::printRequested, this, [this, &dialog] {
-        PrintTicket();
         dialog.accept();
+        form_->Print();
     });
     dialog.exec();
 }

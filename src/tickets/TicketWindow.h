@@ -28,8 +28,11 @@ public:
 
     // The boxes and the toolbar follow the form.
     void refresh();
+    // Puts the shown ticket on paper and journals the print; 打印 and the
+    // preview's 打印 reach it through TicketForm::Print, which first shows
+    // the ticket as stored.
     void PrintTicket();
-    // The print preview of the shown ticket.
+    // The print preview of the shown ticket (after TicketForm::Preview).
     void PreviewTicket();
     // The corrections and prints of the shown ticket (历史), for a user with
     // the ticket function's 查询 right.

@@ -265,6 +265,7 @@ private Q_SLOTS:
     void closingAsksAboutTypedWork_data() { addWindowColumn(); }
     void closingAsksAboutTypedWork();
     void deletesThatWouldLockEveryoneOut();
+    void changedOnAnotherPc();
 };
 
 void tst_list_windows::opensFromThePanel() {
@@ -1346,6 +1347,61 @@ void tst_list_windows::deletesThatWouldLockEveryoneOut() {
                                          {QStringLiteral("admin")});
     QCOMPARE(rs.recordCount(), 1);
     testUser().userId = QStringLiteral("admin");
+}
+
+// Another PC changes the department shown here: this window's 存档 and
+// 删除 write nothing over it, say what it holds now, and show it on request.
+void tst_list_windows::changedOnAnotherPc() {
+    Session s;
+    storeSample();
+    ListWindow *w = s.open(depts);
+    QVERIFY(w);
+    Connection other(QStringLiteral("another PC"));
+    s.home.connect(other);
+    const auto renameElsewhere = [&](const QString &name) {
+        other.execute(QStringLiteral("update DeptInfo set DeptName = ? where DeptId = ?"),
+                      {name, QStringLiteral("D02")});
+    };
+    clickRow(w, rowOf(w, QStringLiteral("D02")));
+    click(w, QStringLiteral("edit"));
+    typeInto(txt(w, 2), QStringLiteral("三楼"));
+    renameElsewhere(QStringLiteral("二分厂"));
+
+    click(w, QStringLiteral("save")); // the question answered 否
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(describe(shown[0]),
+             QStringLiteral("question? 部门设置: 部门 D02 在本窗口显示之后已被修改（可能是在另一台电脑上），"
+                            "您的修改没有保存，以免覆盖别人的修改。\n数据库中现在是：部门名称“二分厂”，"
+                            "所属部门“D01 总部”，备注“”。\n是否显示数据库中现在的内容？\n"
+                            "选“是”：显示数据库中的内容，您这次输入的内容不再保留，可再点“更新”重新修改。\n"
+                            "选“否”：继续编辑，您输入的内容仍在窗口中。"));
+    saveWithMessage(s.main, shown[0], QStringLiteral("dept-correction-refused.png"));
+    QCOMPARE(storedRow(depts, QStringLiteral("D02")), (QStringList{"D02", "二分厂", "D01", ""}));
+    QCOMPARE(enabledKeys(w), editKeys);
+    QCOMPARE(texts(w), (QStringList{"D02", "一分厂", "D01 总部", "三楼"}));
+
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    click(w, QStringLiteral("save"));
+    QCOMPARE(MsgBox::Test::takeShown().size(), 1);
+    QCOMPARE(enabledKeys(w), browseKeys);
+    QCOMPARE(texts(w), (QStringList{"D02", "二分厂", "D01 总部", ""}));
+    QCOMPARE(gridRows(w).value(rowOf(w, QStringLiteral("D02")) - 1).value(2), QStringLiteral("二分厂"));
+
+    // Changed again before 删除: not deleted, and shown as it is now.
+    renameElsewhere(QStringLiteral("三分厂"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    click(w, QStringLiteral("del"));
+    shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(describe(shown[1]),
+             QStringLiteral(
+                 "warning 部门设置: 部门 D02 在本窗口显示之后已被修改（可能是在另一台电脑上），没有删除。\n"
+                 "数据库中现在是：部门名称“三分厂”，所属部门“D01 总部”，备注“”。\n"
+                 "窗口现在显示数据库中的内容，如仍要删除，请再点“删除”。"));
+    saveWithMessage(s.main, shown[1], QStringLiteral("dept-delete-changed.png"));
+    QCOMPARE(storedRow(depts, QStringLiteral("D02")).value(1), QStringLiteral("三分厂"));
+    QCOMPARE(texts(w).value(1), QStringLiteral("三分厂"));
 }
 
 VORLANE_GUI_TEST_MAIN(tst_list_windows)

@@ -2,12 +2,12 @@
 
 #include "GuiTest.h"
 #include "TestHome.h"
+#include "app/MainWindow.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "widgets/Seams.h"
-#include "app/MainWindow.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketWindow.h"
+#include "widgets/Seams.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -17,7 +17,7 @@
 // The ticket window in the main window of a logged-in admin, in a fresh home,
 // on 2026-12-15 09:30; the printer prints into the PDF file `pdf`. With
 // shippedFiles, the home holds what the program ships (the ticket form's
-// drawing among them).
+// drawing among them); with a size, the main window has it (for pictures).
 struct PrintingTicketWindow {
     TestHome home;
     SeamRecorder seams;
@@ -25,13 +25,13 @@ struct PrintingTicketWindow {
     QPointer<TicketWindow> out;
     QString pdf;
 
-    explicit PrintingTicketWindow(bool shippedFiles = false) {
+    explicit PrintingTicketWindow(bool shippedFiles = false, const QSize &size = QSize()) {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
         if (shippedFiles && !AppHome::layOutShippedFiles().isEmpty())
             qFatal("the shipped files could not be laid out");
         pdf = home.file(QStringLiteral("printed.pdf"));
         PrinterSeam::Test::redirectToPdf(pdf);
-        main = openMainWindow(home);
+        main = openMainWindow(home, QStringLiteral("admin"), size);
         out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
     }
     ~PrintingTicketWindow() {

@@ -46,3 +46,8 @@ QString dumpTickets() {
     }
     return all.join(QLatin1Char('\n'));
 }
+
+TicketStore::SaveResult correctShown(const TicketStore &store, const Ticket &ticket, const QString &editor) {
+    QStringList problems;
+    return store.correct(ticket, store.readVersion(ticket.number, &problems), editor);
+}

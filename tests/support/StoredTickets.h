@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tickets/TicketStore.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -26,3 +28,7 @@ void storeTicket(const StoredTicket &ticket);
 // Every row of the ticket tables (heads, bodies, history, print journal), in a fixed order, one line a row:
 // for before-and-after comparisons.
 QString dumpTickets();
+
+// A correction of a stored ticket by a clerk who showed it just before:
+// written over the version stored now.
+TicketStore::SaveResult correctShown(const TicketStore &store, const Ticket &ticket, const QString &editor);

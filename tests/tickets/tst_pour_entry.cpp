@@ -1,6 +1,7 @@
 // The next truck of a pour: 同上, the running total, the offered values and
 // the keyboard of the ticket window, driven through its controls.
 #include "GuiTest.h"
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "app/MainWindow.h"
 #include "foundation/AppHome.h"
@@ -387,7 +388,7 @@ void tst_pour_entry::typeAhead() {
     const QString typoNumber = save(testConn(), typo);
     typo.number = typoNumber;
     typo.site = QStringLiteral("东湖新城");
-    QCOMPARE(TicketStore(testConn()).correct(typo, QStringLiteral("op")).outcome,
+    QCOMPARE(correctShown(TicketStore(testConn()), typo, QStringLiteral("op")).outcome,
              TicketStore::SaveOutcome::Saved);
 
     s.click(QStringLiteral("add"));

@@ -1,5 +1,6 @@
 // The store's part of the next truck of a pour: the running total of a pour,
 // the stored values the boxes offer, and the table that keeps them.
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <thread>
-
 
 namespace {
 
@@ -185,7 +185,7 @@ void tst_pour_store::valuesFollowSavesAndCorrections() {
     // now as recently used as the correction.
     Clock::setFixed(morning.addSecs(180));
     typo.site = QStringLiteral("阳光花园三期");
-    QCOMPARE(store.correct(typo, QStringLiteral("op")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(correctShown(store, typo, QStringLiteral("op")).outcome, TicketStore::SaveOutcome::Saved);
     QCOMPARE(store.offers(site, QStringLiteral("花园")),
              (QStringList{QStringLiteral("阳光花园三期"), QStringLiteral("花园路二期")}));
     // Kept in the save's transaction: what it holds is what the tickets hold.

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void numberValue();
     void companyName();
     void printOffsets();
+    void printChecksTheStoredTicket_data();
+    void printChecksTheStoredTicket();
 };
 
 void tst_ticket_form::openingState() {
@@ -486,6 +488,62 @@ void tst_ticket_form::printOffsets() {
                        {QStringLiteral(" 3 0 mm"), QVariant()});
     QCOMPARE(TicketSettings::ReadPrintOffsets(testConn()).vertical, 30.0f);
     QCOMPARE(TicketSettings::PrintOffsetTexts(testConn()).horizontal, QStringLiteral("0"));
+}
+
+void tst_ticket_form::printChecksTheStoredTicket_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("said"); // the start of what 打印 says first; empty: nothing
+    QTest::addColumn<bool>("printed"); // with the question answered 是
+    QTest::newRow("nothing") << ""
+                             << "" << true;
+    QTest::newRow("an edit given up") << "edit given up"
+                                      << "窗口中显示的送货单 00000001 含有未存档的修改，与数据库中的不同。"
+                                         "窗口现在显示数据库中的送货单。\n是否打印数据库中的送货单？"
+                                      << true;
+    QTest::newRow("saved again elsewhere as it was") << "saved again"
+                                                     << "" << true;
+    QTest::newRow("its date damaged elsewhere")
+        << "date damaged"
+        << "数据库中的送货单 00000001 无法完整读出，没有打印：\n送货单 00000001 的生产日期“坏”" << false;
+    QTest::newRow("the store fails") << "store fails"
+                                     << "无法读取数据库中的送货单 00000001，没有打印：" << false;
+}
+
+// 打印 puts the ticket as stored on paper, whatever the boxes showed.
+void tst_ticket_form::printChecksTheStoredTicket() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, said);
+    QFETCH(bool, printed);
+    TicketFormSession w;
+    storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
+    QCOMPARE(w.find(QStringLiteral("00000001")), 1);
+    if (meanwhile == QLatin1String("edit given up")) {
+        w.form.ToolbarClick(QStringLiteral("edit"));
+        w.type(12, QStringLiteral("浙A99999"));
+        w.form.ToolbarClick(QStringLiteral("giveup"));
+        QCOMPARE(w.form.text(12), QStringLiteral("浙A99999")); // the boxes keep the typed text
+    } else if (meanwhile == QLatin1String("saved again")) {
+        testConn().execute(QStringLiteral("update TranSub set SBTime = ? where SBNO = ?"),
+                           {QStringLiteral("2026-12-15 09:40:00"), QStringLiteral("00000001")});
+    } else if (meanwhile == QLatin1String("date damaged")) {
+        testConn().execute(QStringLiteral("update TranMain set SBDate = ? where SBNO = ?"),
+                           {QStringLiteral("坏"), QStringLiteral("00000001")});
+    } else if (meanwhile == QLatin1String("store fails")) {
+        testConn().execute(QStringLiteral("alter table TranHist rename to TranHistAway"));
+    }
+    w.answers << MsgBox::Answer::Yes;
+    w.form.ToolbarClick(QStringLiteral("print"));
+    const QStringList texts = w.texts();
+    if (said.isEmpty())
+        QCOMPARE(texts, QStringList());
+    else
+        QVERIFY2(texts.size() == 1 && texts[0].startsWith(said), qPrintable(texts.join(QLatin1Char('\n'))));
+    QCOMPARE(w.printed, printed ? 1 : 0);
+    if (printed) {
+        QCOMPARE(w.form.text(12), QStringLiteral("ch-00000001")); // what is stored
+        QCOMPARE(w.form.shownVersion().number, 1);
+    }
+    QCOMPARE(w.form.shownWhole(), meanwhile != QLatin1String("date damaged"));
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_form)

@@ -10,7 +10,6 @@
 
 #include <QTest>
 
-
 namespace {
 
 // A fresh home with an open store; the clock at the given moment of 2026-12-15.
@@ -40,7 +39,8 @@ Ticket ticketAt(int revision) {
 }
 
 int rows(const QString &table) {
-    return testConn().open(QStringLiteral("select count(*) as n from %1").arg(table))
+    return testConn()
+        .open(QStringLiteral("select count(*) as n from %1").arg(table))
         .value(QStringLiteral("n"))
         .toInt();
 }
@@ -55,6 +55,7 @@ private Q_SLOTS:
     void failedCorrectionLeavesNeither_data();
     void failedCorrectionLeavesNeither();
     void journalCountsEachPrint();
+    void olderStoreGetsTheTables_data();
     void olderStoreGetsTheTables();
     void copiedToTheServer_data();
     void copiedToTheServer();
@@ -74,11 +75,11 @@ void tst_ticket_history::correctionKeepsTheOldVersionWhole() {
     Ticket second = ticketAt(1);
     second.number = first.number;
     HistoryCase::at(10, 15);
-    QCOMPARE(store.correct(second, QStringLiteral("op1")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(correctShown(store, second, QStringLiteral("op1")).outcome, TicketStore::SaveOutcome::Saved);
     Ticket third = second;
     third.truck = QStringLiteral("浙A00003");
     HistoryCase::at(11, 30);
-    QCOMPARE(store.correct(third, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(correctShown(store, third, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
 
     const QList<TicketHistory::Version> versions = TicketHistory(testConn()).versions(first.number);
     QCOMPARE(versions.size(), 3);
@@ -139,7 +140,7 @@ void tst_ticket_history::failedCorrectionLeavesNeither() {
     QCOMPARE(store.add(t, QStringLiteral("maker")).outcome, TicketStore::SaveOutcome::Saved);
     Ticket once = ticketAt(1);
     once.number = t.number;
-    QCOMPARE(store.correct(once, QStringLiteral("op1")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(correctShown(store, once, QStringLiteral("op1")).outcome, TicketStore::SaveOutcome::Saved);
     if (how == QLatin1String("body"))
         TestStore::failInserts(testConn(), QStringLiteral("TranSub"),
                                QStringLiteral("disk I/O error while writing"));
@@ -157,7 +158,7 @@ void tst_ticket_history::failedCorrectionLeavesNeither() {
     const QString before = dumpTickets();
     Ticket twice = ticketAt(2);
     twice.number = t.number;
-    const TicketStore::SaveResult result = store.correct(twice, QStringLiteral("op2"));
+    const TicketStore::SaveResult result = correctShown(store, twice, QStringLiteral("op2"));
     QCOMPARE(result.outcome, TicketStore::SaveOutcome::Failed);
     QVERIFY(!result.failure.isEmpty());
     // Neither the correction nor its version: the store is as it was, and
@@ -171,22 +172,31 @@ void tst_ticket_history::failedCorrectionLeavesNeither() {
         testConn().execute(QStringLiteral("drop function end_connection()"));
     } else {
         TestStore::stopFailing(testConn(), how == QLatin1String("body") ? QStringLiteral("TranSub")
-                                                                      : QStringLiteral("TranHist"));
+                                                                        : QStringLiteral("TranHist"));
     }
     // The next correction stands with its version.
-    QCOMPARE(store.correct(twice, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(correctShown(store, twice, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
     QCOMPARE(TicketHistory(testConn()).versions(t.number).size(), 3);
 }
 
 void tst_ticket_history::journalCountsEachPrint() {
     HistoryCase c;
     Ticket t = ticketAt(0);
-    QCOMPARE(TicketStore(testConn()).add(t, QStringLiteral("maker")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(TicketStore(testConn()).add(t, QStringLiteral("maker")).outcome,
+             TicketStore::SaveOutcome::Saved);
     const TicketHistory history(testConn());
     const QDateTime at(QDate(2026, 12, 16), QTime(14, 5, 30));
+    // Two prints of the ticket as first saved, one of its correction.
     for (int copy = 1; copy <= 3; ++copy) {
+        if (copy == 3) {
+            Ticket corrected = t;
+            corrected.truck = QStringLiteral("浙A00003");
+            HistoryCase::at(10, 15);
+            QCOMPARE(correctShown(TicketStore(testConn()), corrected, QStringLiteral("op2")).outcome,
+                     TicketStore::SaveOutcome::Saved);
+        }
         QCOMPARE(history.nextCopy(t.number), copy);
-        QCOMPARE(history.recordPrint(t.number, QStringLiteral("op%1").arg(copy),
+        QCOMPARE(history.recordPrint(t.number, copy < 3 ? 1 : 2, QStringLiteral("op%1").arg(copy),
                                      QStringLiteral("打印机%1").arg(copy), at.addSecs(60 * copy)),
                  copy);
     }
@@ -198,8 +208,13 @@ void tst_ticket_history::journalCountsEachPrint() {
     QCOMPARE(prints[2].printedBy, QStringLiteral("op3"));
     QCOMPARE(prints[2].printer, QStringLiteral("打印机3"));
     QCOMPARE(prints[2].printedAt, QStringLiteral("2026-12-16 14:08:30"));
-    // Newest first in the window.
-    QCOMPARE(TicketHistory::PrintRows(prints).first().item, QStringLiteral("第3次"));
+    QCOMPARE(prints[0].version, 1);
+    QCOMPARE(prints[2].version, 2);
+    // Newest first in the window, each with the version it put on paper.
+    const QList<TicketHistory::Row> rows = TicketHistory::PrintRows(prints, history.versions(t.number));
+    QCOMPARE(rows.first().item, QStringLiteral("第3次"));
+    QCOMPARE(rows.first().before, QStringLiteral("第1次修改后的内容（2026-12-15 10:15:00 op2）"));
+    QCOMPARE(rows.last().before, QStringLiteral("首次保存的内容（2026-12-15 09:00:00 maker）"));
     // The first print carries no mark; copies carry theirs.
     QCOMPARE(TicketHistory::ReprintMark(1, at), QString());
     QCOMPARE(TicketHistory::ReprintMark(2, at), QStringLiteral("补打 第2次 2026-12-16 14:05"));
@@ -207,19 +222,47 @@ void tst_ticket_history::journalCountsEachPrint() {
 
     // A copy number another program took meanwhile is not taken twice.
     testConn().execute(QStringLiteral("insert into TranPrint (SBNO, PrintNo) values (?, ?)"), {t.number, 4});
-    QCOMPARE(history.recordPrint(t.number, QStringLiteral("op"), QStringLiteral("p"), at), 5);
+    QCOMPARE(history.recordPrint(t.number, 2, QStringLiteral("op"), QStringLiteral("p"), at), 5);
+    // A print journalled without its version (by an earlier version of the program) says so.
+    QCOMPARE(TicketHistory::PrintRows(history.prints(t.number), history.versions(t.number))[1].before,
+             QStringLiteral("（未记录）"));
 }
 
-// A store made before the history: whole to the store check and the table
-// check; opened, it gets the tables, their indexes and the report row, and
-// keeps every row it had.
+void tst_ticket_history::olderStoreGetsTheTables_data() {
+    QTest::addColumn<bool>("withHistory");
+    QTest::newRow("a store made before the history") << false;
+    QTest::newRow("a store whose print journal does not name the version printed") << true;
+}
+
+// A store made before the history, or before the print journal kept the
+// version printed: whole to the store check and the table check; opened, it
+// gets the tables, their indexes, the report row and the column, and keeps
+// every row it had.
 void tst_ticket_history::olderStoreGetsTheTables() {
+    QFETCH(bool, withHistory);
     HistoryCase c;
     storeTicket({.number = QStringLiteral("00000001")});
-    testConn().execute(QStringLiteral("drop table TranHist"));
-    testConn().execute(QStringLiteral("drop table TranPrint"));
-    testConn().execute(QStringLiteral("delete from REPORTINFO where R_NO = ?"), {QStringLiteral("TicketHist")});
+    if (withHistory) {
+        testConn().execute(QStringLiteral("drop table TranPrint"));
+        testConn().execute(
+            QStringLiteral("create table TranPrint (SBNO text, PrintNo integer, PrintedAt text, "
+                           "PrintedBy text, Printer text)"));
+        testConn().execute(QStringLiteral("create unique index TranPrint_SBNO on TranPrint (SBNO, PrintNo)"));
+        testConn().execute(
+            QStringLiteral("insert into TranPrint (SBNO, PrintNo, PrintedAt, PrintedBy, Printer) "
+                           "values (?, ?, ?, ?, ?)"),
+            {QStringLiteral("00000001"), 1, QStringLiteral("2026-12-14 08:00:00"), QStringLiteral("op0"),
+             QStringLiteral("p")});
+    } else {
+        testConn().execute(QStringLiteral("drop table TranHist"));
+        testConn().execute(QStringLiteral("drop table TranPrint"));
+        testConn().execute(QStringLiteral("delete from REPORTINFO where R_NO = ?"),
+                           {QStringLiteral("TicketHist")});
+    }
     StoreSchema::checkTables(testConn()); // no complaint
+    // A server set up by the earlier version is taken as ours (--use-server, 数据库配置).
+    if (TestStore::onServer())
+        QCOMPARE(StoreSchema::setUpServer(testConn()), StoreSchema::ServerSetup::Found);
     const QString before = dumpTickets();
     if (!TestStore::onServer()) {
         const QString file = testConn().fileName();
@@ -229,7 +272,13 @@ void tst_ticket_history::olderStoreGetsTheTables() {
     QCOMPARE(testStore().open(), QString());
     QVERIFY(StoreSchema::hasTable(testConn(), QStringLiteral("TranHist")));
     QVERIFY(StoreSchema::hasTable(testConn(), QStringLiteral("TranPrint")));
-    QCOMPARE(dumpTickets(), before);
+    // Each journal row now has an empty version column after its others.
+    QStringList expected = before.split(QLatin1Char('\n'));
+    for (QString &line : expected) {
+        if (line.startsWith(QLatin1String("TranPrint:")))
+            line += QLatin1Char('|');
+    }
+    QCOMPARE(dumpTickets(), expected.join(QLatin1Char('\n')));
     QCOMPARE(testConn()
                  .open(QStringLiteral("select r_name from REPORTINFO where R_NO = ?"),
                        {QStringLiteral("TicketHist")})
@@ -239,25 +288,31 @@ void tst_ticket_history::olderStoreGetsTheTables() {
     // The history works on it, and its numbering index is there.
     Ticket t = ticketAt(1);
     t.number = QStringLiteral("00000001");
-    QCOMPARE(TicketStore(testConn()).correct(t, QStringLiteral("op1")).outcome,
+    QCOMPARE(correctShown(TicketStore(testConn()), t, QStringLiteral("op1")).outcome,
              TicketStore::SaveOutcome::Saved);
     QVERIFY_THROWS_EXCEPTION(
         DbError, testConn().execute(QStringLiteral("insert into TranHist (SBNO, Version) values (?, ?)"),
-                                  {QStringLiteral("00000001"), 1}));
-    QCOMPARE(TicketHistory(testConn()).recordPrint(t.number, QStringLiteral("op1"), QStringLiteral("p"),
-                                                 Clock::now()),
-             1);
+                                    {QStringLiteral("00000001"), 1}));
+    const TicketHistory history(testConn());
+    QCOMPARE(history.recordPrint(t.number, 2, QStringLiteral("op1"), QStringLiteral("p"), Clock::now()),
+             withHistory ? 2 : 1);
+    const QList<TicketHistory::Print> prints = history.prints(t.number);
+    QCOMPARE(prints.last().version, 2);
+    QCOMPARE(prints.first().version, withHistory ? 0 : 2);
 }
 
 void tst_ticket_history::copiedToTheServer_data() {
     QTest::addColumn<bool>("older");
-    QTest::newRow("a PC's store") << false;
-    QTest::newRow("a PC's store made before the history") << true;
+    QTest::addColumn<bool>("withoutPrintedVersion");
+    QTest::newRow("a PC's store") << false << false;
+    QTest::newRow("a PC's store made before the history") << true << false;
+    QTest::newRow("a PC's store whose print journal does not name the version") << false << true;
 }
 
 // --copy-to-server: the PC's history and print journal go with its tickets.
 void tst_ticket_history::copiedToTheServer() {
     QFETCH(bool, older);
+    QFETCH(bool, withoutPrintedVersion);
     if (!TestStore::onServer())
         QSKIP("a copy to a database server");
     HistoryCase c;
@@ -269,14 +324,16 @@ void tst_ticket_history::copiedToTheServer() {
     QCOMPARE(TicketStore(pc).add(t, QStringLiteral("maker")).outcome, TicketStore::SaveOutcome::Saved);
     Ticket changed = ticketAt(1);
     changed.number = t.number;
-    QCOMPARE(TicketStore(pc).correct(changed, QStringLiteral("op1")).outcome,
+    QCOMPARE(correctShown(TicketStore(pc), changed, QStringLiteral("op1")).outcome,
              TicketStore::SaveOutcome::Saved);
-    TicketHistory(pc).recordPrint(t.number, QStringLiteral("op1"), QStringLiteral("票据打印机"),
+    TicketHistory(pc).recordPrint(t.number, 2, QStringLiteral("op1"), QStringLiteral("票据打印机"),
                                   Clock::now());
     if (older) {
         pc.execute(QStringLiteral("drop table TranHist"));
         pc.execute(QStringLiteral("drop table TranPrint"));
     }
+    if (withoutPrintedVersion)
+        pc.execute(QStringLiteral("alter table TranPrint drop column Version"));
     QMap<QString, int> copied;
     for (const auto &[table, n] : ServerCopy::copyToServer(pc, testConn()))
         copied.insert(table, n);
@@ -287,6 +344,8 @@ void tst_ticket_history::copiedToTheServer() {
     QCOMPARE(versions.size(), older ? 1 : 2);
     QCOMPARE(versions.first().ticket, older ? changed : t);
     QCOMPARE(TicketHistory(testConn()).nextCopy(t.number), older ? 1 : 2);
+    if (!older)
+        QCOMPARE(TicketHistory(testConn()).prints(t.number).value(0).version, withoutPrintedVersion ? 0 : 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_history)

@@ -1,6 +1,8 @@
 #include "GuiTest.h"
+#include "MessagePicture.h"
 #include "PdfText.h"
 #include "PrintingTicketWindow.h"
+#include "StoredTickets.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportWindow.h"
 #include "store/DataStore.h"
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
@@ -46,7 +50,7 @@ QList<TicketHistory::Print> journal(const QString &number) {
 // A stored ticket shown in the window (saved there, its print question
 // answered as given), as a clerk finds it again.
 struct Session : PrintingTicketWindow {
-    Session() : PrintingTicketWindow(true) {}
+    explicit Session(const QSize &size = QSize()) : PrintingTicketWindow(true, size) {}
     void saveNewTicket(MsgBox::Answer printIt) {
         typeNewTicket();
         MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
@@ -61,6 +65,48 @@ struct Session : PrintingTicketWindow {
         form->RsFirst();
     }
 };
+
+// Another PC on the same store (a connection of its own), logged in as op2,
+// which corrects tickets through the ticket window's logic.
+struct OtherPc {
+    Connection conn{QStringLiteral("another PC")};
+    UserSession user;
+    std::unique_ptr<TicketForm> form;
+    explicit OtherPc(TestHome &home) {
+        home.connect(conn);
+        user.userId = QStringLiteral("op2");
+        form = std::make_unique<TicketForm>(conn, user);
+        form->Load();
+    }
+    // 查询, 更新, 立方米 typed, 存档, at that time of 2026-12-15.
+    void correctVolume(const QString &number, const QString &volume, const QTime &at) {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), at));
+        form->ToolbarClick(QStringLiteral("srch"));
+        form->ShowSearchResult(form->store().search(TicketStore::numberColumn(), number, number));
+        form->ToolbarClick(QStringLiteral("edit"));
+        form->setText(7, volume);
+        form->ToolbarClick(QStringLiteral("save"));
+        QVERIFY(!form->editing());
+    }
+};
+
+// The words printed on the page, one by one.
+QStringList printedWords(const QString &pdf) {
+    QStringList texts;
+    for (const Word &w : PdfText::words(pdf))
+        texts << w.text;
+    return texts;
+}
+
+// The versions put on paper, by the print journal, first print first.
+QList<int> printedVersions(const QString &number) {
+    QList<int> found;
+    for (RecordSet rs = testConn().open(
+             QStringLiteral("select Version from TranPrint where SBNO = ? order by PrintNo"), {number});
+         !rs.eof(); rs.moveNext())
+        found << rs.value(QStringLiteral("Version")).toInt();
+    return found;
+}
 
 } // namespace
 
@@ -77,6 +123,8 @@ private Q_SLOTS:
     void acceptedPlacesPrintEverythingWhole();
     void historyWindowListsVersionsAndPrints();
     void historyNeedsTheSearchRight();
+    void printOfATicketCorrectedElsewhere();
+    void correctionRefusedInTheWindow();
 };
 
 void tst_ticket_history_window::printsCountedAndReprintsMarked() {
@@ -331,6 +379,8 @@ void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {
             QCOMPARE(prints->textMatrix(1, 3), QStringLiteral("第2次"));
             QCOMPARE(prints->textMatrix(2, 3), QStringLiteral("第1次"));
             QCOMPARE(prints->textMatrix(2, 1), QStringLiteral("admin"));
+            // Both put the ticket as first saved on paper.
+            QCOMPARE(prints->textMatrix(1, 4), QStringLiteral("首次保存的内容（2026-12-15 09:30:00 admin）"));
             QVERIFY(!prints->textMatrix(2, 2).isEmpty());
             QCOMPARE(child<QLabel>(dialog, QStringLiteral("lblTicket"))->text(),
                      QStringLiteral("送货单 00000001：修改 2 次，打印 2 次"));
@@ -362,6 +412,153 @@ void tst_ticket_history_window::historyNeedsTheSearchRight() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("您没有送货单的查询权限，不能查看送货单的历史。"));
     QVERIFY(!findTopLevel(QStringLiteral("frmHist")));
+}
+
+// This PC shows ticket 1 while another corrects it: 打印, 预览 and the
+// preview's 打印 put the stored ticket on paper, never what the window
+// showed; the window shows the stored ticket first, and 打印 asks.
+void tst_ticket_history_window::printOfATicketCorrectedElsewhere() {
+    Session s(QSize(1100, 800)); // the size of the manual's pictures
+    const QString number = QStringLiteral("00000001");
+    s.saveNewTicket(MsgBox::Answer::No); // 立方米 "T7"
+    s.showStored(number);
+    OtherPc other(s.home);
+    other.correctVolume(number, QStringLiteral("10"), QTime(10, 15));
+    QCOMPARE(s.box(7)->text(), QStringLiteral("T7"));
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 30)));
+
+    // 打印 answered 否: nothing printed; the window shows the stored ticket.
+    QFile::remove(s.pdf);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    s.click(QStringLiteral("print"));
+    QVERIFY2(!QFileInfo::exists(s.pdf), qPrintable(printedWords(s.pdf).join(QLatin1Char(' '))));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("送货单 00000001 在本窗口显示之后已被 op2 于 2026-12-15 10:15:00 修改，"
+                            "窗口中显示的不是数据库中的内容。窗口现在显示数据库中的送货单。\n"
+                            "是否打印数据库中的送货单？"));
+    QCOMPARE(s.box(7)->text(), QStringLiteral("10"));
+    saveWithMessage(s.main, shown[0], QStringLiteral("ticket-print-corrected-elsewhere.png"));
+    QCOMPARE(journal(number).size(), 0);
+    // Shown as stored, it prints without a question, journalled as version 2.
+    s.click(QStringLiteral("print"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    QVERIFY(printedWords(s.pdf).contains(QStringLiteral("10")));
+    QCOMPARE(printedVersions(number), QList<int>{2});
+
+    // Corrected again, 打印 answered 是: the new state is printed.
+    other.correctVolume(number, QStringLiteral("12"), QTime(10, 40));
+    QFile::remove(s.pdf);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    s.click(QStringLiteral("print"));
+    QCOMPARE(MsgBox::Test::takeShown().size(), 1);
+    QVERIFY(printedWords(s.pdf).contains(QStringLiteral("12")));
+    QVERIFY(!printedWords(s.pdf).contains(QStringLiteral("10")));
+    QCOMPARE(printedVersions(number), (QList<int>{2, 3}));
+
+    // 预览: the window shows the stored ticket, says so, and previews it.
+    other.correctVolume(number, QStringLiteral("14"), QTime(10, 50));
+    ON_DIALOG(
+        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::PreviewKey()); },
+        [&](QWidget *dialog) {
+            const QList<MsgBox::Shown> said = MsgBox::Test::takeShown();
+            QCOMPARE(said.size(), 1);
+            QCOMPARE(said[0].icon, MsgBox::Icon::Information);
+            QCOMPARE(said[0].text,
+                     QStringLiteral(
+                         "送货单 00000001 在本窗口显示之后已被 op2 于 2026-12-15 10:50:00 修改，"
+                         "窗口中显示的不是数据库中的内容。窗口现在显示数据库中的送货单，预览的也是它。"));
+            QCOMPARE(static_cast<TicketPreviewWindow *>(dialog)->preview()->texts().value(7),
+                     QStringLiteral("14"));
+            QCOMPARE(s.box(7)->text(), QStringLiteral("14"));
+            // Corrected once more while the preview is open: its 打印 asks too.
+            other.correctVolume(number, QStringLiteral("16"), QTime(11, 0));
+            QFile::remove(s.pdf);
+            MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+            QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+        });
+    QCOMPARE(MsgBox::Test::takeShown().size(), 1);
+    QVERIFY(printedWords(s.pdf).contains(QStringLiteral("16")));
+    QCOMPARE(s.box(7)->text(), QStringLiteral("16"));
+    QCOMPARE(printedVersions(number), (QList<int>{2, 3, 5}));
+
+    // Deleted by another program: nothing is printed or previewed.
+    testConn().execute(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
+    testConn().execute(QStringLiteral("delete from TranMain where SBNO = ?"), {number});
+    QFile::remove(s.pdf);
+    s.click(QStringLiteral("print"));
+    shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("送货单 00000001 已不在数据库中，可能已被其他程序删除，没有打印。"));
+    s.click(TicketForm::PreviewKey());
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text,
+             QStringLiteral("送货单 00000001 已不在数据库中，可能已被其他程序删除，不能预览。"));
+    QVERIFY(!findTopLevel(QStringLiteral("frmPreview")));
+    QVERIFY(!QFileInfo::exists(s.pdf));
+}
+
+// A correction typed over a ticket another PC corrected meanwhile, in the
+// window: 存档 writes nothing and says who and when; 否 keeps the typed text,
+// 是 shows the stored ticket, whose 历史 lists the other's correction.
+void tst_ticket_history_window::correctionRefusedInTheWindow() {
+    Session s(QSize(1100, 800)); // the size of the manual's pictures
+    const QString number = QStringLiteral("00000001");
+    s.saveNewTicket(MsgBox::Answer::No);
+    s.showStored(number);
+    s.click(QStringLiteral("edit"));
+    s.box(12)->selectAll();
+    typeText(s.box(12), QStringLiteral("浙A20002"));
+    OtherPc other(s.home);
+    other.correctVolume(number, QStringLiteral("10"), QTime(10, 15));
+    const QString before = dumpTickets();
+
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 20)));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::No);
+    s.click(QStringLiteral("save"));
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+    QVERIFY2(shown[0].text.startsWith(
+                 QStringLiteral("送货单 00000001 在本窗口显示之后已被 op2 于 2026-12-15 10:15:00 "
+                                "修改，您的修改没有保存")),
+             qPrintable(shown[0].text));
+    QCOMPARE(dumpTickets(), before);
+    QVERIFY(s.out->form()->editing());
+    QCOMPARE(s.box(12)->text(), QStringLiteral("浙A20002"));
+    QVERIFY(!s.box(12)->isReadOnly());
+    saveWithMessage(s.main, shown[0], QStringLiteral("ticket-correction-refused.png"));
+
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    s.click(QStringLiteral("save"));
+    QCOMPARE(MsgBox::Test::takeShown().size(), 1);
+    QVERIFY(!s.out->form()->editing());
+    QCOMPARE(s.box(7)->text(), QStringLiteral("10"));
+    QCOMPARE(s.box(12)->text(), QStringLiteral("T12"));
+    QCOMPARE(dumpTickets(), before);
+    ON_DIALOG(
+        QStringLiteral("frmHist"), [&] { s.click(TicketForm::HistoryKey()); },
+        [&](QWidget *dialog) {
+            FlexGrid *versions = static_cast<TicketHistoryWindow *>(dialog)->versionsGrid();
+            QCOMPARE(versions->rows(), 1 + 2);
+            QCOMPARE(versions->textMatrix(1, 2), QStringLiteral("op2"));
+            QCOMPARE(versions->textMatrix(1, 4), QStringLiteral("T7"));
+            QCOMPARE(versions->textMatrix(1, 5), QStringLiteral("10"));
+            QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdClose")), Qt::LeftButton);
+        });
+    // Corrected again over what is stored now, the correction is written.
+    s.click(QStringLiteral("edit"));
+    s.box(12)->selectAll();
+    typeText(s.box(12), QStringLiteral("浙A20002"));
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
+    s.click(QStringLiteral("save"));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("送货单 00000001 更新成功!"));
+    QStringList problems;
+    const Ticket stored = TicketStore(testConn()).read(number, &problems);
+    QCOMPARE(stored.volume, QStringLiteral("10"));
+    QCOMPARE(stored.truck, QStringLiteral("浙A20002"));
 }
 
 VORLANE_GUI_TEST_MAIN(tst_ticket_history_window)

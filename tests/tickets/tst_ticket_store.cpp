@@ -192,7 +192,7 @@ void tst_ticket_store::correctionReplacesTheBody() {
 
     Ticket changed = typedTicket();
     changed.number = QStringLiteral("00000001");
-    QCOMPARE(store.correct(changed, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(correctShown(store, changed, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
 
     QStringList problems;
     QCOMPARE(store.read(changed.number, &problems), changed);
@@ -221,7 +221,8 @@ void tst_ticket_store::failedCorrectionChangesNothing() {
     const QString before = dumpTickets();
     Ticket changed = typedTicket();
     changed.number = QStringLiteral("00000001");
-    const TicketStore::SaveResult result = TicketStore(testConn()).correct(changed, QStringLiteral("op2"));
+    const TicketStore::SaveResult result =
+        correctShown(TicketStore(testConn()), changed, QStringLiteral("op2"));
     QCOMPARE(result.outcome, TicketStore::SaveOutcome::Failed);
     QVERIFY2(result.failure.contains(QStringLiteral("disk I/O error while writing")),
              qPrintable(result.failure));
