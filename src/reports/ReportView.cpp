@@ -294,7 +294,7 @@ void ReportView::warn(const QString &text) {
 void ReportView::printerSetup() {
     // The dialog works on a printer of its own: only an accepted choice
     // becomes the viewer's printer; a cancel leaves everything as it was.
-    auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    std::unique_ptr<QPrinter> chosen = PrinterSeam::forChoice();
     if (printer_) {
         if (printer_->outputFormat() == QPrinter::PdfFormat) {
             chosen->setOutputFormat(QPrinter::PdfFormat);

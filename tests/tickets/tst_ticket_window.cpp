@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -632,6 +633,8 @@ void tst_ticket_window::printOffsetRefusals() {
     QFETCH(QString, refusal);
     QFETCH(int, box);
     TicketSession s;
+    PrinterSeam::Test::redirectToPdf(s.home.file(QStringLiteral("printed.pdf")));
+    const auto noPrinter = qScopeGuard([] { PrinterSeam::Test::redirectToPdf(QString()); });
     TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("30"), QStringLiteral("5"));
     const auto stored = [] {
         const RecordSet rs =

@@ -16,8 +16,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void songFaceForSimSun();
     void messageBoxSeam();
     void printerSeamWritesPdf();
+    void machinePrintersOutOfReach();
+    void realDefaultPrinterOrNone();
     void clockCanBeFixed();
     void skinFileDescribesVariants();
     void skinEnginePaintsAndRemoves();
@@ -248,6 +252,42 @@ void tst_gui_foundation::printerSeamWritesPdf() {
     QVERIFY(!PrinterSeam::acquire(&error));
     QCOMPARE(error, QStringLiteral("打印机没有响应。"));
     PrinterSeam::Test::redirectToPdf(QString());
+}
+
+// A test program sees no printer of the machine it runs on: the same results
+// on a plant's PC with its printers as on a build machine with none.
+void tst_gui_foundation::machinePrintersOutOfReach() {
+    QCOMPARE(PrinterSeam::printerNames(), QStringList());
+    QString error;
+    QVERIFY(!PrinterSeam::acquire(&error));
+    QCOMPARE(error, QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
+    QVERIFY(!PrinterSeam::acquireNamed(QStringLiteral("PDF"), &error));
+    QCOMPARE(error, QStringLiteral("没有找到打印机“PDF”。"));
+    const std::unique_ptr<QPrinter> choice = PrinterSeam::forChoice();
+    QCOMPARE(choice->outputFormat(), QPrinter::PdfFormat);
+}
+
+// The machine's own default printer, as the program sees it, whatever it is:
+// a printer whose drawing area lies on its paper, or the message of a
+// computer without one.
+void tst_gui_foundation::realDefaultPrinterOrNone() {
+    PrinterSeam::Test::hideMachinePrinters(false);
+    const auto hideAgain = qScopeGuard([] { PrinterSeam::Test::hideMachinePrinters(true); });
+    QCOMPARE(PrinterSeam::printerNames(), QPrinterInfo::availablePrinterNames());
+    const QPrinterInfo installed = QPrinterInfo::defaultPrinter();
+    QString error;
+    const std::unique_ptr<QPrinter> printer = PrinterSeam::acquire(&error);
+    if (installed.isNull()) {
+        QVERIFY(!printer);
+        QCOMPARE(error, QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
+        return;
+    }
+    QVERIFY2(printer, qPrintable(error));
+    QCOMPARE(printer->printerName(), installed.printerName());
+    const QPageLayout layout = printer->pageLayout();
+    const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
+    QVERIFY(!paper.isEmpty());
+    QVERIFY(paper.contains(layout.paintRect(QPageLayout::Millimeter)));
 }
 
 void tst_gui_foundation::clockCanBeFixed() {
