@@ -140,7 +140,9 @@ public:
     // number, kept in this PC's lastticket.txt by every save of a new ticket
     // (KeepLastSavedHere); empty when none.
     static QString LastSavedHere(const Connection &conn);
-    static void KeepLastSavedHere(const Connection &conn, const QString &number);
+    // False and why (in Chinese) when the file cannot be written; it then
+    // keeps the ticket it named before.
+    static bool KeepLastSavedHere(const Connection &conn, const QString &number, QString *error);
 
     // The running total 连此车累计砼量 of a new ticket: proposed (the stored
     // tickets of its pour plus this one, TicketStore::pourTotal) whenever
@@ -229,6 +231,7 @@ private:
     RecordMode mode_{toolbarModes()};
     MsgBox::Presenter presenter_;
     QString lastFailure_;
+    QString notKeptHere_; // why the saved ticket is not in lastticket.txt
     // 同上 and the running total.
     QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
     QString pourSource_; // lastShown_ when 新增 was pressed
