@@ -1,6 +1,7 @@
 #include "tickets/PrintSettingsDialog.h"
 
 #include "foundation/Clock.h"
+#include "foundation/UserSettings.h"
 #include "store/DataStore.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketHistory.h"
@@ -226,7 +227,8 @@ void PrintSettingsDialog::save() {
                   txtMark[0]->text(), txtMark[1]->text(),
                   TicketSettings::MarkLimitsOn(paper.size, paper.drawingArea,
                                                TicketSettings::OffsetsOf(txt[0]->text(), txt[1]->text())));
-    if (refused(markCheck, {QStringLiteral("补打垂直"), QStringLiteral("补打水平")}, QStringLiteral("92"), txtMark))
+    if (refused(markCheck, {QStringLiteral("补打垂直"), QStringLiteral("补打水平")}, QStringLiteral("92"),
+                txtMark))
         return;
     try {
         TicketSettings::SavePrintOffsets(conn_, txt[0]->text(), txt[1]->text());
@@ -237,7 +239,9 @@ void PrintSettingsDialog::save() {
         return;
     }
     if (!TicketSettings::SaveTicketPrinterName(chosenPrinter())) {
-        MsgBox::warning(this, QStringLiteral("打印位移已保存，但送货单打印机没有保存：无法写入本机的设置。"),
+        MsgBox::warning(this,
+                        QStringLiteral("打印位移已保存，但送货单打印机没有保存：无法写入本机的设置。\n") +
+                            UserSettings::lastFailure(),
                         title);
         accept();
         return;

@@ -1,6 +1,7 @@
 #include "tickets/TicketSettings.h"
 
 #include "foundation/ProductSettings.h"
+#include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
 
 #include <QLocale>
@@ -18,7 +19,7 @@ const QString markKey = QStringLiteral("reprint");
 const QString ticketPrinterKey = QStringLiteral("Settings/TicketPrinter");
 
 QSettings userSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+    return QSettings(UserSettings::format(), QSettings::UserScope, ProductSettings::title(),
                      ProductSettings::title());
 }
 
@@ -156,7 +157,8 @@ TicketSettings::OffsetTexts TicketSettings::MarkPlaceTexts(const Connection &con
             NumberText(NumberValue(NullToStr(rs.value(QStringLiteral("CTel"))).toString()))};
 }
 
-void TicketSettings::SaveMarkPlace(const Connection &conn, const QString &downText, const QString &acrossText) {
+void TicketSettings::SaveMarkPlace(const Connection &conn, const QString &downText,
+                                   const QString &acrossText) {
     const QVariant across = NumberText(NumberValue(acrossText));
     storeSetting(conn, markKey, NumberText(NumberValue(downText)), &across);
 }
@@ -233,10 +235,5 @@ QString TicketSettings::TicketPrinterName() {
 
 bool TicketSettings::SaveTicketPrinterName(const QString &name) {
     QSettings settings = userSettings();
-    if (name.isEmpty())
-        settings.remove(ticketPrinterKey);
-    else
-        settings.setValue(ticketPrinterKey, name);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return UserSettings::set(settings, {{ticketPrinterKey, name.isEmpty() ? QVariant() : QVariant(name)}});
 }

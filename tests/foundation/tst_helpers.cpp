@@ -2,10 +2,12 @@
 #include "TestStore.h"
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
+#include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
 #include "store/UserSession.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void iniWriteRoundTrip();
     void iniWriteRefusesReadOnlyFile();
     void iniReadsChineseCodePage();
+    void userSettingsReadAndWriteQtsOwnForm();
 
     void codeOfItem_data();
     void codeOfItem();
@@ -192,6 +195,38 @@ void tst_helpers::iniWriteRefusesReadOnlyFile() {
     QVERIFY(!IniFile::write(ini, QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QStringLiteral("a\nb"),
                             &error));
     QVERIFY(!error.isEmpty());
+}
+
+// The per-user settings file that earlier versions wrote with Qt's own
+// writer is read as Qt reads it, and what is written now Qt reads the same.
+void tst_helpers::userSettingsReadAndWriteQtsOwnForm() {
+    TestHome home;
+    const QList<std::pair<QString, QString>> values = {
+        {QStringLiteral("Settings/TicketPrinter"), QStringLiteral("办公室激光,打印机 a\"b\\c;d=e")},
+        {QStringLiteral("Settings/MainLeft"), QStringLiteral("1000")},
+        {QStringLiteral("Settings/Spaced"), QStringLiteral("  前后有空格 ")},
+        {QStringLiteral("Settings/At"), QStringLiteral("@at")},
+        {QStringLiteral("Settings/Tab"), QStringLiteral("a\tb")},
+        {QStringLiteral("Top"), QStringLiteral("顶层")},
+    };
+    const QString byQt = home.file(QStringLiteral("qt.conf"));
+    {
+        QSettings qt(byQt, QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            qt.setValue(key, value);
+    }
+    const QString byUs = home.file(QStringLiteral("ours.conf"));
+    {
+        const QSettings ours(byQt, UserSettings::format());
+        QSettings written(byUs, UserSettings::format());
+        for (const auto &[key, value] : values) {
+            QCOMPARE(ours.value(key).toString(), value);
+            written.setValue(key, ours.value(key));
+        }
+    }
+    const QSettings qt(byUs, QSettings::IniFormat);
+    for (const auto &[key, value] : values)
+        QCOMPARE(qt.value(key).toString(), value);
 }
 
 void tst_helpers::iniReadsChineseCodePage() {
