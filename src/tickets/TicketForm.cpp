@@ -2,6 +2,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/PlainText.h"
 #include "foundation/SafeFile.h"
 #include "store/DataStore.h"
 
@@ -9,7 +10,8 @@
 
 namespace {} // namespace
 
-QString TicketForm::Fitted(int box, const QString &text) {
+QString TicketForm::Fitted(int box, const QString &typed) {
+    const QString text = PlainText::kept(typed);
     if (box == 0 || text.size() <= MaxCharacters)
         return text;
     qsizetype end = 0;

@@ -63,7 +63,8 @@ public:
             afterTyping(box);
         }
     }
-    // The part of a text that the box keeps.
+    // The part of a text that the box keeps: plain (PlainText::kept, no
+    // control character) and, but for the number, at most MaxCharacters.
     static QString Fitted(int box, const QString &text);
     // The date picker's value; not valid while it shows no date (see below).
     QDate date() const { return date_; }

@@ -2,6 +2,7 @@
 #include "TestStore.h"
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
+#include "foundation/PlainText.h"
 #include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
 #include "store/UserSession.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void iniWriteRefusesReadOnlyFile();
     void iniReadsChineseCodePage();
     void userSettingsReadAndWriteQtsOwnForm();
+    void plainTextKept_data();
+    void plainTextKept();
 
     void codeOfItem_data();
     void codeOfItem();
@@ -227,6 +230,40 @@ void tst_helpers::userSettingsReadAndWriteQtsOwnForm() {
     const QSettings qt(byUs, QSettings::IniFormat);
     for (const auto &[key, value] : values)
         QCOMPARE(qt.value(key).toString(), value);
+}
+
+void tst_helpers::plainTextKept_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    const QChar nul(0);
+    QTest::newRow("plain") << QStringLiteral("城建三公司 C30") << QStringLiteral("城建三公司 C30");
+    QTest::newRow("NUL inside") << QStringLiteral("城建") + nul + QStringLiteral("三")
+                                << QStringLiteral("城建三");
+    QTest::newRow("NUL alone") << QString(nul) << QString();
+    QTest::newRow("escape and delete")
+        << QStringLiteral("A") + QChar(0x1B) + QChar(0x7F) + QStringLiteral("B") << QStringLiteral("AB");
+    QTest::newRow("a C1 control") << QStringLiteral("A") + QChar(0x9B) + QStringLiteral("B")
+                                  << QStringLiteral("AB");
+    QTest::newRow("spreadsheet cell") << QStringLiteral("C30\r\n") << QStringLiteral("C30");
+    QTest::newRow("breaks inside") << QStringLiteral("东\r\n\t湖") << QStringLiteral("东 湖");
+    QTest::newRow("break first") << QStringLiteral("\n湖") << QStringLiteral("湖");
+    QTest::newRow("line separator") << QStringLiteral("东") + QChar(0x2028) + QStringLiteral("湖")
+                                    << QStringLiteral("东 湖");
+    QTest::newRow("blanks stay") << QStringLiteral(" 东  湖 ") << QStringLiteral(" 东  湖 ");
+    const QString wide = QString::fromUcs4(U"\U00020000", 1);
+    QTest::newRow("outside the basic plane") << wide + wide << wide + wide;
+    QTest::newRow("half of one") << QStringLiteral("A") + wide.at(0) + QStringLiteral("B")
+                                 << QStringLiteral("AB");
+    QTest::newRow("its other half") << wide.at(1) + QStringLiteral("B") << QStringLiteral("B");
+    QTest::newRow("noncharacter") << QStringLiteral("A") + QChar(0xFFFF) << QStringLiteral("A");
+}
+
+void tst_helpers::plainTextKept() {
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QCOMPARE(PlainText::kept(text), kept);
+    QCOMPARE(PlainText::isPlain(text), text == kept);
+    QVERIFY(PlainText::isPlain(kept));
 }
 
 void tst_helpers::iniReadsChineseCodePage() {

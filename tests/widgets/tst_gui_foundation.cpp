@@ -8,10 +8,14 @@
 #include "widgets/FlexGrid.h"
 #include "widgets/Twips.h"
 
+#include <QAccessible>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,6 +41,7 @@ private Q_SLOTS:
     void messageBoxSeam();
     void printerSeamWritesPdf();
     void machinePrintersOutOfReach();
+    void everyLineEditKeepsItsTextPlain();
     void realDefaultPrinterOrNone();
     void clockCanBeFixed();
     void skinFileDescribesVariants();
@@ -252,6 +257,37 @@ void tst_gui_foundation::printerSeamWritesPdf() {
     QVERIFY(!PrinterSeam::acquire(&error));
     QCOMPARE(error, QStringLiteral("打印机没有响应。"));
     PrinterSeam::Test::redirectToPdf(QString());
+}
+
+// Any box of the program, whichever window made it, keeps no control
+// character however the text comes; a box with a validator of its own keeps it.
+void tst_gui_foundation::everyLineEditKeepsItsTextPlain() {
+    QDialog window;
+    auto *box = new QLineEdit(&window);
+    auto *combo = new QComboBox(&window);
+    combo->setEditable(true);
+    auto *page = new QLineEdit(&window);
+    auto *pages = new QIntValidator(1, 99, page);
+    page->setValidator(pages);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(page->validator(), pages);
+    const QString dirty = QStringLiteral("张") + QChar(0) + QStringLiteral("三\r\n");
+    for (QLineEdit *edit : {box, combo->lineEdit()}) {
+        edit->setText(dirty);
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+        edit->clear();
+        QGuiApplication::clipboard()->setText(dirty);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(a && a->editableTextInterface());
+        a->setText(QAccessible::Value, dirty);
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+        a->editableTextInterface()->insertText(1, QStringLiteral("\x1b") + QChar(0));
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+    }
 }
 
 // A test program sees no printer of the machine it runs on: the same results
