@@ -40,7 +40,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QSettings>
 #include <QToolBar>
 
 #include <cstring>
@@ -103,9 +103,10 @@ QString iniPath() {
     return AppHome::filePath(QStringLiteral("login.ini"));
 }
 
+// The per-user settings file (the home's own in a test: TestHome sets Qt's paths).
 QString userSettingsFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Vorlane混凝土送货管理系统/Vorlane混凝土送货管理系统.conf");
+    const QString title = QStringLiteral("Vorlane混凝土送货管理系统");
+    return QSettings(UserSettings::format(), QSettings::UserScope, title, title).fileName();
 }
 
 const QByteArray serverIni = "[LOGIN]\nLoginId=001 张三\n[STORE]\nkind=postgresql\nhost=192.168.1.10\n"
@@ -244,6 +245,7 @@ const QList<Writer> &writers() {
          [](Disk &d) {
              TestHome home;
              QVERIFY(TicketSettings::SaveTicketPrinterName(QStringLiteral("旧的打印机")));
+             QVERIFY(readBytes(userSettingsFile()).contains("TicketPrinter=旧的打印机"));
              d.has(userSettingsFile(), readBytes(userSettingsFile()));
              d.failFromNowOn();
              const bool saved = TicketSettings::SaveTicketPrinterName(QStringLiteral("办公室激光打印机"));
