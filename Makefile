@@ -17,8 +17,12 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
+# The manual is made once when there is none; a test that fails stops only the
+# manual, never the program (tried again after the next build).
 run: build
-	@[ -f $(BUILD)/manual/index.html ] || $(MAKE) --no-print-directory manual
+	@[ -f $(BUILD)/manual/index.html ] || [ $(BUILD)/manual.failed -nt $(BUILD)/vorlane ] || \
+		$(MAKE) --no-print-directory manual || touch $(BUILD)/manual.failed
+	@[ -f $(BUILD)/manual/index.html ] || echo "用户手册没有做成（有窗口测试没有通过），程序照常启动；要做手册，请运行 make manual，修好它报告的测试。" >&2
 	@tools/register-odbc-driver.sh
 	@tools/run.sh $(BUILD)/vorlane
 

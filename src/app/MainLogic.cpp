@@ -1,6 +1,7 @@
 #include "app/MainLogic.h"
 
 #include "foundation/ProductSettings.h"
+#include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
 
 #include <QSettings>
@@ -12,7 +13,7 @@ namespace {
 const char *const placementKeys[] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
 
 QSettings userSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+    return QSettings(UserSettings::format(), QSettings::UserScope, ProductSettings::title(),
                      ProductSettings::title());
 }
 
@@ -39,12 +40,12 @@ MainLogic::PlacementRead MainLogic::ReadPlacement() {
 
 bool MainLogic::SavePlacement(const Placement &placement) {
     const int values[] = {placement.left, placement.top, placement.width, placement.height};
-    QSettings settings = userSettings();
+    QList<std::pair<QString, QVariant>> keys;
     for (int i = 0; i < 4; ++i)
-        settings.setValue(QStringLiteral("Settings/") + QLatin1String(placementKeys[i]),
-                          QString::number(values[i]));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+        keys.append(
+            {QStringLiteral("Settings/") + QLatin1String(placementKeys[i]), QString::number(values[i])});
+    QSettings settings = userSettings();
+    return UserSettings::set(settings, keys);
 }
 
 QList<MainLogic::ModuleButton> MainLogic::ModuleButtons(const Connection &conn) {

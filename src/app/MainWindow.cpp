@@ -6,6 +6,7 @@
 #include "app/WindowRegistry.h"
 #include "appearance/SkinFramework.h"
 #include "foundation/ProductSettings.h"
+#include "foundation/UserSettings.h"
 #include "store/DataStore.h"
 #include "store/ProgramStore.h"
 #include "store/UserSession.h"
@@ -280,8 +281,11 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     }
     if (!isMinimized()) {
         const QRect placed = isMaximized() ? geometry() : QRect(pos(), size());
-        MainLogic::SavePlacement({Twips::fromPx(placed.x()), Twips::fromPx(placed.y()),
-                                  Twips::fromPx(placed.width()), Twips::fromPx(placed.height())});
+        if (!MainLogic::SavePlacement({Twips::fromPx(placed.x()), Twips::fromPx(placed.y()),
+                                       Twips::fromPx(placed.width()), Twips::fromPx(placed.height())}))
+            MsgBox::warning(this,
+                            QStringLiteral("主窗口的位置和大小没有保存：\n") + UserSettings::lastFailure(),
+                            windowTitle());
     }
     mdi_->closeAllSubWindows();
     for (QWidget *w : QApplication::topLevelWidgets()) {

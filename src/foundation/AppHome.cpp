@@ -1,5 +1,7 @@
 #include "foundation/AppHome.h"
 
+#include "foundation/SafeFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -36,8 +38,16 @@ QString AppHome::layOutShippedFiles() {
         const QString target = home + QLatin1Char('/') + relative;
         if (QFileInfo::exists(target))
             continue;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)) {
-            failures << target;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            failures << QStringLiteral("%1（无法创建文件夹）").arg(target);
+            continue;
+        }
+        // Whole or not at all: a file cut short by a full disk would stay, as
+        // a file that is there is never laid out again.
+        QFile shipped(source);
+        QString why;
+        if (!shipped.open(QIODevice::ReadOnly) || !SafeFile::createNew(target, shipped.readAll(), &why)) {
+            failures << QStringLiteral("%1（%2）").arg(target, why);
             continue;
         }
         // Files copied out of the program carry its read-only flags.

@@ -1,10 +1,10 @@
 #include "foundation/IniFile.h"
 
 #include "foundation/AppHome.h"
+#include "foundation/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -121,13 +121,12 @@ bool saveLines(const QString &path, const Lines &file, QString *error) {
             *error = QStringLiteral("文件是只读的：%1").arg(path);
         return false;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.lines.join('\n')) < 0 || !out.commit()) {
-        if (error)
-            *error = QStringLiteral("无法写入文件：%1（%2）").arg(path, out.errorString());
-        return false;
-    }
-    return true;
+    QString why;
+    if (SafeFile::replace(path, file.lines.join('\n'), &why))
+        return true;
+    if (error)
+        *error = SafeFile::notSaved(path, why);
+    return false;
 }
 
 QByteArray encodeValue(const QString &value) {

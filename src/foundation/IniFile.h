@@ -9,7 +9,8 @@
 // Initialisation files of the form "[SECTION]" / "key=value". Section and key
 // names match without regard to case. Writing changes only the line of the
 // key; every other byte of the file stays as it was, and the file is replaced
-// in one step so that a crash never leaves half a file.
+// in one step (SafeFile) so that a crash or a full disk never leaves half a
+// file: a write that fails keeps the old file whole and says why.
 namespace IniFile {
 
 // The raw value of a key with the enclosing quotes removed, or an empty text

@@ -1,5 +1,7 @@
 #include "foundation/LocalSecret.h"
 
+#include "foundation/SafeFile.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -57,22 +59,8 @@ KeyRead readKey(const QString &path, Key &key) {
     return ok ? KeyRead::Ok : KeyRead::Unusable;
 }
 
-bool writeAll(int fd, const unsigned char *data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes a new random key into a temporary owner-only file and links it in
-// under its name, so that nobody ever reads half a key and a key that another
-// instance made meanwhile is kept.
+// Writes a new random key under its name, so that nobody ever reads half a
+// key.
 bool createKey(const QString &path, QString *error) {
     const QString dir = QFileInfo(path).absolutePath();
     const QByteArray dirName = QFile::encodeName(dir);
@@ -83,23 +71,17 @@ bool createKey(const QString &path, QString *error) {
             return false;
         }
     }
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data()); // owner-only
-    if (fd < 0) {
-        *error = QStringLiteral("无法创建密钥文件：%1").arg(path);
-        return false;
-    }
     Key key;
     randombytes_buf(key.bytes, sizeof key.bytes);
-    const bool written =
-        ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, key.bytes, sizeof key.bytes) && ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temp.constData(), QFile::encodeName(path).constData()) == 0;
-    const int linkErrno = errno;
-    ::unlink(temp.constData());
-    if (linked || (written && linkErrno == EEXIST))
+    // Owner-only from the start, whole or not at all; a key that another
+    // instance made meanwhile is kept.
+    QByteArray bytes(reinterpret_cast<const char *>(key.bytes), sizeof key.bytes);
+    QString why;
+    const bool written = SafeFile::createNew(path, bytes, &why, SafeFile::Readers::OwnerOnly);
+    sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+    if (written)
         return true;
-    *error = QStringLiteral("无法写入密钥文件：%1").arg(path);
+    *error = QStringLiteral("无法写入密钥文件：%1（%2）").arg(path, why);
     return false;
 }
 

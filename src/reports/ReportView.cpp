@@ -3,6 +3,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/ProductSettings.h"
+#include "foundation/SafeFile.h"
 #include "reports/ReportData.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportStore.h"
@@ -11,8 +12,10 @@
 #include "widgets/MsgBox.h"
 #include "widgets/Seams.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -21,9 +24,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -294,7 +297,7 @@ void ReportView::warn(const QString &text) {
 void ReportView::printerSetup() {
     // The dialog works on a printer of its own: only an accepted choice
     // becomes the viewer's printer; a cancel leaves everything as it was.
-    auto chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    std::unique_ptr<QPrinter> chosen = PrinterSeam::forChoice();
     if (printer_) {
         if (printer_->outputFormat() == QPrinter::PdfFormat) {
             chosen->setOutputFormat(QPrinter::PdfFormat);
@@ -379,12 +382,48 @@ bool ReportView::printReport() {
                      .arg(doc_->pageCount()));
             return false;
         }
-        if (doc_->print(*printer, pages, Clock::now(), &reason) && printer->printerState() != QPrinter::Error)
+        const QString toFile =
+            printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+        if (toFile.isEmpty()) {
+            if (doc_->print(*printer, pages, Clock::now(), &reason) &&
+                printer->printerState() != QPrinter::Error)
+                return true;
+        } else if (printToFile(*printer, pages, toFile, &reason)) {
             return true;
+        }
         if (reason.isEmpty())
             reason = QStringLiteral("打印机报告了错误，请检查打印机。");
     }
     warn(QStringLiteral("报表没有打印：") + reason);
+    return false;
+}
+
+// Printed to a PDF file (the print dialog's 打印到文件): made aside, then put
+// in place of the file whole or not at all, as 导出PDF does.
+bool ReportView::printToFile(QPrinter &printer, const QList<int> &pages, const QString &file,
+                             QString *reason) {
+    QTemporaryDir aside;
+    if (!aside.isValid()) {
+        *reason = QStringLiteral("无法建立临时文件夹：%1").arg(aside.errorString());
+        return false;
+    }
+    printer.setOutputFileName(aside.filePath(QStringLiteral("report.pdf")));
+    const bool printed = doc_->print(printer, pages, Clock::now(), reason);
+    printer.setOutputFileName(file);
+    if (!printed)
+        return false;
+    QFile made(aside.filePath(QStringLiteral("report.pdf")));
+    const QByteArray pdf = made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+    // The PDF writer does not report a write that failed: a whole file ends so.
+    if (!pdf.trimmed().endsWith("%%EOF")) {
+        *reason = QStringLiteral("临时文件没有写完整（磁盘可能已满），文件 %1 没有写出。").arg(file);
+        return false;
+    }
+    QString why;
+    if (SafeFile::replace(file, pdf, &why))
+        return true;
+    *reason = QStringLiteral("文件 %1 没有写出：%2").arg(file, why) +
+              (QFileInfo::exists(file) ? QStringLiteral("，原来的文件没有改动。") : QStringLiteral("。"));
     return false;
 }
 
@@ -398,26 +437,27 @@ bool ReportView::exportPdf() {
         return false;
     if (QFileInfo(file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
         file += QStringLiteral(".pdf");
-    QSaveFile out(file);
+    // Made whole in memory, then put in place of the file whole or not at all.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     QString reason;
-    if (out.open(QIODevice::WriteOnly)) {
-        bool printed;
-        {
-            QPdfWriter writer(&out);
-            writer.setResolution(1200);
-            writer.setTitle(window()->windowTitle());
-            writer.setCreator(ProductSettings::title());
-            printed = doc_->print(writer, Clock::now(), &reason);
-        }
-        if (printed && out.commit()) {
+    bool printed;
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(1200);
+        writer.setTitle(window()->windowTitle());
+        writer.setCreator(ProductSettings::title());
+        printed = doc_->print(writer, Clock::now(), &reason);
+    }
+    if (printed) {
+        QString why;
+        if (SafeFile::replace(file, pdf.data(), &why)) {
             MsgBox::information(this, QStringLiteral("PDF 文件已导出到：\n") + QDir::toNativeSeparators(file),
                                 messageTitle());
             return true;
         }
-        if (reason.isEmpty())
-            reason = out.errorString();
-    } else {
-        reason = out.errorString();
+        reason =
+            why + (QFileInfo::exists(file) ? QStringLiteral("，原来的文件没有改动。") : QStringLiteral("。"));
     }
     warn(QStringLiteral("PDF 文件没有导出：") + file + QStringLiteral("\n") + reason);
     return false;

@@ -4,6 +4,7 @@
 #include "store/DataStore.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -69,6 +70,7 @@ private:
     // The viewer's caption; the program's title while the caption is empty.
     QString messageTitle() const;
     void warn(const QString &text);
+    bool printToFile(QPrinter &printer, const QList<int> &pages, const QString &file, QString *reason);
 
     QToolBar *toolbar_;
     QAction *first_;

@@ -68,8 +68,17 @@ QByteArray textOf(const QVariant &v) {
         return QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QByteArray:
         return v.toByteArray();
-    default:
-        return v.toString().toUtf8();
+    default: {
+        // The server would take the text only up to a NUL and say nothing:
+        // never a text cut short.
+        const QString text = v.toString();
+        if (text.contains(QChar(0)))
+            throw DbError(SqliteCode::Error,
+                          QStringLiteral("文字“%1”中含有空字符（NUL），数据库服务器不能保存，"
+                                         "没有保存。")
+                              .arg(QString(text).replace(QChar(0), QStringLiteral("␀"))));
+        return text.toUtf8();
+    }
     }
 }
 
@@ -641,7 +650,23 @@ private:
         const PGPing ping = tookMs >= timeoutMs_ - 500 ? PQPING_NO_RESPONSE
                                                        : PQpingParams(keywords_.data(), values_.data(), 0);
         static const QRegularExpression noDatabase(QStringLiteral("database \"[^\"]*\" does not exist"));
-        if (ping == PQPING_NO_RESPONSE) {
+        // A server that is starting (after a crash it first recovers) or
+        // shutting down refuses every connection, in its own words (in
+        // English or in its Chinese translation); by the time of the ping it
+        // may already be up.
+        static const QRegularExpression starting(QStringLiteral(
+            "the database system is (starting up|in recovery mode|not yet accepting connections)|"
+            "数据库系统启动中|数据库系统在恢复模式中"));
+        static const QRegularExpression stopping(
+            QStringLiteral("the database system is shutting down|数据库系统停止中"));
+        if (starting.match(words).hasMatch()) {
+            lead = QStringLiteral("数据库服务器 %1正在启动，还不接受连接（服务器刚刚开机或重新启动时要先检查"
+                                  "数据）。用户名和密码不用改，请稍等一会儿再试。")
+                       .arg(server);
+        } else if (stopping.match(words).hasMatch()) {
+            lead =
+                QStringLiteral("数据库服务器 %1正在关闭，不接受连接。请等服务器重新启动后再试。").arg(server);
+        } else if (ping == PQPING_NO_RESPONSE) {
             lead =
                 QStringLiteral("无法连接数据库服务器 %1：服务器没有开机、数据库服务没有运行，或者网络不通。")
                     .arg(server);

@@ -4,6 +4,7 @@
 
 #include "foundation/AppHome.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +41,17 @@ QString explainMissingName(const QString &detail) {
 
 // A short Chinese explanation of an SQLite result code; the engine's own
 // words follow it in brackets.
-QString explainSqliteCode(int extended, const QString &detail) {
+QString explainSqliteCode(int extended, const QString &detail, const QString &file) {
+    // Another file put in the store's place (renamed over it, or the store
+    // moved away) while the program had it open: the engine then takes it
+    // for read-only, which it is not.
+    if (extended == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral(
+                   "数据库文件 %1 在本程序打开它之后被另一个文件替换了（或被移走了），本程序不能再写入，"
+                   "这次的改动没有保存。请关闭本程序再重新启动，启动时会检查数据库文件。")
+            .arg(file.isEmpty() ? QStringLiteral("ERP.MDB") : QDir::toNativeSeparators(file));
+    if (extended == SQLITE_READONLY_DIRECTORY)
+        return QStringLiteral("数据库文件所在的文件夹是只读的，无法写入。");
     switch (extended & 0xff) {
     case SQLITE_ERROR: {
         const QString missing = explainMissingName(detail);
@@ -94,7 +105,8 @@ QString explainSqliteCode(int extended, const QString &detail) {
 DbError sqliteError(sqlite3 *db, int rc) {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)).trimmed();
-    QString text = explainSqliteCode(extended, detail);
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    QString text = explainSqliteCode(extended, detail, file ? QString::fromUtf8(file) : QString());
     if (!detail.isEmpty())
         text += QStringLiteral("（") + detail + QStringLiteral("）");
     return DbError(extended & 0xff, text, extended);

@@ -2,6 +2,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/ProductSettings.h"
+#include "foundation/SafeFile.h"
 #include "store/StoreCheck.h"
 #include "store/StoreSetting.h"
 
@@ -376,7 +377,7 @@ StoreCopy::CheckResult StoreCopy::checkAndKeep() {
     checking.start();
     const CheckResult result = [this]() -> CheckResult {
         if (!syncInChunks(partial_))
-            return {Outcome::WriteFailed, {}, QString::fromLocal8Bit(std::strerror(errno))};
+            return {Outcome::WriteFailed, {}, SafeFile::reason(errno)};
         const StoreCheck::Verdict verdict = StoreCheck::check(partial_, StoreCheck::Depth::Full, &cancel_);
         if (cancel_)
             return {Outcome::Abandoned, {}, {}};
@@ -393,7 +394,7 @@ StoreCopy::CheckResult StoreCopy::checkAndKeep() {
             if (errno != EEXIST)
                 break;
         }
-        return {Outcome::WriteFailed, {}, QString::fromLocal8Bit(std::strerror(errno))};
+        return {Outcome::WriteFailed, {}, SafeFile::reason(errno)};
     }();
     if (result.outcome != Outcome::Kept)
         QFile::remove(partial_);

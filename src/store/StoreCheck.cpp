@@ -1,5 +1,6 @@
 #include "store/StoreCheck.h"
 
+#include "foundation/SafeFile.h"
 #include "store/StoreSchema.h"
 
 #include <QCoreApplication>
@@ -94,12 +95,12 @@ Verdict checkOpen(sqlite3 *db, StoreCheck::Depth depth) {
 bool copyFileSynced(const QString &from, const QString &to, QString *error) {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = SafeFile::reason(errno);
         return false;
     }
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = SafeFile::reason(errno);
         ::close(in);
         return false;
     }
@@ -131,10 +132,10 @@ bool copyFileSynced(const QString &from, const QString &to, QString *error) {
     if (ok && ::fsync(out) != 0)
         ok = false;
     if (!ok)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = SafeFile::reason(errno);
     ::close(in);
     if (::close(out) != 0 && ok) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = SafeFile::reason(errno);
         ok = false;
     }
     if (!ok)
@@ -298,7 +299,7 @@ StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString
     QStringList moved;
     // A failed step puts back what was moved and says why; nothing is left changed.
     const auto undo = [&](const QString &what) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = SafeFile::reason(errno);
         for (const QString &back : std::as_const(moved))
             renameNoReplace(aside + back.mid(store.size()), back);
         QFile::remove(partial);

@@ -1,12 +1,12 @@
 #include "summary/SummaryExport.h"
 
 #include "foundation/AppHome.h"
+#include "foundation/SafeFile.h"
 #include "store/DeliveryVolume.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -43,17 +43,12 @@ bool saveBytes(const QByteArray &bytes, const QString &file, QString *reason) {
         *reason = failure(file, problem);
         return false;
     }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *reason = failure(file, out.errorString());
-        return false;
-    }
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        *reason = failure(file, out.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    return true;
+    QString why;
+    if (SafeFile::replace(file, bytes, &why))
+        return true;
+    *reason = failure(file, why + (QFileInfo::exists(file) ? QStringLiteral("，原来的文件没有改动。")
+                                                           : QStringLiteral("，没有写出文件。")));
+    return false;
 }
 
 bool isNumber(const QVariant &cell) {

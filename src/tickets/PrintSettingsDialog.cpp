@@ -1,6 +1,7 @@
 #include "tickets/PrintSettingsDialog.h"
 
 #include "foundation/Clock.h"
+#include "foundation/UserSettings.h"
 #include "store/DataStore.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketHistory.h"
@@ -253,7 +254,9 @@ void PrintSettingsDialog::save() {
         return;
     }
     if (!TicketSettings::SaveTicketPrinterName(chosenPrinter())) {
-        MsgBox::warning(this, QStringLiteral("打印位移已保存，但送货单打印机没有保存：无法写入本机的设置。"),
+        MsgBox::warning(this,
+                        QStringLiteral("打印位移已保存，但送货单打印机没有保存：无法写入本机的设置。\n") +
+                            UserSettings::lastFailure(),
                         title);
         accept();
         return;

@@ -2,6 +2,8 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/PlainText.h"
+#include "foundation/SafeFile.h"
 #include "store/DataStore.h"
 
 #include <QFile>
@@ -18,7 +20,8 @@ QString changedBy(const TicketHistory::Version &version) {
 
 } // namespace
 
-QString TicketForm::Fitted(int box, const QString &text) {
+QString TicketForm::Fitted(int box, const QString &typed) {
+    const QString text = PlainText::kept(typed);
     if (box == 0 || text.size() <= MaxCharacters)
         return text;
     qsizetype end = 0;
@@ -275,8 +278,9 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     if (adding() && result.outcome == TicketStore::SaveOutcome::Saved) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
-        // be written costs only that.
-        KeepLastSavedHere(store_.connection(), ticket_.number);
+        // be written costs only that, and is told.
+        notKeptHere_.clear();
+        KeepLastSavedHere(store_.connection(), ticket_.number, &notKeptHere_);
     }
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
@@ -290,6 +294,10 @@ void TicketForm::Save() {
         const QString number = ticket_.number;
         if (result == TicketStore::SaveOutcome::Saved) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"), MsgBox::Icon::Information);
+            if (!notKeptHere_.isEmpty())
+                say(QStringLiteral("本电脑没有记下这张送货单，重新启动程序后“同上”取的是以前的送货单：\n") +
+                        notKeptHere_,
+                    MsgBox::Icon::Warning);
             if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
                 MsgBox::Answer::Yes)
                 Print();       // as stored, checked as every print is
@@ -373,7 +381,7 @@ int TicketForm::firstEmptyBox() const {
 namespace {
 
 // The last ticket saved from this PC: the store's name and the number, a
-// line each. Written in place, without waiting for the disk: a save of a
+// line each. Replaced whole, without waiting for the disk: a save of a
 // ticket is not held up by it, and a file lost or cut short by a power
 // failure only leaves 同上 without a ticket to take its values from.
 QString lastSavedFile() {
@@ -387,10 +395,14 @@ constexpr qint64 lastSavedMostBytes = 16 * 1024;
 
 } // namespace
 
-void TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number) {
-    QFile out(lastSavedFile());
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write((conn.storeName() + QLatin1Char('\n') + number + QLatin1Char('\n')).toUtf8());
+bool TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number, QString *error) {
+    QString why;
+    if (SafeFile::replace(lastSavedFile(),
+                          (conn.storeName() + QLatin1Char('\n') + number + QLatin1Char('\n')).toUtf8(), &why,
+                          SafeFile::Wait::No))
+        return true;
+    *error = SafeFile::notSaved(lastSavedFile(), why);
+    return false;
 }
 
 QString TicketForm::LastSavedHere(const Connection &conn) {

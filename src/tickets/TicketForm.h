@@ -63,7 +63,8 @@ public:
             afterTyping(box);
         }
     }
-    // The part of a text that the box keeps.
+    // The part of a text that the box keeps: plain (PlainText::kept, no
+    // control character) and, but for the number, at most MaxCharacters.
     static QString Fitted(int box, const QString &text);
     // The date picker's value; not valid while it shows no date (see below).
     QDate date() const { return date_; }
@@ -159,7 +160,9 @@ public:
     // number, kept in this PC's lastticket.txt by every save of a new ticket
     // (KeepLastSavedHere); empty when none.
     static QString LastSavedHere(const Connection &conn);
-    static void KeepLastSavedHere(const Connection &conn, const QString &number);
+    // False and why (in Chinese) when the file cannot be written; it then
+    // keeps the ticket it named before.
+    static bool KeepLastSavedHere(const Connection &conn, const QString &number, QString *error);
 
     // The running total 连此车累计砼量 of a new ticket: proposed (the stored
     // tickets of its pour plus this one, TicketStore::pourTotal) whenever
@@ -257,6 +260,7 @@ private:
     QString lastFailure_;
     TicketHistory::Version shown_;   // the stored version the boxes were read from
     TicketHistory::Version changed_; // the one stored instead, after a refused correction
+    QString notKeptHere_; // why the saved ticket is not in lastticket.txt
     // 同上 and the running total.
     QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
     QString pourSource_; // lastShown_ when 新增 was pressed

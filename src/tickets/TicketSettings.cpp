@@ -1,6 +1,7 @@
 #include "tickets/TicketSettings.h"
 
 #include "foundation/ProductSettings.h"
+#include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
 
 #include <QLocale>
@@ -20,7 +21,7 @@ const QString markKey = QStringLiteral("reprint");
 const QString ticketPrinterKey = QStringLiteral("Settings/TicketPrinter");
 
 QSettings userSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, ProductSettings::title(),
+    return QSettings(UserSettings::format(), QSettings::UserScope, ProductSettings::title(),
                      ProductSettings::title());
 }
 
@@ -274,10 +275,5 @@ QString TicketSettings::TicketPrinterName() {
 
 bool TicketSettings::SaveTicketPrinterName(const QString &name) {
     QSettings settings = userSettings();
-    if (name.isEmpty())
-        settings.remove(ticketPrinterKey);
-    else
-        settings.setValue(ticketPrinterKey, name);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return UserSettings::set(settings, {{ticketPrinterKey, name.isEmpty() ? QVariant() : QVariant(name)}});
 }

@@ -2,10 +2,12 @@
 
 #include "foundation/DbError.h"
 #include "widgets/MsgBox.h"
+#include "widgets/PlainTextValidator.h"
 
 #include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTranslator>
 
@@ -49,6 +51,9 @@ public:
 VorlaneApplication::VorlaneApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool VorlaneApplication::notify(QObject *receiver, QEvent *event) {
+    // Before a line edit is first shown: no box of the program takes a control character.
+    if (event->type() == QEvent::Polish && receiver->isWidgetType())
+        PlainTextValidator::giveTo(qobject_cast<QLineEdit *>(receiver));
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError &e) {

@@ -3,7 +3,8 @@
 #include <QApplication>
 
 // The program's application object: a failed data store operation or any
-// other error that escapes an event handler is shown, and the program goes on.
+// other error that escapes an event handler is shown, and the program goes on;
+// every line edit keeps its text plain (PlainTextValidator).
 class VorlaneApplication : public QApplication {
 public:
     VorlaneApplication(int &argc, char **argv);

@@ -39,6 +39,7 @@ struct PrinterRedirect {
     int printCount = 0;
     std::optional<QStringList> names;
     QStringList acquired;
+    bool machineHidden = false;
 };
 
 PrinterRedirect &printerRedirect() {
@@ -172,8 +173,9 @@ std::unique_ptr<QPrinter> PrinterSeam::acquireNamed(const QString &name, QString
         printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         return printer;
     }
-    const QPrinterInfo info =
-        name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    const QPrinterInfo info = r.machineHidden  ? QPrinterInfo()
+                              : name.isEmpty() ? QPrinterInfo::defaultPrinter()
+                                               : QPrinterInfo::printerInfo(name);
     if (info.isNull()) {
         if (error)
             *error = name.isEmpty() ? QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。")
@@ -185,7 +187,20 @@ std::unique_ptr<QPrinter> PrinterSeam::acquireNamed(const QString &name, QString
 
 QStringList PrinterSeam::printerNames() {
     const PrinterRedirect &r = printerRedirect();
-    return r.names ? *r.names : QPrinterInfo::availablePrinterNames();
+    if (r.names)
+        return *r.names;
+    return r.machineHidden ? QStringList() : QPrinterInfo::availablePrinterNames();
+}
+
+std::unique_ptr<QPrinter> PrinterSeam::forChoice() {
+    const PrinterRedirect &r = printerRedirect();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (r.pdf.isEmpty() && !r.machineHidden)
+        return printer;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    if (!r.pdf.isEmpty()) // an empty name would make it the machine's printer again
+        printer->setOutputFileName(r.pdf);
+    return printer;
 }
 
 bool PrinterSeam::setup(QWidget *parent, QPrinter *printer) {
@@ -263,6 +278,9 @@ void PrinterSeam::Test::setPrinterNames(const QStringList &names) {
 }
 QStringList PrinterSeam::Test::acquiredNames() {
     return printerRedirect().acquired;
+}
+void PrinterSeam::Test::hideMachinePrinters(bool hidden) {
+    printerRedirect().machineHidden = hidden;
 }
 void PrinterSeam::Test::failWith(const QString &error) {
     printerRedirect().failure = error;

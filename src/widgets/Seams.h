@@ -41,6 +41,9 @@ std::unique_ptr<QPrinter> acquire(QString *error);
 std::unique_ptr<QPrinter> acquireNamed(const QString &name, QString *error);
 // The names of the printers installed on this computer.
 QStringList printerNames();
+// A printer for the printer dialog to start from: the default printer, or a
+// PDF printer when there is none.
+std::unique_ptr<QPrinter> forChoice();
 // The printer dialog: a person chooses the printer and its paper for the
 // printer given. True when accepted.
 bool setup(QWidget *parent, QPrinter *printer);
@@ -66,6 +69,11 @@ void queuePrint(std::function<bool(QPrinter &)> choice);
 int printCount(); // print dialogs opened while recording
 // While set, these are the printers installed on this computer.
 void setPrinterNames(const QStringList &names);
+// While hidden, this computer's own printers are out of reach: unless
+// redirected there is no default printer and none installed, as on a
+// computer without any. Every GUI test program starts so (tests/support), so
+// that its results do not depend on the printers of the machine it runs on.
+void hideMachinePrinters(bool hidden);
 // The printers asked for while redirected, by name ("" the default printer).
 QStringList acquiredNames();
 } // namespace Test

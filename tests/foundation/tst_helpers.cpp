@@ -2,10 +2,13 @@
 #include "TestStore.h"
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
+#include "foundation/PlainText.h"
+#include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
 #include "store/UserSession.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -24,6 +27,9 @@ private Q_SLOTS:
     void iniWriteRoundTrip();
     void iniWriteRefusesReadOnlyFile();
     void iniReadsChineseCodePage();
+    void userSettingsReadAndWriteQtsOwnForm();
+    void plainTextKept_data();
+    void plainTextKept();
 
     void codeOfItem_data();
     void codeOfItem();
@@ -193,6 +199,72 @@ void tst_helpers::iniWriteRefusesReadOnlyFile() {
     QVERIFY(!IniFile::write(ini, QStringLiteral("LOGIN"), QStringLiteral("LoginId"), QStringLiteral("a\nb"),
                             &error));
     QVERIFY(!error.isEmpty());
+}
+
+// The per-user settings file that earlier versions wrote with Qt's own
+// writer is read as Qt reads it, and what is written now Qt reads the same.
+void tst_helpers::userSettingsReadAndWriteQtsOwnForm() {
+    TestHome home;
+    const QList<std::pair<QString, QString>> values = {
+        {QStringLiteral("Settings/TicketPrinter"), QStringLiteral("办公室激光,打印机 a\"b\\c;d=e")},
+        {QStringLiteral("Settings/MainLeft"), QStringLiteral("1000")},
+        {QStringLiteral("Settings/Spaced"), QStringLiteral("  前后有空格 ")},
+        {QStringLiteral("Settings/At"), QStringLiteral("@at")},
+        {QStringLiteral("Settings/Tab"), QStringLiteral("a\tb")},
+        {QStringLiteral("Top"), QStringLiteral("顶层")},
+    };
+    const QString byQt = home.file(QStringLiteral("qt.conf"));
+    {
+        QSettings qt(byQt, QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            qt.setValue(key, value);
+    }
+    const QString byUs = home.file(QStringLiteral("ours.conf"));
+    {
+        const QSettings ours(byQt, UserSettings::format());
+        QSettings written(byUs, UserSettings::format());
+        for (const auto &[key, value] : values) {
+            QCOMPARE(ours.value(key).toString(), value);
+            written.setValue(key, ours.value(key));
+        }
+    }
+    const QSettings qt(byUs, QSettings::IniFormat);
+    for (const auto &[key, value] : values)
+        QCOMPARE(qt.value(key).toString(), value);
+}
+
+void tst_helpers::plainTextKept_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    const QChar nul(0);
+    QTest::newRow("plain") << QStringLiteral("城建三公司 C30") << QStringLiteral("城建三公司 C30");
+    QTest::newRow("NUL inside") << QStringLiteral("城建") + nul + QStringLiteral("三")
+                                << QStringLiteral("城建三");
+    QTest::newRow("NUL alone") << QString(nul) << QString();
+    QTest::newRow("escape and delete")
+        << QStringLiteral("A") + QChar(0x1B) + QChar(0x7F) + QStringLiteral("B") << QStringLiteral("AB");
+    QTest::newRow("a C1 control") << QStringLiteral("A") + QChar(0x9B) + QStringLiteral("B")
+                                  << QStringLiteral("AB");
+    QTest::newRow("spreadsheet cell") << QStringLiteral("C30\r\n") << QStringLiteral("C30");
+    QTest::newRow("breaks inside") << QStringLiteral("东\r\n\t湖") << QStringLiteral("东 湖");
+    QTest::newRow("break first") << QStringLiteral("\n湖") << QStringLiteral("湖");
+    QTest::newRow("line separator") << QStringLiteral("东") + QChar(0x2028) + QStringLiteral("湖")
+                                    << QStringLiteral("东 湖");
+    QTest::newRow("blanks stay") << QStringLiteral(" 东  湖 ") << QStringLiteral(" 东  湖 ");
+    const QString wide = QString::fromUcs4(U"\U00020000", 1);
+    QTest::newRow("outside the basic plane") << wide + wide << wide + wide;
+    QTest::newRow("half of one") << QStringLiteral("A") + wide.at(0) + QStringLiteral("B")
+                                 << QStringLiteral("AB");
+    QTest::newRow("its other half") << wide.at(1) + QStringLiteral("B") << QStringLiteral("B");
+    QTest::newRow("noncharacter") << QStringLiteral("A") + QChar(0xFFFF) << QStringLiteral("A");
+}
+
+void tst_helpers::plainTextKept() {
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QCOMPARE(PlainText::kept(text), kept);
+    QCOMPARE(PlainText::isPlain(text), text == kept);
+    QVERIFY(PlainText::isPlain(kept));
 }
 
 void tst_helpers::iniReadsChineseCodePage() {

@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/WorkingWindows.h"
 #include "foundation/Clock.h"
+#include "store/StoreSetting.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketWindow.h"
 
@@ -19,6 +20,105 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QtEndian>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A server that answers as PostgreSQL does while it starts again after a
+// crash: the first connection is refused with "not yet accepting
+// connections"; by the next one (the program's ping) it is up, and refuses
+// the password it asks for.
+class StartingServer {
+public:
+    StartingServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &size) != 0)
+            qFatal("no listening socket for the starting server");
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            for (int answered = 0;; ++answered) {
+                const int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0)
+                    return; // closed: the test is over
+                answer(fd, answered == 0);
+                ::close(fd);
+            }
+        });
+    }
+    ~StartingServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    static bool readAll(int fd, char *into, size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::read(fd, into, size);
+            if (n <= 0)
+                return false;
+            into += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    void answer(int fd, bool stillStarting) {
+        ++connections_;
+        // The start-up packet, after any requests for encryption, which are declined.
+        for (;;) {
+            unsigned char head[8];
+            if (!readAll(fd, reinterpret_cast<char *>(head), sizeof head))
+                return;
+            const quint32 length = qFromBigEndian<quint32>(head);
+            const quint32 code = qFromBigEndian<quint32>(head + 4);
+            if (code == 80877103 || code == 80877104) { // SSLRequest, GSSENCRequest
+                if (::write(fd, "N", 1) != 1)
+                    return;
+                continue;
+            }
+            QByteArray rest(qMax<int>(0, static_cast<int>(length) - 8), Qt::Uninitialized);
+            if (!readAll(fd, rest.data(), static_cast<size_t>(rest.size())))
+                return;
+            break;
+        }
+        QByteArray fields = stillStarting
+                                ? QByteArray("SFATAL") + '\0' + "VFATAL" + '\0' + "C57P03" + '\0' +
+                                      "Mthe database system is not yet accepting connections" + '\0' +
+                                      "DConsistent recovery state has not been yet reached." + '\0'
+                                : QByteArray("SFATAL") + '\0' + "VFATAL" + '\0' + "C28P01" + '\0' +
+                                      "Mpassword authentication failed for user \"vorlane\"" + '\0';
+        fields += '\0';
+        QByteArray message("E");
+        unsigned char length[4];
+        qToBigEndian<quint32>(static_cast<quint32>(fields.size() + 4), length);
+        message.append(reinterpret_cast<const char *>(length), 4);
+        message += fields;
+        [[maybe_unused]] const ssize_t sent =
+            ::write(fd, message.constData(), static_cast<size_t>(message.size()));
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> connections_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
 
 class tst_server_windows : public QObject {
     Q_OBJECT
@@ -26,6 +126,7 @@ class tst_server_windows : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void serverDownAtStart();
+    void serverStartingAtStart();
     void ticketKeptWhileTheServerIsGone();
 };
 
@@ -71,6 +172,40 @@ void tst_server_windows::serverDownAtStart() {
     QVERIFY(users);
     QCOMPARE(users->itemText(0), QStringLiteral("admin 系统管理员"));
     delete flow->loginWindow();
+}
+
+// While the server starts again after a crash it refuses every connection
+// for a while; the clerk is told so, and not to change a password that is
+// right, even when the server is up by the time the program asks again.
+void tst_server_windows::serverStartingAtStart() {
+    TestHome home;
+    SeamRecorder seams;
+    const StartingServer starting;
+    ServerAddress address = home.server();
+    address.host = QStringLiteral("127.0.0.1");
+    address.port = starting.port();
+    QString why;
+    QVERIFY2(StoreSetting::writeServer(home.file(QStringLiteral("login.ini")), address, &why),
+             qPrintable(why));
+    auto flow = std::make_unique<AppFlow>(testStore(), testUser());
+    QVERIFY(!flow->start());
+    QVERIFY(starting.connections() >= 2); // refused, then up by the ping
+
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
+    QVERIFY2(
+        shown[0].text.startsWith(
+            QStringLiteral("数据库服务器 127.0.0.1（端口 %1）正在启动，还不接受连接").arg(starting.port())),
+        qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("请稍等一会儿再试")), qPrintable(shown[0].text));
+    QVERIFY2(!shown[0].text.contains(QStringLiteral("pg_hba.conf")), qPrintable(shown[0].text));
+    saveMessagePicture(shown[0], QStringLiteral("server-starting.png"));
+    QTRY_VERIFY(findTopLevel(QStringLiteral("frmDBSet")));
+    QTest::mouseClick(
+        child<QPushButton>(findTopLevel(QStringLiteral("frmDBSet")), QStringLiteral("Command1(1)")),
+        Qt::LeftButton);
+    QTRY_VERIFY(!findTopLevel(QStringLiteral("frmDBSet")));
 }
 
 void tst_server_windows::ticketKeptWhileTheServerIsGone() {

@@ -73,7 +73,7 @@ class MainWindow;
 // here; the test program ends when it cannot be), with every working window
 // registered; shown, at `size` when one is given. The caller deletes it.
 MainWindow *openMainWindow(TestHome &home, const QString &user = QStringLiteral("admin"),
-                        const QSize &size = QSize());
+                           const QSize &size = QSize());
 // The action of the key on a window's toolbar (the QToolBar "Toolbar"); null
 // when the window or the key is not there.
 QAction *toolbarAction(QWidget *window, const QString &key);
@@ -82,11 +82,13 @@ QAction *toolbarAction(QWidget *window, const QString &key);
 void clickToolbar(QWidget *window, const QString &key);
 
 // The application object of a GUI test: the program's own, with Chinese texts
-// and the font aliases.
+// and the font aliases; the machine's printers out of reach (a test that
+// prints redirects the printer to a PDF file of its own).
 #define VORLANE_GUI_TEST_MAIN(TestClass)                                                                     \
     int main(int argc, char **argv) {                                                                        \
         VorlaneApplication app(argc, argv);                                                                  \
         GuiSetup::installChinese(app);                                                                       \
+        PrinterSeam::Test::hideMachinePrinters(true);                                                        \
         TestClass tc;                                                                                        \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&tc, argc, argv);                                                                \

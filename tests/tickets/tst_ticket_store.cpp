@@ -90,6 +90,7 @@ class tst_ticket_store : public QObject {
 
 private Q_SLOTS:
     void addNumbersAndStoresAsTyped();
+    void textWithNulNeverCutShort();
     void addRefused_data();
     void addRefused();
     void correctionReplacesTheBody();
@@ -133,6 +134,28 @@ void tst_ticket_store::addNumbersAndStoresAsTyped() {
     QStringList problems;
     QCOMPARE(store.read(first.number, &problems), first);
     QCOMPARE(problems, QStringList());
+}
+
+// A text with a NUL that reaches the store by another way than the boxes
+// (which take none): the PC's own store keeps it whole; a server, which
+// would keep it only up to the NUL, refuses it and nothing is stored. Never
+// a text cut short with "saved".
+void tst_ticket_store::textWithNulNeverCutShort() {
+    StoreCase c;
+    const TicketStore store(testConn());
+    Ticket ticket = typedTicket();
+    ticket.mixDesignNumber = QStringLiteral("PB-") + QChar(0) + QStringLiteral("17");
+    const TicketStore::SaveResult saved = store.add(ticket, QStringLiteral("op1"));
+    if (TestStore::onServer()) {
+        QCOMPARE(saved.outcome, TicketStore::SaveOutcome::Failed);
+        QVERIFY2(saved.failure.contains(QStringLiteral("空字符（NUL）")), qPrintable(saved.failure));
+        QCOMPARE(count(QStringLiteral("TranMain")), 0);
+        QCOMPARE(count(QStringLiteral("TranSub")), 0);
+        return;
+    }
+    QCOMPARE(saved.outcome, TicketStore::SaveOutcome::Saved);
+    QStringList problems;
+    QCOMPARE(store.read(ticket.number, &problems).mixDesignNumber, ticket.mixDesignNumber);
 }
 
 void tst_ticket_store::addRefused_data() {

@@ -2,6 +2,7 @@
 #include "MessagePicture.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
+#include "TestStore.h"
 #include "app/MainWindow.h"
 #include "foundation/Clock.h"
 #include "tickets/PrintSettingsDialog.h"
@@ -10,6 +11,7 @@
 #include "tickets/TicketPrint.h"
 #include "tickets/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
+#include "tickets/TicketStore.h"
 #include "tickets/TicketWindow.h"
 #include "widgets/Twips.h"
 
@@ -26,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -101,6 +104,8 @@ private Q_SLOTS:
     void editAfterTheCloseBoxWritesNothing();
     void frameStaysCentred();
     void boxesTakeEightyCharacters();
+    void boxesTakeNoControlCharacters();
+    void storeFileReplacedUnderTheWindow();
     void typedProductionDate_data();
     void typedProductionDate();
     void companyNameDialog();
@@ -381,6 +386,77 @@ void tst_ticket_window::boxesTakeEightyCharacters() {
     QCOMPARE(body.value(QStringLiteral("jsy")).toString(), hundred.left(80));
     QCOMPARE(body.value(QStringLiteral("jzfs")).toString(), hundred.left(80));
     QCOMPARE(body.value(QStringLiteral("gdmc")).toString(), QString(80, QChar(0x7816)));
+}
+
+// A NUL or another control character, however it comes into a box, never
+// gets in: the text is the same on the PC's own store and on a server (which
+// would cut it at the NUL), in a box that offers stored values too.
+void tst_ticket_window::boxesTakeNoControlCharacters() {
+    TicketSession s;
+    s.click(QStringLiteral("add"));
+    const QChar nul(0);
+    // Typed: a scanner or a keyboard tool sends a control character with the text.
+    s.box(8)->setFocus();
+    QTest::sendKeyEvent(QTest::Click, s.box(8), Qt::Key_unknown,
+                        QStringLiteral("城建") + nul + QStringLiteral("三公司"), Qt::NoModifier);
+    // Pasted: a cell copied from a spreadsheet, with a NUL inside and a line break at its end.
+    QGuiApplication::clipboard()->setText(QStringLiteral("C30") + nul + QStringLiteral("P8\r\n"));
+    s.box(2)->setFocus();
+    QTest::keyClick(s.box(2), Qt::Key_V, Qt::ControlModifier);
+    // Through the accessibility interface: the value, an insertion, a replacement.
+    QAccessibleInterface *truck = QAccessible::queryAccessibleInterface(s.box(12));
+    QVERIFY(truck && truck->editableTextInterface());
+    truck->setText(QAccessible::Value, QStringLiteral("湘A") + QChar(0x1B) + QStringLiteral("12345"));
+    QAccessibleInterface *site = QAccessible::queryAccessibleInterface(s.box(9));
+    site->editableTextInterface()->insertText(0, QStringLiteral("东\n湖") + nul);
+    QAccessibleInterface *driver = QAccessible::queryAccessibleInterface(s.box(23));
+    driver->setText(QAccessible::Value, QStringLiteral("王师傅"));
+    driver->editableTextInterface()->replaceText(1, 3, QStringLiteral("\t工") + nul);
+    // And by the program itself.
+    s.box(19)->setText(QStringLiteral("李") + QChar(0x7F) + QStringLiteral("明"));
+
+    const QList<std::pair<int, QString>> kept = {
+        {8, QStringLiteral("城建三公司")}, {2, QStringLiteral("C30P8")},  {12, QStringLiteral("湘A12345")},
+        {9, QStringLiteral("东 湖")},      {23, QStringLiteral("王 工")}, {19, QStringLiteral("李明")}};
+    for (const auto &[box, text] : kept) {
+        QCOMPARE(s.box(box)->text(), text);
+        QCOMPARE(s.out->form()->text(box), text);
+    }
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.value(0).text, QStringLiteral("送货单 00000001 保存成功!"));
+    QStringList problems;
+    const Ticket stored = TicketStore(testConn()).read(QStringLiteral("00000001"), &problems);
+    QVERIFY(problems.isEmpty());
+    for (const auto &[box, text] : kept)
+        QCOMPARE(stored.box(box), text);
+}
+
+// The store file replaced by another file while the window has it open (a
+// copy moved into its place): the clerk is told what happened, not that the
+// file is read-only, and the typed ticket stays.
+void tst_ticket_window::storeFileReplacedUnderTheWindow() {
+    if (TestStore::onServer())
+        QSKIP("a server's database is no file that another file can replace");
+    TicketSession s;
+    const QString other = s.home.file(QStringLiteral("rpt/ERP-copy.MDB"));
+    QVERIFY(QFile::copy(s.home.storeFile(), other));
+    QVERIFY(QFile::remove(s.home.storeFile()));
+    QVERIFY(QFile::rename(other, s.home.storeFile()));
+    s.click(QStringLiteral("add"));
+    typeText(s.box(8), QStringLiteral("城建三公司"));
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QVERIFY2(shown[0].text.startsWith(
+                 QStringLiteral("数据保存出错。数据库文件 %1 在本程序打开它之后被另一个文件替换了")
+                     .arg(QDir::toNativeSeparators(s.home.storeFile()))),
+             qPrintable(shown[0].text));
+    QVERIFY2(!shown[0].text.contains(QStringLiteral("只读")), qPrintable(shown[0].text));
+    saveMessagePicture(shown[0], QStringLiteral("store-file-replaced.png"));
+    QVERIFY(s.out->form()->adding());
+    QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));
 }
 
 // The production date typed whole with the keys, as clerks type it: stored
@@ -669,6 +745,8 @@ void tst_ticket_window::printOffsetRefusals() {
     QFETCH(QString, refusal);
     QFETCH(int, box);
     TicketSession s;
+    PrinterSeam::Test::redirectToPdf(s.home.file(QStringLiteral("printed.pdf")));
+    const auto noPrinter = qScopeGuard([] { PrinterSeam::Test::redirectToPdf(QString()); });
     TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("30"), QStringLiteral("5"));
     const auto stored = [] {
         const RecordSet rs =

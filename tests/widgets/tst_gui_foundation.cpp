@@ -8,16 +8,22 @@
 #include "widgets/FlexGrid.h"
 #include "widgets/Twips.h"
 
+#include <QAccessible>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -34,6 +40,9 @@ private Q_SLOTS:
     void songFaceForSimSun();
     void messageBoxSeam();
     void printerSeamWritesPdf();
+    void machinePrintersOutOfReach();
+    void everyLineEditKeepsItsTextPlain();
+    void realDefaultPrinterOrNone();
     void clockCanBeFixed();
     void skinFileDescribesVariants();
     void skinEnginePaintsAndRemoves();
@@ -248,6 +257,73 @@ void tst_gui_foundation::printerSeamWritesPdf() {
     QVERIFY(!PrinterSeam::acquire(&error));
     QCOMPARE(error, QStringLiteral("打印机没有响应。"));
     PrinterSeam::Test::redirectToPdf(QString());
+}
+
+// Any box of the program, whichever window made it, keeps no control
+// character however the text comes; a box with a validator of its own keeps it.
+void tst_gui_foundation::everyLineEditKeepsItsTextPlain() {
+    QDialog window;
+    auto *box = new QLineEdit(&window);
+    auto *combo = new QComboBox(&window);
+    combo->setEditable(true);
+    auto *page = new QLineEdit(&window);
+    auto *pages = new QIntValidator(1, 99, page);
+    page->setValidator(pages);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(page->validator(), pages);
+    const QString dirty = QStringLiteral("张") + QChar(0) + QStringLiteral("三\r\n");
+    for (QLineEdit *edit : {box, combo->lineEdit()}) {
+        edit->setText(dirty);
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+        edit->clear();
+        QGuiApplication::clipboard()->setText(dirty);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(edit);
+        QVERIFY(a && a->editableTextInterface());
+        a->setText(QAccessible::Value, dirty);
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+        a->editableTextInterface()->insertText(1, QStringLiteral("\x1b") + QChar(0));
+        QCOMPARE(edit->text(), QStringLiteral("张三"));
+    }
+}
+
+// A test program sees no printer of the machine it runs on: the same results
+// on a plant's PC with its printers as on a build machine with none.
+void tst_gui_foundation::machinePrintersOutOfReach() {
+    QCOMPARE(PrinterSeam::printerNames(), QStringList());
+    QString error;
+    QVERIFY(!PrinterSeam::acquire(&error));
+    QCOMPARE(error, QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
+    QVERIFY(!PrinterSeam::acquireNamed(QStringLiteral("PDF"), &error));
+    QCOMPARE(error, QStringLiteral("没有找到打印机“PDF”。"));
+    const std::unique_ptr<QPrinter> choice = PrinterSeam::forChoice();
+    QCOMPARE(choice->outputFormat(), QPrinter::PdfFormat);
+}
+
+// The machine's own default printer, as the program sees it, whatever it is:
+// a printer whose drawing area lies on its paper, or the message of a
+// computer without one.
+void tst_gui_foundation::realDefaultPrinterOrNone() {
+    PrinterSeam::Test::hideMachinePrinters(false);
+    const auto hideAgain = qScopeGuard([] { PrinterSeam::Test::hideMachinePrinters(true); });
+    QCOMPARE(PrinterSeam::printerNames(), QPrinterInfo::availablePrinterNames());
+    const QPrinterInfo installed = QPrinterInfo::defaultPrinter();
+    QString error;
+    const std::unique_ptr<QPrinter> printer = PrinterSeam::acquire(&error);
+    if (installed.isNull()) {
+        QVERIFY(!printer);
+        QCOMPARE(error, QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
+        return;
+    }
+    QVERIFY2(printer, qPrintable(error));
+    QCOMPARE(printer->printerName(), installed.printerName());
+    const QPageLayout layout = printer->pageLayout();
+    const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
+    QVERIFY(!paper.isEmpty());
+    QVERIFY(paper.contains(layout.paintRect(QPageLayout::Millimeter)));
 }
 
 void tst_gui_foundation::clockCanBeFixed() {
