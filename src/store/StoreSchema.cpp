@@ -21,6 +21,8 @@ struct Table {
     // Added by a later version: a store made before it lacks the table until
     // it is opened (upgrade), and is whole without it.
     bool added = false;
+    // Holds the tickets, their versions or their prints: grows with them.
+    bool tickets = false;
 };
 
 const Table tables[] = {
@@ -31,10 +33,11 @@ const Table tables[] = {
      "UserId FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint FunShow"},
     {"AccInfo", "FunCode FunName MModule MType MTypeName"},
     {"SoftMod", "ModId:integer ModName"},
-    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor"},
+    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor", false, true},
     {"TranSub",
      "SBNO SBDate SBTime FactId hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh ljtl "
-     "fcsj xhsj czy jdy ddsj xwsj jsy qm"},
+     "fcsj xhsj czy jdy ddsj xwsj jsy qm",
+     false, true},
     {"ComSet", "CFN CSN CTel"},
     {"REPORTINFO", "R_NO r_chk:integer r_name r_path R_DESC"},
     // The ticket's history: each version a correction replaced, whole (the
@@ -45,9 +48,9 @@ const Table tables[] = {
      "SBNO Version:integer SBDate FactId SBTime SavedBy Maker Editor hnid slkl snzl tld tjj lfm sgdw gdmc "
      "sgbw "
      "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm",
-     true},
+     true, true},
     // The print journal: every ticket put on paper, its copy counted from 1.
-    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer", true},
+    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer", true, true},
 };
 
 // The indexes of the tables added later, created with them.
@@ -372,6 +375,15 @@ QStringList StoreSchema::requiredTableNames() {
     QStringList names;
     for (const Table &t : tables) {
         if (!t.added)
+            names << QString::fromLatin1(t.name);
+    }
+    return names;
+}
+
+QStringList StoreSchema::settingTableNames() {
+    QStringList names;
+    for (const Table &t : tables) {
+        if (!t.tickets && !t.added)
             names << QString::fromLatin1(t.name);
     }
     return names;

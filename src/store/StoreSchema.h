@@ -15,6 +15,9 @@ namespace StoreSchema {
 QStringList tableNames();
 // The nine tables every store has, however old.
 QStringList requiredTableNames();
+// The required tables that do not grow with the tickets: users, departments,
+// rights, modules, company and report settings. Small in any store.
+QStringList settingTableNames();
 // Whether the open store has a table of that name. Throws DbError.
 bool hasTable(const Connection &conn, const QString &table);
 // The columns of one of the tables, in their order; empty for another name.
