@@ -1,6 +1,7 @@
 #include "store/StoreSchema.h"
 
 #include "store/TicketValues.h"
+#include "store/TicketValuesBuild.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
@@ -291,8 +292,9 @@ void addMissingParts(const Connection &conn) {
         insertReport(conn, reports[3]);
     for (const QString &name : u.addedTables)
         createTable(conn, *findTable(name));
+    // Empty, and built from the tickets after the login window (TicketValuesBuild).
     if (u.ticketValues)
-        TicketValues::Rebuild(conn); // from the tickets the store holds
+        TicketValuesBuild::Prepare(conn);
     t.commit();
 }
 

@@ -50,8 +50,8 @@ void checkTables(const Connection &conn);
 // every right for the administrator (others get it granted), the report rows
 // of the delivery summary and of a ticket's history, an index of the heads by
 // production date, the tables of the ticket history and the print journal
-// with their indexes, and the values the ticket window offers (TicketValues,
-// filled from the tickets). A
+// with their indexes, and the values the ticket window offers (TicketValues:
+// created empty, built from the tickets afterwards, TicketValuesBuild). A
 // store that has them all is only read. Throws DbError.
 void upgrade(const Connection &conn);
 

@@ -9,6 +9,8 @@
 #include "login/LoginWindow.h"
 #include "store/StoreBackup.h"
 #include "store/StoreCheck.h"
+#include "store/TicketValues.h"
+#include "store/TicketValuesBuild.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void noGoodCopyGoesToTheDatabaseSettings();
     void startReadsAFixedPartOfTheStore();
     void damageAmongOlderTicketsIsFoundByTheCopies();
+    void olderStoreShowsTheLoginWindowAndBuildsItsValuesAfterwards();
     void restoreWaitsForOtherPrograms();
     void copiesAtTheDaysFirstStartAndAtTheEnd();
     void thirtyOneDaysOfStartsKeepThirtyCopies();
@@ -321,6 +324,42 @@ void tst_store_guard::damageAmongOlderTicketsIsFoundByTheCopies() {
     QVERIFY(s.start());
     QVERIFY(s.loginShown());
     QVERIFY(!StoreCheck::suspected(s.store));
+}
+
+void tst_store_guard::olderStoreShowsTheLoginWindowAndBuildsItsValuesAfterwards() {
+    Starts s;
+    s.home.openStore();
+    fillManyTickets(300);
+    for (const QString &table : TicketValues::DerivedTables())
+        testConn().execute(QStringLiteral("drop table %1").arg(table));
+    testStore().release();
+
+    // The login window comes first; the values are built behind it.
+    QVERIFY(s.start());
+    QVERIFY(s.loginShown());
+    QPointer<TicketValuesBuilder> builder = s.flow->valuesBuilder();
+    QVERIFY(builder);
+    QVERIFY(!builder->done());
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Pending);
+    // The program ends before they are done: the next start goes on.
+    s.flow->programEnds();
+    QVERIFY(!builder);
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Pending);
+
+    QVERIFY(s.start());
+    builder = s.flow->valuesBuilder();
+    QVERIFY(builder);
+    QVERIFY(spinUntil([&] { return builder->done(); }, 60000));
+    QCOMPARE(builder->outcome(), TicketValuesBuilder::Outcome::Built);
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Kept);
+    QVERIFY(testConn()
+                .open(QStringLiteral("select count(*) as n from TicketValues"))
+                .value(QStringLiteral("n"))
+                .toInt() > 0);
+    QVERIFY(MsgBox::Test::shown().isEmpty());
+    // A store whose values are kept begins no build.
+    QVERIFY(s.start());
+    QVERIFY(!s.flow->valuesBuilder());
 }
 
 void tst_store_guard::restoreWaitsForOtherPrograms() {
