@@ -1,7 +1,7 @@
 // A program that builds the offered values of the store of its home
 // (VORLANE_HOME) as the program does after its login window, pausing a little
-// after each step; it says "building" once the store is open. The test kills
-// it at chosen moments.
+// after each step; it says "building" once the store is open, and "step N"
+// after each step. The test kills it at chosen moments.
 #include "store/ProgramStore.h"
 #include "store/TicketValuesBuild.h"
 
@@ -19,7 +19,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     TicketValuesBuilder builder(store.data(), store.connector());
-    builder.setAfterStep([](TicketValuesBuilder::Step) { QThread::msleep(20); });
+    builder.setAfterStep([](TicketValuesBuilder::Step step) {
+        std::printf("step %d\n", int(step));
+        std::fflush(stdout);
+        QThread::msleep(40);
+    });
     std::printf("building\n");
     std::fflush(stdout);
     builder.runToEnd();

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -288,40 +289,86 @@ void tst_values_build::killedBuildGoesOnAtTheNextStart() {
     makeOlder(testConn());
     QCOMPARE(c.home.openStore(), QString());
     QRandomGenerator random(34);
-    int kills = 0, saved = 0;
-    for (int round = 0; round < 12; ++round) {
+    // Each round kills a build at one of these moments (the step it has last
+    // finished, -1: before its snapshot), in turn.
+    const int moments[] = {-1, int(Step::Snapshot), int(Step::Counted), int(Step::CaughtUp)};
+    QMap<int, int> killedAfter; // the last step a killed build had finished → how often
+    int kills = 0, saved = 0, round = 0;
+    // The last round ends after the snapshot is in and is followed by no
+    // correction: the next build goes on from there without a new snapshot.
+    for (; round < 13; ++round) {
+        const int moment = round == 12 ? int(Step::Counted) : moments[round % 4];
         QProcess build;
         build.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         build.start(QStringLiteral(VALUES_BUILD_PROCESS), {});
         QVERIFY(build.waitForReadyRead(30000)); // it has opened the store
-        QTest::qWait(10 + 25 * round + int(random.bounded(20)));
+        QByteArray said = build.readAllStandardOutput();
+        const auto waitFor = [&](const QByteArray &line) {
+            while (!said.contains(line) && build.state() == QProcess::Running) {
+                build.waitForReadyRead(10);
+                said += build.readAllStandardOutput();
+            }
+        };
+        if (moment < 0) {
+            QTest::qWait(int(random.bounded(30)));
+        } else {
+            waitFor("step 0");
+            // Clerks save while it counts: more tickets than one step of the catching up.
+            if (moment == int(Step::CaughtUp))
+                for (int i = 0; i < 230; ++i)
+                    add(testConn(), truck(1000 + round * 1000 + i));
+            if (moment == int(Step::Snapshot))
+                QTest::qWait(int(random.bounded(80)));
+            else
+                waitFor("step " + QByteArray::number(moment));
+        }
         if (build.state() == QProcess::Running) {
             build.kill();
+            build.waitForFinished(30000);
+            said += build.readAllStandardOutput();
             ++kills;
+            int last = -1;
+            for (const QByteArray &line : said.split('\n')) {
+                if (line.startsWith("step "))
+                    last = line.mid(5).toInt();
+            }
+            ++killedAfter[last];
         }
         build.waitForFinished(30000);
-        if (TicketValuesBuild::StateOf(testConn()) == State::Kept)
-            break;
-        // The clerks work on between the starts.
+        // The clerks work on between the starts: a new ticket, and a correction
+        // that makes the next build begin from a newer snapshot.
         Clock::setFixed(morning.addSecs(60 * round));
         Ticket t = truck(round);
         t.truck = QStringLiteral("苏E%1").arg(round);
         add(testConn(), t);
+        ++saved;
+        if (round == 12)
+            break;
         correct(testConn(), QStringLiteral("%1").arg(1 + round * 7, 8, 10, QLatin1Char('0')),
                 QStringLiteral("第%1次更正").arg(round));
-        saved += 2;
+        ++saved;
     }
-    QVERIFY2(kills >= 3, qPrintable(QString::number(kills)));
+    QStringList when;
+    for (auto it = killedAfter.cbegin(); it != killedAfter.cend(); ++it)
+        when << QStringLiteral("%1 after step %2").arg(it.value()).arg(it.key());
+    // Killed in the counting, once the snapshot was in the store, and between
+    // two steps of the catching up.
+    for (const int moment : {int(Step::Snapshot), int(Step::Counted), int(Step::CaughtUp)})
+        QVERIFY2(killedAfter.value(moment) > 0, qPrintable(when.join(QStringLiteral(", "))));
     std::unique_ptr<TicketValuesBuilder> builder = c.builder();
+    QList<Step> steps;
+    builder->setAfterStep([&](Step step) { steps << step; });
     builder->runToEnd();
     QVERIFY(builder->outcome() == Outcome::Built);
+    QCOMPARE(steps, QList<Step>{Step::CaughtUp}); // the ticket saved after the last kill
     QCOMPARE(TicketValuesBuild::StateOf(testConn()), State::Kept);
     QCOMPARE(dumpValues(testConn()), rebuilt(testConn()));
     if (!TestStore::onServer()) {
         QVERIFY(StoreCheck::check(c.home.storeFile(), StoreCheck::Depth::Full).good());
         QVERIFY(!QFileInfo::exists(TicketValuesBuilder::ScratchFolder(c.home.storeFile())));
     }
-    qInfo("%d builds killed, %d saves and corrections between them", kills, saved);
+    qInfo("%d builds killed (%s), %d saves and corrections between them", kills,
+          qPrintable(when.join(QStringLiteral(", "))), saved);
 }
 
 void tst_values_build::stoppedInTheBackgroundAndGoneOnWith() {
