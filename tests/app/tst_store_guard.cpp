@@ -360,6 +360,26 @@ void tst_store_guard::olderStoreShowsTheLoginWindowAndBuildsItsValuesAfterwards(
     // A store whose values are kept begins no build.
     QVERIFY(s.start());
     QVERIFY(!s.flow->valuesBuilder());
+
+    // The copy a build counts reads every page: damage there is told once,
+    // the values stay unbuilt and the next start checks the whole store.
+    s.end();
+    for (const QString &table : TicketValues::DerivedTables())
+        testConn().execute(QStringLiteral("drop table %1").arg(table));
+    testStore().release();
+    spoilPageOf(s.store, QStringLiteral("TranSub"));
+    QVERIFY(s.start());
+    builder = s.flow->valuesBuilder();
+    QVERIFY(builder);
+    QVERIFY(spinUntil([&] { return builder->done(); }, 60000));
+    QCOMPARE(builder->outcome(), TicketValuesBuilder::Outcome::StoreDamaged);
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("下次启动时程序会先完整检查数据库文件。")),
+             qPrintable(shown[0].text));
+    QVERIFY(StoreCheck::suspected(s.store));
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Pending);
 }
 
 void tst_store_guard::restoreWaitsForOtherPrograms() {
