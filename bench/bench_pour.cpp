@@ -6,17 +6,39 @@
 // For scale, the best statement on the ticket bodies alone (no values table)
 // is timed too.
 //
-//   bench_pour [--tickets N] [--root DIR] [--server URL] [benchmark options]
+// --start: the program's start to its login window on that store (median of
+// --runs starts, 7 unless told), next to the same program starting on a new
+// store and to SQLite's own shell (sqlite3) opening the file and reading its
+// catalogue, all in the same run; with --cold, the system's file cache is
+// emptied before every one of them (as root).
+// --older: the same store as an earlier version left it (no tables of the
+// offered values): the program's login window on it and a second start a
+// second later; then, in this process, its opening, the build behind the
+// login window with a start of the program while it counts, the build's time
+// next to the whole rebuild in one transaction (what the opening did before),
+// and whether the tables equal that rebuild's.
+// --program PATH: the program to start (build/vorlane beside this one).
+//
+//   bench_pour [--tickets N] [--root DIR] [--server URL] [--start [--cold] [--runs K]] [--older]
+//              [--program PATH] [benchmark options]
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchServer.h"
+#include "BenchStart.h"
 #include "BenchStore.h"
 #include "store/DeliveryVolume.h"
 #include "store/TicketValues.h"
+#include "store/TicketValuesBuild.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -192,11 +215,186 @@ void rawTotal(benchmark::State &state) {
         q.run(values);
 }
 
+QString loadNow() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2)
+                                       : QString();
+}
+
+bool requireShown(const BenchStart::Run &run, const char *what) {
+    if (!run.shown())
+        std::fprintf(stderr, "%s: no login window (%s)\n", what, qPrintable(run.said));
+    return run.shown();
+}
+
+QString startWords(const BenchStart::Run &run) {
+    return run.shown() ? QStringLiteral("login window after %1 ms").arg(run.ms, 0, 'f', 1)
+                       : QStringLiteral("refused: no login window (%1)").arg(run.said);
+}
+
+// Start to the login window on the store, on a new store, and sqlite3 opening the file.
+int startFigures(const QString &program, const QString &home, const QString &root, int runs, bool cold) {
+    const QString fresh = root + QStringLiteral("/start-new");
+    QDir().mkpath(fresh);
+    if (!requireShown(BenchStart::startProgram(program, fresh), "a new store")) // lays out and creates it
+        return 1;
+    BenchStart::noCopyToday(fresh);
+    BenchStart::noCopyToday(home);
+    const QString file = home + QStringLiteral("/rpt/ERP.MDB");
+    const bool withShell = !server && BenchStart::openWithShell(file).shown();
+    std::printf("\nstart to the login window (%s), %d runs each, in random order; load %s\n",
+                cold ? "the file cache emptied before each" : "files cached", runs, qPrintable(loadNow()));
+    std::vector<double> big, small, shell;
+    std::vector<int> order{0, 1, 2};
+    for (int r = 0; r < runs; ++r) {
+        std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+        for (const int which : order) {
+            if (which == 2 && !withShell)
+                continue;
+            if (cold && !BenchStart::dropFileCache()) {
+                std::fprintf(stderr, "--cold empties the system's file cache: run it as root\n");
+                return 1;
+            }
+            const BenchStart::Run run = which == 0   ? BenchStart::startProgram(program, home)
+                                        : which == 1 ? BenchStart::startProgram(program, fresh)
+                                                     : BenchStart::openWithShell(file);
+            if (!requireShown(run, which == 0 ? "the store" : which == 1 ? "a new store" : "sqlite3"))
+                return 1;
+            (which == 0 ? big : which == 1 ? small : shell).push_back(run.ms);
+        }
+    }
+    const double b = BenchStart::median(big), s = BenchStart::median(small);
+    std::printf("  %d tickets%s: %.1f ms (min %.1f, max %.1f)\n", ticketCount, server ? " on the server" : "",
+                b, *std::min_element(big.begin(), big.end()), *std::max_element(big.begin(), big.end()));
+    std::printf("  a new store of this PC: %.1f ms; ratio %.2f\n", s, b / s);
+    if (withShell) {
+        const double sh = BenchStart::median(shell);
+        std::printf("  sqlite3 opening the file and reading its catalogue: %.1f ms; ratio %.2f\n", sh,
+                    b / sh);
+    }
+    std::printf("  load after: %s\n", qPrintable(loadNow()));
+    return 0;
+}
+
+// A store of an earlier version: the login window, a start meanwhile, the build behind it.
+int olderFigures(const QString &program, const QString &benchHome, const QString &root) {
+    QString home = benchHome;
+    if (!server) {
+        home = root + QStringLiteral("/older-%1").arg(ticketCount);
+        const QString file = home + QStringLiteral("/rpt/ERP.MDB");
+        if (!QFileInfo::exists(file)) {
+            std::printf("copying the store to %s ...\n", qPrintable(file));
+            std::fflush(stdout);
+            QDir().mkpath(home + QStringLiteral("/rpt"));
+            if (!QFile::copy(benchHome + QStringLiteral("/rpt/ERP.MDB"), file))
+                return 1;
+        }
+        BenchStart::noCopyToday(home);
+    }
+    qputenv("VORLANE_HOME", home.toLocal8Bit());
+    const auto makeOlder = [] {
+        ProgramStore admin;
+        const QString failure = admin.open();
+        if (!failure.isEmpty())
+            throw DbError(0, failure);
+        BenchStart::makeOlder(admin.data());
+    };
+    std::printf("\na store of an earlier version, %d tickets%s, its offered values to build; load %s\n",
+                ticketCount, server ? " on the server" : "", qPrintable(loadNow()));
+    try {
+        makeOlder();
+        // The program started on it, and another a second later (another PC,
+        // or another program of this PC).
+        BenchStart::Run first, second;
+        std::thread later([&] {
+            QThread::msleep(1000);
+            second = BenchStart::startProgram(program, home);
+        });
+        first = BenchStart::startProgram(program, home);
+        later.join();
+        std::printf("  %s: %s\n", qPrintable(program), qPrintable(startWords(first)));
+        std::printf("  a second start 1 s after it: %s\n", qPrintable(startWords(second)));
+
+        // The build behind the login window, in this process.
+        makeOlder();
+        ProgramStore store;
+        QElapsedTimer took;
+        took.start();
+        const QString failure = store.open();
+        const double openMs = double(took.nsecsElapsed()) / 1e6;
+        if (!failure.isEmpty() ||
+            TicketValuesBuild::StateOf(store.data()) != TicketValuesBuild::State::Pending) {
+            std::fprintf(stderr, "the store did not open with its values pending: %s\n", qPrintable(failure));
+            return 1;
+        }
+        TicketValuesBuilder builder(store.data(), store.connector());
+        BenchStart::Run meanwhile;
+        std::thread during;
+        builder.setAfterStep([&](TicketValuesBuilder::Step step) {
+            // Half a second into the counting, another start.
+            if (step == TicketValuesBuilder::Step::Snapshot && !during.joinable())
+                during = std::thread([&] {
+                    QThread::msleep(500);
+                    meanwhile = BenchStart::startProgram(program, home);
+                });
+        });
+        took.restart();
+        builder.runToEnd();
+        const double buildMs = double(took.nsecsElapsed()) / 1e6;
+        if (during.joinable())
+            during.join();
+        if (builder.outcome() != TicketValuesBuilder::Outcome::Built) {
+            std::fprintf(stderr, "the build ended with %d: %s\n", int(builder.outcome()),
+                         qPrintable(builder.detail()));
+            return 1;
+        }
+        const QByteArray built = BenchStart::valuesHash(store.data());
+        store.release();
+        // The references: the opening and the start once the values are kept,
+        // and the whole rebuild in one transaction (rolled back) with the
+        // tables it makes.
+        ProgramStore again;
+        took.restart();
+        again.open();
+        const double keptOpenMs = double(took.nsecsElapsed()) / 1e6;
+        double rebuildMs = 0;
+        QByteArray rebuilt;
+        {
+            Transaction t(again.data());
+            BenchStart::makeOlder(again.data()); // from no tables, as the opening did
+            took.restart();
+            TicketValues::Rebuild(again.data());
+            rebuildMs = double(took.nsecsElapsed()) / 1e6;
+            rebuilt = BenchStart::valuesHash(again.data());
+        }
+        again.release();
+        const BenchStart::Run kept = BenchStart::startProgram(program, home);
+        std::printf("  this build: the store opened in %.1f ms; once built in %.1f ms; ratio %.2f\n", openMs,
+                    keptOpenMs, openMs / keptOpenMs);
+        std::printf(
+            "  the build behind the login window: %.1f s; the whole rebuild in one transaction %.1f s;"
+            " ratio %.2f\n",
+            buildMs / 1000, rebuildMs / 1000, buildMs / rebuildMs);
+        std::printf("  a start while it counted: %s; a start once built: %s",
+                    qPrintable(startWords(meanwhile)), qPrintable(startWords(kept)));
+        if (meanwhile.shown() && kept.shown())
+            std::printf("; ratio %.2f", meanwhile.ms / kept.ms);
+        std::printf("\n  the tables equal the whole rebuild's: %s (%s, %s)\n",
+                    built == rebuilt ? "yes" : "NO", built.constData(), rebuilt.constData());
+        std::printf("  load after: %s\n", qPrintable(loadNow()));
+        return built == rebuilt ? 0 : 1;
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.description()));
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    BenchOptions options(argc, argv, {"--tickets", "--root", "--server"});
+    BenchOptions options(argc, argv, {"--tickets", "--root", "--server", "--runs", "--program"},
+                         {"--start", "--cold", "--older"});
     std::vector<char *> &rest = options.rest();
     const QString root = options.text("--root", QStringLiteral("/tmp/vorlane-bench"));
     ticketCount = options.number("--tickets", ticketCount);
@@ -208,6 +406,15 @@ int main(int argc, char **argv) {
     } else {
         std::printf("preparing a store of %d tickets below %s ...\n", ticketCount, qPrintable(root));
         home = BenchStore::prepare(root, ticketCount);
+    }
+    const QString program = options.text("--program", BenchStart::defaultProgram());
+    if (options.has("--start") || options.has("--older")) {
+        int rc = 0;
+        if (options.has("--start"))
+            rc = startFigures(program, home, root, options.number("--runs", 7), options.has("--cold"));
+        if (rc == 0 && options.has("--older"))
+            rc = olderFigures(program, home, root);
+        return rc;
     }
     const auto opening = std::chrono::steady_clock::now();
     if (!BenchStore::openHome(home)) // gives an older store its values tables

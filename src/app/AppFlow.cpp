@@ -5,10 +5,13 @@
 #include "login/LoginWindow.h"
 #include "widgets/MsgBox.h"
 
+#include <QApplication>
+
 AppFlow::AppFlow(ProgramStore &store, UserSession &user, QObject *parent)
     : QObject(parent), store_(store), user_(user), guard_(store) {}
 
 bool AppFlow::start() {
+    delete builder_; // of the store opened before, if any: stopped where it stands
     QString why;
     if (!guard_.checkAtStart(&why)) {
         MsgBox::warning(nullptr, why, QStringLiteral("初始化设置"));
@@ -23,11 +26,40 @@ bool AppFlow::start() {
         return false;
     login_->show();
     guard_.storeOpened();
+    buildValues();
     return true;
 }
 
 void AppFlow::programEnds() {
+    delete builder_; // the next start goes on from its last step
     guard_.programEnds();
+}
+
+// A store of an earlier version gets the tables of the offered values built
+// while the clerk logs in and works: the login window never waits for them.
+void AppFlow::buildValues() {
+    try {
+        if (TicketValuesBuild::StateOf(store_.data()) != TicketValuesBuild::State::Pending)
+            return;
+    } catch (const DbError &) {
+        return; // the next action on the store says what is wrong
+    }
+    builder_ = new TicketValuesBuilder(store_.data(), store_.connector(), this);
+    connect(builder_, &TicketValuesBuilder::finished, this, &AppFlow::valuesBuilt);
+    builder_->start();
+}
+
+void AppFlow::valuesBuilt() {
+    if (!builder_ || builder_->outcome() != TicketValuesBuilder::Outcome::StoreDamaged)
+        return;
+    // The copy it counted holds the store's pages: damage in it is the store's.
+    StoreCheck::markSuspect(StoreBackup::storeFile(), builder_->detail());
+    MsgBox::warning(
+        QApplication::activeWindow(),
+        QStringLiteral("检查数据库文件时发现损坏%1，请尽快请技术人员检查。"
+                       "下次启动时程序会先完整检查数据库文件。\n\n工作可以照常进行。")
+            .arg(builder_->detail().isEmpty() ? QString() : QStringLiteral("（%1）").arg(builder_->detail())),
+        QStringLiteral("初始化设置"));
 }
 
 void AppFlow::showMainWindow() {

@@ -7,6 +7,7 @@
 #include "app/StoreGuard.h"
 #include "login/LoginWindow.h"
 #include "store/ProgramStore.h"
+#include "store/TicketValuesBuild.h"
 #include "store/UserSession.h"
 
 // Startup: the store's check, then the login window; a successful login hands
@@ -30,6 +31,9 @@ public:
     LoginWindow *loginWindow() const { return login_; }
     MainWindow *mainWindow() const { return main_; }
     StoreGuard &storeGuard() { return guard_; }
+    // The build of the offered values begun after the login window, when the
+    // store's are pending; null when none was needed.
+    TicketValuesBuilder *valuesBuilder() const { return builder_; }
 
 Q_SIGNALS:
     // The program cannot go on: the store could not be opened and the
@@ -40,10 +44,13 @@ private:
     void showMainWindow();
     void storeUnavailable();
     void databaseSettingsRequested();
+    void buildValues();
+    void valuesBuilt();
 
     ProgramStore &store_;
     UserSession &user_;
     QPointer<LoginWindow> login_;
     QPointer<MainWindow> main_;
     StoreGuard guard_;
+    QPointer<TicketValuesBuilder> builder_;
 };

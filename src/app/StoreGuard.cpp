@@ -85,7 +85,14 @@ bool StoreGuard::checkAtStart(QString *why) {
     if (!StoreBackup::storeIsEmbeddedFile())
         return true;
     const QString store = StoreBackup::storeFile();
-    const StoreCheck::Verdict verdict = StoreCheck::check(store, StoreCheck::Depth::Quick);
+    // Every start reads what its cost allows whatever the store's size; the
+    // copies read and check every page (the day's first, and one at each
+    // end), and after one of them found damage the next start checks it all.
+    const bool suspected = StoreCheck::suspected(store);
+    const StoreCheck::Verdict verdict =
+        StoreCheck::check(store, suspected ? StoreCheck::Depth::Full : StoreCheck::Depth::Start);
+    if (verdict.good() && suspected)
+        StoreCheck::clearSuspicion(store);
     // A store that cannot be read just now is left to the login window's opening, which says why.
     if (verdict.good() || verdict.state == StoreCheck::State::Unreadable)
         return true;
@@ -178,6 +185,11 @@ void StoreGuard::copyFinished() {
     if (!copy_ || copy_->outcome() == StoreCopy::Outcome::Kept ||
         copy_->outcome() == StoreCopy::Outcome::Abandoned)
         return;
+    // The copy holds the store's pages as they were read: damage in it is
+    // the store's, and the next start looks at every page before it goes on.
+    if (copy_->outcome() == StoreCopy::Outcome::CheckFailed ||
+        copy_->outcome() == StoreCopy::Outcome::StoreDamaged)
+        StoreCheck::markSuspect(StoreBackup::storeFile(), copy_->detail());
     MsgBox::warning(QApplication::activeWindow(), failureText(*copy_), copyTitle);
 }
 
@@ -213,11 +225,14 @@ QString StoreGuard::failureText(const StoreCopy &copy) {
         what = QStringLiteral("无法读取数据库文件%1。").arg(detail);
         break;
     case StoreCopy::Outcome::StoreDamaged:
-        what = QStringLiteral("读取数据库文件时发现损坏%1，请尽快请技术人员检查。").arg(detail);
+        what = QStringLiteral(
+                   "读取数据库文件时发现损坏%1，请尽快请技术人员检查。下次启动时程序会先完整检查数据库文件。")
+                   .arg(detail);
         break;
     case StoreCopy::Outcome::CheckFailed:
         what = QStringLiteral(
-                   "复制出的备份未通过完整性检查，已丢弃%1。数据库文件可能有问题，请尽快请技术人员检查。")
+                   "复制出的备份未通过完整性检查，已丢弃%1。数据库文件可能有问题，请尽快请技术人员检查。"
+                   "下次启动时程序会先完整检查数据库文件。")
                    .arg(detail);
         break;
     case StoreCopy::Outcome::Running:

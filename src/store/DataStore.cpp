@@ -170,6 +170,11 @@ void Connection::rollback() const {
     session().rollback();
 }
 
+void Connection::interrupt() const {
+    if (session_)
+        session_->interrupt();
+}
+
 void Connection::lockNumbering(const QString &table) const {
     session().lock(Session::Lock::Numbering, table);
 }

@@ -73,6 +73,10 @@ public:
     bool isOpen() const;
     // Streams still being read when the connection closes fail at their next read.
     void close();
+    // Stops the statement this connection is running, from another thread:
+    // it fails with an error in the thread that runs it. Nothing happens when
+    // none runs. The caller makes sure the connection is not closed meanwhile.
+    void interrupt() const;
     StoreKind kind() const;
     // The SQLite file; empty for a server.
     QString fileName() const;

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -415,9 +416,17 @@ public:
         alive_ = std::make_shared<bool>(true);
         prepared_.clear();
         inTransaction_ = false;
+        forgetCancel();
         if (conn_)
             PQfinish(conn_);
         conn_ = nullptr;
+    }
+
+    void interrupt() override {
+        const std::lock_guard<std::mutex> hold(cancelMutex_);
+        char why[256];
+        if (cancel_)
+            PQcancel(cancel_, why, sizeof why);
     }
 
     std::shared_ptr<Connection::Cursor> run(const QString &sql, const QVariantList &params) override {
@@ -618,6 +627,8 @@ private:
     quint64 uses_ = 0;
     quint64 names_ = 0;
     bool inTransaction_ = false;
+    std::mutex cancelMutex_;
+    PGcancel *cancel_ = nullptr;
     bool begunOnServer_ = false; // the BEGIN of the transaction has been sent
     // Statements waiting to go with the next one (see begin()).
     struct Pending {
@@ -627,7 +638,20 @@ private:
     };
     std::vector<Pending> pending_;
 
+    // What another thread needs to stop the running statement (interrupt).
+    void forgetCancel() {
+        const std::lock_guard<std::mutex> hold(cancelMutex_);
+        if (cancel_)
+            PQfreeCancel(cancel_);
+        cancel_ = nullptr;
+    }
+
     void prepareSession() {
+        forgetCancel();
+        {
+            const std::lock_guard<std::mutex> hold(cancelMutex_);
+            cancel_ = PQgetCancel(conn_);
+        }
         PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
         if (PQserverVersion(conn_) < OldestServerVersion)
             throw DbError(SqliteCode::CantOpen,
@@ -739,6 +763,7 @@ private:
         QElapsedTimer took;
         took.start();
         // A new connection rather than PQreset: nothing of the old one's state is carried over.
+        forgetCancel();
         PQfinish(conn_);
         conn_ = PQconnectdbParams(keywords_.data(), values_.data(), 0);
         if (!conn_)

@@ -21,8 +21,11 @@ QString ProgramStore::open() {
         // A server chosen for this PC is used or its failure reported: falling
         // back to the embedded store would split the tickets over two stores.
         const StoreSetting::Choice choice = StoreSetting::read(iniPath);
+        file_.clear();
+        server_.reset();
         if (choice.kind == StoreKind::Server) {
             try {
+                server_ = choice.server;
                 data_.openServer(choice.server);
                 StoreSchema::checkTables(data_);
                 StoreSchema::upgrade(data_);
@@ -33,6 +36,7 @@ QString ProgramStore::open() {
             }
         } else {
             const QString store = AppHome::filePath(QStringLiteral("rpt/ERP.MDB"));
+            file_ = store;
             if (!QFileInfo::exists(store))
                 StoreSchema::createStore(store);
             data_.openSqliteFile(store);
@@ -44,6 +48,16 @@ QString ProgramStore::open() {
         data_.close();
         return e.description();
     }
+}
+
+std::function<void(Connection &)> ProgramStore::connector() const {
+    if (server_)
+        return [server = *server_](Connection &conn) {
+            conn.openServer(server);
+        };
+    return [file = file_](Connection &conn) {
+        conn.openSqliteFile(file);
+    };
 }
 
 void ProgramStore::release() {

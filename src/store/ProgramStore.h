@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // The program's two connections: the main store chosen in login.ini (the
 // tickets, users, departments and rights) and the report store the list
 // windows print through. The application creates one when it starts, hands
@@ -32,7 +35,14 @@ public:
     // Releases both connections (the main window does this when it closes).
     void release();
 
+    // How to open another connection on the store that open() opened last
+    // (the same file or server database), for work in another thread: the
+    // function keeps its own copy of where the store is. It throws DbError.
+    std::function<void(Connection &)> connector() const;
+
 private:
     Connection data_;
     Connection reports_;
+    QString file_;                        // the embedded store opened last
+    std::optional<ServerAddress> server_; // or the server
 };

@@ -335,6 +335,10 @@ public:
     void begin() override { execute(QStringLiteral("BEGIN IMMEDIATE"), {}); }
     void commit() override { execute(QStringLiteral("COMMIT"), {}); }
     void rollback() override { execute(QStringLiteral("ROLLBACK"), {}); }
+    void interrupt() override {
+        if (db)
+            sqlite3_interrupt(db);
+    }
 
     // The write lock of the transaction keeps every other program out already.
     void lock(Lock, const QString &) override {

@@ -60,17 +60,66 @@ int textRows(sqlite3 *db, const char *sql, QStringList *rows) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-Verdict checkOpen(sqlite3 *db, StoreCheck::Depth depth) {
+// Runs one of SQLite's checks; Good when it found nothing.
+Verdict pageCheck(sqlite3 *db, const QByteArray &pragma) {
     QStringList findings;
-    int rc = textRows(db, depth == StoreCheck::Depth::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check",
-                      &findings);
+    const int rc = textRows(db, pragma.constData(), &findings);
     if (rc != SQLITE_OK)
         return fromError(db, rc);
     if (findings != QStringList{QStringLiteral("ok")})
         return {State::Damaged, findings.mid(0, 3).join(QLatin1Char('\n'))};
+    return {State::Good, {}};
+}
 
+// Reads every column of the rows a statement gives for one text value.
+int readRows(sqlite3 *db, const char *sql, const QByteArray &value) {
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            sqlite3_column_text(stmt, c);
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The part of the check whose cost does not grow with the tickets: the tables
+// of users, rights and settings whole, and the newest ticket's head and body
+// through the number indexes (the pages the last saves wrote).
+Verdict startCheck(sqlite3 *db) {
+    for (const QString &table : StoreSchema::settingTableNames()) {
+        const Verdict v = pageCheck(db, "PRAGMA quick_check(" + table.toLatin1() + ")");
+        if (!v.good())
+            return v;
+    }
+    QStringList last;
+    int rc =
+        textRows(db, "select SBNO from TranMain where SBNO is not null order by SBNO desc limit 1", &last);
+    for (const char *sql :
+         {"select * from TranMain where SBNO = ?", "select * from TranSub where SBNO = ?"}) {
+        if (rc == SQLITE_OK && !last.isEmpty())
+            rc = readRows(db, sql, last.first().toUtf8());
+    }
+    if (rc != SQLITE_OK)
+        return fromError(db, rc);
+    return {State::Good, {}};
+}
+
+Verdict checkOpen(sqlite3 *db, StoreCheck::Depth depth) {
+    if (depth != StoreCheck::Depth::Start) {
+        const Verdict pages = pageCheck(db, depth == StoreCheck::Depth::Quick ? "PRAGMA quick_check"
+                                                                              : "PRAGMA integrity_check");
+        if (!pages.good())
+            return pages;
+    }
+
+    // Reading the catalogue also reads the header: a file cut short, or one
+    // that is no database, fails here.
     QStringList tables;
-    rc = textRows(db, "select name from sqlite_master where type = 'table'", &tables);
+    int rc = textRows(db, "select name from sqlite_master where type = 'table'", &tables);
     if (rc != SQLITE_OK)
         return fromError(db, rc);
     QSet<QString> present;
@@ -87,6 +136,8 @@ Verdict checkOpen(sqlite3 *db, StoreCheck::Depth depth) {
         return {State::NotAStore, {}};
     if (!missing.isEmpty())
         return {State::Incomplete, missing.join(QStringLiteral("、"))};
+    if (depth == StoreCheck::Depth::Start)
+        return startCheck(db);
     return {State::Good, {}};
 }
 
@@ -185,6 +236,28 @@ Verdict StoreCheck::check(const QString &file, Depth depth, const std::atomic<bo
     const Verdict v = checkOpen(db, depth);
     sqlite3_close(db);
     return v;
+}
+
+QString StoreCheck::suspicionFile(const QString &store) {
+    return store + QStringLiteral(".suspect");
+}
+
+void StoreCheck::markSuspect(const QString &store, const QString &finding) {
+    QFile mark(suspicionFile(store));
+    // Written whole or not at all matters little: the mark's being there is what counts.
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        mark.write(finding.toUtf8() + '\n');
+        mark.close();
+        syncPath(mark.fileName());
+    }
+}
+
+bool StoreCheck::suspected(const QString &store) {
+    return QFileInfo::exists(suspicionFile(store));
+}
+
+void StoreCheck::clearSuspicion(const QString &store) {
+    QFile::remove(suspicionFile(store));
 }
 
 QString StoreCheck::asideName(const QString &store, const QDateTime &when, Reason reason, int sequence) {
@@ -314,6 +387,7 @@ StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString
     if (!renameNoReplace(partial, store))
         return undo(QStringLiteral("无法把恢复的文件放到 %1").arg(store));
     syncPath(folder);
+    clearSuspicion(store); // it was the old file's
     result.outcome = RestoreOutcome::Restored;
     if (!moved.isEmpty())
         result.asideFile = aside + moved.first().mid(store.size());

@@ -20,10 +20,15 @@ enum class State {
     Unreadable, // could not be read now (busy, locked, no permission): says nothing of damage
 };
 
-// Quick: SQLite's quick_check (every page read, the tree structure checked),
-// for the start. Full: integrity_check (indexes against their tables too),
-// for a copy that is to be kept or restored.
-enum class Depth { Quick, Full };
+// Start: what a start can afford whatever the store's size: the file's
+// header and catalogue, every table, the tables of users, rights and
+// settings checked whole (quick_check of each), and the way to the last
+// ticket's head and body read; the pages of the older tickets are left to the
+// full checks of the copies. Quick: SQLite's quick_check (every page read,
+// the tree structure checked). Full: integrity_check (indexes against their
+// tables too), for a copy that is to be kept or restored, and at a start
+// after a copy found damage (markSuspect).
+enum class Depth { Start, Quick, Full };
 
 struct Verdict {
     State state = State::Good;
@@ -37,6 +42,15 @@ struct Verdict {
 // the store would do. When cancel turns true the check stops early and gives
 // Unreadable.
 Verdict check(const QString &file, Depth depth, const std::atomic<bool> *cancel = nullptr);
+
+// A copy of the store found damage while the program ran: the next start
+// checks the store in full (Depth::Full) before the login window. The mark is
+// a file beside the store holding what was found; it goes when a full check
+// passes or a copy is put in place.
+void markSuspect(const QString &store, const QString &finding);
+bool suspected(const QString &store);
+void clearSuspicion(const QString &store);
+QString suspicionFile(const QString &store);
 
 enum class Reason { Damaged, Replaced }; // what the aside name of the old store says
 

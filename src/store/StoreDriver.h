@@ -66,6 +66,8 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // Called from another thread (Connection::interrupt).
+    virtual void interrupt() = 0;
 
     enum class Lock { Numbering, Setup };
     virtual void lock(Lock lock, const QString &name) = 0;

@@ -4,6 +4,7 @@
 #include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
 #include "store/TicketValues.h"
+#include "store/TicketValuesBuild.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,8 @@ struct Table {
     // Added by a later version: a store made before it lacks the table until
     // it is opened (upgrade), and is whole without it.
     bool added = false;
+    // Holds the tickets, their versions or their prints: grows with them.
+    bool tickets = false;
 };
 
 const Table tables[] = {
@@ -31,10 +34,11 @@ const Table tables[] = {
      "UserId FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint FunShow"},
     {"AccInfo", "FunCode FunName MModule MType MTypeName"},
     {"SoftMod", "ModId:integer ModName"},
-    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor"},
+    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor", false, true},
     {"TranSub",
      "SBNO SBDate SBTime FactId hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh ljtl "
-     "fcsj xhsj czy jdy ddsj xwsj jsy qm"},
+     "fcsj xhsj czy jdy ddsj xwsj jsy qm",
+     false, true},
     {"ComSet", "CFN CSN CTel"},
     {"REPORTINFO", "R_NO r_chk:integer r_name r_path R_DESC"},
     // The ticket's history: each version a correction replaced, whole (the
@@ -45,11 +49,11 @@ const Table tables[] = {
      "SBNO Version:integer SBDate FactId SBTime SavedBy Maker Editor hnid slkl snzl tld tjj lfm sgdw gdmc "
      "sgbw "
      "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm",
-     true},
+     true, true},
     // The print journal: every ticket put on paper, its copy counted from 1,
     // and which version of the ticket it was (TranHist's numbering: the
     // stored ticket is one more than its kept versions).
-    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer", true},
+    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer", true, true},
 };
 
 // Columns a later version added to a table of an earlier one: a store that
@@ -336,8 +340,9 @@ void addMissingParts(const Connection &conn) {
                               StoreSchema::holdsWholeNumbers(table, column) ? QStringLiteral("integer")
                               : conn.kind() == StoreKind::Server ? QStringLiteral("text collate \"C\"")
                                                                  : QStringLiteral("text")));
+    // Empty, and built from the tickets after the login window (TicketValuesBuild).
     if (u.ticketValues)
-        TicketValues::Rebuild(conn); // from the tickets the store holds
+        TicketValuesBuild::Prepare(conn);
     t.commit();
 }
 
@@ -462,6 +467,15 @@ QStringList StoreSchema::requiredTableNames() {
     QStringList names;
     for (const Table &t : tables) {
         if (!t.added)
+            names << QString::fromLatin1(t.name);
+    }
+    return names;
+}
+
+QStringList StoreSchema::settingTableNames() {
+    QStringList names;
+    for (const Table &t : tables) {
+        if (!t.tickets && !t.added)
             names << QString::fromLatin1(t.name);
     }
     return names;

@@ -15,6 +15,9 @@ namespace StoreSchema {
 QStringList tableNames();
 // The nine tables every store has, however old.
 QStringList requiredTableNames();
+// The required tables that do not grow with the tickets: users, departments,
+// rights, modules, company and report settings. Small in any store.
+QStringList settingTableNames();
 // Whether the open store has a table of that name. Throws DbError.
 bool hasTable(const Connection &conn, const QString &table);
 // The columns of one of the tables, in their order; empty for another name.
@@ -48,8 +51,9 @@ void checkTables(const Connection &conn);
 // of the delivery summary and of a ticket's history, an index of the heads by
 // production date, the tables of the ticket history and the print journal
 // with their indexes, the print journal's column of the version printed,
-// and the values the ticket window offers (TicketValues, filled from the
-// tickets). A store that has them all is only read. Throws DbError.
+// and the values the ticket window offers (TicketValues: created empty,
+// built from the tickets afterwards, TicketValuesBuild). A store that has
+// them all is only read. Throws DbError.
 void upgrade(const Connection &conn);
 
 // What the setup of a server database found.

@@ -13,7 +13,7 @@ class Connection;
 // ticket window offers as the clerk types. The table TicketValues is derived
 // from the ticket bodies alone. Every ticket save keeps it up to date in its
 // own transaction (CountIn, CountOut); a store made before it existed gets it filled from
-// its tickets when it is opened (StoreSchema::upgrade), and a copy to a
+// its tickets after it is opened, in the background (TicketValuesBuild), and a copy to a
 // server builds it anew (Rebuild). It is not one of the nine tables: a
 // backup holds it as part of the store file, and a store without it is not
 // incomplete.

@@ -5,6 +5,7 @@
 #include "store/DeliveryVolume.h"
 #include "store/RecordHelpers.h"
 #include "store/TicketValues.h"
+#include "store/TicketValuesBuild.h"
 #include "store/UserSession.h"
 #include "tickets/TicketHistory.h"
 
@@ -154,6 +155,15 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketH
         if (!SameState(now, over))
             return {SaveOutcome::Changed, {}, now};
         const QString stamp = Clock::now().toString(stampFormat);
+        if (!valuesKept_) {
+            // While the values are being built, a correction takes the
+            // numbering lock as a save does, so that no step of the build
+            // counts half of it, and is noted: the build begins again from a
+            // newer snapshot.
+            conn_.lockNumbering(QStringLiteral("TranMain"));
+            if (!keepsValues() && valuesPending_)
+                TicketValuesBuild::NoteCorrection(conn_);
+        }
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
         TicketHistory(conn_).keepStoredVersion(ticket.number);
@@ -199,9 +209,12 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
 }
 
 bool TicketStore::keepsValues() const {
-    if (keepsValues_ < 0)
-        keepsValues_ = TicketValues::Exists(conn_) ? 1 : 0;
-    return keepsValues_ == 1;
+    if (!valuesKept_) {
+        const TicketValuesBuild::State state = TicketValuesBuild::StateOf(conn_);
+        valuesKept_ = state == TicketValuesBuild::State::Kept;
+        valuesPending_ = state == TicketValuesBuild::State::Pending;
+    }
+    return valuesKept_;
 }
 
 bool TicketStore::CanTotal(const Ticket &ticket) {

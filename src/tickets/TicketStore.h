@@ -127,11 +127,14 @@ private:
     // The statements of a save, inside its transaction, its rows stamped
     // with the time given. Throws DbError.
     void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;
-    // Whether the store keeps the values of the boxes (a store is given
-    // them when it is opened; one that was not is saved to without them).
+    // Whether the store keeps the values of the boxes. Only that answer is
+    // remembered: while their tables are still being built (or a store has
+    // none) it is asked again, inside a save after the numbering lock, so
+    // that the save that comes after the build's last step keeps them.
     bool keepsValues() const;
 
-    mutable int keepsValues_ = -1; // not asked yet
+    mutable bool valuesKept_ = false;
+    mutable bool valuesPending_ = false; // the last answer: being built
 
     const Connection &conn_;
 };

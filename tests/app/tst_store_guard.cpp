@@ -9,6 +9,8 @@
 #include "login/LoginWindow.h"
 #include "store/StoreBackup.h"
 #include "store/StoreCheck.h"
+#include "store/TicketValues.h"
+#include "store/TicketValuesBuild.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -77,6 +79,18 @@ struct Starts {
     }
 };
 
+// The bytes this program has read from files so far (all its threads).
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 QStringList asideFiles(const QString &rptFolder) {
     return filesIn(rptFolder).filter(QStringLiteral("ERP-damaged-"));
 }
@@ -91,6 +105,9 @@ private Q_SLOTS:
     void damagedStoreOffersTheNewestGoodCopy();
     void noGoodCopyGoesToTheDatabaseSettings_data();
     void noGoodCopyGoesToTheDatabaseSettings();
+    void startReadsAFixedPartOfTheStore();
+    void damageAmongOlderTicketsIsFoundByTheCopies();
+    void olderStoreShowsTheLoginWindowAndBuildsItsValuesAfterwards();
     void restoreWaitsForOtherPrograms();
     void copiesAtTheDaysFirstStartAndAtTheEnd();
     void thirtyOneDaysOfStartsKeepThirtyCopies();
@@ -235,6 +252,134 @@ void tst_store_guard::noGoodCopyGoesToTheDatabaseSettings() {
     QVERIFY2(shown[0].text.contains(s.store), qPrintable(shown[0].text));
     QVERIFY(findTopLevel(QStringLiteral("frmDBSet")));
     QCOMPARE(folderState(s.home.file(QStringLiteral("rpt"))), rptBefore);
+}
+
+void tst_store_guard::startReadsAFixedPartOfTheStore() {
+    Starts s;
+    s.home.openStore();
+    fillManyTickets(60000);
+    testStore().release();
+    const qint64 size = QFileInfo(s.store).size();
+    QVERIFY2(size > 24 << 20, qPrintable(QString::number(size)));
+    // Today's copy is taken already: this start begins none.
+    QDir().mkpath(s.folder);
+    writeBytes(s.folder + QLatin1Char('/') + StoreBackup::copyName(startTime), QByteArray());
+
+    const qint64 before = bytesRead();
+    QVERIFY(s.start());
+    const qint64 read = bytesRead() - before;
+    QVERIFY(s.loginShown());
+    QVERIFY(!s.flow->storeGuard().lastCopy());
+    // The check of the start and the login window read what a store of a
+    // few tickets would give them, not the tickets.
+    QVERIFY2(read < 2 << 20, qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(size)));
+    QVERIFY(MsgBox::Test::shown().isEmpty());
+}
+
+void tst_store_guard::damageAmongOlderTicketsIsFoundByTheCopies() {
+    Starts s;
+    s.home.openStore();
+    fillManyTickets(3000);
+    StoreCopy good(s.store, s.folder, copyTime, 30);
+    good.runToEnd();
+    QCOMPARE(good.outcome(), StoreCopy::Outcome::Kept);
+    testStore().release();
+    spoilPageOf(s.store, QStringLiteral("TranSub"));
+    QCOMPARE(StoreCheck::check(s.store, StoreCheck::Depth::Start).state, StoreCheck::State::Good);
+    QCOMPARE(StoreCheck::check(s.store, StoreCheck::Depth::Quick).state, StoreCheck::State::Damaged);
+
+    // The start does not read that far; the day's first copy reads every
+    // page, finds it, says so and leaves the mark for the next start.
+    QVERIFY(s.start());
+    QVERIFY(s.loginShown());
+    StoreCopy *copy = s.startCopy();
+    QVERIFY(copy);
+    QCOMPARE(copy->outcome(), StoreCopy::Outcome::CheckFailed);
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("数据备份"));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("下次启动时程序会先完整检查数据库文件。")),
+             qPrintable(shown[0].text));
+    QVERIFY(StoreCheck::suspected(s.store));
+    QCOMPARE(StoreBackup::copies(s.folder).size(), 1); // the good copy, as it was
+
+    // The next start checks every page before the login window and offers the good copy.
+    s.end();
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(s.start());
+    shown = MsgBox::Test::takeShown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Question);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("数据库文件已损坏：\n") + s.store),
+             qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(copyInWords), qPrintable(shown[0].text));
+    QVERIFY(s.loginShown());
+    QVERIFY(!StoreCheck::suspected(s.store));
+    QVERIFY(StoreCheck::check(s.store, StoreCheck::Depth::Full).good());
+    QCOMPARE(ticketsIn(s.store), 3000);
+
+    // A mark that a full check finds unfounded goes, and the start goes on.
+    s.end();
+    StoreCheck::markSuspect(s.store, QStringLiteral("a copy on a failing disk"));
+    QVERIFY(s.start());
+    QVERIFY(s.loginShown());
+    QVERIFY(!StoreCheck::suspected(s.store));
+}
+
+void tst_store_guard::olderStoreShowsTheLoginWindowAndBuildsItsValuesAfterwards() {
+    Starts s;
+    s.home.openStore();
+    fillManyTickets(300);
+    for (const QString &table : TicketValues::DerivedTables())
+        testConn().execute(QStringLiteral("drop table %1").arg(table));
+    testStore().release();
+
+    // The login window comes first; the values are built behind it.
+    QVERIFY(s.start());
+    QVERIFY(s.loginShown());
+    QPointer<TicketValuesBuilder> builder = s.flow->valuesBuilder();
+    QVERIFY(builder);
+    QVERIFY(!builder->done());
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Pending);
+    // The program ends before they are done: the next start goes on.
+    s.flow->programEnds();
+    QVERIFY(!builder);
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Pending);
+
+    QVERIFY(s.start());
+    builder = s.flow->valuesBuilder();
+    QVERIFY(builder);
+    QVERIFY(spinUntil([&] { return builder->done(); }, 60000));
+    QCOMPARE(builder->outcome(), TicketValuesBuilder::Outcome::Built);
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Kept);
+    QVERIFY(testConn()
+                .open(QStringLiteral("select count(*) as n from TicketValues"))
+                .value(QStringLiteral("n"))
+                .toInt() > 0);
+    QVERIFY(MsgBox::Test::shown().isEmpty());
+    // A store whose values are kept begins no build.
+    QVERIFY(s.start());
+    QVERIFY(!s.flow->valuesBuilder());
+
+    // The copy a build counts reads every page: damage there is told once,
+    // the values stay unbuilt and the next start checks the whole store.
+    s.end();
+    for (const QString &table : TicketValues::DerivedTables())
+        testConn().execute(QStringLiteral("drop table %1").arg(table));
+    testStore().release();
+    spoilPageOf(s.store, QStringLiteral("TranSub"));
+    QVERIFY(s.start());
+    builder = s.flow->valuesBuilder();
+    QVERIFY(builder);
+    QVERIFY(spinUntil([&] { return builder->done(); }, 60000));
+    QCOMPARE(builder->outcome(), TicketValuesBuilder::Outcome::StoreDamaged);
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("下次启动时程序会先完整检查数据库文件。")),
+             qPrintable(shown[0].text));
+    QVERIFY(StoreCheck::suspected(s.store));
+    QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Pending);
 }
 
 void tst_store_guard::restoreWaitsForOtherPrograms() {

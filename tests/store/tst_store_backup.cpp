@@ -111,6 +111,7 @@ void tst_store_backup::checkTellsSpoiledStores() {
 
     const StoreCheck::Verdict quick = StoreCheck::check(h.store, Depth::Quick);
     QCOMPARE(quick.state, expected);
+    QCOMPARE(StoreCheck::check(h.store, Depth::Start).state, expected); // a start finds each of these
     QCOMPARE(StoreCheck::check(h.store, Depth::Full).state, expected);
     QCOMPARE(quick.broken(), expected != State::Good && expected != State::Missing);
     if (expected == State::Incomplete)

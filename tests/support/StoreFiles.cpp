@@ -2,6 +2,7 @@
 
 #include "StoredTickets.h"
 #include "TestHome.h"
+#include "tickets/TicketStore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,6 +19,28 @@ void fillTickets(int count, int first) {
     Transaction t(testConn());
     for (int i = first; i < first + count; ++i)
         storeTicket({QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'))});
+    t.commit();
+}
+
+void fillManyTickets(int count) {
+    Transaction t(testConn());
+    const QString numbers = QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n"
+                                           " where i < ?) ");
+    testConn().execute(numbers + QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker)"
+                                                " select printf('%08d', i), '20261201', 'company',"
+                                                " '2026-12-01 08:00:00', 'admin' from n"),
+                       {count});
+    QStringList columns, values;
+    for (const QString &column : TicketStore::BodyColumns()) {
+        columns << column;
+        values << QStringLiteral("'%1-' || printf('%08d', i)").arg(column);
+    }
+    testConn().execute(numbers +
+                           QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, %1)"
+                                          " select printf('%08d', i), '20261201', '2026-12-01 08:00:00',"
+                                          " 'company', %2 from n")
+                               .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                       {count});
     t.commit();
 }
 
@@ -104,6 +127,33 @@ void breakNumberIndex(const QString &file) {
         throw std::runtime_error(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
     sqlite3_close(db);
+}
+
+void spoilPageOf(const QString &file, const QString &table) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    int page = 0, pageSize = 0;
+    if (sqlite3_prepare_v2(db,
+                           "select pageno, pgsize from dbstat where name = ? and pagetype = 'leaf'"
+                           " order by pageno limit 1 offset (select count(*) / 2 from dbstat"
+                           " where name = ?1 and pagetype = 'leaf')",
+                           -1, &stmt, nullptr) == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            page = sqlite3_column_int(stmt, 0);
+            pageSize = sqlite3_column_int(stmt, 1);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (page < 2)
+        throw std::runtime_error("no page of the table in the middle of the file");
+    QByteArray bytes = readBytes(file);
+    for (qsizetype at = qsizetype(page - 1) * pageSize; at < qsizetype(page) * pageSize; ++at)
+        bytes[at] = char(0xa5 ^ (at & 0xff));
+    writeBytes(file, bytes);
 }
 
 QStringList filesIn(const QString &folder) {

@@ -13,6 +13,11 @@
 // (testConn()) in one transaction, numbered from `first`.
 void fillTickets(int count, int first = 1);
 
+// Writes `count` tickets (head and one body row each, numbered from 1) into
+// the open store file in one statement each: a store of many megabytes in a
+// moment. Embedded store only.
+void fillManyTickets(int count);
+
 // The number of ticket heads in a store file, read through a connection of
 // its own; -1 when it cannot be read.
 int ticketsIn(const QString &file);
@@ -30,6 +35,11 @@ void spoil(const QString &file, Spoil how);
 // ticket is added while the unique number index is not kept, so the index
 // lacks its row.
 void breakNumberIndex(const QString &file);
+
+// Overwrites one page of a store file that holds rows of the table, one
+// from the middle of those pages: damage that only a check reading every
+// page of the table finds.
+void spoilPageOf(const QString &file, const QString &table);
 
 // The names of the files in a folder, sorted.
 QStringList filesIn(const QString &folder);

@@ -9,6 +9,7 @@
 #include "store/ServerCopy.h"
 #include "store/StoreSchema.h"
 #include "store/TicketValues.h"
+#include "store/TicketValuesBuild.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
 
@@ -221,11 +222,13 @@ void tst_pour_store::olderStoreAndServerCopyGetTheValues() {
     add(testConn(), a);
     const QString kept = dumpValues(testConn());
     QVERIFY(!kept.isEmpty());
-    // A store of an earlier version has no such table: opened, it gets it.
+    // A store of an earlier version has no such table: opened, it gets it,
+    // filled after the login window (tst_values_build).
     testConn().execute(QStringLiteral("drop table TicketValues"));
     QVERIFY(!TicketValues::Exists(testConn()));
     QCOMPARE(TicketStore(testConn()).offers(box("ch"), QStringLiteral("A1")), QStringList());
     QCOMPARE(c.home.openStore(), QString());
+    TicketValuesBuilder(testConn(), [&](Connection &conn) { c.home.connect(conn); }).runToEnd();
     QCOMPARE(dumpValues(testConn()), kept);
     QCOMPARE(TicketStore(testConn()).offers(box("ch"), QStringLiteral("A1")),
              QStringList{QStringLiteral("湘A12345")});
