@@ -2,6 +2,7 @@
 // opened at once, built afterwards beside the clerks' saves and corrections,
 // equal to a whole rebuild when done, also after a build killed in the middle.
 #include "StoreFiles.h"
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
@@ -61,7 +62,7 @@ void correct(const Connection &conn, const QString &number, const QString &site)
     if (!problems.isEmpty())
         qFatal("not read: %s", qPrintable(problems.join(QLatin1Char(' '))));
     t.site = site;
-    const TicketStore::SaveResult r = TicketStore(conn).correct(t, QStringLiteral("op"));
+    const TicketStore::SaveResult r = correctShown(TicketStore(conn), t, QStringLiteral("op"));
     if (r.outcome != TicketStore::SaveOutcome::Saved)
         qFatal("not corrected: %s", qPrintable(r.failure));
 }
