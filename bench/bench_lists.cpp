@@ -7,7 +7,7 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "masterdata/DepartmentWindow.h"
+#include "masterdata/gui/DepartmentWindow.h"
 #include "masterdata/ListForm.h"
 #include "store/StoreSchema.h"
 #include "widgets/GuiSetup.h"

@@ -7,9 +7,9 @@
 
 #include "foundation/AppHome.h"
 #include "reports/ReportData.h"
-#include "reports/ReportDocument.h"
+#include "reports/gui/ReportDocument.h"
 #include "reports/ReportStore.h"
-#include "reports/ReportViewer.h"
+#include "reports/gui/ReportViewer.h"
 #include "widgets/GuiSetup.h"
 
 #include <QAbstractTextDocumentLayout>

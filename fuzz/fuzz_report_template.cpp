@@ -2,7 +2,7 @@
 // when it is usable, its first and last page laid out and painted.
 #include "FuzzSupport.h"
 
-#include "reports/ReportDocument.h"
+#include "reports/gui/ReportDocument.h"
 
 #include <QImage>
 #include <QPainter>

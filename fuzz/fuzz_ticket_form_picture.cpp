@@ -3,8 +3,8 @@
 // page the preview shows with them, whole and at the page's width.
 #include "FuzzSupport.h"
 
-#include "tickets/TicketPage.h"
-#include "tickets/TicketPreview.h"
+#include "tickets/gui/TicketPage.h"
+#include "tickets/gui/TicketPreview.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "AppearanceSession.h"
 #include "appearance/StyleForm.h"
 #include "widgets/FlexGrid.h"
-#include "rights/RightsWindow.h"
+#include "rights/gui/RightsWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,5 +1,5 @@
 #include "AppearanceSession.h"
-#include "appearance/SkinStyle.h"
+#include "appearance/gui/SkinStyle.h"
 #include "appearance/StyleForm.h"
 
 #include <QAbstractScrollArea>

@@ -2,12 +2,12 @@
 #include "GuiTest.h"
 #include "PgServer.h"
 #include "TestHome.h"
-#include "app/AppFlow.h"
+#include "app/gui/AppFlow.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
-#include "login/DatabaseSettingsDialog.h"
+#include "login/gui/DatabaseSettingsDialog.h"
 #include "login/DbSettings.h"
-#include "login/LoginWindow.h"
+#include "login/gui/LoginWindow.h"
 #include "widgets/Twips.h"
 
 #include <QComboBox>

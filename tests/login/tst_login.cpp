@@ -1,11 +1,11 @@
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "app/AppFlow.h"
-#include "app/MainWindow.h"
+#include "app/gui/AppFlow.h"
+#include "app/gui/MainWindow.h"
 #include "foundation/IniFile.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "login/LoginWindow.h"
+#include "login/gui/LoginWindow.h"
 #include "widgets/Twips.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "foundation/Passwords.h"
-#include "login/PasswordDialog.h"
+#include "login/gui/PasswordDialog.h"
 #include "widgets/Twips.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "TestHome.h"
 #include "foundation/AppHome.h"
 #include "reports/ReportData.h"
-#include "reports/ReportDocument.h"
+#include "reports/gui/ReportDocument.h"
 #include "reports/ReportStore.h"
 
 #include <QPdfWriter>

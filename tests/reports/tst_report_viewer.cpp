@@ -4,12 +4,12 @@
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/ProductSettings.h"
-#include "reports/ReportDocument.h"
+#include "reports/gui/ReportDocument.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
-#include "reports/ReportView.h"
-#include "reports/ReportViewer.h"
-#include "reports/ReportWindow.h"
+#include "reports/gui/ReportView.h"
+#include "reports/gui/ReportViewer.h"
+#include "reports/gui/ReportWindow.h"
 #include "widgets/Twips.h"
 
 #include <QAbstractButton>

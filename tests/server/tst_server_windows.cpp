@@ -5,13 +5,13 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "TestStore.h"
-#include "app/AppFlow.h"
-#include "app/MainWindow.h"
-#include "app/WorkingWindows.h"
+#include "app/gui/AppFlow.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/WorkingWindows.h"
 #include "foundation/Clock.h"
 #include "store/StoreSetting.h"
 #include "tickets/TicketForm.h"
-#include "tickets/TicketWindow.h"
+#include "tickets/gui/TicketWindow.h"
 
 #include <QComboBox>
 #include <QDir>

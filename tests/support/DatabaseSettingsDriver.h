@@ -5,7 +5,7 @@
 
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "app/AppFlow.h"
+#include "app/gui/AppFlow.h"
 
 #include <QApplication>
 #include <QComboBox>

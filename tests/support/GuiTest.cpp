@@ -1,8 +1,8 @@
 #include "GuiTest.h"
 
 #include "TestHome.h"
-#include "app/MainWindow.h"
-#include "app/WorkingWindows.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/WorkingWindows.h"
 
 #include <QDialog>
 #include <QDir>

@@ -2,11 +2,11 @@
 
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "app/MainWindow.h"
+#include "app/gui/MainWindow.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
-#include "tickets/TicketWindow.h"
+#include "tickets/gui/TicketWindow.h"
 #include "widgets/Seams.h"
 
 #include <QAction>

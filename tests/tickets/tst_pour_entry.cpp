@@ -3,12 +3,12 @@
 #include "GuiTest.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
-#include "app/MainWindow.h"
+#include "app/gui/MainWindow.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
-#include "tickets/TicketWindow.h"
+#include "tickets/gui/TicketWindow.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -2,13 +2,13 @@
 #include "PdfText.h"
 #include "PrintingTicketWindow.h"
 #include "TestHome.h"
-#include "app/MainWindow.h"
+#include "app/gui/MainWindow.h"
 #include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrint.h"
-#include "tickets/TicketPrinter.h"
+#include "tickets/gui/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
-#include "tickets/TicketWindow.h"
+#include "tickets/gui/TicketWindow.h"
 
 #include <QDir>
 #include <QLineEdit>

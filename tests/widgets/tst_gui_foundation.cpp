@@ -1,7 +1,7 @@
 #include "GuiTest.h"
 #include "TestHome.h"
 #include "appearance/SkinFile.h"
-#include "appearance/SkinFramework.h"
+#include "appearance/gui/SkinFramework.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "widgets/FixedDialog.h"

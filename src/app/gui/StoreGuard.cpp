@@ -1,0 +1,279 @@
+#include "app/gui/StoreGuard.h"
+
+#include "foundation/Clock.h"
+#include "widgets/MsgBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+const QString startTitle = QStringLiteral("初始化设置");
+const QString copyTitle = QStringLiteral("数据备份");
+
+QString inWords(const QDateTime &when) {
+    return when.toString(QStringLiteral("yyyy年M月d日 H:mm"));
+}
+
+QString nativePath(const QString &file) {
+    return QDir::toNativeSeparators(file);
+}
+
+// What SQLite's check found first, for a technician; empty when nothing.
+QString finding(const StoreCheck::Verdict &verdict) {
+    for (const QString &line : verdict.detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("***")))
+            return QStringLiteral("（检查结果：%1）").arg(line.left(120));
+    }
+    return {};
+}
+
+// What is wrong with a copy, in a clerk's words.
+QString problemWords(const StoreCheck::Verdict &verdict) {
+    using StoreCheck::State;
+    switch (verdict.state) {
+    case State::Missing:
+        return QStringLiteral("找不到这个文件。");
+    case State::Empty:
+        return QStringLiteral("文件是空的。");
+    case State::NotAStore:
+        return QStringLiteral("文件不是本系统的数据库。");
+    case State::Incomplete:
+        return QStringLiteral("文件缺少数据表：%1。").arg(verdict.detail);
+    case State::Unreadable:
+        return QStringLiteral("现在无法读取这个文件。") +
+               (verdict.detail.isEmpty() ? QString() : QStringLiteral("（%1）").arg(verdict.detail));
+    case State::Damaged:
+    case State::Good:
+        break;
+    }
+    return QStringLiteral("文件内容已损坏。") + finding(verdict);
+}
+
+// The headline of a store's problem, with the file's place.
+QString storeProblem(const QString &store, const StoreCheck::Verdict &verdict) {
+    const QString place = nativePath(store);
+    switch (verdict.state) {
+    case StoreCheck::State::Missing:
+        return QStringLiteral("找不到数据库文件：\n%1").arg(place);
+    case StoreCheck::State::Empty:
+        return QStringLiteral("数据库文件是空的：\n%1").arg(place);
+    case StoreCheck::State::NotAStore:
+        return QStringLiteral("数据库文件不是本系统的数据库：\n%1").arg(place);
+    case StoreCheck::State::Incomplete:
+        return QStringLiteral("数据库文件缺少数据表 %2：\n%1").arg(place, verdict.detail);
+    default: {
+        const QString found = finding(verdict);
+        return QStringLiteral("数据库文件已损坏：\n%1").arg(place) +
+               (found.isEmpty() ? QString() : QLatin1Char('\n') + found);
+    }
+    }
+}
+
+} // namespace
+
+StoreGuard::StoreGuard(ProgramStore &store, QObject *parent) : QObject(parent), store_(store) {}
+
+StoreGuard::~StoreGuard() = default;
+
+bool StoreGuard::checkAtStart(QString *why) {
+    // This program's own mark must not stand in the way of a restore.
+    inUse_.reset();
+    if (!StoreBackup::storeIsEmbeddedFile())
+        return true;
+    const QString store = StoreBackup::storeFile();
+    // Every start reads what its cost allows whatever the store's size; the
+    // copies read and check every page (the day's first, and one at each
+    // end), and after one of them found damage the next start checks it all.
+    const bool suspected = StoreCheck::suspected(store);
+    const StoreCheck::Verdict verdict =
+        StoreCheck::check(store, suspected ? StoreCheck::Depth::Full : StoreCheck::Depth::Start);
+    if (verdict.good() && suspected)
+        StoreCheck::clearSuspicion(store);
+    // A store that cannot be read just now is left to the login window's opening, which says why.
+    if (verdict.good() || verdict.state == StoreCheck::State::Unreadable)
+        return true;
+    const QString folder = StoreBackup::folder();
+    const QList<StoreBackup::Copy> copies = StoreBackup::copies(folder);
+    const bool missing = verdict.state == StoreCheck::State::Missing;
+    if (missing && copies.isEmpty())
+        return true; // the first start: the login window creates the store
+
+    std::optional<StoreBackup::Copy> good;
+    for (const StoreBackup::Copy &copy : copies) {
+        if (StoreCheck::check(copy.file, StoreCheck::Depth::Full).good()) {
+            good = copy;
+            break;
+        }
+    }
+    const QString problem = storeProblem(store, verdict);
+    if (!good) {
+        if (copies.isEmpty())
+            *why = problem + QStringLiteral("\n\n没有可用的备份。请把这个文件交给技术人员修复。");
+        else
+            *why = problem +
+                   QStringLiteral("\n\n备份文件夹 %1 中的备份都未通过检查。").arg(nativePath(folder)) +
+                   (missing ? QStringLiteral("如要从空的数据库开始，请先把备份文件夹移走。")
+                            : QStringLiteral("请把数据库文件交给技术人员修复。"));
+        return false;
+    }
+
+    const QString question =
+        problem +
+        QStringLiteral("\n\n最新的完好备份是 %1 的备份：\n%2\n\n是否用这份备份恢复数据库？\n")
+            .arg(inWords(good->takenAt), nativePath(good->file)) +
+        (missing ? QString() : QStringLiteral("原来的数据库文件会改名保留，不会删除。")) +
+        QStringLiteral("这份备份之后录入的数据需要重新录入。");
+    if (!MsgBox::question(nullptr, question, startTitle)) {
+        *why = problem;
+        return false;
+    }
+
+    const StoreCheck::RestoreResult result =
+        StoreCheck::restore(good->file, store, Clock::now(), StoreCheck::Reason::Damaged, true);
+    switch (result.outcome) {
+    case StoreCheck::RestoreOutcome::Restored:
+        MsgBox::information(nullptr,
+                            QStringLiteral("数据库已用 %1 的备份恢复。").arg(inWords(good->takenAt)) +
+                                (result.asideFile.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("\n原来的数据库文件已改名保留为：\n%1")
+                                           .arg(nativePath(result.asideFile))),
+                            startTitle);
+        return true;
+    case StoreCheck::RestoreOutcome::StoreInUse:
+        *why = problem + QStringLiteral("\n\n数据库正被另一个正在运行的本系统程序使用，现在不能恢复。"
+                                        "请关闭其他程序后再启动本系统。");
+        return false;
+    case StoreCheck::RestoreOutcome::CopyNotGood:
+        *why = QStringLiteral("恢复没有完成：备份 %1 %2\n数据库文件没有改动。\n\n")
+                   .arg(nativePath(good->file), problemWords(result.copyVerdict)) +
+               problem;
+        return false;
+    case StoreCheck::RestoreOutcome::Failed:
+        break;
+    }
+    *why = QStringLiteral("恢复没有完成：%1\n数据库文件没有改动。\n\n").arg(result.detail) + problem;
+    return false;
+}
+
+void StoreGuard::storeOpened() {
+    storeWasOpened_ = true;
+    if (!StoreBackup::storeIsEmbeddedFile())
+        return;
+    if (!inUse_)
+        inUse_ = std::make_unique<StoreInUse>(StoreBackup::storeFile());
+    if (copy_ && !copy_->done())
+        return;
+    if (!StoreBackup::dueToday(StoreBackup::folder(), Clock::today()))
+        return;
+    if (copy_)
+        copy_->deleteLater();
+    copy_ = new StoreCopy(StoreBackup::storeFile(), StoreBackup::folder(), Clock::now(),
+                          StoreBackup::copiesKept(), this);
+    // Through the program's own connection, so that its saves go into the
+    // copy instead of starting it over.
+    copy_->readThrough(store_.data().sqliteHandle());
+    connect(copy_, &StoreCopy::finished, this, &StoreGuard::copyFinished);
+    copy_->start();
+}
+
+void StoreGuard::copyFinished() {
+    if (!copy_ || copy_->outcome() == StoreCopy::Outcome::Kept ||
+        copy_->outcome() == StoreCopy::Outcome::Abandoned)
+        return;
+    // The copy holds the store's pages as they were read: damage in it is
+    // the store's, and the next start looks at every page before it goes on.
+    if (copy_->outcome() == StoreCopy::Outcome::CheckFailed ||
+        copy_->outcome() == StoreCopy::Outcome::StoreDamaged)
+        StoreCheck::markSuspect(StoreBackup::storeFile(), copy_->detail());
+    MsgBox::warning(QApplication::activeWindow(), failureText(*copy_), copyTitle);
+}
+
+void StoreGuard::programEnds() {
+    if (copy_ && !copy_->done())
+        copy_->runToEnd();
+    if (storeWasOpened_ && StoreBackup::storeIsEmbeddedFile() &&
+        StoreBackup::changedSinceLastCopy(StoreBackup::storeFile(), StoreBackup::folder())) {
+        if (copy_)
+            copy_->deleteLater();
+        copy_ = new StoreCopy(StoreBackup::storeFile(), StoreBackup::folder(), Clock::now(),
+                              StoreBackup::copiesKept(), this);
+        connect(copy_, &StoreCopy::finished, this, &StoreGuard::copyFinished);
+        copy_->runToEnd();
+    }
+    inUse_.reset();
+}
+
+QString StoreGuard::failureText(const StoreCopy &copy) {
+    const QString detail = copy.detail().isEmpty() ? QString() : QStringLiteral("（%1）").arg(copy.detail());
+    const QString folder = nativePath(QFileInfo(StoreBackup::folder()).absoluteFilePath());
+    QString what;
+    switch (copy.outcome()) {
+    case StoreCopy::Outcome::FolderUnusable:
+        what = QStringLiteral("无法使用备份文件夹 %1%2。").arg(folder, detail);
+        break;
+    case StoreCopy::Outcome::WriteFailed:
+        what = (copy.sqliteCode() & 0xff) == SqliteCode::Full
+                   ? QStringLiteral("磁盘空间不足，无法写入备份文件夹 %1%2。").arg(folder, detail)
+                   : QStringLiteral("无法写入备份文件夹 %1%2。").arg(folder, detail);
+        break;
+    case StoreCopy::Outcome::StoreUnreadable:
+        what = QStringLiteral("无法读取数据库文件%1。").arg(detail);
+        break;
+    case StoreCopy::Outcome::StoreDamaged:
+        what = QStringLiteral(
+                   "读取数据库文件时发现损坏%1，请尽快请技术人员检查。下次启动时程序会先完整检查数据库文件。")
+                   .arg(detail);
+        break;
+    case StoreCopy::Outcome::CheckFailed:
+        what = QStringLiteral(
+                   "复制出的备份未通过完整性检查，已丢弃%1。数据库文件可能有问题，请尽快请技术人员检查。"
+                   "下次启动时程序会先完整检查数据库文件。")
+                   .arg(detail);
+        break;
+    case StoreCopy::Outcome::Running:
+    case StoreCopy::Outcome::Kept:
+    case StoreCopy::Outcome::Abandoned:
+        break;
+    }
+    return QStringLiteral("数据备份没有成功：%1\n\n以前的备份都没有改动，工作可以照常进行。").arg(what);
+}
+
+int StoreGuard::restoreFromCommandLine(const QString &file, QString *out) {
+    if (file.isEmpty()) {
+        *out = QStringLiteral("用法：vorlane --restore 备份文件\n");
+        return 2;
+    }
+    const QString store = StoreBackup::storeFile();
+    if (!StoreBackup::storeIsEmbeddedFile()) {
+        *out = QStringLiteral("数据库不是本机的文件，不能用备份文件恢复。\n");
+        return 1;
+    }
+    const QString copy = QFileInfo(file).absoluteFilePath();
+    const StoreCheck::RestoreResult result =
+        StoreCheck::restore(copy, store, Clock::now(), StoreCheck::Reason::Replaced);
+    switch (result.outcome) {
+    case StoreCheck::RestoreOutcome::Restored:
+        *out = QStringLiteral("已用 %1 恢复数据库 %2。\n").arg(nativePath(copy), nativePath(store)) +
+               (result.asideFile.isEmpty()
+                    ? QString()
+                    : QStringLiteral("原来的数据库文件已改名保留为：%1\n").arg(nativePath(result.asideFile)));
+        return 0;
+    case StoreCheck::RestoreOutcome::CopyNotGood:
+        *out = QStringLiteral("文件 %1 不能用来恢复：%2\n数据库没有改动。\n")
+                   .arg(nativePath(copy), problemWords(result.copyVerdict));
+        return 1;
+    case StoreCheck::RestoreOutcome::StoreInUse:
+        *out = QStringLiteral("数据库正被正在运行的本系统程序使用，请先关闭所有本系统程序再恢复。\n"
+                              "数据库没有改动。\n");
+        return 1;
+    case StoreCheck::RestoreOutcome::Failed:
+        break;
+    }
+    *out = QStringLiteral("恢复没有完成：%1\n数据库没有改动。\n").arg(result.detail);
+    return 1;
+}

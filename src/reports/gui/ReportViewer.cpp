@@ -1,0 +1,37 @@
+#include "reports/gui/ReportViewer.h"
+
+#include "reports/ReportForm.h"
+#include "reports/gui/ReportWindow.h"
+
+#include <QPointer>
+
+namespace {
+QPointer<ReportWindow> &viewer() {
+    static QPointer<ReportWindow> window;
+    return window;
+}
+} // namespace
+
+QWidget *ReportViewer::ShowReport(ProgramStore &store, const QString &reportId) {
+    QPointer<ReportWindow> &window = viewer();
+    if (window && window->isHidden())
+        delete window.data(); // closed, waiting to be deleted
+    if (window && &window->store() == &store && window->form()->R_ID == reportId) {
+        window->form()->Reload();
+        window->showMaximized();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
+    if (window) {
+        window->close(); // deletes itself, after its closing question
+        delete window.data();
+    }
+    window = new ReportWindow(store);
+    window->form()->R_ID = reportId;
+    window->Load();
+    window->showMaximized();
+    window->raise();
+    window->activateWindow();
+    return window;
+}

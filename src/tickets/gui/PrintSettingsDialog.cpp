@@ -1,0 +1,266 @@
+#include "tickets/gui/PrintSettingsDialog.h"
+
+#include "foundation/Clock.h"
+#include "foundation/UserSettings.h"
+#include "store/DataStore.h"
+#include "tickets/Ticket.h"
+#include "tickets/TicketHistory.h"
+#include "tickets/gui/TicketPreview.h"
+#include "tickets/TicketPrint.h"
+#include "tickets/gui/TicketPrinter.h"
+#include "tickets/TicketSettings.h"
+#include "widgets/FixedDialog.h"
+#include "widgets/MsgBox.h"
+#include "widgets/Seams.h"
+#include "widgets/Twips.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+const QString title = QStringLiteral("打印页面设置");
+const QString defaultPrinter = QStringLiteral("默认打印机");
+
+// True when the window shows a ticket (or one being written).
+bool showsTicket(const Ticket *shown) {
+    if (shown) {
+        for (int box = 1; box < Ticket::BoxCount; ++box)
+            if (!shown->box(box).isEmpty())
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *shown, QWidget *parent)
+    : QDialog(parent), conn_(conn) {
+    // The offsets keep their places at the left; the printer and the preview
+    // stand to their right.
+    FixedDialog::setUp(this, {QStringLiteral("frmPrintSet"), title, 13680, 7320, 10.5});
+
+    const struct {
+        const char *caption;
+        const char *hint;
+        int top;
+    } rows[] = {{"垂直位移：", "（打印第一行内容距离页面顶端距离）", 360},
+                {"水平位移：", "（打印第一行内容距离页面左边距离）", 1200}};
+    for (int i = 0; i < 2; ++i) {
+        const int top = rows[i].top;
+        txt[i] = FixedDialog::addRow(this, {QStringLiteral("lbl(%1)").arg(i),
+                                            QString::fromUtf8(rows[i].caption),
+                                            {360, top + 45, 1215, 255},
+                                            QStringLiteral("txt(%1)").arg(i),
+                                            {1620, top, 1815, 330}})
+                     .box;
+        FixedDialog::addLabel(this, QStringLiteral("lbl(%1)").arg(4 + i), QStringLiteral("mm"),
+                              {3540, top + 45, 375, 255});
+        QLabel *hint = FixedDialog::addLabel(this, QStringLiteral("lbl(%1)").arg(2 + i),
+                                             QString::fromUtf8(rows[i].hint), {360, top + 420, 3960, 255});
+        hint->setStyleSheet(QStringLiteral("color: blue;"));
+    }
+    // Where a reprint carries its mark, from the first place as the texts count.
+    const struct {
+        const char *caption;
+        int top;
+    } markRows[] = {{"补打垂直：", 5400}, {"补打水平：", 5820}};
+    for (int i = 0; i < 2; ++i) {
+        const int top = markRows[i].top;
+        txtMark[i] = FixedDialog::addRow(this, {QStringLiteral("lbl(%1)").arg(9 + i),
+                                                QString::fromUtf8(markRows[i].caption),
+                                                {360, top + 45, 1215, 255},
+                                                QStringLiteral("txtMark(%1)").arg(i),
+                                                {1620, top, 1815, 330}})
+                         .box;
+        FixedDialog::addLabel(this, QStringLiteral("lbl(%1)").arg(11 + i), QStringLiteral("mm"),
+                              {3540, top + 45, 375, 255});
+    }
+    QLabel *markHint = FixedDialog::addLabel(
+        this, QStringLiteral("lbl(13)"),
+        QStringLiteral("（第二次起打印的“补打”标记距第一行内容的位置，随“保存”一并保存）"),
+        {360, 6240, 3960, 510}, Qt::AlignLeft | Qt::AlignTop);
+    markHint->setWordWrap(true);
+    markHint->setStyleSheet(QStringLiteral("color: blue;"));
+    QPushButton *save = FixedDialog::addButton(this, QStringLiteral("Command1"), QStringLiteral("保存"),
+                                               {1680, 2160, 1335, 375});
+    connect(save, &QPushButton::clicked, this, &PrintSettingsDialog::save);
+
+    QLabel *howTo = FixedDialog::addLabel(
+        this, QStringLiteral("lbl(7)"),
+        QStringLiteral("打印校准页：在送货单打印机上按上面的位移打印毫米刻度尺，并在每项内容的位置"
+                       "打印一个带编号的小十字。把空白送货单叠在校准页上对照，读出各项与格子的偏差，"
+                       "改好位移后再打印一张核对。"),
+        {360, 2880, 3960, 2400}, Qt::AlignLeft | Qt::AlignTop);
+    howTo->setWordWrap(true);
+    howTo->setStyleSheet(QStringLiteral("color: blue;"));
+
+    QLabel *printerLabel = FixedDialog::addLabel(this, QStringLiteral("lbl(6)"),
+                                                 QStringLiteral("送货单打印机："), {4560, 165, 1455, 255});
+    cmbPrinter = new QComboBox(this);
+    cmbPrinter->setObjectName(QStringLiteral("cmbPrinter"));
+    cmbPrinter->setGeometry(Twips::rect(6015, 120, 5355, 330));
+    FixedDialog::nameByLabel(cmbPrinter, printerLabel);
+    cmdCalibrate = FixedDialog::addButton(this, QStringLiteral("cmdCalibrate"), QStringLiteral("打印校准页"),
+                                          {11625, 98, 1815, 375});
+    connect(cmdCalibrate, &QPushButton::clicked, this, &PrintSettingsDialog::printCalibration);
+
+    picPreview = new TicketPreview(this);
+    picPreview->setGeometry(Twips::rect(4560, 600, 8880, 6180));
+    picPreview->setZoom(PagePreview::Zoom::WholePage);
+    lblPreview = FixedDialog::addLabel(this, QStringLiteral("lbl(8)"), QString(), {4560, 6900, 8880, 255});
+
+    for (QLineEdit *box : txt)
+        box->clear();
+    try {
+        const TicketSettings::OffsetTexts stored = TicketSettings::PrintOffsetTexts(conn_);
+        txt[0]->setText(stored.vertical);
+        txt[1]->setText(stored.horizontal);
+        const TicketSettings::OffsetTexts mark = TicketSettings::MarkPlaceTexts(conn_);
+        txtMark[0]->setText(mark.vertical);
+        txtMark[1]->setText(mark.horizontal);
+    } catch (const DbError &e) {
+        MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + e.description(), title);
+    }
+    if (txtMark[0]->text().isEmpty()) {
+        const TicketSettings::MarkPlace standard;
+        txtMark[0]->setText(TicketSettings::NumberText(standard.down));
+        txtMark[1]->setText(TicketSettings::NumberText(standard.across));
+    }
+    shownMark_[0] = txtMark[0]->text();
+    shownMark_[1] = txtMark[1]->text();
+
+    // The ticket printer: the default one, or one of this computer's; a
+    // chosen printer that has gone away stays chosen until another is.
+    const QString chosen = TicketSettings::TicketPrinterName();
+    cmbPrinter->addItem(defaultPrinter, QString());
+    const QStringList installed = PrinterSeam::printerNames();
+    for (const QString &name : installed)
+        cmbPrinter->addItem(name, name);
+    if (!chosen.isEmpty() && !installed.contains(chosen))
+        cmbPrinter->addItem(chosen + QStringLiteral("（未找到，用默认打印机）"), chosen);
+    cmbPrinter->setCurrentIndex(qMax(0, cmbPrinter->findData(chosen)));
+
+    // What the preview shows: the window's ticket, or a made-up one.
+    if (showsTicket(shown)) {
+        picPreview->setTexts(TicketPrint::Texts(*shown));
+        lblPreview->setText(QStringLiteral("上图：当前送货单按输入的位移打印的位置（保存后打印才使用）"));
+    } else {
+        const QDate date = shown ? shown->productionDate() : QDate();
+        picPreview->setTexts(TicketPrint::SampleTexts(date.isValid() ? date : Clock::today()));
+        lblPreview->setText(QStringLiteral("上图：示例送货单按输入的位移打印的位置（保存后打印才使用）"));
+    }
+    followPrinter();
+    followOffsets();
+    connect(txt[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(txt[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(txtMark[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(txtMark[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(cmbPrinter, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::followPrinter);
+}
+
+QString PrintSettingsDialog::chosenPrinter() const {
+    return cmbPrinter->currentData().toString();
+}
+
+void PrintSettingsDialog::followOffsets() {
+    picPreview->setOffsets(TicketSettings::OffsetsOf(txt[0]->text(), txt[1]->text()));
+    // Where a copy's mark will fall, shown with a made-up one.
+    picPreview->setReprintMark(TicketHistory::ReprintMark(2, Clock::now()),
+                               TicketSettings::MarkPlaceOf(txtMark[0]->text(), txtMark[1]->text()));
+}
+
+void PrintSettingsDialog::followPrinter() {
+    QString fallback, error;
+    picPreview->setPaper(TicketPreview::PaperFor(chosenPrinter(), &fallback, &error));
+}
+
+void PrintSettingsDialog::printCalibration() {
+    QString error, fallback;
+    const bool printed =
+        TicketPrinter::PrintCalibration(txt[0]->text(), txt[1]->text(), chosenPrinter(), &error, &fallback,
+                                        TicketSettings::MarkPlaceOf(txtMark[0]->text(), txtMark[1]->text()));
+    if (!fallback.isEmpty())
+        MsgBox::warning(this, fallback, title);
+    if (!printed)
+        MsgBox::warning(this, QStringLiteral("校准页没有打印：") + error, title);
+}
+
+bool PrintSettingsDialog::refused(const TicketSettings::PlaceCheck &check) {
+    if (check.problem == TicketSettings::OffsetProblem::None)
+        return false;
+    // The typed places as the check counts them: the offsets, then the mark's place.
+    const struct {
+        const char *captions[2];
+        const char *example;
+    } places[] = {{{"垂直位移", "水平位移"}, "25"}, {{"补打垂直", "补打水平"}, "92"}};
+    QLineEdit *const *boxes = check.place == 0 ? txt : txtMark;
+    const QString box = QString::fromUtf8(places[check.place].captions[check.box]);
+    QString text;
+    switch (check.problem) {
+    case TicketSettings::OffsetProblem::Empty:
+        text = QStringLiteral("请填写%1（毫米）。").arg(box);
+        break;
+    case TicketSettings::OffsetProblem::NotANumber:
+        text = QStringLiteral("%1只能填写数字（毫米），如 %2 或 12.5。")
+                   .arg(box, QString::fromLatin1(places[check.place].example));
+        break;
+    case TicketSettings::OffsetProblem::NoRoom: {
+        const QSizeF area = picPreview->paper().drawingArea.size();
+        text =
+            QStringLiteral("所选打印机能打印的范围只有 %1 × %2 毫米，放不下送货单的全部内容：%3无论填多少，"
+                           "都会有内容印不全。请在打印机的设置中换用更大的纸张或更窄的页边距，"
+                           "或选另一台送货单打印机。")
+                .arg(TicketSettings::NumberText(std::floor(area.width() * 10) / 10),
+                     TicketSettings::NumberText(std::floor(area.height() * 10) / 10), box);
+        break;
+    }
+    default:
+        text = QStringLiteral("%1超出纸张范围，请填写 %2 到 %3 之间的数字（毫米）")
+                   .arg(box, TicketSettings::NumberText(check.range.lowest),
+                        TicketSettings::NumberText(check.range.highest));
+        // The range leaves room for the mark at its place, which the clerk may move instead.
+        if (check.narrowedBy > 0)
+            text +=
+                QStringLiteral("，补打标记（%1 %2 mm）才能完整印在纸上")
+                    .arg(QString::fromUtf8(places[check.narrowedBy].captions[check.box]),
+                         TicketSettings::NumberText(TicketSettings::NumberValue(txtMark[check.box]->text())));
+        text += QStringLiteral("。");
+        break;
+    }
+    MsgBox::warning(this, text, title);
+    boxes[check.box]->setFocus();
+    boxes[check.box]->selectAll();
+    return true;
+}
+
+void PrintSettingsDialog::save() {
+    // Only numbers that keep every printed text, a copy's mark among them,
+    // whole on the chosen printer's paper.
+    const bool markChanged = txtMark[0]->text() != shownMark_[0] || txtMark[1]->text() != shownMark_[1];
+    const QList<TicketSettings::TypedPlace> places{{{txt[0]->text(), txt[1]->text()}, false},
+                                                   {{txtMark[0]->text(), txtMark[1]->text()}, markChanged}};
+    if (refused(TicketSettings::CheckPlaces(places, TicketPrint::PrintedBoxes(),
+                                            picPreview->paper().drawingArea.size())))
+        return;
+    try {
+        TicketSettings::SavePrintOffsets(conn_, txt[0]->text(), txt[1]->text());
+        if (markChanged)
+            TicketSettings::SaveMarkPlace(conn_, txtMark[0]->text(), txtMark[1]->text());
+    } catch (const DbError &e) {
+        MsgBox::warning(this, QStringLiteral("打印位移没有保存：\n") + e.description(), title);
+        return;
+    }
+    if (!TicketSettings::SaveTicketPrinterName(chosenPrinter())) {
+        MsgBox::warning(this,
+                        QStringLiteral("打印位移已保存，但送货单打印机没有保存：无法写入本机的设置。\n") +
+                            UserSettings::lastFailure(),
+                        title);
+        accept();
+        return;
+    }
+    MsgBox::information(this, QStringLiteral("保存成功"), title);
+    accept();
+}
