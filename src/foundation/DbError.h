@@ -16,6 +16,9 @@ public:
         UniqueKey,      // a unique index refused a second row with the same key
         Busy,           // another program held a lock longer than the program waits
         ConnectionLost, // the connection to the database server broke
+        // The connection to the server broke after the commit had been sent:
+        // the unit may or may not be stored.
+        OutcomeUnknown,
     };
 
     // An SQLite error (or the program's own, number 0); the kind follows from the codes.
@@ -30,6 +33,7 @@ public:
     // A unique index refused the row: another program stored the same key first.
     bool isUniqueRefusal() const { return kind_ == Kind::UniqueKey; }
     bool isConnectionLost() const { return kind_ == Kind::ConnectionLost; }
+    bool isOutcomeUnknown() const { return kind_ == Kind::OutcomeUnknown; }
     // The database server's five-character error code; empty for SQLite.
     const QString &sqlState() const { return sqlState_; }
 

@@ -239,6 +239,19 @@ void TicketForm::EditTicket() {
 }
 
 void TicketForm::GiveUp() {
+    if (unsure_) {
+        // The clerk leaves a ticket whose last save may have been stored:
+        // told when it was, so that it is not typed again.
+        const UnsureSave unsure = *unsure_;
+        unsure_.reset();
+        try {
+            if (store_.holds(unsure.sent, user_.userId, unsure.savedAt, unsure.added))
+                say(QStringLiteral("送货单 %1 已经保存。").arg(unsure.sent.number),
+                    MsgBox::Icon::Information);
+        } catch (const DbError &) {
+            // Still not connected: the clerk chose to drop the ticket.
+        }
+    }
     if (mode_.GiveUp())
         ClearFields();
     Q_EMIT changed();
@@ -252,6 +265,8 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
                  : store_.correct(ticket_, user_.userId);
+    if (result.outcome == TicketStore::SaveOutcome::Unknown)
+        unsure_ = UnsureSave{ticket_, result.savedAt, adding()};
     if (adding() && result.outcome == TicketStore::SaveOutcome::Saved) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
@@ -264,10 +279,18 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
 }
 
 void TicketForm::Save() {
+    // Whether the last save stored the ticket is found out first: a ticket
+    // is never stored twice.
+    if (unsure_ && !settleUnsureSave(false))
+        return;
     if (adding()) {
         const TicketStore::SaveOutcome result = SaveTicket(); // takes the next number
         Q_EMIT changed();
         const QString number = ticket_.number;
+        if (result == TicketStore::SaveOutcome::Unknown) {
+            settleUnsureSave(true);
+            return;
+        }
         if (result == TicketStore::SaveOutcome::Saved) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"), MsgBox::Icon::Information);
             if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
@@ -291,16 +314,96 @@ void TicketForm::Save() {
                 MsgBox::Icon::Warning);
             return;
         }
-        if (SaveTicket() == TicketStore::SaveOutcome::Saved) {
+        const TicketStore::SaveOutcome result = SaveTicket();
+        if (result == TicketStore::SaveOutcome::Saved) {
             say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
                 MsgBox::Icon::Information);
             mode_.Saved();
+        } else if (result == TicketStore::SaveOutcome::Unknown) {
+            settleUnsureSave(true);
+            return;
         } else {
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
             return;
         }
     }
     Q_EMIT changed();
+}
+
+bool TicketForm::settleUnsureSave(bool justFailed) {
+    const UnsureSave unsure = *unsure_;
+    const QString &number = unsure.sent.number;
+    bool stored = false;
+    try {
+        stored = store_.holds(unsure.sent, user_.userId, unsure.savedAt, unsure.added);
+    } catch (const DbError &e) {
+        if (justFailed)
+            say(QStringLiteral("数据保存出错。") + lastFailure_ +
+                    QStringLiteral(
+                        "\n\n送货单 %1 留在窗口中。重新连接后再点“存档”时，程序先查看它是否已经保存："
+                        "已经保存的不会再保存一次。")
+                        .arg(number),
+                MsgBox::Icon::Warning);
+        else
+            say(QStringLiteral("仍然无法确定送货单 %1 是否已经保存，这次没有保存：\n").arg(number) +
+                    e.description() + QStringLiteral("\n\n请稍后再点“存档”。"),
+                MsgBox::Icon::Warning);
+        return false;
+    }
+    unsure_.reset();
+    if (stored) {
+        showUnsureSaveStored(unsure.sent, unsure.added);
+        return false;
+    }
+    if (justFailed)
+        say(QStringLiteral(
+                "数据保存出错。与数据库服务器的连接在保存时断开了；重新连接后查明送货单 %1 没有保存。"
+                "请再点“存档”。")
+                .arg(number),
+            MsgBox::Icon::Warning);
+    return !justFailed;
+}
+
+void TicketForm::showUnsureSaveStored(const Ticket &sent, bool added) {
+    const QString number = sent.number;
+    const Ticket typed = ticket_;
+    const QDate typedDate = date_;
+    const bool changedSince = typed != sent;
+    if (added) {
+        lastShown_ = number;
+        KeepLastSavedHere(store_.connection(), number);
+    }
+    try {
+        rs_out = store_.search(TicketStore::numberColumn(), number, number);
+        mode_.Browse();
+        rs_out.moveFirst();
+        ShowTicketRow();
+    } catch (const DbError &e) {
+        // It was found a moment ago: it is stored; the boxes keep what was typed.
+        say(QStringLiteral("送货单 %1 已经保存，但现在无法显示：\n").arg(number) + e.description(),
+            MsgBox::Icon::Warning);
+        return;
+    }
+    if (changedSince) {
+        // What the clerk typed after that save stays, as a correction of the stored ticket.
+        ticket_ = typed;
+        ticket_.number = number;
+        date_ = typedDate;
+        mode_.Edit();
+        say(QStringLiteral("送货单 %1 已经保存，保存的是连接断开时窗口中的内容。之后改动的内容还没有保存："
+                           "请核对后点“存档”保存这些改动，或点“放弃”。")
+                .arg(number),
+            MsgBox::Icon::Warning);
+        return;
+    }
+    if (!added) {
+        say(QStringLiteral("送货单 ") + number + QStringLiteral(" 更新成功!"), MsgBox::Icon::Information);
+        return;
+    }
+    say(QStringLiteral("送货单 %1 已经保存。").arg(number), MsgBox::Icon::Information);
+    if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
+        MsgBox::Answer::Yes)
+        Q_EMIT printRequested();
 }
 
 const QList<int> &TicketForm::PourBoxes() {

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 // The ticket window without its widgets: the ticket in the 25 data boxes and
 // the date picker, the mode (RecordMode: adding, editing, the toolbar states
 // and the field locks follow it), the browsing cursor and every operation
@@ -177,6 +179,12 @@ public:
     // the store is not shown here: lastFailure() says why, and Save tells it once.
     TicketStore::SaveOutcome SaveTicket();
     QString lastFailure() const { return lastFailure_; }
+    // The number of a ticket whose last save may or may not have been stored
+    // (the server's connection broke at the commit); empty when there is none.
+    // The next 存档 looks it up first (also right after the failure), so that
+    // a ticket is never stored twice: found as it was sent, it is shown as
+    // saved; not found, the save goes on.
+    QString unsureNumber() const { return unsure_ ? unsure_->sent.number : QString(); }
 
     // Before the window closes (离开, its close box, the main window
     // closing): while adding or editing, asks whether to save the ticket.
@@ -217,6 +225,13 @@ private:
     void proposeTotal();
     void setUnreadable(bool unreadable);
     void moveAndShow(void (TicketCursor::*move)());
+    // Looks up the ticket of a save whose outcome is unknown and says what
+    // was found: right after that save (`justFailed`), or at the next 存档.
+    // True when the next 存档 goes on to save the ticket: it was not stored.
+    bool settleUnsureSave(bool justFailed);
+    // The stored ticket found by settleUnsureSave, shown as a save shows it;
+    // what the clerk typed since the save stays, to be saved as a correction.
+    void showUnsureSaveStored(const Ticket &sent, bool added);
     // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
     void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
                      void (TicketForm::*toEnd)(), const QString &atEnd);
@@ -229,6 +244,12 @@ private:
     RecordMode mode_{toolbarModes()};
     MsgBox::Presenter presenter_;
     QString lastFailure_;
+    struct UnsureSave {
+        Ticket sent; // as the save sent it, numbered
+        QString savedAt;
+        bool added = true;
+    };
+    std::optional<UnsureSave> unsure_;
     // 同上 and the running total.
     QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
     QString pourSource_; // lastShown_ when 新增 was pressed

@@ -69,7 +69,16 @@ const QStringList &TicketStore::BodyColumns() {
     return columns;
 }
 
+namespace {
+
+QString stampNow() {
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
 TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, PourTotal *total) const {
+    const QString stamp = stampNow();
     try {
         keepsValues(); // asked before the save's statements
         const bool totalled = total && CanTotal(ticket);
@@ -86,7 +95,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             // told as every failing statement of the save is.
             if (e.number() != 0)
                 throw;
-            return {SaveOutcome::NotNumbered, e.description()};
+            return {SaveOutcome::NotNumbered, e.description(), stamp};
         }
         if (totalled) {
             // Under the numbering lock: a ticket of the same pour saved by
@@ -95,36 +104,56 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             *total = pourTotal(ticket);
             ticket.cumulativeVolume = TotalText(*total, ticket);
         }
-        writeRows(ticket, true, maker);
+        writeRows(ticket, true, maker, stamp);
         t.commit();
-        return {SaveOutcome::Saved, {}};
+        return {SaveOutcome::Saved, {}, stamp};
     } catch (const DbError &e) {
         // Another program stored the same number first: the unique index on
         // the number (the only one of the ticket tables) refused this head.
         if (e.isUniqueRefusal())
-            return {SaveOutcome::NumberTaken, {}};
-        return {SaveOutcome::Failed, e.description()};
+            return {SaveOutcome::NumberTaken, {}, stamp};
+        return {e.isOutcomeUnknown() ? SaveOutcome::Unknown : SaveOutcome::Failed, e.description(), stamp};
     }
 }
 
 TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString &editor) const {
+    const QString stamp = stampNow();
     try {
         keepsValues(); // asked before the save's statements
         Transaction t(conn_);
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
         TicketHistory(conn_).keepStoredVersion(ticket.number);
-        writeRows(ticket, false, editor);
+        writeRows(ticket, false, editor, stamp);
         t.commit();
-        return {SaveOutcome::Saved, {}};
+        return {SaveOutcome::Saved, {}, stamp};
     } catch (const DbError &e) {
-        return {SaveOutcome::Failed, e.description()};
+        return {e.isOutcomeUnknown() ? SaveOutcome::Unknown : SaveOutcome::Failed, e.description(), stamp};
     }
 }
 
-void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user) const {
+bool TicketStore::holds(const Ticket &ticket, const QString &user, const QString &savedAt, bool added) const {
+    // The save's own marks: the head of a new ticket, the body of a correction.
+    const QString marks = added
+                              ? QStringLiteral("select m.SBTime, m.Maker from TranMain m where m.SBNO = ?")
+                              : QStringLiteral("select s.SBTime, m.Editor from TranMain m join TranSub s on "
+                                               "s.SBNO = m.SBNO where m.SBNO = ?");
+    RowStream rows = conn_.stream(marks, {ticket.number});
+    bool marked = false;
+    while (rows.next())
+        marked = marked || (rows.text(0) == savedAt && rows.text(1) == user);
+    if (!marked)
+        return false;
+    Ticket stored;
+    stored.number = ticket.number;
+    QStringList problems;
+    fetch(&stored, &problems);
+    return problems.isEmpty() && stored == ticket;
+}
+
+void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user,
+                            const QString &stamp) const {
     const QString &number = ticket.number;
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (adding) {
         // A number already stored (the numbering can offer one: after
         // 99999999 comes 100000000, which sorts below it) is refused by the
@@ -202,27 +231,34 @@ Ticket TicketStore::read(const QString &number, QStringList *problems) const {
     Ticket ticket;
     ticket.number = number;
     try {
-        // The head stays open while the body is read: both are read at one
-        // moment, under one read lock of the store taken once.
-        RowStream head = conn_.stream(headSql(), {number});
-        if (!head.next())
-            throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
-        ticket.number = head.text(0);
-        ticket.date = head.text(1);
-        ticket.company = head.text(2);
-        if (!ticket.productionDate().isValid())
-            *problems
-                << QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(ticket.number, ticket.date);
-        // The first body row; a ticket has one.
-        RowStream body = conn_.stream(bodySql(), {ticket.number});
-        if (body.next()) {
-            for (int i = 2; i < Ticket::BoxCount; ++i)
-                ticket.box(i) = body.text(i - 2);
-        }
+        fetch(&ticket, problems);
     } catch (const DbError &e) {
         *problems << e.description();
     }
     return ticket;
+}
+
+void TicketStore::fetch(Ticket *ticket, QStringList *problems) const {
+    const QString number = ticket->number;
+    // The head stays open while the body is read: both are read at one
+    // moment, under one read lock of the store taken once.
+    RowStream head = conn_.stream(headSql(), {number});
+    if (!head.next()) {
+        *problems << QStringLiteral("送货单 %1 已不在数据库中。").arg(number);
+        return;
+    }
+    ticket->number = head.text(0);
+    ticket->date = head.text(1);
+    ticket->company = head.text(2);
+    if (!ticket->productionDate().isValid())
+        *problems
+            << QStringLiteral("送货单 %1 的生产日期“%2”不是有效的日期。").arg(ticket->number, ticket->date);
+    // The first body row; a ticket has one.
+    RowStream body = conn_.stream(bodySql(), {ticket->number});
+    if (body.next()) {
+        for (int i = 2; i < Ticket::BoxCount; ++i)
+            ticket->box(i) = body.text(i - 2);
+    }
 }
 
 TicketCursor TicketStore::search(const QString &column, const QString &from, const QString &to) const {

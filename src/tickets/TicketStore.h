@@ -20,10 +20,14 @@ public:
         NumberTaken, // the new number is stored already (another program took it first)
         NotNumbered, // the highest stored number is no number: no new one follows from it
         Failed,      // the store refused or failed; nothing was written
+        // The connection to the server broke after the commit had been sent:
+        // the ticket may be stored or not (holds() tells, once connected again).
+        Unknown,
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
-        QString failure; // why, for NotNumbered and Failed
+        QString failure; // why, for NotNumbered, Failed and Unknown
+        QString savedAt; // the time the save wrote (yyyy-MM-dd HH:mm:ss)
     };
     // The stored tickets of one pour (below): how many, the sum of their
     // volumes that read as numbers, and how many do not (left out of the sum).
@@ -56,6 +60,12 @@ public:
     // the editor, and one body in place of all it had. The ticket as it was
     // is kept as its next version (TicketHistory), in the same unit.
     SaveResult correct(const Ticket &ticket, const QString &editor) const;
+
+    // Whether the store holds the ticket as a save of `user` at `savedAt`
+    // wrote it: a new ticket (`added`) with that head, or a correction with
+    // that body, and the fields as in `ticket`. For a save whose outcome is
+    // Unknown. Throws DbError.
+    bool holds(const Ticket &ticket, const QString &user, const QString &savedAt, bool added) const;
 
     // The ticket stored under a number: its head and its first body row, read
     // at one moment. As much as can be read is given; what could not be read
@@ -98,8 +108,11 @@ public:
     bool shownTo(const QString &userId) const;
 
 private:
-    // The statements of a save, inside its transaction. Throws DbError.
-    void writeRows(const Ticket &ticket, bool adding, const QString &user) const;
+    // read() into *ticket, which names the number: as far as it gets, with a
+    // failure of the store thrown (DbError) rather than described.
+    void fetch(Ticket *ticket, QStringList *problems) const;
+    // The statements of a save at `stamp`, inside its transaction. Throws DbError.
+    void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;
     // Whether the store keeps the values of the boxes (a store is given
     // them when it is opened; one that was not is saved to without them).
     bool keepsValues() const;
