@@ -63,6 +63,10 @@ bool TicketForm::isEnabled(const QString &key) const {
     // ticket: printing it or saving it over the stored one would spread the damage.
     if (unreadable_ && (k == QLatin1String("edit") || k == QLatin1String("print")))
         return false;
+    // A head without its body prints nothing of the load; it is corrected
+    // to give it its body again.
+    if (headOnly_ && k == QLatin1String("print"))
+        return false;
     return mode_.isEnabled(k);
 }
 
@@ -100,6 +104,7 @@ void TicketForm::Load() {
 void TicketForm::ClearFields() {
     for (int i = 0; i < BoxCount; ++i)
         ticket_.box(i) = QString(QLatin1String(""));
+    headOnly_ = false;
     setUnreadable(false); // nothing of a ticket is shown any more
     Q_EMIT changed();
 }
@@ -126,13 +131,17 @@ void TicketForm::ShowTicketRow() {
     // Everything that can be read is shown, so that the clerk sees what is
     // wrong; nothing of the previous ticket stays.
     QStringList problems;
-    Ticket shown = store_.read(number, &problems);
+    bool headOnly = false;
+    Ticket shown = store_.read(number, &problems, &headOnly);
     date_ = shown.productionDate();
     // The date picker shows a stored text that is no date in place of one.
     unreadableDate_ = date_.isValid() ? QString() : shown.date;
     shown.date = Ticket::DateText(date_);
     ticket_ = std::move(shown);
+    headOnly_ = headOnly;
     setUnreadable(!problems.isEmpty());
+    if (headOnly)
+        problems << TicketStore::HeadOnlyText(ticket_.number); // shown as damaged, never as a blank ticket
     if (problems.isEmpty())
         lastShown_ = ticket_.number;
     Q_EMIT changed();
@@ -316,6 +325,7 @@ void TicketForm::Save() {
         }
         const TicketStore::SaveOutcome result = SaveTicket();
         if (result == TicketStore::SaveOutcome::Saved) {
+            headOnly_ = false; // the correction wrote its body
             say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
                 MsgBox::Icon::Information);
             mode_.Saved();

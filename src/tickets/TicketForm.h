@@ -76,6 +76,9 @@ public:
     // False while the boxes show a ticket that could not be read whole: it
     // can then be neither corrected nor printed (更新 and 打印 stay off).
     bool shownWhole() const { return !unreadable_; }
+    // True while the boxes show a ticket head whose body is not in the store:
+    // it is told as damage and cannot be printed; 更新 gives it a body.
+    bool headOnly() const { return headOnly_; }
 
     // The boxes take typing while a ticket is written; txt(0), the number, never does.
     bool isReadOnly(int box) const { return box == 0 || !mode_.writing(); }
@@ -241,6 +244,7 @@ private:
     QDate date_;
     QString unreadableDate_;
     bool unreadable_ = false;
+    bool headOnly_ = false;
     RecordMode mode_{toolbarModes()};
     MsgBox::Presenter presenter_;
     QString lastFailure_;

@@ -68,7 +68,8 @@ QList<TicketHistory::Version> TicketHistory::versions(const QString &number) con
         current.savedBy = textOf(head, 1);
     }
     QStringList problems;
-    current.ticket = TicketStore(conn_).read(number, &problems);
+    bool headOnly = false; // a version of its own: the head as it stands
+    current.ticket = TicketStore(conn_).read(number, &problems, &headOnly);
     if (!problems.isEmpty())
         throw DbError(0, problems.join(QLatin1Char('\n')));
     found << current;

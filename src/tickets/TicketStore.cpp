@@ -147,7 +147,7 @@ bool TicketStore::holds(const Ticket &ticket, const QString &user, const QString
     Ticket stored;
     stored.number = ticket.number;
     QStringList problems;
-    fetch(&stored, &problems);
+    fetch(&stored, &problems, nullptr);
     return problems.isEmpty() && stored == ticket;
 }
 
@@ -227,18 +227,26 @@ QStringList TicketStore::offers(int box, const QString &typed, int limit) const 
     return found;
 }
 
-Ticket TicketStore::read(const QString &number, QStringList *problems) const {
+Ticket TicketStore::read(const QString &number, QStringList *problems, bool *headOnly) const {
     Ticket ticket;
     ticket.number = number;
+    if (headOnly)
+        *headOnly = false;
     try {
-        fetch(&ticket, problems);
+        fetch(&ticket, problems, headOnly);
     } catch (const DbError &e) {
         *problems << e.description();
     }
     return ticket;
 }
 
-void TicketStore::fetch(Ticket *ticket, QStringList *problems) const {
+QString TicketStore::HeadOnlyText(const QString &number) {
+    return QStringLiteral("送货单 %1 的内容不在数据库中，只有单头：数据库可能已损坏。要补上内容，请点“更新”，"
+                          "按纸上的送货单填写后存档。")
+        .arg(number);
+}
+
+void TicketStore::fetch(Ticket *ticket, QStringList *problems, bool *headOnly) const {
     const QString number = ticket->number;
     // The head stays open while the body is read: both are read at one
     // moment, under one read lock of the store taken once.
@@ -258,6 +266,10 @@ void TicketStore::fetch(Ticket *ticket, QStringList *problems) const {
     if (body.next()) {
         for (int i = 2; i < Ticket::BoxCount; ++i)
             ticket->box(i) = body.text(i - 2);
+    } else if (headOnly) {
+        *headOnly = true;
+    } else {
+        *problems << HeadOnlyText(ticket->number);
     }
 }
 

@@ -71,7 +71,11 @@ public:
     // at one moment. As much as can be read is given; what could not be read
     // (no such ticket, a production date that is no date, a failing read) is
     // described in *problems, which stays empty for a ticket read whole.
-    Ticket read(const QString &number, QStringList *problems) const;
+    // A head without its body (the store damaged) is one of the problems,
+    // unless `headOnly` is given: it is then told there instead.
+    Ticket read(const QString &number, QStringList *problems, bool *headOnly = nullptr) const;
+    // The text that tells a head without its body.
+    static QString HeadOnlyText(const QString &number);
 
     // The heads whose column (numberColumn or dateColumn) lies between from
     // and to, both included, as text, in number order. Throws DbError.
@@ -110,7 +114,7 @@ public:
 private:
     // read() into *ticket, which names the number: as far as it gets, with a
     // failure of the store thrown (DbError) rather than described.
-    void fetch(Ticket *ticket, QStringList *problems) const;
+    void fetch(Ticket *ticket, QStringList *problems, bool *headOnly) const;
     // The statements of a save at `stamp`, inside its transaction. Throws DbError.
     void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;
     // Whether the store keeps the values of the boxes (a store is given
