@@ -43,8 +43,22 @@ public:
     // terminal goes to `out`; gives the exit code.
     static int restoreFromCommandLine(const QString &file, QString *out);
 
+    // Entries of the journal of saved tickets are kept from this many days
+    // before the oldest copy kept: a restore of any copy finds every save it lacks.
+    static constexpr int JournalDaysBeforeCopies = 2;
+
+    // What the quick start check cannot see: a running program noted the
+    // store damaged (it is checked in full then), or the journal's last save
+    // is not in it. Opens the store and reads one ticket; the whole file only
+    // after a note.
+    static StoreCheck::Verdict beyondTheQuickCheck(const QString &store);
+
 private:
     void copyFinished();
+    // Drops what no kept copy can lack from the journal of saved tickets.
+    void trimJournal();
+    // What the restore question says of what came after the copy.
+    static QString afterTheCopy(const QString &store, const QDateTime &taken);
 
     ProgramStore &store_;
     std::unique_ptr<StoreInUse> inUse_;

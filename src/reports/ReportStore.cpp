@@ -2,6 +2,7 @@
 
 #include "foundation/AppHome.h"
 #include "store/DataStore.h"
+#include "store/StoreCheck.h"
 #include "store/StoreSchema.h"
 
 #include <QFileInfo>
@@ -134,10 +135,12 @@ void ReportStore::CopyRows(Connection &conn, const QString &table, const QString
         write();
     } catch (const DbError &e) {
         // The file was moved away and another put in its place while the
-        // store was open: the connection is made again on the file there now.
-        if (e.extendedNumber() != SQLITE_READONLY_DBMOVED)
+        // store was open: the connection is made again on the file there now
+        // (the report rows are written anew each time, so nothing is lost).
+        if (e.extendedNumber() != SQLITE_READONLY_DBMOVED && !e.isStoreAltered())
             throw;
         conn.close();
+        StoreCheck::clearDamageNote(filePath());
         write();
     }
 }

@@ -3,6 +3,7 @@
 #include "store/StoreDriver.h"
 
 #include "foundation/AppHome.h"
+#include "store/StoreFileWatch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -149,6 +150,7 @@ public:
     bool inUse = false;
     bool closed = false; // its connection closed while a stream was reading it
     quint64 lastUse = 0;
+    std::shared_ptr<StoreFileWatch> watch; // of the file, once it was opened
 
     SqliteStatement() = default;
     SqliteStatement(const SqliteStatement &) = delete;
@@ -167,6 +169,8 @@ public:
         }
         const DbError error = sqliteError(sqlite3_db_handle(stmt), rc);
         release();
+        if (watch && ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB))
+            watch->damageMet(QString::fromUtf8(sqlite3_errstr(rc)));
         throw error;
     }
 
@@ -245,6 +249,9 @@ class SqliteSession final : public Connection::Session {
 public:
     sqlite3 *db = nullptr;
     QString file;
+    // Set once the file is open: every unit checks that the file is still
+    // the store it wrote, and nothing is written to one found altered.
+    std::shared_ptr<StoreFileWatch> watch;
 
     SqliteSession() = default;
     SqliteSession(const SqliteSession &) = delete;
@@ -282,6 +289,7 @@ public:
         }
         statements.clear();
         kept = 0;
+        watch.reset();
         // With statements still held by streams, SQLite frees the handle once the last is finalised.
         sqlite3_close_v2(db);
         db = nullptr;
@@ -292,6 +300,8 @@ public:
             throw StoreDriver::notOpen();
         std::shared_ptr<SqliteStatement> st = acquire(sql);
         try {
+            if (watch && watch->altered() && !sqlite3_stmt_readonly(st->stmt))
+                watch->refuseWhenAltered();
             bindSqlite(db, st->stmt, params);
         } catch (const DbError &) {
             st->release();
@@ -320,9 +330,29 @@ public:
 
     // The write lock is taken at the start, so two savers queue up instead of
     // both reading and then failing to upgrade their locks.
-    void begin() override { execute(QStringLiteral("BEGIN IMMEDIATE"), {}); }
-    void commit() override { execute(QStringLiteral("COMMIT"), {}); }
-    void rollback() override { execute(QStringLiteral("ROLLBACK"), {}); }
+    void begin() override {
+        execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+        if (!watch)
+            return;
+        try {
+            watch->unitBegun();
+        } catch (const DbError &) {
+            execute(QStringLiteral("ROLLBACK"), {});
+            throw;
+        }
+    }
+    void commit() override {
+        if (watch)
+            watch->beforeCommit(); // the caller's unit rolls back
+        execute(QStringLiteral("COMMIT"), {});
+        if (watch)
+            watch->committed();
+    }
+    void rollback() override {
+        execute(QStringLiteral("ROLLBACK"), {});
+        if (watch)
+            watch->rolledBack();
+    }
 
     // The write lock of the transaction keeps every other program out already.
     void lock(Lock, const QString &) override {
@@ -360,6 +390,7 @@ private:
             }
         }
         auto st = std::make_shared<SqliteStatement>();
+        st->watch = watch;
         const QByteArray text = sql.toUtf8();
         const int rc = sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()),
                                           SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
@@ -446,5 +477,7 @@ std::shared_ptr<Connection::Session> StoreDriver::openSqlite(const QString &file
         session->close();
         throw readOnly;
     }
+    session->watch = std::make_shared<StoreFileWatch>(session->db, file);
+    session->watch->opened();
     return session;
 }

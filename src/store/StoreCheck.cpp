@@ -1,5 +1,6 @@
 #include "store/StoreCheck.h"
 
+#include "foundation/Clock.h"
 #include "store/StoreSchema.h"
 
 #include <QCoreApplication>
@@ -157,7 +158,7 @@ QStringList withCompanions(const QString &file) {
 
 bool StoreCheck::Verdict::broken() const {
     return state == State::Empty || state == State::NotAStore || state == State::Incomplete ||
-           state == State::Damaged;
+           state == State::Damaged || state == State::NotAsWritten;
 }
 
 Verdict StoreCheck::check(const QString &file, Depth depth, const std::atomic<bool> *cancel) {
@@ -198,6 +199,37 @@ QString StoreCheck::asideName(const QString &store, const QDateTime &when, Reaso
     return info.absolutePath() + QLatin1Char('/') + name;
 }
 
+QString StoreCheck::damageNoteFile(const QString &store) {
+    return store + QStringLiteral(".damaged");
+}
+
+void StoreCheck::noteDamage(const QString &store, const QString &what) {
+    const QByteArray line =
+        (Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + what + QLatin1Char('\n')).toUtf8();
+    const int fd = ::open(QFile::encodeName(damageNoteFile(store)).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (::write(fd, line.constData(), size_t(line.size())) == line.size())
+        ::fsync(fd);
+    ::close(fd);
+}
+
+bool StoreCheck::damageNoted(const QString &store) {
+    return QFileInfo::exists(damageNoteFile(store));
+}
+
+QString StoreCheck::damageNote(const QString &store) {
+    QFile note(damageNoteFile(store));
+    if (!note.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(note.read(1 << 16)).trimmed();
+}
+
+void StoreCheck::clearDamageNote(const QString &store) {
+    QFile::remove(damageNoteFile(store));
+}
+
 bool StoreCheck::renameNoReplace(const QString &from, const QString &to) {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
@@ -221,7 +253,8 @@ bool StoreCheck::syncPath(const QString &path) {
 }
 
 StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString &store,
-                                              const QDateTime &when, Reason reason, bool copyAlreadyChecked) {
+                                              const QDateTime &when, Reason reason, bool copyAlreadyChecked,
+                                              const Amend &amend) {
     RestoreResult result;
     const QFileInfo copyInfo(copy), storeInfo(store);
     if (!copyInfo.isFile()) {
@@ -268,6 +301,16 @@ StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString
     if (!copyFileSynced(copy, partial, &error)) {
         result.detail = QStringLiteral("无法把备份复制到 %1（%2）。").arg(folder, error);
         return result;
+    }
+    if (amend) {
+        const QString failed = amend(partial);
+        QFile::remove(damageNoteFile(partial));
+        if (!failed.isEmpty()) {
+            for (const QString &f : withCompanions(partial))
+                QFile::remove(f);
+            result.detail = failed;
+            return result;
+        }
     }
     const Verdict placed = check(partial, Depth::Quick);
     if (!placed.good()) {
@@ -316,6 +359,10 @@ StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString
     result.outcome = RestoreOutcome::Restored;
     if (!moved.isEmpty())
         result.asideFile = aside + moved.first().mid(store.size());
+    // What a running program found wrong with the old store goes with it.
+    if (damageNoted(store) &&
+        (moved.isEmpty() || !renameNoReplace(damageNoteFile(store), damageNoteFile(aside))))
+        clearDamageNote(store);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // The health of a store file, and putting a copy in its place. Works on
 // connections of its own through the SQLite library; never changes a file it
@@ -18,6 +19,9 @@ enum class State {
     Incomplete, // some of the system's tables are missing
     Damaged,    // the check found damage, or reading met it
     Unreadable, // could not be read now (busy, locked, no permission): says nothing of damage
+    // Whole, but not the store the program last wrote: a save it confirmed
+    // is not in it (an older file or a copy was put in its place).
+    NotAsWritten,
 };
 
 // Quick: SQLite's quick_check (every page read, the tree structure checked),
@@ -54,18 +58,34 @@ struct RestoreResult {
     QString detail;      // Failed: why
 };
 
+// What is done to the copy in its temporary place before it goes into the
+// store's (the saves of the journal written onto it): empty text, or why it
+// could not be done.
+using Amend = std::function<QString(const QString &placed)>;
+
 // Puts a copy of `copy` in place of `store`. The copy is checked (Full)
 // first unless the caller has just done so. The old store and its journal
 // files are moved aside under a dated name, never deleted; the copy itself
-// stays where it is. The new store is written under a temporary name, checked
-// and renamed into place, so a failure at any step leaves the old store as it
-// was.
+// stays where it is. The new store is written under a temporary name,
+// amended, checked and renamed into place, so a failure at any step leaves
+// the old store as it was.
 RestoreResult restore(const QString &copy, const QString &store, const QDateTime &when, Reason reason,
-                      bool copyAlreadyChecked = false);
+                      bool copyAlreadyChecked = false, const Amend &amend = {});
 
 // The name the old store goes aside under: ERP-damaged-20261215-093000.MDB
 // beside it (with -2, -3 … when taken).
 QString asideName(const QString &store, const QDateTime &when, Reason reason, int sequence = 1);
+
+// A note beside the store (ERP.MDB.damaged) that a running program found
+// the file damaged or altered under it, with when and what, a line each:
+// the next start checks the store in full (a quick start check may pass such
+// a file). Writing it is best effort: it only costs that full check.
+QString damageNoteFile(const QString &store);
+void noteDamage(const QString &store, const QString &what);
+bool damageNoted(const QString &store);
+// The note's lines (empty when none could be written).
+QString damageNote(const QString &store);
+void clearDamageNote(const QString &store);
 
 // Moves `from` to `to` in one step, never replacing a file at `to`. False
 // with errno set (EEXIST when `to` exists).

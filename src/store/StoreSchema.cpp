@@ -1,15 +1,16 @@
 #include "store/StoreSchema.h"
 
-#include "store/TicketValues.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
+#include "store/TicketValues.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 namespace {
@@ -150,8 +151,8 @@ struct Upgrade {
     bool summaryReport = false;
     bool dateIndex = false;
     bool historyReport = false;
-    bool ticketValues = false;      // the values the ticket window offers as the clerk types
-    QStringList addedTables;        // tables of a later version the store lacks
+    bool ticketValues = false; // the values the ticket window offers as the clerk types
+    QStringList addedTables;   // tables of a later version the store lacks
     bool needed() const {
         return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
                !addedTables.isEmpty();
@@ -255,6 +256,21 @@ void createTablesAndRows(const Connection &conn) {
 
     for (const Report &r : reports)
         insertReport(conn, r);
+}
+
+// A store file has a number of its own in its first page (SQLite's user
+// version, which nothing else uses), carried by its copies: a running
+// program tells its file from another store put in its place
+// (StoreFileWatch). Given once to a file that has none.
+void giveStoreItsNumber(const Connection &conn) {
+    if (conn.kind() != StoreKind::Embedded)
+        return;
+    const RecordSet rs = conn.open(QStringLiteral("PRAGMA user_version"));
+    if (rs.recordCount() == 0 || rs.value(QStringLiteral("user_version")).toLongLong() != 0)
+        return;
+    // A pragma takes no bound value; the number is the program's own, never typed.
+    const quint32 number = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
+    conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(number));
 }
 
 void addMissingParts(const Connection &conn) {
@@ -422,6 +438,7 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
         conn.createSqliteFile(partial);
         Transaction t(conn);
         fill(conn);
+        giveStoreItsNumber(conn);
         t.commit();
         conn.close();
     } catch (const DbError &e) {
@@ -439,6 +456,7 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
 
 void StoreSchema::upgrade(const Connection &conn) {
     try {
+        giveStoreItsNumber(conn);
         addMissingParts(conn);
     } catch (const DbError &e) {
         throw DbError(e.number(),

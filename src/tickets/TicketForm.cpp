@@ -276,7 +276,7 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
                  : store_.correct(ticket_, user_.userId);
     if (result.outcome == TicketStore::SaveOutcome::Unknown)
         unsure_ = UnsureSave{ticket_, result.savedAt, adding()};
-    if (adding() && result.outcome == TicketStore::SaveOutcome::Saved) {
+    if (adding() && Stored(result.outcome)) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
         // be written costs only that.
@@ -300,10 +300,17 @@ void TicketForm::Save() {
             settleUnsureSave(true);
             return;
         }
-        if (result == TicketStore::SaveOutcome::Saved) {
-            say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"), MsgBox::Icon::Information);
-            if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
-                MsgBox::Answer::Yes)
+        if (Stored(result)) {
+            if (result == TicketStore::SaveOutcome::Saved)
+                say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"),
+                    MsgBox::Icon::Information);
+            else
+                sayStoredUnconfirmed(result);
+            // A store file found damaged takes no print journal: it is
+            // printed once the store is restored.
+            if (result != TicketStore::SaveOutcome::StoreDamaged &&
+                say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
+                    MsgBox::Answer::Yes)
                 Q_EMIT printRequested();
             if (mode_.Saved()) // a new ticket, once saved, is cleared away
                 ClearFields();
@@ -324,10 +331,13 @@ void TicketForm::Save() {
             return;
         }
         const TicketStore::SaveOutcome result = SaveTicket();
-        if (result == TicketStore::SaveOutcome::Saved) {
+        if (Stored(result)) {
             headOnly_ = false; // the correction wrote its body
-            say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
-                MsgBox::Icon::Information);
+            if (result == TicketStore::SaveOutcome::Saved)
+                say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
+                    MsgBox::Icon::Information);
+            else
+                sayStoredUnconfirmed(result);
             mode_.Saved();
         } else if (result == TicketStore::SaveOutcome::Unknown) {
             settleUnsureSave(true);
@@ -338,6 +348,19 @@ void TicketForm::Save() {
         }
     }
     Q_EMIT changed();
+}
+
+void TicketForm::sayStoredUnconfirmed(TicketStore::SaveOutcome result) {
+    const QString what =
+        (adding() ? QStringLiteral("送货单 %1 ") : QStringLiteral("送货单 %1 的更正")).arg(ticket_.number);
+    if (result == TicketStore::SaveOutcome::NotJournalled)
+        say(what + QStringLiteral("已存入数据库，但") + lastFailure_ +
+                QStringLiteral(
+                    "。数据库文件损坏时，它无法从保存记录恢复：请尽快腾出磁盘空间，或请技术人员检查。"),
+            MsgBox::Icon::Warning);
+    else
+        say(what + QStringLiteral("已记入保存记录，恢复数据库时会一并恢复。\n") + lastFailure_,
+            MsgBox::Icon::Warning);
 }
 
 bool TicketForm::settleUnsureSave(bool justFailed) {

@@ -181,6 +181,13 @@ public:
     // txt(0) in the same unit as its insert) or a correction. A failure of
     // the store is not shown here: lastFailure() says why, and Save tells it once.
     TicketStore::SaveOutcome SaveTicket();
+    // Whether a save's outcome leaves the ticket stored (in the store, or in
+    // the journal that a restore replays).
+    static bool Stored(TicketStore::SaveOutcome outcome) {
+        return outcome == TicketStore::SaveOutcome::Saved ||
+               outcome == TicketStore::SaveOutcome::NotJournalled ||
+               outcome == TicketStore::SaveOutcome::StoreDamaged;
+    }
     QString lastFailure() const { return lastFailure_; }
     // The number of a ticket whose last save may or may not have been stored
     // (the server's connection broke at the commit); empty when there is none.
@@ -228,6 +235,9 @@ private:
     void proposeTotal();
     void setUnreadable(bool unreadable);
     void moveAndShow(void (TicketCursor::*move)());
+    // What a save that stored the ticket without its confirmation says: not
+    // in the journal, or kept there from a damaged store file.
+    void sayStoredUnconfirmed(TicketStore::SaveOutcome result);
     // Looks up the ticket of a save whose outcome is unknown and says what
     // was found: right after that save (`justFailed`), or at the next 存档.
     // True when the next 存档 goes on to save the ticket: it was not stored.

@@ -106,8 +106,13 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
         }
         writeRows(ticket, true, maker, stamp);
         t.commit();
+        QString why;
+        if (!journal(ticket, true, maker, stamp, &why))
+            return {SaveOutcome::NotJournalled, why, stamp};
         return {SaveOutcome::Saved, {}, stamp};
     } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::AlteredAtCommit)
+            return savedIntoAlteredStore(ticket, true, maker, stamp, e);
         // Another program stored the same number first: the unique index on
         // the number (the only one of the ticket tables) refused this head.
         if (e.isUniqueRefusal())
@@ -126,10 +131,98 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString
         TicketHistory(conn_).keepStoredVersion(ticket.number);
         writeRows(ticket, false, editor, stamp);
         t.commit();
+        QString why;
+        if (!journal(ticket, false, editor, stamp, &why))
+            return {SaveOutcome::NotJournalled, why, stamp};
         return {SaveOutcome::Saved, {}, stamp};
     } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::AlteredAtCommit)
+            return savedIntoAlteredStore(ticket, false, editor, stamp, e);
         return {e.isOutcomeUnknown() ? SaveOutcome::Unknown : SaveOutcome::Failed, e.description(), stamp};
     }
+}
+
+bool TicketStore::journal(const Ticket &ticket, bool added, const QString &user, const QString &stamp,
+                          QString *why) const {
+    if (conn_.kind() != StoreKind::Embedded || conn_.fileName().isEmpty())
+        return true;
+    return TicketJournal::Append(TicketJournal::FileFor(conn_.fileName()), {added, ticket, user, stamp}, why);
+}
+
+TicketStore::SaveResult TicketStore::savedIntoAlteredStore(const Ticket &ticket, bool added,
+                                                           const QString &user, const QString &stamp,
+                                                           const DbError &e) const {
+    // The file it went into is not whole: the journal keeps it for the restore.
+    QString why;
+    if (!journal(ticket, added, user, stamp, &why))
+        return {SaveOutcome::Failed, e.description() + QLatin1Char('\n') + why, stamp};
+    return {SaveOutcome::StoreDamaged, e.description(), stamp};
+}
+
+bool TicketStore::holdsSave(const TicketJournal::Entry &entry) const {
+    const QString marks = entry.added
+                              ? QStringLiteral("select m.SBTime, m.Maker from TranMain m where m.SBNO = ?")
+                              : QStringLiteral("select s.SBTime, m.Editor from TranMain m join TranSub s on "
+                                               "s.SBNO = m.SBNO where m.SBNO = ?");
+    RowStream rows = conn_.stream(marks, {entry.ticket.number});
+    while (rows.next()) {
+        if (rows.text(0) == entry.savedAt && rows.text(1) == entry.user)
+            return true;
+    }
+    return false;
+}
+
+TicketStore::Replayed TicketStore::replay(const QList<TicketJournal::Entry> &entries) const {
+    Replayed done;
+    keepsValues();
+    Transaction t(conn_);
+    QHash<QString, QString> renumberedTo; // of the new tickets written under another number
+    for (const TicketJournal::Entry &entry : entries) {
+        Ticket ticket = entry.ticket;
+        if (!entry.added)
+            ticket.number = renumberedTo.value(ticket.number, ticket.number);
+        // The head's time and maker, and the time its body was last saved.
+        QString headTime, headMaker, bodyTime;
+        bool stored = false;
+        {
+            RowStream rows =
+                conn_.stream(QStringLiteral("select m.SBTime, m.Maker, s.SBTime from TranMain m "
+                                            "left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ?"),
+                             {ticket.number});
+            while (rows.next()) {
+                stored = true;
+                headTime = rows.text(0);
+                headMaker = rows.text(1);
+                bodyTime = std::max(bodyTime, rows.text(2));
+            }
+        }
+        if (entry.added) {
+            if (stored && headTime == entry.savedAt && headMaker == entry.user) {
+                ++done.alreadyThere;
+                continue;
+            }
+            if (stored) {
+                const QString taken = ticket.number;
+                ticket.number = RecordHelpers::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+                renumberedTo.insert(taken, ticket.number);
+                done.renumbered << QStringLiteral("%1 → %2").arg(taken, ticket.number);
+            }
+            writeRows(ticket, true, entry.user, entry.savedAt);
+            ++done.added;
+        } else if (!stored) {
+            // A correction of a ticket the store lacks: stored as it was corrected.
+            writeRows(ticket, true, entry.user, entry.savedAt);
+            ++done.added;
+        } else if (bodyTime >= entry.savedAt) {
+            ++done.alreadyThere; // this correction, or a later save
+        } else {
+            TicketHistory(conn_).keepStoredVersion(ticket.number);
+            writeRows(ticket, false, entry.user, entry.savedAt);
+            ++done.corrected;
+        }
+    }
+    t.commit();
+    return done;
 }
 
 bool TicketStore::holds(const Ticket &ticket, const QString &user, const QString &savedAt, bool added) const {

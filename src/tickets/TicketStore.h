@@ -1,7 +1,9 @@
 #pragma once
 
+#include "foundation/DbError.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
+#include "tickets/TicketJournal.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,13 @@ public:
         // The connection to the server broke after the commit had been sent:
         // the ticket may be stored or not (holds() tells, once connected again).
         Unknown,
+        // Stored, but the journal of saved tickets could not be written
+        // (failure says why): a damaged store file would lose it.
+        NotJournalled,
+        // Written into a store file found damaged right after the commit
+        // (failure says how), and kept in the journal: the restore at the
+        // next start brings it back.
+        StoreDamaged,
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
@@ -43,9 +52,21 @@ public:
     // The body columns of the boxes txt(2) .. txt(24), in that order.
     static const QStringList &BodyColumns();
 
+    // What a replay of the journal did to the store.
+    struct Replayed {
+        int added = 0;        // new tickets written
+        int corrected = 0;    // corrections written
+        int alreadyThere = 0; // saves the store held already
+        // New tickets whose number the store gave another ticket: "N → M".
+        QStringList renumbered;
+    };
+
     explicit TicketStore(const Connection &conn) : conn_(conn) {}
     const Connection &connection() const { return conn_; }
 
+    // Every save stored in a store file goes to the journal beside it
+    // (TicketJournal) before it counts as saved: NotJournalled when it could
+    // not be written there.
     // Stores a new ticket under the next number, which it takes into
     // ticket.number under the numbering lock, in the same unit as its rows
     // (that number stays there when the save then fails). Its head and its
@@ -60,6 +81,17 @@ public:
     // the editor, and one body in place of all it had. The ticket as it was
     // is kept as its next version (TicketHistory), in the same unit.
     SaveResult correct(const Ticket &ticket, const QString &editor) const;
+
+    // Writes the saves of a journal (oldest first) that the store lacks, in
+    // one unit: a new ticket under its number (under the next one when the
+    // store gave that number to another ticket), a correction over the
+    // stored ticket, keeping the version it replaces. A save the store holds
+    // already (its time and user), or one older than the stored ticket's
+    // last save, is left. Nothing goes to the journal. Throws DbError.
+    Replayed replay(const QList<TicketJournal::Entry> &entries) const;
+    // Whether the store holds the save of the entry (its head, or its
+    // body's time and editor). Throws DbError.
+    bool holdsSave(const TicketJournal::Entry &entry) const;
 
     // Whether the store holds the ticket as a save of `user` at `savedAt`
     // wrote it: a new ticket (`added`) with that head, or a correction with
@@ -115,6 +147,13 @@ private:
     // read() into *ticket, which names the number: as far as it gets, with a
     // failure of the store thrown (DbError) rather than described.
     void fetch(Ticket *ticket, QStringList *problems, bool *headOnly) const;
+    // Appends a save that was stored to the journal of a store file; false
+    // and why when it could not. True on a server, which has none.
+    bool journal(const Ticket &ticket, bool added, const QString &user, const QString &stamp,
+                 QString *why) const;
+    // The outcome of a save whose commit found the store file altered.
+    SaveResult savedIntoAlteredStore(const Ticket &ticket, bool added, const QString &user,
+                                     const QString &stamp, const DbError &e) const;
     // The statements of a save at `stamp`, inside its transaction. Throws DbError.
     void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;
     // Whether the store keeps the values of the boxes (a store is given
