@@ -169,8 +169,12 @@ public:
         }
         const DbError error = sqliteError(sqlite3_db_handle(stmt), rc);
         release();
-        if (watch && ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB))
+        if (watch && ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)) {
             watch->damageMet(QString::fromUtf8(sqlite3_errstr(rc)));
+            // A write is told what became of the file; a read what SQLite found.
+            if (!sqlite3_stmt_readonly(stmt) || !sqlite3_get_autocommit(sqlite3_db_handle(stmt)))
+                watch->throwAltered();
+        }
         throw error;
     }
 
@@ -331,7 +335,14 @@ public:
     // The write lock is taken at the start, so two savers queue up instead of
     // both reading and then failing to upgrade their locks.
     void begin() override {
-        execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+        try {
+            execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+        } catch (const DbError &) {
+            // SQLite met the damage on its first read: told as the watch sees it.
+            if (watch)
+                watch->refuseWhenAltered();
+            throw;
+        }
         if (!watch)
             return;
         try {

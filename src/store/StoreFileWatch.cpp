@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,7 +85,31 @@ StoreFileWatch::Mark StoreFileWatch::read() const {
     return m;
 }
 
-QString StoreFileWatch::whatChanged(const Mark &was, const Mark &now, Expect expect, bool wroteInUnit) const {
+StoreFileWatch::~StoreFileWatch() {
+    if (notices_ >= 0)
+        ::close(notices_);
+}
+
+bool StoreFileWatch::writtenSinceAsked() {
+    if (notices_ < 0)
+        return false;
+    bool written = false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(notices_, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            written = written || (event->mask & (IN_MODIFY | IN_Q_OVERFLOW)) != 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return written;
+}
+
+QString StoreFileWatch::whatChanged(const Mark &was, const Mark &now, Expect expect, bool wroteInUnit,
+                                    bool writtenSince) const {
     if (!now.known)
         return {}; // nothing to compare: SQLite reports what it meets
     if (now.moved)
@@ -101,35 +127,37 @@ QString StoreFileWatch::whatChanged(const Mark &was, const Mark &now, Expect exp
     const qint32 step = qint32(now.counter() - was.counter());
     if (step < 0)
         return QStringLiteral("文件被换成了较早的数据库（例如一份备份）");
+    // The size in pages stays under the write lock, unless the unit's pages
+    // overflowed the cache (some of them, in any order), and is the unit's
+    // own after its commit, unless another program committed since.
+    const bool sizeSettled =
+        !(expect == Expect::SameFile && wroteInUnit) && !(expect == Expect::OwnCommit && step > 1);
+    if (sizeSettled && now.expectedSize() > 0 && now.size < now.expectedSize())
+        return QStringLiteral("文件被截短了（只剩 %1 字节，应有 %2 字节）")
+            .arg(now.size)
+            .arg(now.expectedSize());
+    if (sizeSettled && !was.sparse() && now.sparse())
+        return QStringLiteral("文件被截短后又写长了，中间缺了一段");
     switch (expect) {
     case Expect::SameFile:
         // Under the write lock nothing but this unit may change the file,
-        // and it writes only when its pages overflow the cache: some of
-        // them, in any order, so that the file's size says nothing then.
-        if (wroteInUnit)
-            return {};
-        if (!now.sameAs(was))
+        // and it writes only when its pages overflow the cache.
+        if (!wroteInUnit && (writtenSince || !now.sameAs(was)))
             return QStringLiteral("文件在这次保存的过程中被改写或截短了");
         break;
     case Expect::OwnCommit:
-        if (step > 1)
-            return {}; // another program committed right after: its own checks see its file
+        // After another program's commit, its own checks see its file.
         if (step == 0 && !wroteInUnit && !now.sameAs(was))
             return QStringLiteral("文件在这次保存的过程中被改写了");
         break;
     case Expect::AnyLaterCounter:
         // No commit since the last unit, yet the file was written.
-        if (step == 0 && (now.size != was.size || now.modified.tv_sec != was.modified.tv_sec ||
-                          now.modified.tv_nsec != was.modified.tv_nsec))
+        if (step == 0 &&
+            (writtenSince || now.size != was.size || now.modified.tv_sec != was.modified.tv_sec ||
+             now.modified.tv_nsec != was.modified.tv_nsec))
             return QStringLiteral("文件被其他程序改写了");
         break;
     }
-    if (now.expectedSize() > 0 && now.size < now.expectedSize())
-        return QStringLiteral("文件被截短了（只剩 %1 字节，应有 %2 字节）")
-            .arg(now.size)
-            .arg(now.expectedSize());
-    if (!was.sparse() && now.sparse())
-        return QStringLiteral("文件被截短后又写长了，中间缺了一段");
     return {};
 }
 
@@ -140,13 +168,21 @@ int StoreFileWatch::cacheSpills() const {
 }
 
 void StoreFileWatch::opened() {
+    // The system tells of every write to the file, whoever makes it; the
+    // program's own are taken after each of its units.
+    notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notices_ >= 0 && ::inotify_add_watch(notices_, QFile::encodeName(file_).constData(), IN_MODIFY) < 0) {
+        ::close(notices_);
+        notices_ = -1;
+    }
     last_ = read();
 }
 
 void StoreFileWatch::unitBegun() {
     refuseWhenAltered();
+    const bool written = writtenSinceAsked();
     const Mark now = read();
-    const QString why = whatChanged(last_, now, Expect::AnyLaterCounter, false);
+    const QString why = whatChanged(last_, now, Expect::AnyLaterCounter, false, written);
     if (!why.isEmpty()) {
         alter(why, false);
         throwAltered(false);
@@ -157,7 +193,9 @@ void StoreFileWatch::unitBegun() {
 
 void StoreFileWatch::beforeCommit() {
     refuseWhenAltered();
-    const QString why = whatChanged(begun_, read(), Expect::SameFile, cacheSpills() != spillsAtBegin_);
+    const bool written = writtenSinceAsked();
+    const QString why =
+        whatChanged(begun_, read(), Expect::SameFile, cacheSpills() != spillsAtBegin_, written);
     if (!why.isEmpty()) {
         alter(why, false);
         throwAltered(false);
@@ -165,8 +203,9 @@ void StoreFileWatch::beforeCommit() {
 }
 
 void StoreFileWatch::committed() {
+    writtenSinceAsked(); // the commit's own writes
     const Mark now = read();
-    const QString why = whatChanged(begun_, now, Expect::OwnCommit, cacheSpills() != spillsAtBegin_);
+    const QString why = whatChanged(begun_, now, Expect::OwnCommit, cacheSpills() != spillsAtBegin_, false);
     if (!why.isEmpty()) {
         alter(why, true);
         throwAltered(true);
@@ -176,13 +215,18 @@ void StoreFileWatch::committed() {
 
 void StoreFileWatch::rolledBack() {
     // Pages spilled to the file were written back: the file is the unit's own again.
-    if (cacheSpills() != spillsAtBegin_ && !altered_)
+    if (cacheSpills() != spillsAtBegin_ && !altered_) {
+        writtenSinceAsked();
         last_ = read();
+    }
 }
 
 void StoreFileWatch::damageMet(const QString &what) {
-    if (!altered_)
-        alter(QStringLiteral("读写时发现文件已损坏（%1）").arg(what), false);
+    if (altered_)
+        return;
+    // Said as what befell the file where that shows, else as SQLite found it.
+    const QString why = whatChanged(last_, read(), Expect::AnyLaterCounter, false, false);
+    alter(why.isEmpty() ? QStringLiteral("读写时发现文件已损坏（%1）").arg(what) : why, false);
 }
 
 void StoreFileWatch::alter(const QString &why, bool atCommit) {

@@ -15,15 +15,19 @@ struct sqlite3;
 // It compares what the file is at the start of a unit (taken under the write
 // lock), before its commit and right after it with what the connection's
 // last unit left: the file's first page as read through SQLite's own handle
-// (its mark, the store's identity, its change counter and its size in
-// pages), the file's length, the space it takes on the disk and the time it
-// was last written. A commit of another program changes the counter; a write
-// that changes the file without it is none of SQLite's. Once the file is
+// (its mark, the store's number, its change counter and its size in pages),
+// the file's length, the space it takes on the disk, the time it was last
+// written, and whether anything wrote to it since (the system's notice of
+// each write, inotify). A commit of another program changes the counter; a
+// write that changes the file without it is none of SQLite's. Once the file is
 // found altered the connection writes nothing more to it, and a note beside
 // the file (StoreCheck::noteDamage) has the next start check it in full.
 class StoreFileWatch {
 public:
     StoreFileWatch(sqlite3 *db, const QString &file) : db_(db), file_(file) {}
+    ~StoreFileWatch();
+    StoreFileWatch(const StoreFileWatch &) = delete;
+    StoreFileWatch &operator=(const StoreFileWatch &) = delete;
 
     // The file was opened and read.
     void opened();
@@ -40,6 +44,8 @@ public:
     void rolledBack();
     // SQLite met damage in the file (SQLITE_CORRUPT, SQLITE_NOTADB).
     void damageMet(const QString &what);
+    // The error of a unit that met damage: the file's, as damageMet found it.
+    [[noreturn]] void throwAltered() const { throwAltered(false); }
 
     bool altered() const { return altered_; }
     // Throws DbError (StoreAltered) once the file was found altered.
@@ -72,7 +78,12 @@ private:
 
     Mark read() const;
     // Why the file is not as `was` and `expect` allow; empty when it is.
-    QString whatChanged(const Mark &was, const Mark &now, Expect expect, bool wroteInUnit) const;
+    // `writtenSince`: something wrote to the file since `was`.
+    QString whatChanged(const Mark &was, const Mark &now, Expect expect, bool wroteInUnit,
+                        bool writtenSince) const;
+    // Whether anything wrote to the file since the last time this was
+    // asked (the notices are taken); false when the system gives none.
+    bool writtenSinceAsked();
     void alter(const QString &why, bool atCommit);
     [[noreturn]] void throwAltered(bool atCommit) const;
     int cacheSpills() const;
@@ -82,6 +93,7 @@ private:
     Mark last_;  // as the last unit (or the opening) left the file
     Mark begun_; // as the unit under way found it
     int spillsAtBegin_ = 0;
+    int notices_ = -1; // the inotify descriptor of the file's writes
     bool altered_ = false;
     QString why_;
 };

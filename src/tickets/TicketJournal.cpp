@@ -44,6 +44,8 @@ QString failureWords(int error) {
         return QStringLiteral("磁盘已满");
     case EDQUOT:
         return QStringLiteral("磁盘配额已用完");
+    case EFBIG:
+        return QStringLiteral("文件超出了系统允许的大小");
     case EACCES:
     case EPERM:
         return QStringLiteral("没有写入的权限");
@@ -173,7 +175,7 @@ bool TicketJournal::Append(const QString &journal, const Entry &entry, QString *
     const QByteArray path = QFile::encodeName(journal);
     QByteArray line = Line(entry);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0) {
             *why = cannotWrite(journal, errno);
             return false;
