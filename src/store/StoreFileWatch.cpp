@@ -122,7 +122,8 @@ QString StoreFileWatch::whatChanged(const Mark &was, const Mark &now, Expect exp
         return QStringLiteral("文件被清空了");
     if (!now.isStore())
         return QStringLiteral("文件的开头被改写了，已不是数据库");
-    if (now.identity() != was.identity())
+    // A store made by an earlier version is given its number when it is opened.
+    if (was.identity() != 0 && now.identity() != was.identity())
         return QStringLiteral("文件被换成了另一个数据库");
     const qint32 step = qint32(now.counter() - was.counter());
     if (step < 0)
@@ -168,14 +169,19 @@ int StoreFileWatch::cacheSpills() const {
 }
 
 void StoreFileWatch::opened() {
+    last_ = read();
+}
+
+void StoreFileWatch::watchWrites() {
     // The system tells of every write to the file, whoever makes it; the
-    // program's own are taken after each of its units.
+    // program's own are taken after each of its units. Asked for by a
+    // connection that writes: closing the notices takes the system a moment.
+    noticesAsked_ = true;
     notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notices_ >= 0 && ::inotify_add_watch(notices_, QFile::encodeName(file_).constData(), IN_MODIFY) < 0) {
         ::close(notices_);
         notices_ = -1;
     }
-    last_ = read();
 }
 
 void StoreFileWatch::unitBegun() {
@@ -189,6 +195,8 @@ void StoreFileWatch::unitBegun() {
     }
     begun_ = now;
     spillsAtBegin_ = cacheSpills();
+    if (!noticesAsked_)
+        watchWrites();
 }
 
 void StoreFileWatch::beforeCommit() {

@@ -84,6 +84,7 @@ private:
     // Whether anything wrote to the file since the last time this was
     // asked (the notices are taken); false when the system gives none.
     bool writtenSinceAsked();
+    void watchWrites();
     void alter(const QString &why, bool atCommit);
     [[noreturn]] void throwAltered(bool atCommit) const;
     int cacheSpills() const;
@@ -94,6 +95,7 @@ private:
     Mark begun_; // as the unit under way found it
     int spillsAtBegin_ = 0;
     int notices_ = -1; // the inotify descriptor of the file's writes
+    bool noticesAsked_ = false;
     bool altered_ = false;
     QString why_;
 };

@@ -15,6 +15,7 @@
 #include "TicketFormSession.h"
 #include "app/MainWindow.h"
 #include "store/StoreCheck.h"
+#include "store/StoreSchema.h"
 #include "tickets/TicketJournal.h"
 #include "tickets/TicketWindow.h"
 
@@ -171,6 +172,7 @@ private Q_SLOTS:
     void cutAtTheCommit();
     void messagesInTheWindow();
     void alteredInTheWindow();
+    void olderStoreGetsItsNumber();
 };
 
 void tst_altered_store::init() {
@@ -323,6 +325,27 @@ void tst_altered_store::alteredInTheWindow() {
     QVERIFY(!box(12)->isReadOnly());
     delete main.data();
     Clock::setFixed({});
+}
+
+// A store made by an earlier version has no number of its own: opening it
+// gives it one, and the program's saves go on.
+void tst_altered_store::olderStoreGetsItsNumber() {
+    TestHome home;
+    StoreSchema::createStore(home.storeFile());
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(home.storeFile()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "PRAGMA user_version = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QCOMPARE(home.openStore(), QString());
+    QVERIFY(testConn()
+                .open(QStringLiteral("PRAGMA user_version"))
+                .value(QStringLiteral("user_version"))
+                .toLongLong() != 0);
+    Ticket t;
+    t.date = QStringLiteral("20261215");
+    QCOMPARE(TicketStore(testConn()).add(t, QStringLiteral("admin")).outcome,
+             TicketStore::SaveOutcome::Saved);
+    QVERIFY(!StoreCheck::damageNoted(home.storeFile()));
 }
 
 VORLANE_GUI_TEST_MAIN(tst_altered_store)
