@@ -92,18 +92,23 @@ int savesSince(const QString &store, const QDateTime &taken) {
     return count;
 }
 
+// What a restore wrote back from the journal, and the lines it could not read.
+struct FromJournal {
+    TicketStore::Replayed done;
+    int spoiled = 0;
+};
+
 // Writes the journal's saves onto a copy in its temporary place.
-StoreCheck::Amend replayOnto(const QString &store, TicketStore::Replayed *done) {
-    return [store, done](const QString &placed) -> QString {
-        int spoiled = 0;
-        const QList<TicketJournal::Entry> entries = TicketJournal::Read(journalOf(store), &spoiled);
+StoreCheck::Amend replayOnto(const QString &store, FromJournal *replayed) {
+    return [store, replayed](const QString &placed) -> QString {
+        const QList<TicketJournal::Entry> entries = TicketJournal::Read(journalOf(store), &replayed->spoiled);
         if (entries.isEmpty())
             return {};
         try {
             Connection conn(QStringLiteral("replay"));
             conn.openSqliteFile(placed);
             StoreSchema::upgrade(conn);
-            *done = TicketStore(conn).replay(entries);
+            replayed->done = TicketStore(conn).replay(entries);
             conn.close();
             return {};
         } catch (const DbError &e) {
@@ -114,7 +119,8 @@ StoreCheck::Amend replayOnto(const QString &store, TicketStore::Replayed *done) 
 }
 
 // What the replay brought back, for the message after the restore.
-QString replayedWords(const TicketStore::Replayed &done, const QString &store) {
+QString replayedWords(const FromJournal &replayed, const QString &store) {
+    const TicketStore::Replayed &done = replayed.done;
     QString words;
     if (done.added + done.corrected > 0)
         words += QStringLiteral("保存记录 %1 中这份备份之后的 %2 张新送货单和 %3 次更正也已恢复。")
@@ -124,6 +130,9 @@ QString replayedWords(const TicketStore::Replayed &done, const QString &store) {
     if (!done.renumbered.isEmpty())
         words += QStringLiteral("下列送货单原来的编号在备份中已是另一张送货单，改用了新的编号：%1。")
                      .arg(done.renumbered.join(QStringLiteral("、")));
+    if (replayed.spoiled > 0)
+        words += QStringLiteral("保存记录中有 %1 行已损坏，读不出来，其中的送货单请核对纸上的送货单。")
+                     .arg(replayed.spoiled);
     return words;
 }
 
@@ -213,7 +222,7 @@ bool StoreGuard::checkAtStart(QString *why) {
         return false;
     }
 
-    TicketStore::Replayed replayed;
+    FromJournal replayed;
     const StoreCheck::RestoreResult result = StoreCheck::restore(
         good->file, store, Clock::now(), StoreCheck::Reason::Damaged, true, replayOnto(store, &replayed));
     switch (result.outcome) {
@@ -360,7 +369,7 @@ int StoreGuard::restoreFromCommandLine(const QString &file, QString *out) {
         return 1;
     }
     const QString copy = QFileInfo(file).absoluteFilePath();
-    TicketStore::Replayed replayed;
+    FromJournal replayed;
     const StoreCheck::RestoreResult result = StoreCheck::restore(
         copy, store, Clock::now(), StoreCheck::Reason::Replaced, false, replayOnto(store, &replayed));
     switch (result.outcome) {

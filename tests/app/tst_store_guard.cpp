@@ -460,6 +460,9 @@ void tst_store_guard::restoreGivesBackTheJournalledSaves() {
              TicketStore::SaveOutcome::Saved);
     testStore().release();
     spoil(s.store, Spoil::OverwrittenInTheMiddle);
+    // The end of a line the disk spoiled.
+    const QString journal = TicketJournal::FileFor(s.store);
+    writeBytes(journal, readBytes(journal) + "{\"k\":\"add\",\"n\":\"0000\n");
 
     Clock::setFixed(startTime);
     MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
@@ -474,6 +477,8 @@ void tst_store_guard::restoreGivesBackTheJournalledSaves() {
     QVERIFY2(shown[1].text.contains(
                  QStringLiteral("保存记录 %1 中这份备份之后的 6 张新送货单和 1 次更正也已恢复。")
                      .arg(TicketJournal::FileFor(s.store))),
+             qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("保存记录中有 1 行已损坏，读不出来")),
              qPrintable(shown[1].text));
     saveWithMessage(s.flow->loginWindow(), shown[1], QStringLiteral("restore-done-journal.png"));
     // Every save is back: the copy's 20 tickets and the day's.
