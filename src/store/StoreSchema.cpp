@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 namespace {
@@ -303,6 +304,21 @@ void createTablesAndRows(const Connection &conn) {
         insertReport(conn, r);
 }
 
+// A store file has a number of its own in its first page (SQLite's user
+// version, which nothing else uses), carried by its copies: a running
+// program tells its file from another store put in its place
+// (StoreFileWatch). Given once to a file that has none.
+void giveStoreItsNumber(const Connection &conn) {
+    if (conn.kind() != StoreKind::Embedded)
+        return;
+    const RecordSet rs = conn.open(QStringLiteral("PRAGMA user_version"));
+    if (rs.recordCount() == 0 || rs.value(QStringLiteral("user_version")).toLongLong() != 0)
+        return;
+    // A pragma takes no bound value; the number is the program's own, never typed.
+    const quint32 number = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
+    conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(number));
+}
+
 void addMissingParts(const Connection &conn) {
     // Only read while nothing is missing: a current store is never written.
     if (!missingParts(conn).needed())
@@ -526,6 +542,7 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
         conn.createSqliteFile(partial);
         Transaction t(conn);
         fill(conn);
+        giveStoreItsNumber(conn);
         t.commit();
         conn.close();
     } catch (const DbError &e) {
@@ -543,6 +560,7 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
 
 void StoreSchema::upgrade(const Connection &conn) {
     try {
+        giveStoreItsNumber(conn);
         addMissingParts(conn);
     } catch (const DbError &e) {
         throw DbError(e.number(),
