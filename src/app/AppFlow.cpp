@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "login/DatabaseSettingsDialog.h"
 #include "login/LoginWindow.h"
+#include "signing/CheckPage.h"
 #include "widgets/MsgBox.h"
 
 AppFlow::AppFlow(ProgramStore &store, UserSession &user, QObject *parent)
@@ -23,6 +24,8 @@ bool AppFlow::start() {
         return false;
     login_->show();
     guard_.storeOpened();
+    // The check page in the home carries the plant's keys as the store has them.
+    CheckPage::Refresh(store_.data());
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "app/AppFlow.h"
+#include "app/CodeCommands.h"
 #include "app/StoreCommands.h"
 #include "app/StoreGuard.h"
 #include "app/WorkingWindows.h"
@@ -31,13 +32,15 @@ QString helpText() {
                "  --restore 文件   先检查备份文件，再用它恢复数据库 rpt/ERP.MDB 后退出；\n"
                "                   原来的数据库文件改名保留在 rpt 文件夹中，不会删除\n"
                "%3"
+               "%4"
                "  也可使用 Qt 的标准选项，如 -platform、-display。\n"
                "\n"
                "环境变量：\n"
                "  VORLANE_HOME            程序文件夹（设置文件 login.ini、数据库 rpt/ERP.MDB 等）；\n"
                "                          未设置时为每个用户自己的 ~/.local/share/vorlane\n"
                "  VORLANE_STARTUP_PROBE   设为 1 时，登录窗口一显示程序即退出（用于测量启动时间）\n")
-        .arg(GuiSetup::productTitle(), GuiSetup::productVersion(), StoreCommands::HelpLines());
+        .arg(GuiSetup::productTitle(), GuiSetup::productVersion(), StoreCommands::HelpLines(),
+             CodeCommands::HelpLines());
 }
 
 // --help, --version and --restore are answered before anything else,
@@ -100,6 +103,9 @@ int main(int argc, char **argv) {
         return *answered;
     // The commands that choose the store run without a display.
     if (const std::optional<int> done = StoreCommands::run(argc, argv))
+        return *done;
+    // So do the commands of the tickets' codes.
+    if (const std::optional<int> done = CodeCommands::run(argc, argv))
         return *done;
     if (!haveDisplay()) {
         std::fprintf(stderr,

@@ -48,6 +48,9 @@ const Table tables[] = {
      true},
     // The print journal: every ticket put on paper, its copy counted from 1.
     {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer", true},
+    // The plant's signing keys (signing/PlantKeys): the public key with its
+    // dates, the secret key wrapped, wiped when the key is retired.
+    {"PlantKey", "KeyId PublicKey ValidFrom ValidUntil Secret", true},
 };
 
 // The indexes of the tables added later, created with them.
@@ -57,6 +60,7 @@ const struct {
 } addedIndexes[] = {
     {"TranHist", "create unique index TranHist_SBNO on TranHist (SBNO, Version)"},
     {"TranPrint", "create unique index TranPrint_SBNO on TranPrint (SBNO, PrintNo)"},
+    {"PlantKey", "create unique index PlantKey_KeyId on PlantKey (KeyId)"},
 };
 
 const char *const indexStatements[] = {
