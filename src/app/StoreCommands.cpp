@@ -182,10 +182,12 @@ int StoreCommands::CopyToServer(const Console &console) {
             counts << QStringLiteral("%1 %2 行").arg(table).arg(rows);
         console.say(QStringLiteral("复制完成：%1。").arg(counts.join(QStringLiteral("，"))));
         for (const PlantKeys::Moved &m : keys)
-            console.say(m.carried ? QStringLiteral("签名密钥 %1 已复制到服务器，各台电脑都可用它签名。").arg(m.key.id)
-                                  : QStringLiteral("签名密钥 %1 在本电脑上无法打开，已停用（它签发的送货单仍可核对）；"
-                                                   "服务器上打印第一张送货单时生成新的密钥。")
-                                        .arg(m.key.id));
+            console.say(
+                m.carried
+                    ? QStringLiteral("签名密钥 %1 已复制到服务器，各台电脑都可用它签名。").arg(m.key.id)
+                    : QStringLiteral("签名密钥 %1 在本电脑上无法打开，已停用（它签发的送货单仍可核对）；"
+                                     "服务器上打印第一张送货单时生成新的密钥。")
+                          .arg(m.key.id));
         console.say(QStringLiteral("本机数据库没有改动；本电脑使用服务器上的数据。"));
         return 0;
     } catch (const DbError &e) {

@@ -21,8 +21,9 @@ namespace ServerCopy {
 // told each table before it is copied; `beforeCommit` runs on `to` after the
 // last table, in the copy's transaction (the plant's keys take the server's
 // wrap there). Gives the number of rows of each table.
-QList<std::pair<QString, int>> copyToServer(const Connection &from, const Connection &to,
-                                            const std::function<void(const QString &table)> &progress = {},
-                                            const std::function<void(const Connection &to)> &beforeCommit = {});
+QList<std::pair<QString, int>>
+copyToServer(const Connection &from, const Connection &to,
+             const std::function<void(const QString &table)> &progress = {},
+             const std::function<void(const Connection &to)> &beforeCommit = {});
 
 } // namespace ServerCopy
