@@ -304,7 +304,8 @@ std::optional<PlantKey> PlantKeys::make(const QDateTime &now, QString *why) cons
         QStringLiteral("insert into PlantKey (KeyId, PublicKey, ValidFrom, ValidUntil, Secret)"
                        " values (?, ?, ?, ?, ?)"),
         {key.id, QString::fromLatin1(key.publicKey.toBase64()), key.validFrom, QVariant(), *stored});
-    openedSeed().keep(conn_.storeName(), key.id, wrap_.identity(), *stored, seed);
+    if (conn_.kind() == StoreKind::Server)
+        openedSeed().keep(conn_.storeName(), key.id, wrap_.identity(), *stored, seed);
     wipe(seed);
     return key;
 }
@@ -345,27 +346,31 @@ PlantKeys::Seal PlantKeys::seal(const SignedTicket::Values &values, const QDateT
                          : QStringLiteral("“%1”不是签名内容中的项目。").arg(body.field);
         return result;
     }
+    // Only a server's secret, slow to open on purpose, is kept open for the run.
+    const bool keepOpen = conn_.kind() == StoreKind::Server;
     std::optional<QByteArray> seed =
-        openedSeed().find(conn_.storeName(), stored->key.id, wrap_.identity(), stored->secret);
-    if (!seed) {
+        keepOpen ? openedSeed().find(conn_.storeName(), stored->key.id, wrap_.identity(), stored->secret)
+                 : std::nullopt;
+    if (!seed)
         seed = wrap_.unwrap(stored->secret, stored->key.id);
-        // A secret that opens but is not the row's key is no use either.
-        if (seed && publicKeyOf(*seed) != stored->key.publicKey)
-            wipe(*seed), seed.reset();
-        if (!seed) {
-            result.outcome = SealOutcome::SecretUnusable;
-            result.why =
-                conn_.kind() == StoreKind::Server
-                    ? QStringLiteral("本厂的签名密钥 %1 在本电脑上无法打开：它是用另一个数据库密码保护的"
-                                     "（数据库用户的密码改过，或本电脑用另一个数据库用户登录）。")
-                          .arg(stored->key.id)
-                    : QStringLiteral("本厂的签名密钥 %1 在本电脑上无法打开：数据库是从另一台电脑或另一个"
-                                     "用户复制来的，或本用户的密钥文件 %2 已丢失。")
-                          .arg(stored->key.id, LocalSecret::keyFilePath());
-            return result;
-        }
-        openedSeed().keep(conn_.storeName(), stored->key.id, wrap_.identity(), stored->secret, *seed);
+    // A secret that opens but is not the row's key is no use either.
+    if (seed && publicKeyOf(*seed) != stored->key.publicKey) {
+        wipe(*seed);
+        seed.reset();
     }
+    if (!seed) {
+        result.outcome = SealOutcome::SecretUnusable;
+        result.why = conn_.kind() == StoreKind::Server
+                         ? QStringLiteral("本厂的签名密钥 %1 在本电脑上无法打开：它是用另一个数据库密码保护的"
+                                          "（数据库用户的密码改过，或本电脑用另一个数据库用户登录）。")
+                               .arg(stored->key.id)
+                         : QStringLiteral("本厂的签名密钥 %1 在本电脑上无法打开：数据库是从另一台电脑或另一个"
+                                          "用户复制来的，或本用户的密钥文件 %2 已丢失。")
+                               .arg(stored->key.id, LocalSecret::keyFilePath());
+        return result;
+    }
+    if (keepOpen)
+        openedSeed().keep(conn_.storeName(), stored->key.id, wrap_.identity(), stored->secret, *seed);
     const QByteArray signature = signWith(*seed, body.text.toUtf8());
     wipe(*seed);
     result.text = SignedTicket::WithSignature(body.text, signature);
@@ -405,8 +410,10 @@ QList<PlantKeys::Moved> PlantKeys::Rewrap(const Connection &conn, const KeyWrap 
     }
     for (Stored &s : stored) {
         std::optional<QByteArray> seed = from.unwrap(s.secret, s.key.id);
-        if (seed && publicKeyOf(*seed) != s.key.publicKey)
-            wipe(*seed), seed.reset();
+        if (seed && publicKeyOf(*seed) != s.key.publicKey) {
+            wipe(*seed);
+            seed.reset();
+        }
         QString why;
         const std::optional<QString> rewrapped = seed ? into.wrap(*seed, s.key.id, &why) : std::nullopt;
         if (seed)
