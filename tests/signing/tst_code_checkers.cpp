@@ -83,7 +83,8 @@ QList<Shown> showInBrowser(const QString &page, const QStringList &texts) {
             profiles << new QTemporaryDir;
             auto *p = new QProcess;
             p->start(QStringLiteral("chromium"), browserArguments(profiles.last()->path())
-                                                     << QStringLiteral("--dump-dom") << pageLink(page, texts[i]));
+                                                     << QStringLiteral("--dump-dom")
+                                                     << pageLink(page, texts[i]));
             running << p;
         }
         for (qsizetype i = 0; i < running.size(); ++i) {
@@ -105,10 +106,11 @@ QList<Shown> showInBrowser(const QString &page, const QStringList &texts) {
 bool screenshot(const QString &page, const QString &text, const QString &file) {
     QTemporaryDir profile;
     QProcess p;
-    p.start(QStringLiteral("chromium"), browserArguments(profile.path())
-                                            << QStringLiteral("--window-size=420,900") << QStringLiteral("--hide-scrollbars")
-                                            << QStringLiteral("--screenshot=") + QDir::current().absoluteFilePath(file)
-                                            << pageLink(page, text));
+    p.start(QStringLiteral("chromium"),
+            browserArguments(profile.path())
+                << QStringLiteral("--window-size=420,900") << QStringLiteral("--hide-scrollbars")
+                << QStringLiteral("--screenshot=") + QDir::current().absoluteFilePath(file)
+                << pageLink(page, text));
     return p.waitForFinished(60000) && p.exitCode() == 0 && QFile::exists(file);
 }
 
@@ -126,8 +128,8 @@ struct CheckCase {
     }
     // A ticket saved and printed: its paper's signed text.
     QString printed(Ticket &ticket) {
-        if (ticket.number.isEmpty() &&
-            TicketStore(testConn()).add(ticket, QStringLiteral("admin")).outcome != TicketStore::SaveOutcome::Saved)
+        if (ticket.number.isEmpty() && TicketStore(testConn()).add(ticket, QStringLiteral("admin")).outcome !=
+                                           TicketStore::SaveOutcome::Saved)
             qFatal("ticket not saved");
         const TicketHistory history(testConn());
         const int version = history.versions(ticket.number).size();
@@ -167,16 +169,22 @@ void tst_code_checkers::goodPaper() {
     for (const QString &given : {text, link}) {
         const Ran r = vorlane({QStringLiteral("--verify"), given}, c.home.path());
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
-        QVERIFY2(r.out.startsWith(QStringLiteral("签名正确：这是本厂签发的送货单（签名密钥 %1，2026-12-15 09:00:00 起用，现在使用中）。")
-                                      .arg(SignedTicket::Read(text).keyId)),
-                 qPrintable(r.out));
+        QVERIFY2(
+            r.out.startsWith(
+                QStringLiteral(
+                    "签名正确：这是本厂签发的送货单（签名密钥 %1，2026-12-15 09:00:00 起用，现在使用中）。")
+                    .arg(SignedTicket::Read(text).keyId)),
+            qPrintable(r.out));
         for (const auto &[key, value] : orderValues(ticket))
-            QVERIFY2(r.out.contains(QStringLiteral("  %1：%2\n").arg(SignedTicket::Caption(key), value)), qPrintable(key));
-        QVERIFY2(r.out.contains(QStringLiteral("与数据库核对：本纸与数据库中的送货单 %1 一致（第1版，现在的版本）。")
-                                    .arg(ticket.number)),
+            QVERIFY2(r.out.contains(QStringLiteral("  %1：%2\n").arg(SignedTicket::Caption(key), value)),
+                     qPrintable(key));
+        QVERIFY2(r.out.contains(
+                     QStringLiteral("与数据库核对：本纸与数据库中的送货单 %1 一致（第1版，现在的版本）。")
+                         .arg(ticket.number)),
                  qPrintable(r.out));
-        QVERIFY2(r.out.contains(QStringLiteral("打印记录：第1次打印，2026-12-15 09:00:00，admin，打印机 PDF。")),
-                 qPrintable(r.out));
+        QVERIFY2(
+            r.out.contains(QStringLiteral("打印记录：第1次打印，2026-12-15 09:00:00，admin，打印机 PDF。")),
+            qPrintable(r.out));
     }
     const QString page = c.page();
     const QList<Shown> shown = showInBrowser(page, {text});
@@ -184,7 +192,8 @@ void tst_code_checkers::goodPaper() {
     QVERIFY(shown[0].dom.contains(QStringLiteral("签名正确：这是本厂签发的送货单。")));
     for (const auto &[key, value] : orderValues(ticket)) {
         QString html = value.toHtmlEscaped();
-        QVERIFY2(shown[0].dom.contains(QStringLiteral("<th>%1</th><td>%2</td>").arg(SignedTicket::Caption(key), html)),
+        QVERIFY2(shown[0].dom.contains(
+                     QStringLiteral("<th>%1</th><td>%2</td>").arg(SignedTicket::Caption(key), html)),
                  qPrintable(key + QLatin1Char(' ') + value));
     }
     QVERIFY(screenshot(page, text, QStringLiteral("check-page-good.png")));
@@ -199,7 +208,8 @@ void tst_code_checkers::correctedTicket() {
     Ticket corrected = ticket;
     corrected.volume = QStringLiteral("4");
     Clock::setFixed(firstDay.addSecs(3600));
-    QCOMPARE(TicketStore(testConn()).correct(corrected, QStringLiteral("op1")).outcome, TicketStore::SaveOutcome::Saved);
+    QCOMPARE(TicketStore(testConn()).correct(corrected, QStringLiteral("op1")).outcome,
+             TicketStore::SaveOutcome::Saved);
     const QString after = c.printed(corrected);
     QVERIFY(SignedTicket::Read(after).value(QStringLiteral("version")) == QStringLiteral("2"));
 
@@ -207,9 +217,10 @@ void tst_code_checkers::correctedTicket() {
     QVERIFY2(old.status == 3, qPrintable(old.out + old.err));
     QVERIFY2(old.out.startsWith(QStringLiteral("签名正确")), qPrintable(old.out));
     QVERIFY2(old.out.contains(QStringLiteral("  立方米：%1\n").arg(ticket.volume)), qPrintable(old.out));
-    QVERIFY2(old.out.contains(QStringLiteral("与数据库核对：送货单 %1 在本纸打印后已更正：本纸是第1版，数据库中现在是第2版"
-                                             "（2026-12-15 10:00:00 由 op1 保存）。本纸与第1版一致。")
-                                  .arg(ticket.number)),
+    QVERIFY2(old.out.contains(
+                 QStringLiteral("与数据库核对：送货单 %1 在本纸打印后已更正：本纸是第1版，数据库中现在是第2版"
+                                "（2026-12-15 10:00:00 由 op1 保存）。本纸与第1版一致。")
+                     .arg(ticket.number)),
              qPrintable(old.out));
     const Ran now = vorlane({QStringLiteral("--verify"), after}, c.home.path());
     QVERIFY2(now.status == 0, qPrintable(now.out + now.err));
@@ -244,7 +255,8 @@ void tst_code_checkers::tamperingsRefusedByBoth() {
         const Tampering &t = table[i];
         const Ran r = vorlane({QStringLiteral("--verify"), t.text}, c.home.path());
         QVERIFY2(r.status == 1, qPrintable(t.name + QStringLiteral(": ") + r.out + r.err));
-        QVERIFY2(r.out.startsWith(QStringLiteral("签名不对：")), qPrintable(t.name + QStringLiteral(": ") + r.out));
+        QVERIFY2(r.out.startsWith(QStringLiteral("签名不对：")),
+                 qPrintable(t.name + QStringLiteral(": ") + r.out));
         QVERIFY2(!r.out.contains(QStringLiteral("与数据库核对")), qPrintable(r.out));
         QVERIFY2(shown[i].outcome == pageOutcome(t.verdict),
                  qPrintable(t.name + QStringLiteral(": ") + shown[i].outcome));
@@ -252,7 +264,8 @@ void tst_code_checkers::tamperingsRefusedByBoth() {
         QVERIFY(!shown[i].dom.contains(QStringLiteral("✔ 签名正确")));
     }
     const Ran foreignSaid = vorlane({QStringLiteral("--verify"), foreign}, c.home.path());
-    QVERIFY2(foreignSaid.out.contains(QStringLiteral("签名所用的密钥 %1 不是本厂的。").arg(SignedTicket::Read(foreign).keyId)),
+    QVERIFY2(foreignSaid.out.contains(
+                 QStringLiteral("签名所用的密钥 %1 不是本厂的。").arg(SignedTicket::Read(foreign).keyId)),
              qPrintable(foreignSaid.out));
     // The picture: a paper whose 立方米 was written over.
     for (const Tampering &t : table) {
@@ -275,25 +288,32 @@ void tst_code_checkers::replacedKey() {
     const QList<PlantKey> keys = c.keys().all();
     QCOMPARE(keys.size(), 2);
     QCOMPARE(keys[1].id, oldKey);
-    QVERIFY2(renewed.out.contains(QStringLiteral("已停用签名密钥 %1（2026-12-15 09:00:00 起用，%2 停用）；它签发的送货单仍可核对。")
-                                      .arg(oldKey, keys[1].validUntil)),
-             qPrintable(renewed.out));
-    QVERIFY2(renewed.out.contains(QStringLiteral("新的签名密钥 %1 从 %2 起使用。").arg(keys[0].id, keys[0].validFrom)),
+    QVERIFY2(
+        renewed.out.contains(
+            QStringLiteral("已停用签名密钥 %1（2026-12-15 09:00:00 起用，%2 停用）；它签发的送货单仍可核对。")
+                .arg(oldKey, keys[1].validUntil)),
+        qPrintable(renewed.out));
+    QVERIFY2(renewed.out.contains(
+                 QStringLiteral("新的签名密钥 %1 从 %2 起使用。").arg(keys[0].id, keys[0].validFrom)),
              qPrintable(renewed.out));
     const QString newPaper = c.printed(ticket);
     QVERIFY(newPaper.contains(QLatin1Char('~') + keys[0].id + QLatin1Char('~')));
 
     const Ran old = vorlane({QStringLiteral("--verify"), oldPaper}, c.home.path());
     QVERIFY2(old.status == 0, qPrintable(old.out + old.err));
-    QVERIFY2(old.out.startsWith(QStringLiteral("签名正确：这是本厂签发的送货单（签名密钥 %1，2026-12-15 09:00:00 起用，%2 停用）。")
-                                    .arg(oldKey, keys[1].validUntil)),
+    QVERIFY2(old.out.startsWith(
+                 QStringLiteral(
+                     "签名正确：这是本厂签发的送货单（签名密钥 %1，2026-12-15 09:00:00 起用，%2 停用）。")
+                     .arg(oldKey, keys[1].validUntil)),
              qPrintable(old.out));
     // The page in the home, as the command wrote it, holds both keys.
     const QList<Shown> shown = showInBrowser(CheckPage::HomeFile(), {oldPaper, newPaper});
     QCOMPARE(shown[0].outcome, QStringLiteral("good"));
-    QVERIFY2(shown[0].dom.contains(QStringLiteral("签名密钥 %1：2026-12-15 09:00:00 起用，%2 停用（本送货单是在停用之前签发的）")
-                                       .arg(oldKey, keys[1].validUntil)),
-             qPrintable(shown[0].dom));
+    QVERIFY2(
+        shown[0].dom.contains(
+            QStringLiteral("签名密钥 %1：2026-12-15 09:00:00 起用，%2 停用（本送货单是在停用之前签发的）")
+                .arg(oldKey, keys[1].validUntil)),
+        qPrintable(shown[0].dom));
     QCOMPARE(shown[1].outcome, QStringLiteral("good"));
 }
 
@@ -308,7 +328,9 @@ void tst_code_checkers::whatTheStoreSays() {
                        {QStringLiteral("湘A·99999"), QStringLiteral("20"), ticket.number});
     const Ran differs = vorlane({QStringLiteral("--verify"), text}, c.home.path());
     QVERIFY2(differs.status == 4, qPrintable(differs.out + differs.err));
-    QVERIFY2(differs.out.contains(QStringLiteral("与数据库核对：本纸与数据库中送货单 %1 的第1版不一致：立方米、车号。").arg(ticket.number)),
+    QVERIFY2(differs.out.contains(
+                 QStringLiteral("与数据库核对：本纸与数据库中送货单 %1 的第1版不一致：立方米、车号。")
+                     .arg(ticket.number)),
              qPrintable(differs.out));
     // A paper signed for a number the store does not hold.
     Ticket unknown = codeTicket(7);
@@ -316,7 +338,8 @@ void tst_code_checkers::whatTheStoreSays() {
     const QString stray = c.keys().seal(orderValues(unknown), firstDay).text;
     const Ran notStored = vorlane({QStringLiteral("--verify"), stray}, c.home.path());
     QCOMPARE(notStored.status, 4);
-    QVERIFY2(notStored.out.contains(QStringLiteral("与数据库核对：数据库中没有送货单 00099999。")), qPrintable(notStored.out));
+    QVERIFY2(notStored.out.contains(QStringLiteral("与数据库核对：数据库中没有送货单 00099999。")),
+             qPrintable(notStored.out));
     // Written wrongly.
     QCOMPARE(vorlane({QStringLiteral("--verify")}, c.home.path()).status, 2);
     QCOMPARE(vorlane({QStringLiteral("--verify"), text, QStringLiteral("more")}, c.home.path()).status, 2);
