@@ -78,10 +78,12 @@ public:
     };
     struct Seal {
         SealOutcome outcome = SealOutcome::Sealed;
-        QString text;         // the signed text
-        PlantKey key;         // the key that signed it
-        bool madeKey = false; // the store had no key in use and has one now
-        QString why;          // what is wrong, for the outcomes other than Sealed
+        QString text; // the signed text
+        PlantKey key; // the key that signed it
+        // The store had no key in use and has one now: the caller writes the
+        // check page anew (CheckPage::Refresh), so that it carries the key.
+        bool madeKey = false;
+        QString why; // what is wrong, for the outcomes other than Sealed
     };
     // Signs the values with the key in use, making it first when there is
     // none (under a lock: two PCs signing their first ticket at once make one
