@@ -197,6 +197,14 @@ void tst_code_checkers::goodPaper() {
                  qPrintable(key + QLatin1Char(' ') + value));
     }
     QVERIFY(screenshot(page, text, QStringLiteral("check-page-good.png")));
+    // The page as shipped, without the plant's keys, checks nothing and says why.
+    QFile shipped(c.home.file(QStringLiteral("shipped.html")));
+    QVERIFY(shipped.open(QIODevice::WriteOnly));
+    shipped.write(CheckPage::Shipped().toUtf8());
+    shipped.close();
+    const QList<Shown> unchecked = showInBrowser(shipped.fileName(), {text});
+    QCOMPARE(unchecked[0].outcome, QStringLiteral("noKeys"));
+    QVERIFY(unchecked[0].dom.contains(QStringLiteral("此页面中还没有本厂的公钥")));
 }
 
 // A paper printed before a correction checks as its version; the program at
