@@ -55,6 +55,9 @@ const Table tables[] = {
     // and which version of the ticket it was (TranHist's numbering: the
     // stored ticket is one more than its kept versions).
     {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer", true, true},
+    // The plant's signing keys (signing/PlantKeys): the public key with its
+    // dates, the secret key wrapped, wiped when the key is retired.
+    {"PlantKey", "KeyId PublicKey ValidFrom ValidUntil Secret", true},
 };
 
 // Columns a later version added to a table of an earlier one: a store that
@@ -82,6 +85,7 @@ const struct {
 } addedIndexes[] = {
     {"TranHist", "create unique index TranHist_SBNO on TranHist (SBNO, Version)"},
     {"TranPrint", "create unique index TranPrint_SBNO on TranPrint (SBNO, PrintNo)"},
+    {"PlantKey", "create unique index PlantKey_KeyId on PlantKey (KeyId)"},
 };
 
 const char *const indexStatements[] = {

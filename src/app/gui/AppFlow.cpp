@@ -3,6 +3,7 @@
 #include "app/gui/MainWindow.h"
 #include "login/gui/DatabaseSettingsDialog.h"
 #include "login/gui/LoginWindow.h"
+#include "signing/CheckPage.h"
 #include "widgets/MsgBox.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ bool AppFlow::start() {
     login_->show();
     guard_.storeOpened();
     buildValues();
+    // The check page in the home carries the plant's keys as the store has them.
+    CheckPage::Refresh(store_.data());
     return true;
 }
 
