@@ -6,10 +6,12 @@
 
 class Connection;
 
-// The eleven tables of the main store, their indexes and the first rows of a
+// The twelve tables of the main store, their indexes and the first rows of a
 // new store, on both kinds of store. Nine make a whole store; the ticket
-// history and the print journal (TranHist, TranPrint) came later and are
-// added to an older store when it is opened (upgrade).
+// history and the print journal (TranHist, TranPrint) and the orders
+// (PourOrder) came later and are added to an older store when it is opened
+// (upgrade), as is the order column of the ticket heads and versions
+// (TranMain.OrderNo, TranHist.OrderNo).
 namespace StoreSchema {
 
 QStringList tableNames();
@@ -48,8 +50,10 @@ void checkTables(const Connection &conn);
 // of the delivery summary and of a ticket's history, an index of the heads by
 // production date, the tables of the ticket history and the print journal
 // with their indexes, and the values the ticket window offers (TicketValues,
-// filled from the tickets). A
-// store that has them all is only read. Throws DbError.
+// filled from the tickets); the orders: their table, the function 任务单
+// (out03) given to the administrator as 送货汇总 is, its report row, and the
+// order column of the ticket heads and versions with the index of the
+// tickets by order. A store that has them all is only read. Throws DbError.
 void upgrade(const Connection &conn);
 
 // What the setup of a server database found.
