@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace OrderFixture;
@@ -168,18 +170,23 @@ void tst_order_store::savedAndCorrected() {
 // Two PCs typing orders at the same moment: every number once, none left out.
 void tst_order_store::numbersGaplessOnTwoConnections() {
     OrderCase c;
-    constexpr int each = 40;
+    constexpr int each = 100;
     QString otherFailure;
+    // Both PCs connected first, then saving at the same moment.
+    Connection otherConn(QStringLiteral("other PC"));
+    c.home.connect(otherConn);
+    std::atomic<bool> go{false};
     std::thread other([&] {
+        while (!go)
+            std::this_thread::yield();
         try {
-            Connection conn(QStringLiteral("other PC"));
-            c.home.connect(conn);
-            const OrderStore store(conn);
+            const OrderStore store(otherConn);
             for (int i = 0; i < each; ++i) {
                 Order o = typed(QStringLiteral("另一台%1").arg(i));
                 const OrderStore::SaveResult r = store.add(o, QStringLiteral("op2"));
                 if (r.outcome != OrderStore::SaveOutcome::Saved)
                     throw DbError(0, QStringLiteral("save %1: %2").arg(int(r.outcome)).arg(r.failure));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the next order typed
             }
         } catch (const DbError &e) {
             otherFailure = e.description();
@@ -187,13 +194,16 @@ void tst_order_store::numbersGaplessOnTwoConnections() {
     });
     const OrderStore store(testConn());
     QStringList mine;
+    QList<OrderStore::SaveOutcome> outcomes;
+    go = true;
     for (int i = 0; i < each; ++i) {
         Order o = typed(QStringLiteral("本机%1").arg(i));
-        const OrderStore::SaveResult r = store.add(o, QStringLiteral("op1"));
-        QCOMPARE(r.outcome, OrderStore::SaveOutcome::Saved);
+        outcomes << store.add(o, QStringLiteral("op1")).outcome;
         mine << o.number();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     other.join();
+    QCOMPARE(outcomes, QList<OrderStore::SaveOutcome>(each, OrderStore::SaveOutcome::Saved));
     QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
     const RecordSet numbers = testConn().open(
         QStringLiteral("select min(OrderNo) as lo, max(OrderNo) as hi, count(distinct OrderNo) as n, "
@@ -203,10 +213,11 @@ void tst_order_store::numbersGaplessOnTwoConnections() {
              QStringLiteral("%1").arg(2 * each, 8, 10, QLatin1Char('0')));
     QCOMPARE(numbers.value(QStringLiteral("n")).toInt(), 2 * each);
     QCOMPARE(numbers.value(QStringLiteral("rows")).toInt(), 2 * each);
-    // The numbers this PC was given rise; each is the order it saved.
+    // The numbers this PC was given rise, between the other PC's: the saves overlapped.
     QStringList sorted = mine;
     sorted.sort();
     QCOMPARE(mine, sorted);
+    QVERIFY2(mine.last().toInt() - mine.first().toInt() >= each, qPrintable(mine.join(QLatin1Char(' '))));
     QCOMPARE(count(QStringLiteral("select * from PourOrder where OrderNo = ? and gdmc = ?"),
                    {mine.last(), QStringLiteral("本机%1").arg(each - 1)}),
              1);
