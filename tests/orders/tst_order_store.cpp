@@ -553,13 +553,16 @@ void tst_order_store::serverSetUpByAnOlderVersion() {
 
 void tst_order_store::copiedToTheServer_data() {
     QTest::addColumn<bool>("older");
-    QTest::newRow("a PC's store with orders") << false;
-    QTest::newRow("a PC's store made before the orders") << true;
+    QTest::addColumn<bool>("serverHasAnOrder");
+    QTest::newRow("a PC's store with orders") << false << false;
+    QTest::newRow("a PC's store made before the orders") << true << false;
+    QTest::newRow("a server that holds an order already") << false << true;
 }
 
 // --copy-to-server: the PC's orders go with its tickets, each ticket still tied to its order.
 void tst_order_store::copiedToTheServer() {
     QFETCH(bool, older);
+    QFETCH(bool, serverHasAnOrder);
     if (!TestStore::onServer())
         QSKIP("a copy to a database server");
     OrderCase c;
@@ -581,6 +584,25 @@ void tst_order_store::copiedToTheServer() {
         pc.execute(QStringLiteral("drop index TranMain_OrderNo"));
         pc.execute(QStringLiteral("alter table TranMain drop column OrderNo"));
         pc.execute(QStringLiteral("alter table TranHist drop column OrderNo"));
+    }
+    if (serverHasAnOrder) {
+        // Typed on the server before the copy, no truck yet: never lost under the PC's.
+        Order typedThere = typed(QStringLiteral("服务器上的工地"));
+        QCOMPARE(OrderStore(testConn()).add(typedThere, QStringLiteral("admin")).outcome,
+                 OrderStore::SaveOutcome::Saved);
+        try {
+            ServerCopy::copyToServer(pc, testConn());
+            QFAIL("copied over the server's order");
+        } catch (const DbError &e) {
+            QCOMPARE(e.description(),
+                     QStringLiteral(
+                         "数据库服务器上的数据库中已有 1 张任务单，不能再复制，以免两边的任务单混在一起。"
+                         "没有复制任何数据，也没有改动服务器上的数据。"));
+        }
+        QCOMPARE((*OrderStore(testConn()).read(QStringLiteral("00000001")))[Order::Site],
+                 QStringLiteral("服务器上的工地"));
+        QCOMPARE(count(QStringLiteral("select * from TranMain")), 0);
+        return;
     }
     QMap<QString, int> copied;
     for (const auto &[table, n] : ServerCopy::copyToServer(pc, testConn()))

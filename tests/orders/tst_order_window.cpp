@@ -200,6 +200,13 @@ void tst_order_window::orderMadeCorrectedAndCopied() {
              (QList<QStringList>{{"00000001", "2026-12-15", "08:30", "待发", "城建三公司", "滨江一号",
                                   "3号楼二层楼板", "C30", "36", "0", "36", "0", ""}}));
     QCOMPARE(s.grid()->view()->currentIndex().row(), 0); // the shown order is the chosen row
+    // A shown order's date box takes no typed date.
+    QDateEdit *planned = s.date(QStringLiteral("dtPlan"));
+    planned->setFocus();
+    typeText(planned, QStringLiteral("20261230"));
+    QTest::keyClick(planned, Qt::Key_Return);
+    QCOMPARE(planned->date(), QDate(2026, 12, 15));
+    QCOMPARE(s.window->form()->plannedDate(), QDate(2026, 12, 15));
 
     // 更新: the volume corrected.
     s.click(QStringLiteral("edit"));

@@ -93,7 +93,7 @@ OrderWindow::OrderWindow(ProgramStore &store, const UserSession &user, QWidget *
             [&store](const QString &reportId) { ReportViewer::ShowReport(store, reportId); });
     connect(form_, &OrderForm::closeRequested, this, &OrderWindow::closeWindow);
     fillGrid();
-    form_->Load();
+    refresh();
     resize(Twips::size(13500, 8000));
 }
 
@@ -200,8 +200,11 @@ void OrderWindow::buildFields() {
         if (f == Order::PlannedDate) {
             dtPlan = dateBox(fraTop, QStringLiteral("dtPlan"), Order::Caption(f),
                              {left + boxLeft, top, width, 360}, this);
-            connect(dtPlan, &QDateEdit::dateChanged, this,
-                    [this](const QDate &d) { form_->setPlannedDate(d); });
+            connect(dtPlan, &QDateEdit::dateChanged, this, [this](const QDate &d) {
+                form_->setPlannedDate(d);
+                if (form_->plannedDate() != d)
+                    refresh(); // a locked box shows the order's date again
+            });
             dtPlan->installEventFilter(this);
             box = dtPlan;
         } else {
@@ -259,6 +262,10 @@ void OrderWindow::focusField(int field) {
 bool OrderWindow::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // A locked date box takes no typed date.
+        if (watched == dtPlan && dtPlan->isReadOnly() && !key->text().isEmpty() &&
+            key->text().at(0).isPrint())
+            return true;
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && watched == txtFind) {
             form_->ToolbarClick(QStringLiteral("srch"));
@@ -366,6 +373,11 @@ void OrderWindow::fillGrid() {
     }
     StyleGrid(grdOrder);
     grdOrder->setRedraw(true);
+}
+
+void OrderWindow::firstShown() {
+    // On the screen before the list is read, so that a refusal stands over the window.
+    form_->Load();
 }
 
 bool OrderWindow::mayClose() {

@@ -33,6 +33,7 @@ public:
     void refresh();
 
 protected:
+    void firstShown() override;
     void fitToSize() override;
     bool mayClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
