@@ -466,7 +466,7 @@ void tst_order_store::olderStoreGetsOrders() {
                        {o.number(), QStringLiteral("00000001")});
     QCOMPARE(store.withProgress(o.number())->progress.trucks, 1);
     corrected.company = QStringLiteral("改过的公司");
-    QCOMPARE(TicketStore(testConn()).correct(corrected, QStringLiteral("admin")).outcome,
+    QCOMPARE(correctShown(TicketStore(testConn()), corrected, QStringLiteral("admin")).outcome,
              TicketStore::SaveOutcome::Saved);
     QCOMPARE(
         testConn()

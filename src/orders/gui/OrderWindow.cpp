@@ -1,7 +1,7 @@
 #include "orders/gui/OrderWindow.h"
 
 #include "orders/OrderForm.h"
-#include "reports/ReportViewer.h"
+#include "reports/gui/ReportViewer.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/Icons.h"
