@@ -100,10 +100,12 @@ void BenchServer::removeTickets(const ServerAddress &a) {
         Connection conn(QStringLiteral("bench"));
         conn.openServer(a);
         StoreSchema::setUpServer(conn);
-        for (const QString &table : QStringList{QStringLiteral("TranSub"), QStringLiteral("TranMain"),
-                                                QStringLiteral("TranHist"), QStringLiteral("TranPrint")} +
-                                        TicketValues::DerivedTables())
+        for (const QString &table : {QStringLiteral("TranSub"), QStringLiteral("TranMain"),
+                                     QStringLiteral("TranHist"), QStringLiteral("TranPrint")})
             conn.execute(QStringLiteral("delete from %1").arg(table));
+        // Built anew, empty, when the program opens the database.
+        for (const QString &table : TicketValues::DerivedTables())
+            conn.execute(QStringLiteral("drop table if exists %1").arg(table));
     } catch (const DbError &e) {
         giveUp(e.description());
     }

@@ -105,6 +105,13 @@ QStringList derivedRows(const Connection &conn) {
     while (grams.next())
         lines << QStringLiteral("piece %1|%2|%3|%4|%5")
                      .arg(grams.text(0), grams.text(1), grams.text(2), grams.text(3), grams.text(4));
+    RowStream pours =
+        conn.stream(QStringLiteral("select Day, Contractor, Site, Part, Tickets, Volume, Uncounted "
+                                   "from TicketPours order by Day, Contractor, Site, Part"));
+    while (pours.next())
+        lines << QStringLiteral("pour %1|%2|%3|%4|%5|%6|%7")
+                     .arg(pours.text(0), pours.text(1), pours.text(2), pours.text(3), pours.text(4),
+                          pours.text(5), pours.text(6));
     return lines;
 }
 
@@ -112,6 +119,7 @@ QStringList derivedRows(const Connection &conn) {
 
 bool BenchStore::derivedTablesMatchRebuild(const Connection &conn) {
     try {
+        TicketValues::CatchUp(conn); // what saves on a server left to be counted
         const QStringList kept = derivedRows(conn);
         QStringList rebuilt;
         {

@@ -42,12 +42,20 @@ QString GetNextBillNo(const Connection &conn, const QString &table) {
     // Inside the caller's transaction, no other program takes a number until
     // this one is stored (a server's lock; SQLite's write lock already is one).
     conn.lockNumbering(table);
+    const RecordSet rs = conn.open(QStringLiteral("select %1 as SBNO").arg(LastBillNoQuery(table)));
+    return BillNoAfter(rs.value(QStringLiteral("SBNO")));
+}
+
+QString LastBillNoQuery(const QString &table) {
     // The unique index on SBNO answers this without reading the table.
-    const RecordSet rs = conn.open(
-        QStringLiteral("select SBNO from %1 where SBNO is not null order by SBNO desc limit 1").arg(table));
-    if (rs.recordCount() == 0)
+    return QStringLiteral("(select SBNO from %1 where SBNO is not null order by SBNO desc limit 1)")
+        .arg(table);
+}
+
+QString BillNoAfter(const QVariant &stored) {
+    if (stored.isNull())
         return QStringLiteral("00000001");
-    const QString last = NullToStr(rs.value(QStringLiteral("SBNO"))).toString();
+    const QString last = stored.toString();
     const QString digits = last.trimmed();
     bool ok = !digits.isEmpty() && digits.size() <= 18;
     for (const QChar c : digits)

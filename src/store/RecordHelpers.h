@@ -38,5 +38,10 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 // Called inside the transaction that stores the number: no other program
 // takes the next number of the table until that transaction ends.
 QString GetNextBillNo(const Connection &conn, const QString &table);
+// Its two halves: the statement fragment that reads the highest stored number
+// of a table (a scalar subquery), and the number after it (null for none).
+// Throws DbError when that one is not a number.
+QString LastBillNoQuery(const QString &table);
+QString BillNoAfter(const QVariant &last);
 
 } // namespace RecordHelpers

@@ -320,7 +320,7 @@ public:
 
     // The write lock is taken at the start, so two savers queue up instead of
     // both reading and then failing to upgrade their locks.
-    void begin() override { execute(QStringLiteral("BEGIN IMMEDIATE"), {}); }
+    void begin(bool) override { execute(QStringLiteral("BEGIN IMMEDIATE"), {}); }
     void commit() override { execute(QStringLiteral("COMMIT"), {}); }
     void rollback() override { execute(QStringLiteral("ROLLBACK"), {}); }
 

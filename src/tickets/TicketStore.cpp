@@ -31,32 +31,28 @@ const QString &bodyInsertSql() {
     return sql;
 }
 
-// A pour's key as the delivery summary compares it: without blanks, half or
-// full width, at either end.
-QString pourKey(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    const auto blank = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QChar(0x3000);
-    };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
-
 // The stored tickets of a pour, each by its first body row (the one the
-// window shows and the summary counts). A server names the row identity ctid.
+// window shows and the summary counts), for a store without the derived
+// tables. A server names the row identity ctid.
 QString pourSql(const Connection &conn) {
     QString sql = QStringLiteral(
-        "select count(*), sum(VolumeValue(s.lfm)), count(*) - count(VolumeValue(s.lfm))"
-        " from TranMain m join TranSub s"
+        "select s.lfm from TranMain m join TranSub s"
         " on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO)"
         " where m.SBDate = ? and trim(coalesce(s.sgdw, ''), ' 　') = ?"
         " and trim(coalesce(s.gdmc, ''), ' 　') = ? and trim(coalesce(s.sgbw, ''), ' 　') = ?");
     if (conn.kind() == StoreKind::Server)
         sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
     return sql;
+}
+
+// A ticket's body as the derived tables count it: each text as the store keeps it.
+TicketValues::Body bodyOf(const Connection &conn, const Ticket &ticket) {
+    TicketValues::Body body;
+    body.day = conn.keptText(ticket.date);
+    const QStringList &columns = TicketStore::BodyColumns();
+    for (const QString &c : TicketValues::BodyCells())
+        body.cells.insert(c, conn.keptText(ticket.box(2 + static_cast<int>(columns.indexOf(c)))));
+    return body;
 }
 
 } // namespace
@@ -71,16 +67,29 @@ const QStringList &TicketStore::BodyColumns() {
 
 TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, PourTotal *total) const {
     try {
-        keepsValues(); // asked before the save's statements
+        const bool derived = keepsValues(); // asked before the save's statements
         const bool totalled = total && CanTotal(ticket);
-        if (totalled)
-            DeliveryVolume::Install(conn_); // before the transaction: a server may have to be given it
-        Transaction t(conn_);
+        const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const TicketValues::Body coming = bodyOf(conn_, ticket);
+        // A server releases the numbering lock before its disk has the
+        // ticket, and the commit then waits for the disk: the other PCs'
+        // saves number theirs meanwhile.
+        Transaction t(conn_, Transaction::Commit::Grouped);
         // Numbered under the numbering lock (SQLite: the write lock), held
         // until the commit: no other program can store this number between
-        // the look-up and the insert below.
+        // the look-up and the insert below. With the derived tables, one
+        // statement reads the last number and what they hold of the
+        // ticket's values and pour.
+        TicketValues::Before before;
         try {
-            ticket.number = RecordHelpers::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+            if (derived) {
+                conn_.lockNumbering(QStringLiteral("TranMain"));
+                before = TicketValues::ReadBefore(
+                    conn_, {RecordHelpers::LastBillNoQuery(QStringLiteral("TranMain"))}, QString(), coming);
+                ticket.number = RecordHelpers::BillNoAfter(before.own.value(0));
+            } else {
+                ticket.number = RecordHelpers::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+            }
         } catch (const DbError &e) {
             // A store failure (the numbering lock busy, the server gone) is
             // told as every failing statement of the save is.
@@ -92,10 +101,15 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             // Under the numbering lock: a ticket of the same pour saved by
             // another PC at the same moment is either stored already, and
             // counted, or waits for this one and counts it.
-            *total = pourTotal(ticket);
-            ticket.cumulativeVolume = TotalText(*total, ticket);
+            *total = derived ? before.comingPour : pourTotalByTickets(ticket);
+            const QString text = TotalText(*total, ticket);
+            if (text.size() > Ticket::MaxCharacters)
+                return {SaveOutcome::TotalTooLong, text};
+            ticket.cumulativeVolume = text;
         }
-        writeRows(ticket, true, maker);
+        writeRows(ticket, true, maker, stamp);
+        if (derived)
+            TicketValues::Follow(conn_, before, coming, stamp);
         t.commit();
         return {SaveOutcome::Saved, {}};
     } catch (const DbError &e) {
@@ -109,12 +123,24 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
 
 TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString &editor) const {
     try {
-        keepsValues(); // asked before the save's statements
+        const bool derived = keepsValues(); // asked before the save's statements
+        const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const TicketValues::Body coming = bodyOf(conn_, ticket);
         Transaction t(conn_);
+        // Every writer of the derived tables holds the numbering lock: what
+        // they hold of the ticket, read here, stays so until the commit.
+        TicketValues::Before before;
+        if (derived) {
+            conn_.lockNumbering(QStringLiteral("TranMain"));
+            TicketValues::CatchUpHere(conn_); // the values of saves not counted yet, first
+            before = TicketValues::ReadBefore(conn_, {}, ticket.number, coming);
+        }
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
         TicketHistory(conn_).keepStoredVersion(ticket.number);
-        writeRows(ticket, false, editor);
+        writeRows(ticket, false, editor, stamp);
+        if (derived)
+            TicketValues::Follow(conn_, before, coming, stamp);
         t.commit();
         return {SaveOutcome::Saved, {}};
     } catch (const DbError &e) {
@@ -122,15 +148,14 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString
     }
 }
 
-void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user) const {
+void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user,
+                            const QString &stamp) const {
     const QString &number = ticket.number;
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (adding) {
         // A number already stored (the numbering can offer one: after
         // 99999999 comes 100000000, which sorts below it) is refused by the
-        // unique index on the number, told as NumberTaken: no look-up first,
-        // so that a save on a server is two exchanges. The writes go to a
-        // server with the commit, in one exchange.
+        // unique index on the number, told as NumberTaken: no look-up first.
+        // The writes go to a server with the commit, in one exchange.
         conn_.executeWithNext(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
                                              "values (?, ?, ?, ?, ?)"),
                               {number, ticket.date, ticket.company, stamp, user});
@@ -138,21 +163,12 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         conn_.executeWithNext(
             QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
             {ticket.date, ticket.company, user, number});
-        if (keepsValues())
-            TicketValues::CountOut(conn_, number); // the values of the bodies that go
         conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
     QVariantList row{number, ticket.date, stamp, ticket.company};
     for (int i = 2; i < Ticket::BoxCount; ++i)
         row << ticket.box(i);
     conn_.executeWithNext(bodyInsertSql(), row);
-    if (keepsValues()) {
-        const QStringList &columns = BodyColumns();
-        QList<TicketValues::Use> values;
-        for (const QString &column : TicketValues::Columns())
-            values.append({column, ticket.box(2 + columns.indexOf(column))});
-        TicketValues::CountIn(conn_, values, stamp);
-    }
 }
 
 bool TicketStore::keepsValues() const {
@@ -162,25 +178,32 @@ bool TicketStore::keepsValues() const {
 }
 
 bool TicketStore::CanTotal(const Ticket &ticket) {
-    return DeliveryVolume::Value(ticket.volume).has_value() && !pourKey(ticket.contractor).isEmpty() &&
-           !pourKey(ticket.site).isEmpty() && !pourKey(ticket.buildingPart).isEmpty();
+    return DeliveryVolume::Value(ticket.volume).has_value() &&
+           !TicketPours::Of(ticket.date, ticket.contractor, ticket.site, ticket.buildingPart).isNone();
 }
 
 TicketStore::PourTotal TicketStore::pourTotal(const Ticket &ticket) const {
-    DeliveryVolume::Install(conn_);
+    if (!keepsValues())
+        return pourTotalByTickets(ticket);
+    return TicketPours::Read(conn_, bodyOf(conn_, ticket).pour());
+}
+
+TicketStore::PourTotal TicketStore::pourTotalByTickets(const Ticket &ticket) const {
+    const TicketPours::Pour pour = bodyOf(conn_, ticket).pour();
     PourTotal total;
-    RowStream rows = conn_.stream(pourSql(conn_), {ticket.date, pourKey(ticket.contractor),
-                                                   pourKey(ticket.site), pourKey(ticket.buildingPart)});
-    if (rows.next()) {
-        total.tickets = rows.value(0).toLongLong();
-        total.volume = rows.value(1).toDouble(); // null when none was a number
-        total.uncounted = rows.value(2).toLongLong();
-    }
+    if (pour.isNone())
+        return total;
+    RowStream rows = conn_.stream(pourSql(conn_), {pour.day, pour.contractor, pour.site, pour.part});
+    while (rows.next())
+        total.count(rows.value(0), 1);
     return total;
 }
 
 QString TicketStore::TotalText(const PourTotal &stored, const Ticket &ticket) {
-    return DeliveryVolume::Text(stored.volume + DeliveryVolume::Value(ticket.volume).value_or(0));
+    DeliveryVolume::Decimal sum = stored.volume;
+    if (const std::optional<DeliveryVolume::Decimal> own = DeliveryVolume::Exact(ticket.volume))
+        sum += *own;
+    return sum.text();
 }
 
 bool TicketStore::OffersValues(int box) {
@@ -190,6 +213,7 @@ bool TicketStore::OffersValues(int box) {
 QStringList TicketStore::offers(int box, const QString &typed, int limit) const {
     if (!OffersValues(box) || typed.isEmpty() || !keepsValues())
         return {};
+    TicketValues::CatchUp(conn_); // the values of the saves not counted yet
     QStringList found;
     const TicketValues::Query q = TicketValues::OffersQuery(conn_, BodyColumns().at(box - 2), typed, limit);
     RowStream rows = conn_.stream(q.sql, q.params);

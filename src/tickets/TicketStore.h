@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/TicketPours.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
 
@@ -17,21 +18,19 @@ class TicketStore {
 public:
     enum class SaveOutcome {
         Saved,
-        NumberTaken, // the new number is stored already (another program took it first)
-        NotNumbered, // the highest stored number is no number: no new one follows from it
-        Failed,      // the store refused or failed; nothing was written
+        NumberTaken,  // the new number is stored already (another program took it first)
+        NotNumbered,  // the highest stored number is no number: no new one follows from it
+        TotalTooLong, // the running total taken would not fit its box; nothing was written
+        Failed,       // the store refused or failed; nothing was written
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
-        QString failure; // why, for NotNumbered and Failed
+        QString failure; // why, for NotNumbered and Failed; the total taken, for TotalTooLong
     };
-    // The stored tickets of one pour (below): how many, the sum of their
-    // volumes that read as numbers, and how many do not (left out of the sum).
-    struct PourTotal {
-        qint64 tickets = 0;
-        double volume = 0;
-        qint64 uncounted = 0;
-    };
+    // The stored tickets of one pour (below): how many, the exact sum of
+    // their volumes that read as numbers, and how many do not (left out of
+    // the sum).
+    using PourTotal = TicketPours::Total;
 
     // The columns a search goes by.
     static QString numberColumn() { return QStringLiteral("SBNO"); }
@@ -51,6 +50,8 @@ public:
     // (CanTotal), its 连此车累计砼量 is taken under that lock too, from the
     // tickets stored at that moment (PourTotal), written into
     // ticket.cumulativeVolume and stored; *total tells what it was taken from.
+    // A total longer than its box holds (Ticket::MaxCharacters) is refused
+    // (TotalTooLong).
     SaveResult add(Ticket &ticket, const QString &maker, PourTotal *total = nullptr) const;
     // Writes a stored ticket anew: the head's production date and company,
     // the editor, and one body in place of all it had. The ticket as it was
@@ -75,10 +76,11 @@ public:
     // three are filled.
     static bool CanTotal(const Ticket &ticket);
     // The stored tickets of the ticket's pour, under the volume rule of the
-    // delivery summary. Throws DbError.
+    // delivery summary, from the pour's row of the derived tables (a store
+    // without them is read ticket by ticket). Throws DbError.
     PourTotal pourTotal(const Ticket &ticket) const;
     // A running total as the box shows it: the stored tickets' volume plus
-    // the ticket's own.
+    // the ticket's own, exactly, rounded to three decimals.
     static QString TotalText(const PourTotal &stored, const Ticket &ticket);
 
     // Whether the values stored in a box are offered as the clerk types
@@ -99,7 +101,9 @@ public:
 
 private:
     // The statements of a save, inside its transaction. Throws DbError.
-    void writeRows(const Ticket &ticket, bool adding, const QString &user) const;
+    void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;
+    // The stored tickets of a pour read one by one, for a store without the derived tables.
+    PourTotal pourTotalByTickets(const Ticket &ticket) const;
     // Whether the store keeps the values of the boxes (a store is given
     // them when it is opened; one that was not is saved to without them).
     bool keepsValues() const;

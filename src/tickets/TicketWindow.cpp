@@ -361,6 +361,12 @@ bool TicketWindow::moveInPaperOrder(QWidget *from, bool back) {
 }
 
 bool TicketWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusOut) {
+        for (int i = 0; i < TicketForm::BoxCount; ++i) {
+            if (watched == txt[i])
+                form_->boxLeft(i);
+        }
+    }
     if (event->type() == QEvent::FocusOut && offersBox_ >= 0 && watched == txt[offersBox_]) {
         // Once the click that may have taken the focus is through: a click
         // on an offered value chooses it and gives the box the focus back.
@@ -451,7 +457,8 @@ void TicketWindow::PrintTicket() {
     const QDateTime at = Clock::now();
     QString error, fallback, printer;
     QStringList shortened;
-    const bool printed = TicketPrinter::PrintTicketCopy(form_->store().connection(), ticket, TicketHistory::ReprintMark(copy, at), &error,
+    const bool printed = TicketPrinter::PrintTicketCopy(form_->store().connection(), ticket,
+                                                        TicketHistory::ReprintMark(copy, at), &error,
                                                         &fallback, &shortened, &printer);
     QString unrecorded;
     if (printed) {

@@ -3,7 +3,6 @@
 #include "foundation/AppHome.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
-#include "store/TicketValues.h"
 #include "store/RecordHelpers.h"
 #include "store/StoreSchema.h"
 #include "store/UserSession.h"
@@ -144,8 +143,10 @@ void tst_store::firstStartCreatesStore() {
     QStringList expected;
     for (const QString &t : StoreSchema::tableNames())
         expected << t.toLower();
-    // and the values the ticket window offers, kept from the tickets
-    expected << TicketValues::Table().toLower() << QStringLiteral("ticketgrams");
+    // and the tables kept from the tickets (the values the ticket window
+    // offers, their pieces, the pours, the values still to be counted)
+    expected << QStringLiteral("ticketvalues") << QStringLiteral("ticketgrams")
+             << QStringLiteral("ticketpours") << QStringLiteral("ticketvaluespending");
     expected.sort();
     QCOMPARE(tables, expected);
     if (TestStore::onServer()) {

@@ -297,7 +297,7 @@ void tst_pour_entry::runningTotal() {
     s.saveTicket();
     const QString saved = s.out->form()->ticket().number.isEmpty() ? QString() : s.shown().number;
     Q_UNUSED(saved);
-    QCOMPARE(TicketStore(testConn()).pourTotal(firstTruck()).volume, 30.0);
+    QCOMPARE(TicketStore(testConn()).pourTotal(firstTruck()).volume.exact(), QStringLiteral("30"));
 
     // A typed total is kept, whatever changes after it, and stored as typed.
     s.click(QStringLiteral("add"));
