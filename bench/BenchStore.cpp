@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -81,6 +83,37 @@ void BenchStore::fillDay(const QString &home, int tickets) {
     } catch (const DbError &e) {
         throw std::runtime_error(e.description().toStdString());
     }
+}
+
+namespace {
+
+std::vector<double> &countings() {
+    static std::vector<double> ms;
+    return ms;
+}
+
+} // namespace
+
+void BenchStore::countLeftUses(const Connection &conn) {
+    QElapsedTimer took;
+    took.start();
+    TicketValues::CatchUp(conn);
+    countings().push_back(static_cast<double>(took.nsecsElapsed()) / 1e6);
+}
+
+std::string BenchStore::countingReport() {
+    std::vector<double> &ms = countings();
+    if (ms.empty())
+        return "no uses left to be counted";
+    std::sort(ms.begin(), ms.end());
+    char line[160];
+    std::snprintf(
+        line, sizeof line,
+        "the uses left counted in at the next keystroke (not in the figures above): median %.3f ms, "
+        "p99 %.3f ms, of %zu",
+        ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.size());
+    ms.clear();
+    return line;
 }
 
 BenchStore::Held BenchStore::held(const Connection &conn) {

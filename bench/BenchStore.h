@@ -31,6 +31,13 @@ struct Held {
 };
 Held held(const Connection &conn);
 
+// The uses of values that saves and corrections leave to be counted,
+// counted in (TicketValues::CatchUp), as the next keystroke in a box that
+// offers values does; the time it took is kept for countingReport().
+void countLeftUses(const Connection &conn);
+// "counting the uses left: median X ms, of N" for the countings since the last report.
+std::string countingReport();
+
 // Whether the values tables of the store hold exactly what a full rebuild
 // from its tickets makes (the rebuild is rolled back); prints the first
 // difference when they do not.

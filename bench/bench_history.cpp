@@ -32,6 +32,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -58,12 +59,12 @@ Ticket readTicket(int i) {
         .read(QString::fromStdString(BenchStore::number(i)), &problems);
 }
 
-// A truck number no other ticket holds.
-QString typo(int i) {
-    return QStringLiteral("浙X%1-%2-%3")
-        .arg(QCoreApplication::applicationPid())
-        .arg(QDateTime::currentMSecsSinceEpoch())
-        .arg(i);
+// A truck number no other ticket holds, as long as the others ("浙X3K9QZ"):
+// six letters and digits from a random start, one on at each call.
+QString typo() {
+    static quint64 next = QRandomGenerator::global()->bounded(Q_UINT64_C(2176782336));
+    QString text = QString::number(next++ % Q_UINT64_C(2176782336), 36).toUpper();
+    return QStringLiteral("浙X") + text.rightJustified(6, QLatin1Char('0'));
 }
 
 // Each corrected ticket once given a truck of its own, so that every timed
@@ -72,9 +73,9 @@ void giveTrucksOfTheirOwn() {
     const TicketStore store(BenchStore::store().data());
     for (int i = 0; i < correctedTickets; ++i) {
         Ticket t = readTicket(i);
-        if (t.truck.startsWith(QStringLiteral("浙X")))
+        if (t.truck.startsWith(QStringLiteral("浙X")) && t.truck.size() == 8)
             continue;
-        t.truck = typo(i);
+        t.truck = typo();
         store.correct(t, QStringLiteral("admin"));
     }
 }
@@ -84,14 +85,18 @@ void correctTypo(benchmark::State &state, const QString &home) {
     giveTrucksOfTheirOwn();
     std::mt19937 random(1);
     const TicketStore store(BenchStore::store().data());
-    int i = 0;
+    BenchStore::countLeftUses(BenchStore::store().data());
+    BenchStore::countingReport(); // those of the trucks given above
     for (auto _ : state) {
         state.PauseTiming();
         Ticket t = readTicket(std::uniform_int_distribution<int>(0, correctedTickets - 1)(random));
-        t.truck = typo(++i);
+        t.truck = typo();
         state.ResumeTiming();
         if (store.correct(t, QStringLiteral("admin")).outcome != TicketStore::SaveOutcome::Saved)
             state.SkipWithError("correction failed");
+        state.PauseTiming();
+        BenchStore::countLeftUses(BenchStore::store().data()); // as the next keystroke does
+        state.ResumeTiming();
     }
     BenchStore::store().release();
 }
@@ -241,7 +246,7 @@ int correctorProcess(const QString &home) {
         if (!problems.isEmpty())
             continue;
         t.mixDesignNumber = QStringLiteral("rev %1").arg(revisionOf(t) + 1);
-        t.truck = k % 2 ? typo(k) : QString::fromStdString(BenchStore::bodyTexts(i)[10]);
+        t.truck = k % 2 ? typo() : QString::fromStdString(BenchStore::bodyTexts(i)[10]);
         store.correct(t, QStringLiteral("op%1").arg(revisionOf(t)));
     }
 }
@@ -350,7 +355,7 @@ int wire(const QString &root, const ServerAddress &a) {
                 qPrintable(a.url()));
     for (int i = 0; i < 6; ++i) {
         Ticket t = readTicket(i);
-        t.truck = typo(i);
+        t.truck = typo();
         relay.reset();
         const TicketStore::SaveResult r = store.correct(t, QStringLiteral("admin"));
         const WireCount::Totals w = relay.totals();
@@ -367,6 +372,10 @@ int wire(const QString &root, const ServerAddress &a) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--corrector" && argc != 3) {
+        std::fprintf(stderr, "--corrector takes HOME\n");
+        return 2;
+    }
     if (argc == 3 && std::string(argv[1]) == "--corrector")
         return correctorProcess(QString::fromLocal8Bit(argv[2]));
     BenchOptions options(argc, argv, {"--root", "--sizes", "--server"}, {"--kill", "--wire"});
@@ -428,5 +437,7 @@ int main(int argc, char **argv) {
                 [s](benchmark::State &st) { rawCorrection(st, s.home); }, 50);
         }
     }
-    return pairs.run(rest);
+    const int rc = pairs.run(rest);
+    std::printf("%s\n", BenchStore::countingReport().c_str());
+    return rc;
 }

@@ -9,15 +9,17 @@
 // with "_1000", "_100000", ... after it, created and filled when missing),
 // against libpq writing the same two rows in one transaction.
 // With --concurrent N: N programs saving --saves tickets each at once, each
-// save's latency (p50, p99, maximum) next to N programs of the reference
-// numbering their tickets under the same lock; the numbers, running totals
+// ticket typed as a clerk types it (the offered values asked, untimed) and
+// saved, each save's latency (p50, p99, maximum) next to N programs of the
+// reference numbering their tickets under the same lock; with --back-to-back
+// the programs save without typing in between. The numbers, running totals
 // and offered values are checked afterwards.
 // With --kill: a saving program killed (SIGKILL) 100 times.
 // With --wire (and --server): the exchanges with the server and the bytes of
 // each of a few saves, counted by a relay on the loopback.
 //
 //   bench_save [--root DIR] [--sizes N,N,...] [--day N] [--server URL] [benchmark options]
-//   bench_save --concurrent N [--saves M] [--root DIR] [--server URL]
+//   bench_save --concurrent N [--saves M] [--back-to-back] [--root DIR] [--server URL]
 //   bench_save --kill [--root DIR] [--server URL]
 //   bench_save --wire --server URL [--sizes N]
 //
@@ -64,22 +66,36 @@ QDate busyDay() {
 // A ticket window that types a ticket and saves it; questions answered No.
 struct Saver {
     TicketForm form{BenchStore::store().data(), BenchStore::user()};
-    int refused = 0; // saves that found their number taken or the store busy, and were repeated
+    int refused = 0;    // saves that found their number taken or the store busy, and were repeated
+    bool offers = true; // the boxes ask for their offered values as they are typed
+
+    QString lastWarning; // what the last refused save said
 
     Saver() {
-        form.setPresenter([](const MsgBox::Shown &) { return MsgBox::Answer::No; });
+        form.setPresenter([this](const MsgBox::Shown &m) {
+            if (m.icon == MsgBox::Icon::Warning)
+                lastWarning = m.text;
+            return MsgBox::Answer::No;
+        });
         form.Load();
     }
     // 新增 and the typing, at the clerk's pace: every box but the running
-    // total, which the program proposes as the pour's boxes are typed.
+    // total, which the program proposes as the pour's boxes are typed; a
+    // box that offers stored values asks for them once, as the window does
+    // while the clerk types in it.
     void type(int i) {
         form.AddNew();
         form.setDate(busyDay());
         const std::vector<std::string> texts = BenchStore::bodyTexts(i);
         form.setText(1, QStringLiteral("杭州某某混凝土有限公司"));
         for (int c = 0; c < 23; ++c) {
-            if (2 + c != 16)
-                form.setText(2 + c, QString::fromStdString(texts[c]));
+            const int box = 2 + c;
+            if (box == 16)
+                continue;
+            const QString text = QString::fromStdString(texts[c]);
+            form.setText(box, text);
+            if (offers && TicketStore::OffersValues(box))
+                form.Offers(box, text);
         }
     }
     // 存档, again while it was refused, as a clerk would press it again.
@@ -87,7 +103,8 @@ struct Saver {
         form.Save();
         for (int tries = 0; form.adding(); ++tries) {
             if (tries == 100)
-                throw std::runtime_error("a ticket could not be saved in 100 tries");
+                throw std::runtime_error("a ticket could not be saved in 100 tries: " +
+                                         lastWarning.toStdString());
             ++refused;
             form.Save();
         }
@@ -100,7 +117,9 @@ void programSave(benchmark::State &state, const QString &home) {
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        saver.offers = false; // the uses left counted apart, timed
         saver.type(i++);
+        BenchStore::countLeftUses(BenchStore::store().data()); // as the first keystroke does
         state.ResumeTiming();
         saver.save();
     }
@@ -244,18 +263,22 @@ void rawServerSave(benchmark::State &state, const ServerAddress &a) {
 }
 
 // A saving program of --concurrent and --kill: COUNT saves from ticket
-// FIRST on, beginning at START (ms since the epoch); each save's latency on
-// a line of its own ("µs N"), then "refused started ended".
-int saverProcess(const QString &home, int count, qint64 startAt, int first) {
+// FIRST on, beginning at START (ms since the epoch), typing as a clerk (the
+// offered values asked) or not; each save's latency on a line of its own
+// ("us N"), the typing's ("ty N"), then "refused started ended".
+int saverProcess(const QString &home, int count, qint64 startAt, int first, bool typing) {
     if (!BenchStore::openHome(home))
         return 1;
     Saver saver;
+    saver.offers = typing;
     while (QDateTime::currentMSecsSinceEpoch() < startAt)
         QThread::msleep(1);
     const qint64 started = QDateTime::currentMSecsSinceEpoch();
     QElapsedTimer took;
     for (int i = 0; i < count; ++i) {
+        took.start();
         saver.type(first + i);
+        std::printf("ty %lld\n", static_cast<long long>(took.nsecsElapsed() / 1000));
         took.start();
         saver.save();
         std::printf("us %lld\n", static_cast<long long>(took.nsecsElapsed() / 1000));
@@ -369,6 +392,7 @@ bool checkTickets(const QString &home, int expected, bool totals) {
 
 struct Round {
     std::vector<qint64> latenciesUs;
+    std::vector<qint64> typingUs;
     int refused = 0;
     bool ok = true;
     qint64 firstStart = std::numeric_limits<qint64>::max(), lastStart = 0,
@@ -376,14 +400,16 @@ struct Round {
 };
 
 // N saving programs started together, each with its share of the tickets.
-Round runSavers(const char *self, const QString &mode, const QString &where, int programs, int saves) {
+Round runSavers(const char *self, const QString &mode, const QString &where, int programs, int saves,
+                bool typing) {
     QList<QProcess *> savers;
     const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 2000 + 100 * programs);
     for (int p = 0; p < programs; ++p) {
         auto *saver = new QProcess;
         saver->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         saver->start(QString::fromLocal8Bit(self),
-                     {mode, where, QString::number(saves), startAt, QString::number(p * saves)});
+                     {mode, where, QString::number(saves), startAt, QString::number(p * saves),
+                      typing ? QStringLiteral("1") : QStringLiteral("0")});
         savers << saver;
     }
     Round r;
@@ -393,6 +419,8 @@ Round runSavers(const char *self, const QString &mode, const QString &where, int
         for (const QByteArray &line : lines) {
             if (line.startsWith("us "))
                 r.latenciesUs.push_back(line.mid(3).toLongLong());
+            if (line.startsWith("ty "))
+                r.typingUs.push_back(line.mid(3).toLongLong());
         }
         const QList<QByteArray> report = lines.value(lines.size() - 1).split(' ');
         r.refused += report.value(0).toInt();
@@ -404,6 +432,7 @@ Round runSavers(const char *self, const QString &mode, const QString &where, int
         delete saver;
     }
     std::sort(r.latenciesUs.begin(), r.latenciesUs.end());
+    std::sort(r.typingUs.begin(), r.typingUs.end());
     return r;
 }
 
@@ -425,18 +454,25 @@ void printRound(const char *who, const Round &r) {
                 std::max<qint64>(0, r.firstEnd - r.lastStart));
 }
 
-int concurrent(const QString &root, const char *self, int programs, int saves) {
+int concurrent(const QString &root, const char *self, int programs, int saves, bool typing) {
     const QString home = freshHome(root, QStringLiteral("concurrent"));
-    const Round program = runSavers(self, QStringLiteral("--saver"), home, programs, saves);
+    const Round program = runSavers(self, QStringLiteral("--saver"), home, programs, saves, typing);
     const QString rawHome = freshHome(root, QStringLiteral("concurrent_reference"));
     const QString rawWhere =
         server ? BenchServer::sibling(*server, QStringLiteral("concurrent_reference")).url() : rawHome;
-    const Round reference = runSavers(self, QStringLiteral("--raw-saver"), rawWhere, programs, saves);
-    std::printf(
-        "\n%d programs x %d saves each, the running total left to the program; reference: %s numbering "
-        "the same rows under the same lock (load %s)\n",
-        programs, saves, server ? "libpq" : "sqlite", BenchReport::load().c_str());
+    const Round reference = runSavers(self, QStringLiteral("--raw-saver"), rawWhere, programs, saves, false);
+    std::printf("\n%d programs x %d saves each, the running total left to the program, %s; reference: %s "
+                "numbering the same rows under the same lock (load %s)\n",
+                programs, saves,
+                typing ? "each ticket typed with its offered values asked before 存档"
+                       : "saved back to back (no typing in between)",
+                server ? "libpq" : "sqlite", BenchReport::load().c_str());
     printRound("program", program);
+    if (typing)
+        std::printf(
+            "typing     p50 %8.2f ms  p99 %8.2f ms  (a ticket's boxes typed, 14 asking for their offered "
+            "values; not timed in the saves)\n",
+            percentileMs(program.typingUs, 0.5), percentileMs(program.typingUs, 0.99));
     printRound(server ? "libpq" : "sqlite", reference);
     if (!program.latenciesUs.empty() && !reference.latenciesUs.empty())
         std::printf("ratio      p50 %8.2f     p99 %8.2f     max %8.2f\n",
@@ -480,7 +516,7 @@ int killWhileSaving(const QString &root, const char *self, int kills) {
         saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         saver.start(QString::fromLocal8Bit(self),
                     {QStringLiteral("--saver"), home, QStringLiteral("100000000"), QStringLiteral("0"),
-                     QString::number(before)});
+                     QString::number(before), QStringLiteral("1")});
         saver.waitForStarted();
         // Killed at a random moment once it is saving.
         while (stored() == before && saver.state() == QProcess::Running)
@@ -539,15 +575,21 @@ int wire(const QString &root, const ServerAddress &a) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    // A saving program started by --concurrent or --kill: --saver HOME COUNT START FIRST.
-    if (argc == 6 && std::string(argv[1]) == "--saver")
+    // A saving program started by --concurrent or --kill: --saver HOME COUNT START FIRST TYPING.
+    // Never the benchmarks themselves, with the defaults, in place of a saving program.
+    if (argc > 1 && (std::string(argv[1]) == "--saver" || std::string(argv[1]) == "--raw-saver") &&
+        argc != 7) {
+        std::fprintf(stderr, "%s: a saving program takes HOME COUNT START FIRST TYPING\n", argv[1]);
+        return 2;
+    }
+    if (argc == 7 && std::string(argv[1]) == "--saver")
         return saverProcess(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]), std::stoll(argv[4]),
-                            std::stoi(argv[5]));
-    if (argc == 6 && std::string(argv[1]) == "--raw-saver")
+                            std::stoi(argv[5]), std::string(argv[6]) == "1");
+    if (argc == 7 && std::string(argv[1]) == "--raw-saver")
         return rawSaverProcess(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]), std::stoll(argv[4]),
                                std::stoi(argv[5]));
     BenchOptions options(argc, argv, {"--root", "--sizes", "--day", "--server", "--concurrent", "--saves"},
-                         {"--kill", "--wire"});
+                         {"--kill", "--wire", "--back-to-back"});
     std::vector<char *> &rest = options.rest();
     const QString root = options.text("--root", QStringLiteral("/tmp/vorlane-bench"));
     const QList<int> sizes = sizesOf(options.text("--sizes", QStringLiteral("1000,100000,1000000")));
@@ -555,7 +597,8 @@ int main(int argc, char **argv) {
     if (options.has("--server"))
         server = BenchServer::address(options.text("--server"));
     if (options.has("--concurrent"))
-        return concurrent(root, argv[0], options.number("--concurrent", 4), options.number("--saves", 100));
+        return concurrent(root, argv[0], options.number("--concurrent", 4), options.number("--saves", 100),
+                          !options.has("--back-to-back"));
     if (options.has("--kill"))
         return killWhileSaving(root, argv[0], 100);
 
@@ -608,5 +651,7 @@ int main(int argc, char **argv) {
                 name, [s](benchmark::State &st) { programSave(st, s.home); },
                 [s](benchmark::State &st) { rawSave(st, s.home); }, 50);
     }
-    return pairs.run(rest);
+    const int rc = pairs.run(rest);
+    std::printf("%s\n", BenchStore::countingReport().c_str());
+    return rc;
 }

@@ -293,18 +293,13 @@ namespace {
 
 // The statement of ReadBefore, for a new ticket or a correction: one row, or
 // one row for each stored body of a correction, first the one shown.
-QString readBeforeSql(const Connection &conn, const QStringList &own, bool correcting, bool values) {
+QString readBeforeSql(const Connection &conn, const QStringList &own, bool correcting) {
     QStringList columns = own;
     QStringList joins;
-    const QString lastUse =
-        QStringLiteral("(select coalesce(LastUsed, '') from TicketValues where Box = ? and Value = ?)");
     if (correcting) {
         columns << QStringLiteral("m.SBNO") << QStringLiteral("m.SBDate") << QStringLiteral("s.SBNO");
         for (const QString &c : TicketValues::BodyCells())
             columns << QStringLiteral("s.") + c;
-        for (const QString &c : TicketValues::Columns())
-            columns << QStringLiteral("(select Uses from TicketValues v where v.Box = ? and v.Value = s.%1)")
-                           .arg(c);
         columns << TicketPours::Columns(QStringLiteral("op"));
         joins << QStringLiteral("left join TranMain m on m.SBNO = ?")
               << QStringLiteral("left join TranSub s on s.SBNO = ?")
@@ -314,8 +309,6 @@ QString readBeforeSql(const Connection &conn, const QStringList &own, bool corre
                                 " and op.Part = trim(coalesce(s.sgbw, ''), ' 　')");
     }
     columns << TicketPours::Columns(QStringLiteral("np"));
-    for (qsizetype i = 0; values && i < TicketValues::Columns().size(); ++i)
-        columns << lastUse;
     joins << QStringLiteral("left join TicketPours np on ") +
                  TicketPours::JoinCondition(QStringLiteral("np"));
     QString sql = QStringLiteral("select %1 from (select 1 as one) o %2")
@@ -332,22 +325,13 @@ TicketValues::Before TicketValues::ReadBefore(const Connection &conn, const QStr
                                               const QString &number, const Body &coming) {
     Before b;
     b.correcting = !number.isEmpty();
-    // A new ticket's values wait on a server (Follow): what the table holds
-    // of them is not asked.
-    b.values = b.correcting || !onServer(conn);
     // The values in the order of the statement's text.
     QVariantList params;
-    if (b.correcting) {
-        for (const QString &c : Columns())
-            params << c;
-    }
-    for (qsizetype i = 0; b.values && i < Columns().size(); ++i)
-        params << Columns()[i] << coming.text(Columns()[i]);
     if (b.correcting)
         params << number << number;
     params << TicketPours::JoinValues(coming.pour());
 
-    RowStream rows = conn.stream(readBeforeSql(conn, ownColumns, b.correcting, b.values), params);
+    RowStream rows = conn.stream(readBeforeSql(conn, ownColumns, b.correcting), params);
     for (bool first = true; rows.next(); first = false) {
         int at = 0;
         for (qsizetype i = 0; i < ownColumns.size(); ++i, ++at) {
@@ -362,112 +346,51 @@ TicketValues::Before TicketValues::ReadBefore(const Connection &conn, const QStr
             stored.day = day;
             for (const QString &c : BodyCells())
                 stored.cells.insert(c, rows.value(at++));
-            for (const QString &c : Columns()) {
-                const QVariant uses = rows.value(at++);
-                if (!uses.isNull())
-                    b.uses.insert({c, stored.text(c)}, uses.toLongLong());
-            }
             if (first && b.headStored)
                 b.goingPour = TicketPours::TotalOf(rows.value(at), rows.value(at + 1), rows.value(at + 2));
             at += 3;
             if (body)
                 b.bodies << stored;
         }
-        if (!first)
-            continue;
-        b.comingPour = TicketPours::TotalOf(rows.value(at), rows.value(at + 1), rows.value(at + 2));
-        at += 3;
-        for (qsizetype i = 0; b.values && i < Columns().size(); ++i) {
-            const QString &c = Columns()[i];
-            const QVariant last = rows.value(at++);
-            if (!last.isNull())
-                b.lastUsed.insert({c, coming.text(c)}, last.toString());
-        }
+        if (first)
+            b.comingPour = TicketPours::TotalOf(rows.value(at), rows.value(at + 1), rows.value(at + 2));
     }
     return b;
 }
 
 namespace {
 
-// A new ticket's values, left on a server to be counted in (CatchUp): one
-// statement of a fixed form, the empty values left out by the server.
-void leaveValues(const Connection &conn, const TicketValues::Body &coming, const QString &stamp) {
-    static const QString sql = [] {
+// A use of a value left to be counted in (or out, for a negative number):
+// the box, the value, its folded form, how many, and the time of the save
+// that used it (empty for uses taken away: they do not move its last use).
+struct Use {
+    QString column, value, folded;
+    qint64 uses;
+    QString stamp;
+};
+
+// Uses left to be counted, in statements of a fixed form of as many rows as
+// a ticket has values: the rows of empty values are left out by the store.
+// A list of values names its columns column1, column2, ... on both stores.
+void leaveUses(const Connection &conn, const QList<Use> &uses) {
+    const qsizetype perStatement = TicketValues::Columns().size();
+    static const QString sql = [perStatement] {
         QStringList rows;
-        for (qsizetype i = 0; i < TicketValues::Columns().size(); ++i)
-            rows << QStringLiteral("(?, ?, ?)");
+        for (qsizetype i = 0; i < perStatement; ++i)
+            rows << QStringLiteral("(?, ?, ?, ?, ?)");
         return QStringLiteral("insert into TicketValuesPending (Box, Value, Folded, Uses, LastUsed)"
-                              " select v.Box, v.Value, v.Folded, 1, ? from (values %1) v (Box, Value, Folded)"
-                              " where v.Value <> ''")
+                              " select v.column1, v.column2, v.column3, cast(v.column4 as integer), v.column5"
+                              " from (values %1) v where v.column2 <> ''")
             .arg(rows.join(QStringLiteral(", ")));
     }();
-    QVariantList params{stamp};
-    for (const QString &c : TicketValues::Columns())
-        params << c << coming.text(c) << TicketValues::Folded(coming.text(c));
-    conn.executeWithNext(sql, params);
-}
-
-void countValues(const Connection &conn, const TicketValues::Before &before, const TicketValues::Body &coming,
-                 const QString &stamp) {
-    using namespace TicketValues;
-    const QString hour = hourOf(stamp);
-    // How many of the stored bodies hold each value, and the values of the coming one.
-    QHash<ValueKey, qint64> going;
-    for (const Body &stored : before.bodies) {
-        for (const QString &c : Columns()) {
-            const QString v = stored.text(c);
-            if (!v.isEmpty())
-                ++going[{c, v}];
+    for (qsizetype at = 0; at < uses.size(); at += perStatement) {
+        QVariantList params;
+        for (qsizetype i = at; i < at + perStatement; ++i) {
+            const Use u = i < uses.size() ? uses[i] : Use{QString(), QString(), QString(), 0, QString()};
+            params << u.column << QString(u.value.isNull() ? QLatin1String("") : u.value) << u.folded
+                   << QString::number(u.uses) << u.stamp;
         }
-    }
-    QVariantList valueRows, gramRows;
-    qsizetype counted = 0;
-    QSet<ValueKey> comingKeys;
-    for (const QString &c : Columns()) {
-        const QString v = coming.text(c);
-        if (v.isEmpty())
-            continue;
-        const ValueKey key{c, v};
-        comingKeys.insert(key);
-        const QString folded = Folded(v);
-        const auto stored = before.lastUsed.constFind(key);
-        // A stored value gains the uses the ticket adds (none when it held
-        // the value already); one not stored comes with its one use.
-        const bool isStored = stored != before.lastUsed.cend();
-        valueRows << c << v << folded << (isStored ? 1 - going.value(key) : 1) << stamp;
-        ++counted;
-        // Its pieces carry the hour of its last use: written for a new value,
-        // or when this save moves that hour on.
-        if (isStored && !(hour > hourOf(*stored)))
-            continue;
-        for (const QString &gram : Grams(folded))
-            gramRows << c << gram << v << folded << hour;
-    }
-    if (counted > 0)
-        conn.executeWithNext(valuesStatement(counted), valueRows);
-    writeGrams(conn, gramRows);
-    // The values only the stored bodies held: their uses go, and a value no
-    // body holds any more goes with its pieces.
-    for (auto it = going.cbegin(); it != going.cend(); ++it) {
-        if (comingKeys.contains(it.key()))
-            continue;
-        const auto uses = before.uses.constFind(it.key());
-        if (uses == before.uses.cend())
-            continue; // not in the table: nothing to count out
-        const QString &column = it.key().first, &value = it.key().second;
-        conn.executeWithNext(
-            QStringLiteral("update TicketValues set Uses = Uses - ? where Box = ? and Value = ?"),
-            {*it, column, value});
-        if (*uses - *it > 0)
-            continue;
-        // What the tables held when they were read: the value's last use.
-        conn.executeWithNext(
-            QStringLiteral("delete from TicketValues where Box = ? and Value = ? and Uses <= 0"),
-            {column, value});
-        for (const QString &gram : Grams(Folded(value)))
-            conn.executeWithNext(
-                QStringLiteral("delete from TicketGrams where Box = ? and Gram = ? and Value = ?"),
-                {column, gram, value});
+        conn.executeWithNext(sql, params);
     }
 }
 
@@ -502,10 +425,16 @@ void followPours(const Connection &conn, const TicketValues::Before &before,
 
 void TicketValues::Follow(const Connection &conn, const Before &before, const Body &coming,
                           const QString &stamp) {
-    if (before.values)
-        countValues(conn, before, coming, stamp);
-    else
-        leaveValues(conn, coming, stamp);
+    // The values each body holds, once for each body: the coming body's
+    // first, with the time of the save, then those of the bodies that go.
+    QList<Use> uses;
+    for (const QString &c : Columns())
+        uses.append({c, coming.text(c), Folded(coming.text(c)), 1, stamp});
+    for (const Body &stored : before.bodies) {
+        for (const QString &c : Columns())
+            uses.append({c, stored.text(c), Folded(stored.text(c)), -1, QString(QLatin1String(""))});
+    }
+    leaveUses(conn, uses);
     followPours(conn, before, coming);
 }
 
@@ -533,52 +462,123 @@ TicketValues::Query TicketValues::OffersQuery(const Connection &conn, const QStr
 
 namespace {
 
-// Counts the values of the saved tickets waiting in TicketValuesPending
-// into TicketValues, and their pieces into TicketGrams: one statement on a
-// server, which splits each folded value into its pieces as Grams() does (by
-// characters, one and two) and writes them only for a value new to the table
-// or used in a later hour than it was, as Follow does.
+// The uses waiting, counted in by a server in one statement: the values
+// gain (or lose) their uses and keep the later last use, and the pieces of
+// a value new to the table or used in a later hour than it was are written,
+// split from its folded form as Grams() splits it (by characters, one and
+// two); a value no body holds any more goes with its pieces. Each row is
+// changed by one part of the statement only, and the uses taken are those
+// that the statement sees, whatever other saves leave meanwhile.
+// The pieces of a folded text as the server splits it: its characters, and
+// each two that follow each other, once each (as Grams()).
+QString piecesOf(const QString &folded) {
+    return QStringLiteral("(select distinct substr(%1, i, n) as Gram from generate_series(1, length(%1)) i,"
+                          " (values (1), (2)) lengths(n) where i + n - 1 <= length(%1))")
+        .arg(folded);
+}
+
 const QString &catchUpSql() {
-    static const QString sql = QStringLiteral(
-        "with waiting as (delete from TicketValuesPending returning Box, Value, Folded, Uses, LastUsed),"
-        " counted as (select Box, Value, min(Folded) as Folded, sum(Uses)::integer as Uses,"
-        " max(LastUsed) as LastUsed from waiting group by Box, Value),"
-        " pieces as (insert into TicketGrams (Box, Gram, Value, Folded, LastHour)"
-        " select c.Box, p.Gram, c.Value, c.Folded, left(c.LastUsed, 13) from counted c"
-        " cross join lateral (select distinct substr(c.Folded, i, n) as Gram"
-        " from generate_series(1, length(c.Folded)) i, (values (1), (2)) k(n) where i + n - 1 <= "
-        "length(c.Folded)) p"
-        " where not exists (select 1 from TicketValues v where v.Box = c.Box and v.Value = c.Value"
-        " and left(v.LastUsed, 13) >= left(c.LastUsed, 13))"
-        " on conflict (Box, Gram, Value) do update set LastHour = excluded.LastHour"
-        " where excluded.LastHour > TicketGrams.LastHour)"
-        " insert into TicketValues (Box, Value, Folded, Uses, LastUsed)"
-        " select Box, Value, Folded, Uses, LastUsed from counted"
-        " on conflict (Box, Value) do update set Uses = TicketValues.Uses + excluded.Uses,"
-        " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
-        " else TicketValues.LastUsed end");
+    static const QString sql =
+        QStringLiteral(
+            "with waiting as (delete from TicketValuesPending returning Box, Value, Folded, Uses, LastUsed),"
+            " counted as (select Box, Value, min(Folded) as Folded, sum(Uses)::integer as Uses,"
+            " max(LastUsed) as LastUsed from waiting group by Box, Value),"
+            " judged as (select c.Box, c.Value, c.Folded, c.Uses, c.LastUsed, v.Uses as StoredUses,"
+            " v.LastUsed as StoredLast from counted c left join TicketValues v on v.Box = c.Box"
+            " and v.Value = c.Value),"
+            " gone as (delete from TicketValues v using judged j where v.Box = j.Box and v.Value = j.Value"
+            " and j.StoredUses + j.Uses <= 0 returning v.Box, v.Value, v.Folded),"
+            " gonePieces as (delete from TicketGrams g using gone d cross join lateral %1 p"
+            " where g.Box = d.Box and g.Gram = p.Gram and g.Value = d.Value),"
+            " kept as (select * from judged where coalesce(StoredUses, 0) + Uses > 0),"
+            " pieces as (insert into TicketGrams (Box, Gram, Value, Folded, LastHour)"
+            " select k.Box, p.Gram, k.Value, k.Folded, left(k.LastUsed, 13) from kept k cross join lateral "
+            "%2 p"
+            " where k.LastUsed <> '' and (k.StoredLast is null or left(k.LastUsed, 13) > left(k.StoredLast, "
+            "13))"
+            " on conflict (Box, Gram, Value) do update set LastHour = excluded.LastHour"
+            " where excluded.LastHour > TicketGrams.LastHour)"
+            " insert into TicketValues (Box, Value, Folded, Uses, LastUsed)"
+            " select Box, Value, Folded, Uses, LastUsed from kept"
+            " on conflict (Box, Value) do update set Uses = TicketValues.Uses + excluded.Uses,"
+            " LastUsed = case when excluded.LastUsed > TicketValues.LastUsed then excluded.LastUsed"
+            " else TicketValues.LastUsed end")
+            .arg(piecesOf(QStringLiteral("d.Folded")), piecesOf(QStringLiteral("k.Folded")));
     return sql;
+}
+
+// The same in the program, on an embedded store: what the table holds of the
+// values waiting, read with them.
+void catchUpHere(const Connection &conn) {
+    struct Waiting {
+        QString column, value, folded;
+        qint64 uses;
+        QString last;
+        bool stored;
+        qint64 storedUses;
+        QString storedLast;
+    };
+    QList<Waiting> waiting;
+    RowStream rows = conn.stream(QStringLiteral(
+        "select p.Box, p.Value, min(p.Folded), sum(p.Uses), max(p.LastUsed), v.Uses, v.LastUsed"
+        " from TicketValuesPending p left join TicketValues v on v.Box = p.Box and v.Value = p.Value"
+        " group by p.Box, p.Value"));
+    while (rows.next())
+        waiting.append({rows.text(0), rows.text(1), rows.text(2), rows.value(3).toLongLong(), rows.text(4),
+                        !rows.value(5).isNull(), rows.value(5).toLongLong(), rows.text(6)});
+    if (waiting.isEmpty())
+        return;
+    QVariantList valueRows, gramRows;
+    qsizetype counted = 0;
+    for (const Waiting &w : waiting) {
+        if (w.stored && w.storedUses + w.uses <= 0) {
+            // No body holds it any more: it goes with its pieces.
+            conn.executeWithNext(QStringLiteral("delete from TicketValues where Box = ? and Value = ?"),
+                                 {w.column, w.value});
+            for (const QString &gram : TicketValues::Grams(w.folded))
+                conn.executeWithNext(
+                    QStringLiteral("delete from TicketGrams where Box = ? and Gram = ? and Value = ?"),
+                    {w.column, gram, w.value});
+            continue;
+        }
+        if (!w.stored && w.uses <= 0)
+            continue; // saved and corrected away before it was counted
+        valueRows << w.column << w.value << w.folded << w.uses << w.last;
+        ++counted;
+        // Its pieces carry the hour of its last use.
+        const QString hour = hourOf(w.last);
+        if (w.last.isEmpty() || (w.stored && !(hour > hourOf(w.storedLast))))
+            continue;
+        for (const QString &gram : TicketValues::Grams(w.folded))
+            gramRows << w.column << gram << w.value << w.folded << hour;
+    }
+    // In statements of at most a ticket's number of values, so that the
+    // store keeps a few prepared.
+    const qsizetype perStatement = TicketValues::Columns().size();
+    constexpr int fields = 5;
+    for (qsizetype at = 0; at < counted; at += perStatement) {
+        const qsizetype n = qMin(perStatement, counted - at);
+        conn.executeWithNext(valuesStatement(n), valueRows.mid(at * fields, n * fields));
+    }
+    writeGrams(conn, gramRows);
+    conn.executeWithNext(QStringLiteral("delete from TicketValuesPending"));
 }
 
 } // namespace
 
-void TicketValues::CatchUpHere(const Connection &conn) {
-    if (!onServer(conn))
-        return;
-    conn.lockCounting();
-    conn.executeWithNext(catchUpSql());
-}
-
 bool TicketValues::CatchUp(const Connection &conn, bool always) {
-    if (!onServer(conn))
-        return false;
     if (!always &&
         conn.open(QStringLiteral("select 1 as n from TicketValuesPending limit 1")).recordCount() == 0)
         return false;
     Transaction t(conn);
-    // Lost with the server, it is done again: its values wait until it is.
-    conn.executeWithNext(QStringLiteral("SET LOCAL synchronous_commit TO off"));
-    CatchUpHere(conn);
+    conn.lockCounting();
+    if (onServer(conn)) {
+        // Lost with the server, it is done again: its uses wait until it is.
+        conn.executeWithNext(QStringLiteral("SET LOCAL synchronous_commit TO off"));
+        conn.executeWithNext(catchUpSql());
+    } else {
+        catchUpHere(conn);
+    }
     t.commit();
     return true;
 }

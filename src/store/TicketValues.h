@@ -18,7 +18,8 @@ class Connection;
 // from the tickets alone, as are the pieces of its values (TicketGrams,
 // below) and the pours (TicketPours): the derived tables. Every save and
 // correction keeps them up to date in its own transaction, under the
-// numbering lock (ReadBefore, Follow); a store made before they existed gets
+// numbering lock (ReadBefore, Follow; a new ticket's values are counted a
+// moment later, see CatchUp); a store made before they existed gets
 // them filled from its tickets when it is opened (StoreSchema::upgrade), and
 // a copy to a server builds them anew (Rebuild). They are not among the nine
 // tables: a backup holds them as part of the store file, and a store without
@@ -73,48 +74,46 @@ struct Body {
 // The body columns a Body holds.
 const QStringList &BodyCells();
 
-// What the derived tables hold of a save's ticket, read under the numbering
-// lock in one statement, after the caller's own columns (statement
-// fragments without values, such as the last ticket number).
+// What a save needs to know of the stored ticket and of the pours, read
+// under the numbering lock in one statement, after the caller's own columns
+// (statement fragments without values, such as the last ticket number).
 struct Before {
-    QVariantList own;        // the caller's columns, in their order
-    bool correcting = false; // the ticket is stored and is written anew
-    bool values =
-        true; // what the table holds of the coming values was read (not for a new ticket on a server)
-    bool headStored = false;                          // correcting: its head is stored
-    QList<Body> bodies;                               // correcting: its stored bodies, the one shown first
-    TicketPours::Total comingPour;                    // the total of the coming body's pour before the save
-    TicketPours::Total goingPour;                     // correcting: of the pour of its first stored body
-    QHash<QPair<QString, QString>, qint64> uses;      // (column, value) of the stored bodies
-    QHash<QPair<QString, QString>, QString> lastUsed; // (column, value) of the coming body, if stored
+    QVariantList own;              // the caller's columns, in their order
+    bool correcting = false;       // the ticket is stored and is written anew
+    bool headStored = false;       // correcting: its head is stored
+    QList<Body> bodies;            // correcting: its stored bodies, the one shown first
+    TicketPours::Total comingPour; // the total of the coming body's pour before the save
+    TicketPours::Total goingPour;  // correcting: of the pour of its first stored body
 };
 // For a new ticket, number is empty. Throws DbError.
 Before ReadBefore(const Connection &conn, const QStringList &ownColumns, const QString &number,
                   const Body &coming);
-// Counts the stored bodies out and the coming one in, with the time of the
-// save (yyyy-MM-dd HH:mm:ss), in the caller's transaction: a value no body
-// holds any more goes, with its pieces; pieces are written only for a value
-// new to the table or used in a later hour than it was. On a server a new
-// ticket's values are left to be counted in (below). Throws DbError.
+// Follows a save, in the caller's transaction, under the numbering lock:
+// the stored ticket's first body leaves its pour and the coming body joins
+// its own (TicketPours), and the values the save takes away and brings are
+// left to be counted (below), with the time of the save (yyyy-MM-dd
+// HH:mm:ss). Throws DbError.
 void Follow(const Connection &conn, const Before &before, const Body &coming, const QString &stamp);
 
-// On a server, a new ticket's save counts its values into no table of its
-// own: TicketValues and its pieces are rows that every save would change
-// (施工单位, 混凝土标号, ...), and the saves of twenty PCs would wait for each
-// other there. The save (TicketStore::add) leaves them in TicketValuesPending,
-// in its own transaction, and whoever reads or corrects the values next
-// counts every value waiting, in one statement of its own: CatchUp, before
-// the offers are read (so that they are the same as if each save had counted
-// them), and a correction before it reads the values (CatchUpHere, in its
-// transaction). Values left by a program killed after its save wait until
-// then too: no save's values are lost or counted twice, whatever the moment
-// it stopped. Nothing waits on an embedded store, whose saves count their
-// values themselves (Follow).
-// CatchUp, in a transaction of its own: when something waits (or always),
-// under the counting lock; true when it ran. Throws DbError.
+// A save counts no value itself. The rows of TicketValues that every save
+// would change (施工单位, 混凝土标号, ...) would make the saves of twenty PCs
+// wait for each other on a server, and the pieces of a truck not seen for a
+// while (or of a corrected typo) would cost an embedded save the writing of
+// pages all over the file. A save leaves the uses it adds (and a correction
+// those it takes away) in TicketValuesPending, in its own transaction, and
+// whoever reads the values next counts every use waiting (CatchUp), before
+// the offers are read: they are the same as if each save had counted its
+// own. A value no body holds any more then goes, with its pieces; pieces are
+// written only for a value new to the table or used in a later hour than it
+// was. Uses left by a program killed or a server stopped after its save
+// wait until then too: none is lost or counted twice, whatever the moment
+// it stopped, because they are left and taken away each in one transaction.
+// On a server the counting is done by the server, which splits each folded
+// value into its pieces as Grams() does, so that the counting lock is held
+// for no exchange with the program.
+// CatchUp, in a transaction of its own, under the counting lock: when
+// something waits (or always); true when it ran. Throws DbError.
 bool CatchUp(const Connection &conn, bool always = false);
-// The same inside the caller's transaction, without looking first.
-void CatchUpHere(const Connection &conn);
 
 // The statement that finds the values of a column containing the typed
 // text, the most recently saved first, at most limit; and its values.

@@ -127,12 +127,11 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const QString
         const QString stamp = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const TicketValues::Body coming = bodyOf(conn_, ticket);
         Transaction t(conn_);
-        // Every writer of the derived tables holds the numbering lock: what
-        // they hold of the ticket, read here, stays so until the commit.
+        // Every save holds the numbering lock: the pours read here stay so
+        // until the commit.
         TicketValues::Before before;
         if (derived) {
             conn_.lockNumbering(QStringLiteral("TranMain"));
-            TicketValues::CatchUpHere(conn_); // the values of saves not counted yet, first
             before = TicketValues::ReadBefore(conn_, {}, ticket.number, coming);
         }
         // The ticket as it was goes to its history in the same unit: the

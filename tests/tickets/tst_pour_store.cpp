@@ -646,7 +646,8 @@ void tst_pour_store::olderStoreAndServerCopyGetTheValues() {
     Connection server(QStringLiteral("server"));
     server.openServer(TestStore::preparedDatabase());
     ServerCopy::copyToServer(pc, server);
-    QCOMPARE(dumpValues(server), dumpValues(pc));
+    const QString pcValues = dumpValues(pc);
+    QCOMPARE(dumpValues(server), pcValues);
     QCOMPARE(TicketStore(server).offers(box("jsy"), QStringLiteral("王")),
              QStringList{QStringLiteral("王五")});
 }
