@@ -2,12 +2,15 @@
 // clerk's pace with 连此车累计砼量 left to the program (it proposes the
 // running total as the pour's boxes are typed and takes it again when it
 // saves), then 存档, which alone is timed; against the SQLite library writing
-// the same two rows in one transaction on the same file, at 1,000, 100,000
-// and 1,000,000 stored tickets (--sizes). The saves go to a busy production
-// date holding 5,000 tickets (--day; at most half the store). With --server,
-// on PostgreSQL databases of those sizes beside the one named (URL's database
-// with "_1000", "_100000", ... after it, created and filled when missing),
-// against libpq writing the same two rows in one transaction.
+// the same two rows in one transaction on the same file, and apart against
+// the same numbered after the highest number under the lock, as the program
+// numbers them; at 1,000, 100,000 and 1,000,000 stored tickets (--sizes).
+// The saves go to a busy production date holding 5,000 tickets (--day; at
+// most half the store). The uses a save leaves to be counted are counted
+// before the next one, as the next keystroke in a box that offers values
+// does, and timed apart. With --server, on PostgreSQL databases of those
+// sizes beside the one named (URL's database with "_1000", "_100000", ...
+// after it, created and filled when missing), against libpq.
 // With --concurrent N: N programs saving --saves tickets each at once, each
 // ticket typed as a clerk types it (the offered values asked, untimed) and
 // saved, each save's latency (p50, p99, maximum) next to N programs of the
@@ -155,7 +158,7 @@ struct RawSqlite {
         return rc == SQLITE_DONE;
     }
     // With no number given, the next one is taken under the write lock.
-    bool save(std::string no, int i) {
+    bool save(std::string no, int i, const char *maker = "admin") {
         const std::string date = BenchStore::busyDate(), stamp = "2026-12-15 09:30:00",
                           company = "杭州某某混凝土有限公司";
         if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -167,7 +170,7 @@ struct RawSqlite {
             sqlite3_reset(last);
             no = BenchStore::number(static_cast<int>(n));
         }
-        const char *headValues[] = {no.c_str(), date.c_str(), company.c_str(), stamp.c_str(), "admin"};
+        const char *headValues[] = {no.c_str(), date.c_str(), company.c_str(), stamp.c_str(), maker};
         for (int c = 0; c < 5; ++c)
             sqlite3_bind_text(head, c + 1, headValues[c], -1, SQLITE_TRANSIENT);
         const std::vector<std::string> texts = BenchStore::bodyTexts(i);
@@ -194,6 +197,22 @@ void rawSave(benchmark::State &state, const QString &home) {
     sqlite3_exec(raw.db,
                  "delete from TranSub where SBNO like 'R%'; delete from TranMain where SBNO like 'R%'",
                  nullptr, nullptr, nullptr);
+}
+
+// The reference numbering its tickets as the program does, under the
+// write lock after the highest number; its tickets are removed again.
+void rawNumberedSave(benchmark::State &state, const QString &home) {
+    RawSqlite raw(home);
+    int i = 0;
+    for (auto _ : state) {
+        if (!raw.save({}, i++, "bench reference"))
+            state.SkipWithError("the reference's save failed");
+    }
+    sqlite3_exec(
+        raw.db,
+        "delete from TranSub where SBNO in (select SBNO from TranMain where Maker = 'bench reference');"
+        " delete from TranMain where Maker = 'bench reference'",
+        nullptr, nullptr, nullptr);
 }
 
 // The same two rows through libpq, prepared once, in one transaction.
@@ -225,7 +244,7 @@ struct RawServer {
         return ok;
     }
     // With no number given, the next one is taken under the program's numbering lock.
-    bool save(std::string no, int i) {
+    bool save(std::string no, int i, const char *maker = "admin") {
         const std::string date = BenchStore::busyDate(), stamp = "2026-12-15 09:30:00",
                           company = "杭州某某混凝土有限公司";
         BenchServer::exec(db, "BEGIN");
@@ -235,7 +254,7 @@ struct RawServer {
             ok = run("lock", 0, nullptr) && run("last", 0, nullptr, &lastNo);
             no = BenchStore::number(std::atoi(lastNo.c_str()));
         }
-        const char *headValues[] = {no.c_str(), date.c_str(), company.c_str(), stamp.c_str(), "admin"};
+        const char *headValues[] = {no.c_str(), date.c_str(), company.c_str(), stamp.c_str(), maker};
         ok = ok && run("head", 5, headValues);
         const std::vector<std::string> texts = BenchStore::bodyTexts(i);
         std::vector<const char *> bodyValues{no.c_str(), date.c_str(), stamp.c_str(), company.c_str()};
@@ -260,6 +279,20 @@ void rawServerSave(benchmark::State &state, const ServerAddress &a) {
     // The reference's rows are not tickets of the program: remove them again.
     BenchServer::exec(raw.db, "delete from TranSub where SBNO like 'R%'");
     BenchServer::exec(raw.db, "delete from TranMain where SBNO like 'R%'");
+}
+
+// The same numbered under the program's numbering lock after the highest
+// number; its tickets are removed again.
+void rawServerNumberedSave(benchmark::State &state, const ServerAddress &a) {
+    RawServer raw(a);
+    int i = 0;
+    for (auto _ : state) {
+        if (!raw.save({}, i++, "bench reference"))
+            state.SkipWithError("the reference's save failed");
+    }
+    BenchServer::exec(raw.db, "delete from TranSub where SBNO in (select SBNO from TranMain where Maker = "
+                              "'bench reference')");
+    BenchServer::exec(raw.db, "delete from TranMain where Maker = 'bench reference'");
 }
 
 // A saving program of --concurrent and --kill: COUNT saves from ticket
@@ -642,14 +675,24 @@ int main(int argc, char **argv) {
     for (const Sized &s : stores) {
         const std::string name = std::string("save a new ticket, ") + (server ? "server, " : "") +
                                  std::to_string(s.tickets) + " stored";
-        if (server)
+        // Against the two rows alone, and against them numbered as the
+        // program numbers them.
+        const std::string numbered = name + ", numbered";
+        if (server) {
             pairs.add(
                 name, [s](benchmark::State &st) { programSave(st, s.home); },
                 [s](benchmark::State &st) { rawServerSave(st, *s.database); }, 200);
-        else
+            pairs.add(
+                numbered, [s](benchmark::State &st) { programSave(st, s.home); },
+                [s](benchmark::State &st) { rawServerNumberedSave(st, *s.database); }, 200);
+        } else {
             pairs.add(
                 name, [s](benchmark::State &st) { programSave(st, s.home); },
                 [s](benchmark::State &st) { rawSave(st, s.home); }, 50);
+            pairs.add(
+                numbered, [s](benchmark::State &st) { programSave(st, s.home); },
+                [s](benchmark::State &st) { rawNumberedSave(st, s.home); }, 50);
+        }
     }
     const int rc = pairs.run(rest);
     std::printf("%s\n", BenchStore::countingReport().c_str());
