@@ -251,6 +251,16 @@ int correctorProcess(const QString &home) {
     }
 }
 
+// The other connections to the server's database.
+int otherSessions() {
+    return BenchStore::store()
+        .data()
+        .open(QStringLiteral("select count(*) as n from pg_stat_activity where datname = current_database()"
+                             " and pid <> pg_backend_pid()"))
+        .value(QStringLiteral("n"))
+        .toInt();
+}
+
 int storedVersions() {
     return BenchStore::store()
         .data()
@@ -328,6 +338,12 @@ int killWhileCorrecting(const QString &root, const char *self, int kills) {
         QThread::usleep(std::uniform_int_distribution<int>(0, 20000)(random));
         ::kill(static_cast<pid_t>(corrector.processId()), SIGKILL);
         corrector.waitForFinished();
+        // A server may still commit what the killed program had sent: the
+        // next program starts once it is through, so that it does not
+        // correct a ticket it read before that (a correction from a stale
+        // read, which this check is not about).
+        for (int wait = 0; server && wait < 200 && otherSessions() > 0; ++wait)
+            QThread::msleep(10);
     }
     QThread::msleep(500); // the server notices the last connection's end
     std::printf("%d kills of a correcting program\n", kills);

@@ -4,7 +4,6 @@
 #include "store/StoreSchema.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <utility>
 
@@ -57,8 +56,8 @@ QStringList TicketValues::CreateStatements(const Connection &conn) {
             "create unique index if not exists TicketGrams_Value on TicketGrams (Box, Gram, Value)"),
         QStringLiteral("create index if not exists TicketGrams_Recent on TicketGrams (Box, Gram, LastHour, "
                        "Value, Folded)"),
-        // On a server, the values of the new tickets saved and not yet
-        // counted in (CatchUp): read whole and emptied, never searched.
+        // The uses of values that saves and corrections left to be counted
+        // (CatchUp): read whole and emptied, never searched.
         QStringLiteral("create table if not exists TicketValuesPending (Box %1, Value %1, Folded %1, "
                        "Uses integer, LastUsed %1)")
             .arg(t),
@@ -173,13 +172,6 @@ QString valuesStatement(qsizetype count) {
         .arg(rows.join(QStringLiteral(", ")));
 }
 
-using ValueKey = QPair<QString, QString>; // column, value
-
-// Whether a table is in the store (an older store lacks the ticket history).
-bool storeHas(const Connection &conn, const QString &table) {
-    return StoreSchema::hasTable(conn, table);
-}
-
 // The latest save of a body holding each value of a column, among the
 // versions that corrections replaced.
 QHash<QString, QString> replacedLastUses(const Connection &conn, const QString &column) {
@@ -201,7 +193,7 @@ void TicketValues::Rebuild(const Connection &conn) {
         conn.execute(sql);
     for (const QString &table : DerivedTables())
         conn.execute(QStringLiteral("delete from %1").arg(table));
-    const bool history = storeHas(conn, QStringLiteral("TranHist"));
+    const bool history = StoreSchema::hasTable(conn, QStringLiteral("TranHist")); // older stores lack it
     for (const QString &column : Columns()) {
         // Counted here, by the text the window shows: a store written by
         // another program may hold a number where the text is expected.

@@ -78,8 +78,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
         // Numbered under the numbering lock (SQLite: the write lock), held
         // until the commit: no other program can store this number between
         // the look-up and the insert below. With the derived tables, one
-        // statement reads the last number and what they hold of the
-        // ticket's values and pour.
+        // statement reads the last number and the total of the ticket's pour.
         TicketValues::Before before;
         try {
             if (derived) {
@@ -212,7 +211,11 @@ bool TicketStore::OffersValues(int box) {
 QStringList TicketStore::offers(int box, const QString &typed, int limit) const {
     if (!OffersValues(box) || typed.isEmpty() || !keepsValues())
         return {};
-    TicketValues::CatchUp(conn_); // the values of the saves not counted yet
+    try {
+        TicketValues::CatchUp(conn_); // the uses that saves left to be counted
+    } catch (const DbError &) {
+        // Counted at the next keystroke; the offers are read all the same.
+    }
     QStringList found;
     const TicketValues::Query q = TicketValues::OffersQuery(conn_, BodyColumns().at(box - 2), typed, limit);
     RowStream rows = conn_.stream(q.sql, q.params);

@@ -88,8 +88,9 @@ public:
     static bool OffersValues(int box);
     // The values stored in the box that contain the typed text (compared as
     // TicketValues::Folded), each as it was stored, those of the most
-    // recently saved tickets first, at most `limit`. None for an empty text.
-    // Throws DbError.
+    // recently saved tickets first (to the second), at most `limit`, once the
+    // uses that saves left to be counted are counted (TicketValues::CatchUp).
+    // None for an empty text. Throws DbError.
     QStringList offers(int box, const QString &typed, int limit = 10) const;
 
     // The company name a new ticket starts with; empty text while none is
