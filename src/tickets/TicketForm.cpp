@@ -448,7 +448,7 @@ QString TicketForm::totalNote() const {
     if (!totalFailure_.isEmpty())
         return QStringLiteral("无法计算累计砼量：") + totalFailure_;
     if (totalTooLong_ > 0)
-        return QStringLiteral("算出的累计砼量有 %1 个字符，超出这一栏能存的 %2 个字符。")
+        return QStringLiteral("累计砼量有 %1 个字符，这一栏只能存 %2 个字符。")
             .arg(totalTooLong_)
             .arg(MaxCharacters);
     if (uncounted_ > 0)

@@ -102,8 +102,10 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             // counted, or waits for this one and counts it.
             *total = derived ? before.comingPour : pourTotalByTickets(ticket);
             const QString text = TotalText(*total, ticket);
-            if (text.size() > Ticket::MaxCharacters)
+            if (text.size() > Ticket::MaxCharacters) {
+                ticket.number.clear(); // refused before anything was written: it took no number
                 return {SaveOutcome::TotalTooLong, text};
+            }
             ticket.cumulativeVolume = text;
         }
         writeRows(ticket, true, maker, stamp);

@@ -51,7 +51,7 @@ public:
     // tickets stored at that moment (PourTotal), written into
     // ticket.cumulativeVolume and stored; *total tells what it was taken from.
     // A total longer than its box holds (Ticket::MaxCharacters) is refused
-    // (TotalTooLong).
+    // (TotalTooLong), and ticket.number left empty.
     SaveResult add(Ticket &ticket, const QString &maker, PourTotal *total = nullptr) const;
     // Writes a stored ticket anew: the head's production date and company,
     // the editor, and one body in place of all it had. The ticket as it was

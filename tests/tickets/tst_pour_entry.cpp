@@ -398,7 +398,7 @@ void tst_pour_entry::totalTooLongForItsBox() {
     s.click(TicketForm::SamePourKey());
     typeText(s.box(7), huge.volume);
     QCOMPARE(s.box(16)->text(), QString());
-    QCOMPARE(s.note(), QStringLiteral("算出的累计砼量有 81 个字符，超出这一栏能存的 80 个字符。"));
+    QCOMPARE(s.note(), QStringLiteral("累计砼量有 81 个字符，这一栏只能存 80 个字符。"));
     MsgBox::Test::takeShown();
     s.click(QStringLiteral("save"));
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
@@ -408,8 +408,10 @@ void tst_pour_entry::totalTooLongForItsBox() {
              QStringLiteral("算出的累计砼量有 81 个字符，超出“连此车累计砼量(M3)”一栏能存的 80 个字符，"
                             "送货单没有保存。请检查本车和本工地同一部位当日各车的立方米。"));
     saveWithMessage(s.out->window(), shown[0], QStringLiteral("ticket-total-too-long.png"));
-    // Nothing stored, the typed ticket kept; a total that fits is proposed and saved.
+    // Nothing stored, no number shown, the typed ticket kept; a total that
+    // fits is proposed and saved.
     QVERIFY(s.out->form()->adding());
+    QCOMPARE(s.box(0)->text(), QString());
     QCOMPARE(testConn()
                  .open(QStringLiteral("select count(*) as n from TranMain"))
                  .value(QStringLiteral("n"))

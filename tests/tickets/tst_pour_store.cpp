@@ -477,6 +477,7 @@ void tst_pour_store::volumesAddedUpExactly() {
         // Nothing stored: the total is refused whole, never cut to the box.
         QCOMPARE(r.outcome, TicketStore::SaveOutcome::TotalTooLong);
         QCOMPARE(r.failure, QStringLiteral("1") + QString(80, QLatin1Char('0')));
+        QCOMPARE(t.number, QString()); // no number taken
         QCOMPARE(testConn()
                      .open(QStringLiteral("select count(*) as n from TranMain"))
                      .value(QStringLiteral("n"))
