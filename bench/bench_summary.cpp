@@ -5,8 +5,8 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "summary/DeliverySummary.h"
 #include "store/DeliveryVolume.h"
+#include "summary/DeliverySummary.h"
 #include "summary/SummaryForm.h"
 
 #include <QCoreApplication>
