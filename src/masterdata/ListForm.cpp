@@ -2,6 +2,7 @@
 
 #include "foundation/ProductSettings.h"
 #include "reports/ReportStore.h"
+#include "rights/UserRights.h"
 #include "store/RecordHelpers.h"
 
 #include <QPointer>
@@ -77,7 +78,7 @@ MsgBox::Answer ListForm::say(const QString &text, MsgBox::Icon icon, MsgBox::But
 
 bool ListForm::allowed(const QString &rightColumn, const QString &refusal) {
     try {
-        if (UserRights::CheckRight(store_.connection(), user_, definition_.funCode, rightColumn) != 0)
+        if (UserRights::CheckRight(store_.connection(), user_, definition_.funCode, rightColumn))
             return true;
         warn(refusal);
     } catch (const DbError &e) {

@@ -1,6 +1,7 @@
 #include "rights/RightsForm.h"
 
 #include "rights/AdminGuard.h"
+#include "rights/UserRights.h"
 #include "store/RecordHelpers.h"
 
 using namespace RecordHelpers;
@@ -70,7 +71,7 @@ RightsForm::RightsForm(const Connection &conn, const UserSession &user, QObject 
 namespace {
 // The logged-in user's right of the rights window. Throws DbError.
 bool holds(const RightsStore &store, const UserSession &user, const QString &right) {
-    return UserRights::CheckRight(store.connection(), user, RightsForm::FunctionCode(), right) != 0;
+    return UserRights::CheckRight(store.connection(), user, RightsForm::FunctionCode(), right);
 }
 } // namespace
 

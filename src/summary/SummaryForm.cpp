@@ -5,6 +5,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "reports/ReportStore.h"
+#include "rights/UserRights.h"
 #include "store/DataStore.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ MsgBox::Answer SummaryForm::say(const QString &text, MsgBox::Icon icon, MsgBox::
 
 bool SummaryForm::allowed(const QString &rightColumn) {
     try {
-        if (UserRights::CheckRight(conn_, user_, FunctionCode(), rightColumn) != 0)
+        if (UserRights::CheckRight(conn_, user_, FunctionCode(), rightColumn))
             return true;
         say(QStringLiteral("无权限操作。"), MsgBox::Icon::Warning);
     } catch (const DbError &e) {

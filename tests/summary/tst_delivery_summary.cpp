@@ -6,9 +6,10 @@
 #include "reports/ReportData.h"
 #include "reports/ReportStore.h"
 #include "reports/ReportTemplate.h"
+#include "rights/UserRights.h"
+#include "store/DeliveryVolume.h"
 #include "store/UserSession.h"
 #include "summary/DeliverySummary.h"
-#include "store/DeliveryVolume.h"
 #include "summary/SummaryExport.h"
 #include "summary/SummaryForm.h"
 #include "tickets/TicketForm.h"
@@ -721,11 +722,11 @@ void tst_delivery_summary::catalogueRowOnAnOldStore() {
     // The administrator sees it in the panel; the clerk has no right until granted.
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out02"), QStringLiteral("FunSrch")),
-        qint16(1));
+        true);
     testUser().userId = QStringLiteral("clerk");
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out02"), QStringLiteral("FunSrch")),
-        qint16(0));
+        false);
     QCOMPARE(testConn().open(QStringLiteral("select * from UserAcc where UserId = 'clerk'")).recordCount(),
              1);
     // The index is back, and the summary uses it.
