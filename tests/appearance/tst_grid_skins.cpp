@@ -172,7 +172,7 @@ void tst_grid_skins::everyGridReadsUnderEverySkin() {
 
     QStringList faults;
     for (const Look &look : looks) {
-        QVERIFY(SkinFramework::instance().LoadSkin(look.path, look.ini).ok());
+        QVERIFY(testSkin().loadSkin(look.path, look.ini).ok());
         for (int i = 0; i < grids.size(); ++i) {
             const auto &[window, grid] = grids[i];
             s.main->mdiArea()->setActiveSubWindow(AppearanceSession::frameOf(window));

@@ -950,7 +950,7 @@ void tst_list_windows::setPasswordDialog() {
 
     // The login takes the new password, and only it.
     auto login = [&](const QString &user, const QString &password) {
-        auto *window = new LoginWindow(testStore(), testUser());
+        auto *window = new LoginWindow(testStore(), testUser(), testSkin());
         window->Load();
         auto *box = child<QComboBox>(window, QStringLiteral("Combo1"));
         box->lineEdit()->clear();

@@ -133,14 +133,13 @@ private Q_SLOTS:
 void tst_server_windows::initTestCase() {
     qputenv("VORLANE_TEST_STORE", "postgresql");
     TestStore::server();
-    WorkingWindows::registerAll();
 }
 
 void tst_server_windows::serverDownAtStart() {
     TestHome home;
     SeamRecorder seams;
     TestStore::server().stop();
-    auto flow = std::make_unique<AppFlow>(testStore(), testUser());
+    auto flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QSignalSpy finished(flow.get(), &AppFlow::finished);
     const bool started = flow->start();
     QVERIFY(TestStore::server().startAgain());
@@ -166,7 +165,7 @@ void tst_server_windows::serverDownAtStart() {
     QCOMPARE(finished.size(), 1);
 
     // The server is up again: the next start shows the users kept on it.
-    flow = std::make_unique<AppFlow>(testStore(), testUser());
+    flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QVERIFY(flow->start());
     auto *users = child<QComboBox>(flow->loginWindow(), QStringLiteral("Combo1"));
     QVERIFY(users);
@@ -187,7 +186,7 @@ void tst_server_windows::serverStartingAtStart() {
     QString why;
     QVERIFY2(StoreSetting::writeServer(home.file(QStringLiteral("login.ini")), address, &why),
              qPrintable(why));
-    auto flow = std::make_unique<AppFlow>(testStore(), testUser());
+    auto flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QVERIFY(!flow->start());
     QVERIFY(starting.connections() >= 2); // refused, then up by the ping
 

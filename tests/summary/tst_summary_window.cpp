@@ -118,7 +118,7 @@ private Q_SLOTS:
 void tst_summary_window::opensFromTheDeliveryPanel() {
     SummarySession s;
     // The administrator finds it in the delivery module, beside the tickets.
-    TaskPanel *panel = s.main->Left->TaskPanel1;
+    TaskPanel *panel = child<TaskPanel>(s.main, QStringLiteral("TaskPanel1"));
     QStringList entries;
     for (int g = 0; g < panel->groupCount(); ++g)
         entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));

@@ -359,13 +359,13 @@ void tst_gui_foundation::skinFileDescribesVariants() {
 void tst_gui_foundation::skinEnginePaintsAndRemoves() {
     TestHome home;
     QCOMPARE(AppHome::layOutShippedFiles(), QString());
-    SkinFramework &skin = SkinFramework::instance();
+    SkinFramework &skin = testSkin();
     const QColor plainWindow = QApplication::palette().color(QPalette::Window);
     const QString file = home.file(QStringLiteral("Styles/WinXP.Luna.cjstyles"));
 
-    QVERIFY(skin.LoadSkin(file, QStringLiteral("NormalBlue.ini")).ok());
+    QVERIFY(skin.loadSkin(file, QStringLiteral("NormalBlue.ini")).ok());
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xEC, 0xE9, 0xD8));
-    QVERIFY(skin.LoadSkin(file, QStringLiteral("LargeBlue.ini")).ok());
+    QVERIFY(skin.loadSkin(file, QStringLiteral("LargeBlue.ini")).ok());
     QCOMPARE(QApplication::font().pointSizeF(), 10.5);
 
     skin.setApplyOptions(SkinFramework::ApplyFrameSkin | SkinFramework::ApplyColors); // no fonts
@@ -373,10 +373,10 @@ void tst_gui_foundation::skinEnginePaintsAndRemoves() {
     skin.setApplyOptions(SkinFramework::ApplyMetrics | SkinFramework::ApplyFrameSkin |
                          SkinFramework::ApplyColors);
 
-    QVERIFY(skin.LoadSkin(QString(), QString()).ok()); // removes the skin
+    QVERIFY(skin.loadSkin(QString(), QString()).ok()); // removes the skin
     QVERIFY(!skin.isSkinned());
     QCOMPARE(QApplication::palette().color(QPalette::Window), plainWindow);
-    QCOMPARE(skin.LoadSkin(file, QStringLiteral("NoSuch.ini")).kind, SkinProblem::NoSuchVariant);
+    QCOMPARE(skin.loadSkin(file, QStringLiteral("NoSuch.ini")).kind, SkinProblem::NoSuchVariant);
     QVERIFY(!skin.isSkinned());
 }
 

@@ -38,7 +38,7 @@ public:
 };
 } // namespace
 
-DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent) {
+DatabaseSettingsDialog::DatabaseSettingsDialog(SkinFramework &skin, QWidget *parent) : QDialog(parent) {
     FixedDialog::setUp(this, {QStringLiteral("frmDBSet"), title, 5280, 3960, 10.5, false, true});
 
     // The kind of database, above the frame of the server's settings.
@@ -80,7 +80,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent
     setTabOrder(Command1[0], Command1[1]);
 
     // Loading: the store in use, and the SQL Server settings kept in login.ini.
-    SkinFramework::instance().LoadStartupSkin();
+    skin.loadStartupSkin();
     const QString ini = DbSettings::SettingsFile();
     const DbSettings::InUse inUse = DbSettings::StoreInUse(ini);
     values_[slot(Kind::Server)] = inUse.kind == Kind::Server ? inUse.values : DbSettings::Values{};

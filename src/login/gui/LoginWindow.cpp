@@ -48,10 +48,10 @@ QPixmap bannerWithVersion(const QSize &size, int shownWidth, const QString &vers
 }
 } // namespace
 
-LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent)
+LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, SkinFramework &skin, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-      store_(store), user_(user) {
+      store_(store), user_(user), skin_(skin) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("登录系统"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -103,7 +103,7 @@ LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent
 }
 
 bool LoginWindow::Load() {
-    SkinFramework::instance().LoadStartupSkin();
+    skin_.loadStartupSkin();
     QString failure = store_.open();
     if (!failure.isEmpty()) {
         // The settings dialog that follows shows that server.

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ProgramStore;
+class SkinFramework;
 struct UserSession;
 class QComboBox;
 class QLabel;
@@ -14,7 +15,9 @@ class QPushButton;
 class LoginWindow : public QWidget {
     Q_OBJECT
 public:
-    LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent = nullptr);
+    // The login opens the store and fills the user session; the window
+    // loads the program's startup skin as it opens.
+    LoginWindow(ProgramStore &store, UserSession &user, SkinFramework &skin, QWidget *parent = nullptr);
 
     // The loading sequence. False when the data store could not be opened:
     // the message was shown, the window closed and storeUnavailable emitted.
@@ -41,6 +44,7 @@ private:
 
     ProgramStore &store_;
     UserSession &user_;
+    SkinFramework &skin_;
     QLabel *Image1;
     QLabel *lbl[3];
     QComboBox *Combo1;
