@@ -84,7 +84,8 @@ const QList<Control> &controls() {
         for (int i = 1; i <= 5; ++i)
             t << Control{
                 rights, QStringLiteral("Check%1").arg(i), QString(), [i](QWidget *w, QAbstractButton *box) {
-                    return qobject_cast<RightsWindow *>(w)->form()->checked(i) == box->isChecked();
+                    return qobject_cast<RightsWindow *>(w)->form()->applied(AllRights[size_t(i - 1)]) ==
+                           box->isChecked();
                 }};
         // The skin folders.
         t << Control{looks, QStringLiteral("optSystemSkins"), QStringLiteral("optLocalSkins"),
