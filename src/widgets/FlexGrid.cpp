@@ -245,7 +245,7 @@ FlexGrid::FlexGrid(QWidget *parent)
     followSkin();
 }
 
-QEvent::Type FlexGrid::ColorsChangedEvent() {
+QEvent::Type FlexGrid::colorsChangedEvent() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
@@ -304,7 +304,7 @@ void FlexGrid::followSkin() {
 }
 
 bool FlexGrid::event(QEvent *event) {
-    if (event->type() == ColorsChangedEvent()) {
+    if (event->type() == colorsChangedEvent()) {
         followSkin();
         return true;
     }

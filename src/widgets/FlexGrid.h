@@ -33,7 +33,7 @@ public:
         ColorsHintReturn() : QStyleHintReturn(QStyleOption::Version, Type) {}
         GridColors colors;
     };
-    static QEvent::Type ColorsChangedEvent();
+    static QEvent::Type colorsChangedEvent();
 
     explicit FlexGrid(QWidget *parent = nullptr);
 

@@ -824,7 +824,7 @@ void tst_list_windows::printCopiesTheShownRows() {
         QCOMPARE(expected[1], (QStringList{"D03", "三分厂", "D02 一分厂", "远"}));
     auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
-    QCOMPARE(viewer->form()->R_ID, isUsers ? QStringLiteral("User") : QStringLiteral("Dept"));
+    QCOMPARE(viewer->form()->reportId(), isUsers ? QStringLiteral("User") : QStringLiteral("Dept"));
     QCOMPARE(viewer->windowTitle(), isUsers ? QStringLiteral("用户列表") : QStringLiteral("部门列表"));
     QVERIFY(viewer->isVisible());
     MsgBox::Test::takeShown();
@@ -951,7 +951,7 @@ void tst_list_windows::setPasswordDialog() {
     // The login takes the new password, and only it.
     auto login = [&](const QString &user, const QString &password) {
         auto *window = new LoginWindow(testStore(), testUser(), testSkin());
-        window->Load();
+        window->load();
         auto *box = child<QComboBox>(window, QStringLiteral("Combo1"));
         box->lineEdit()->clear();
         typeText(box->lineEdit(), user);

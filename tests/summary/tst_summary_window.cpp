@@ -237,7 +237,7 @@ void tst_summary_window::exportAndPrint() {
     s.click(QStringLiteral("print"));
     auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
-    QCOMPARE(viewer->form()->R_ID, QStringLiteral("OutSum"));
+    QCOMPARE(viewer->form()->reportId(), QStringLiteral("OutSum"));
     QCOMPARE(viewer->windowTitle(), QStringLiteral("送货汇总"));
     QVERIFY(shownTexts().isEmpty());
     QTest::qWait(50);

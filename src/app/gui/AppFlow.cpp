@@ -23,7 +23,7 @@ bool AppFlow::start() {
     connect(login_, &LoginWindow::loggedIn, this, &AppFlow::showMainWindow);
     connect(login_, &LoginWindow::storeUnavailable, this, &AppFlow::storeUnavailable);
     connect(login_, &LoginWindow::databaseSettingsRequested, this, &AppFlow::databaseSettingsRequested);
-    if (!login_->Load())
+    if (!login_->load())
         return false;
     login_->show();
     guard_.storeOpened();

@@ -116,7 +116,7 @@ void useLook(const QPalette &palette, const QFont &font) {
 // The grids ask the style for their colours again: a style kept in place
 // answers anew, and the one that took its place may answer nothing.
 void tellGrids() {
-    QEvent changed(FlexGrid::ColorsChangedEvent());
+    QEvent changed(FlexGrid::colorsChangedEvent());
     for (QWidget *w : QApplication::allWidgets())
         QCoreApplication::sendEvent(w, &changed);
 }

@@ -40,12 +40,12 @@ private:
     DbSettings::Values typed() const;
     void showValues(const DbSettings::Values &values);
 
-    QLabel *lblKind;
-    QComboBox *cboKind;
-    QGroupBox *Frame1;
-    QLabel *Label1[4];
-    QLineEdit *Text1[4];
-    QPushButton *Command1[2];
+    QLabel *kindLabel_;
+    QComboBox *kindBox_;
+    QGroupBox *settingsFrame_;
+    QLabel *labels_[4];
+    QLineEdit *boxes_[4];     // server, database, user, password
+    QPushButton *buttons_[2]; // 保存, 返回
 
     DbSettings::Kind kind_ = DbSettings::Kind::Embedded;
     // What each kind's boxes hold, kept while another kind is shown.

@@ -21,7 +21,7 @@ public:
 
     // The loading sequence. False when the data store could not be opened:
     // the message was shown, the window closed and storeUnavailable emitted.
-    bool Load();
+    bool load();
 
     QString userBoxText() const;
 
@@ -45,9 +45,9 @@ private:
     ProgramStore &store_;
     UserSession &user_;
     SkinFramework &skin_;
-    QLabel *Image1;
-    QLabel *lbl[3];
-    QComboBox *Combo1;
-    QLineEdit *Text1_2;
-    QPushButton *cmdLog[4];
+    QLabel *banner_;
+    QLabel *labels_[3]; // 用户名, 密码, the initial password
+    QComboBox *userBox_;
+    QLineEdit *passwordBox_;
+    QPushButton *buttons_[4]; // 登录, 退出, 密码修改, 数据配置
 };
