@@ -664,7 +664,7 @@ void tst_rights_form::keepsAnAdministrator() {
     QList<AdminGuard::Verdict> deleteRefusals;
     QString done;
     if (operation == QLatin1String("delete")) {
-        ListForm users(ListDefinition::Users(), testStore(), testUser());
+        ListForm users(ListDefinition::users(), testStore(), testUser());
         users.setPresenter([&](const MsgBox::Shown &m) {
             w.messages << m;
             return m.buttons == MsgBox::Buttons::YesNo ? MsgBox::Answer::Yes : MsgBox::Answer::Ok;
@@ -673,14 +673,14 @@ void tst_rights_form::keepsAnAdministrator() {
             QCOMPARE(id, QStringLiteral("admin"));
             deleteRefusals << why;
         });
-        users.Load();
+        users.load();
         int row = 0;
         for (int r = 0; r < users.rows().size(); ++r)
             if (users.rows()[r].value(1) == QLatin1String("admin"))
                 row = r + 1;
-        users.RowClick(row);
+        users.chooseRow(row);
         QCOMPARE(users.text(0), QStringLiteral("admin"));
-        users.ToolbarClick(QStringLiteral("del"));
+        users.clickToolbar(QStringLiteral("del"));
         done = QStringLiteral("用户编号 admin 删除成功。");
     } else {
         w.form.load();

@@ -110,10 +110,10 @@ ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layou
                 : QStringLiteral("删除后将没有用户能打开用户设置和权限设置，用户 %1 没有删除。").arg(id);
         MsgBox::warning(this, text, form_->definition().caption);
     });
-    connect(listGrid_, &FlexGrid::cellClicked, this, [this](int row, int) { form_->RowClick(row); });
+    connect(listGrid_, &FlexGrid::cellClicked, this, [this](int row, int) { form_->chooseRow(row); });
     // Enter on a row chosen with the keys does what a click does.
     connect(listGrid_->view(), &QAbstractItemView::activated, this,
-            [this](const QModelIndex &index) { form_->RowClick(index.row() + 1); });
+            [this](const QModelIndex &index) { form_->chooseRow(index.row() + 1); });
     refresh();
     resize(Twips::size(12500, 7000));
 }
@@ -130,7 +130,7 @@ void ListWindow::buildToolbar() {
          button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
          button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")), separator(),
          button(QStringLiteral("离开"), QStringLiteral("out"), QStringLiteral("tc")), separator(), help()},
-        [this](const QString &key) { form_->ToolbarClick(key); });
+        [this](const QString &key) { form_->clickToolbar(key); });
     toolbar_ = built.bar;
     buttons_ = built.actions;
 }
@@ -216,7 +216,7 @@ void ListWindow::refresh() {
             edit->setReadOnly(form_->isReadOnly(i));
         }
     }
-    for (const QString &key : ListForm::ToolbarKeys())
+    for (const QString &key : ListForm::toolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
 }
 
@@ -269,7 +269,7 @@ void ListWindow::openSearch() {
 
 bool ListWindow::mayClose() {
     // Typed work is saved or dropped as the user answers, or the window stays.
-    return form_->QueryClose();
+    return form_->queryClose();
 }
 
 void ListWindow::firstShown() {
@@ -279,7 +279,7 @@ void ListWindow::firstShown() {
         [this] {
             // Drawn before the fill holds the event loop: the empty grid stays seen behind the bar.
             repaint();
-            form_->Load();
+            form_->load();
         },
         Qt::QueuedConnection);
 }

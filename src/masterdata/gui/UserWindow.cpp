@@ -18,7 +18,7 @@ const ListLayout fieldLayout{
 } // namespace
 
 UserWindow::UserWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
-    : ListWindow(ListDefinition::Users(), fieldLayout, store, user, parent) {
+    : ListWindow(ListDefinition::users(), fieldLayout, store, user, parent) {
     setPasswordButton_ = FixedDialog::addButton(fieldsFrame_, QStringLiteral("Command1"),
                                                 QStringLiteral("设置密码"), {10920, 240, 1335, 375});
     connect(setPasswordButton_, &QPushButton::clicked, this, [this] {

@@ -46,8 +46,8 @@ int keyWidth(Grouping grouping) {
 SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
     : WorkingWindow(parent), form_(new SummaryForm(store, user, this)) {
     setObjectName(QStringLiteral("frmOutSum"));
-    setWindowTitle(SummaryForm::Caption());
-    setWindowIcon(Icons::function(SummaryForm::Caption()));
+    setWindowTitle(SummaryForm::caption());
+    setWindowIcon(Icons::function(SummaryForm::caption()));
     setFont(Twips::font(QStringLiteral("宋体"), 9));
     buildToolbar();
     buildChoices();
@@ -59,7 +59,7 @@ SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidg
 
     summaryGrid_ = new FlexGrid(this);
     summaryGrid_->setObjectName(QStringLiteral("grdSum"));
-    summaryGrid_->setAccessibleName(SummaryForm::Caption());
+    summaryGrid_->setAccessibleName(SummaryForm::caption());
     summaryGrid_->move(0, Twips::toPx(gridTop));
     connect(summaryGrid_->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
@@ -68,7 +68,7 @@ SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidg
     // A double click, or Enter on a row chosen with the keys.
     connect(summaryGrid_->view(), &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         const int uncountedColumn = form_->keyColumns() + 2;
-        form_->OpenTickets(index.row() + 1, index.column() == uncountedColumn);
+        form_->openTickets(index.row() + 1, index.column() == uncountedColumn);
     });
 
     form_->setPresenter([show = MsgBox::presenterFor(this), this](const MsgBox::Shown &m) {
@@ -81,7 +81,7 @@ SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidg
     connect(form_, &SummaryForm::reportRequested, this,
             [&store](const QString &reportId) { ReportViewer::ShowReport(store, reportId); });
     connect(form_, &SummaryForm::closeRequested, this, &SummaryWindow::closeWindow);
-    form_->Load();
+    form_->load();
     resize(Twips::size(12500, 7000));
 }
 
@@ -101,7 +101,7 @@ void SummaryWindow::buildToolbar() {
             for (QDateEdit *box : dateRange_)
                 if (!static_cast<TypedDateEdit *>(box)->commitTyped())
                     return;
-            form_->ToolbarClick(key);
+            form_->clickToolbar(key);
         });
     toolbar_ = built.bar;
     buttons_ = built.actions;
@@ -125,7 +125,7 @@ void SummaryWindow::buildChoices() {
             MsgBox::warning(this,
                             QStringLiteral("%1“%2”不是日期，请按年月日输入，如 20261205 或 2026-12-05。")
                                 .arg(name, typed),
-                            SummaryForm::Caption());
+                            SummaryForm::caption());
         });
         dateRange_[i]->setObjectName(QStringLiteral("dt(%1)").arg(i));
         dateRange_[i]->setFont(fieldFont);
@@ -174,17 +174,17 @@ void SummaryWindow::refresh() {
         const QSignalBlocker quiet(groupingBox_);
         groupingBox_->setCurrentIndex(index);
     }
-    infoLabel_->setText(form_->Description());
+    infoLabel_->setText(form_->description());
     if (shownSummary_ != form_->summaryNumber())
         fillGrid();
-    for (const QString &key : SummaryForm::ToolbarKeys())
+    for (const QString &key : SummaryForm::toolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
 }
 
 void SummaryWindow::fillGrid() {
     shownSummary_ = form_->summaryNumber();
-    const QStringList headers = form_->Headers();
-    const QList<QStringList> rows = form_->Rows();
+    const QStringList headers = form_->headers();
+    const QList<QStringList> rows = form_->rows();
     const int keys = form_->keyColumns();
     const Grouping grouping = form_->hasSummary() ? form_->summary().grouping : form_->grouping();
     summaryGrid_->setRedraw(false);
@@ -216,7 +216,7 @@ void SummaryWindow::fillGrid() {
 void SummaryWindow::showTickets(TicketCursor found) {
     TicketWindow *tickets = openTicketWindow_ ? openTicketWindow_() : nullptr;
     if (!tickets) {
-        MsgBox::warning(this, QStringLiteral("无法打开“打印送货单”窗口。"), SummaryForm::Caption());
+        MsgBox::warning(this, QStringLiteral("无法打开“打印送货单”窗口。"), SummaryForm::caption());
         return;
     }
     tickets->form()->BrowseTickets(std::move(found));
@@ -229,10 +229,10 @@ void SummaryWindow::chooseExportFile(SummaryForm::ExportFormat format) {
         folder = QDir::homePath();
     const QString file = FileDialogs::getSaveFileName(
         this, csv ? QStringLiteral("导出 CSV 文件") : QStringLiteral("导出 Excel 文件"),
-        QDir(folder).filePath(form_->DefaultFileName(format)),
+        QDir(folder).filePath(form_->defaultFileName(format)),
         csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("Excel 工作簿 (*.xlsx)"),
         /*confirmOverwrite=*/false); // the form asks about the file it writes
-    form_->Export(format, file);
+    form_->exportTo(format, file);
 }
 
 void SummaryWindow::endBusy() {
