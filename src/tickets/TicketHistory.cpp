@@ -11,13 +11,15 @@ const QString stampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString &keepSql() {
     // The stored head with its first body, as the ticket window reads it;
     // who saved that state is its last editor, or its maker before any
-    // correction; when, the time its body was written.
+    // correction; when, the time its body was written. The order it was
+    // delivered against goes with it.
     static const QString sql =
         QStringLiteral(
-            "insert into TranHist (SBNO, Version, SBDate, FactId, SBTime, SavedBy, Maker, Editor, %1) "
+            "insert into TranHist (SBNO, Version, SBDate, FactId, SBTime, SavedBy, Maker, Editor, OrderNo, "
+            "%1) "
             "select m.SBNO, (select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = ?), "
             "m.SBDate, m.FactId, coalesce(s.SBTime, m.SBTime), "
-            "coalesce(nullif(Editor, ''), Maker), Maker, Editor, %2 "
+            "coalesce(nullif(Editor, ''), Maker), Maker, Editor, m.OrderNo, %2 "
             "from TranMain m left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ? limit 1")
             .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")),
                  QStringLiteral("s.") + TicketStore::BodyColumns().join(QStringLiteral(", s.")));
@@ -55,6 +57,7 @@ QList<TicketHistory::Version> TicketHistory::versions(const QString &number) con
         found << v;
     }
     // The stored ticket is the newest version.
+    // A head without its body is a version of its own: the head as it stands.
     const Version current = TicketStore(conn_).version(number);
     if (current.number == 0)
         return found;
