@@ -561,21 +561,21 @@ void tst_report_viewer::fileToolsAndViewerToolbar() {
     ViewerSession s;
     s.show(QStringLiteral("Dept"));
     QVERIFY(QTest::qWaitForWindowExposed(s.viewer));
-    auto *tbarWJ = child<QToolBar>(s.viewer, QStringLiteral("tbarWJ"));
+    auto *fileTools = child<QToolBar>(s.viewer, QStringLiteral("tbarWJ"));
     auto *tools = child<QToolBar>(s.viewer, QStringLiteral("tbarViewer"));
     const int five = Twips::toPx(5);
     QCOMPARE(s.view()->y(), five);
 
     s.menu(QStringLiteral("MTwj"))->trigger();
     QVERIFY(s.menu(QStringLiteral("MTwj"))->isChecked());
-    QVERIFY(tbarWJ->isVisible());
-    QVERIFY(tbarWJ->height() > 0);
-    QCOMPARE(s.view()->y(), tbarWJ->y() + tbarWJ->height());
+    QVERIFY(fileTools->isVisible());
+    QVERIFY(fileTools->height() > 0);
+    QCOMPARE(s.view()->y(), fileTools->y() + fileTools->height());
     const int below = s.view()->y();
 
     // Unchecked: the toolbar goes; the viewer stays until the next resize.
     s.menu(QStringLiteral("MTwj"))->trigger();
-    QVERIFY(!tbarWJ->isVisible());
+    QVERIFY(!fileTools->isVisible());
     QCOMPARE(s.view()->y(), below);
     s.viewer->showNormal();
     s.viewer->resize(900, 700);
