@@ -43,7 +43,7 @@ struct MainSession {
 
     MainWindow *open() {
         main = new MainWindow(testStore(), testUser(), testWindows(), testSkin());
-        main->Load();
+        main->load();
         main->show();
         return main;
     }
@@ -288,8 +288,8 @@ void tst_main::windowMenuListsChildWindows() {
         return names;
     };
     QCOMPARE(listed(), QStringList());
-    s.main->OpenFunction(QStringLiteral("用户设置"));
-    s.main->OpenFunction(QStringLiteral("部门设置"));
+    s.main->openFunction(QStringLiteral("用户设置"));
+    s.main->openFunction(QStringLiteral("部门设置"));
     QCOMPARE(listed(), (QStringList{QStringLiteral("&1 用户设置"), QStringLiteral("&2 部门设置")}));
 
     // Choosing an entry activates that window.
@@ -307,22 +307,22 @@ void tst_main::arrangements() {
     registerFake(QStringLiteral("用户设置"), QStringLiteral("frmUser"));
     registerFake(QStringLiteral("部门设置"), QStringLiteral("frmDept"));
     s.open()->resize(900, 700);
-    s.main->OpenFunction(QStringLiteral("用户设置"));
-    s.main->OpenFunction(QStringLiteral("部门设置"));
+    s.main->openFunction(QStringLiteral("用户设置"));
+    s.main->openFunction(QStringLiteral("部门设置"));
     const QList<QMdiSubWindow *> w = s.main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
     const QRect area = s.main->mdiArea()->viewport()->rect();
 
-    s.main->ExecuteCommand(MainWindow::TileSideBySide);
+    s.main->executeCommand(MainWindow::TileSideBySide);
     QCOMPARE(w[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
     QCOMPARE(w[1]->geometry().left(), area.width() / 2);
     QCOMPARE(w[1]->geometry().top(), 0);
 
-    s.main->ExecuteCommand(MainWindow::TileOneAboveAnother);
+    s.main->executeCommand(MainWindow::TileOneAboveAnother);
     QCOMPARE(w[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
     QCOMPARE(w[1]->geometry().top(), area.height() / 2);
     QCOMPARE(w[1]->geometry().left(), 0);
 
-    s.main->ExecuteCommand(MainWindow::Cascade);
+    s.main->executeCommand(MainWindow::Cascade);
     QVERIFY(w[0]->geometry().topLeft() != w[1]->geometry().topLeft());
     QVERIFY(w[0]->width() < area.width());
 }
@@ -456,13 +456,13 @@ void tst_main::closingAsksEachWindowInTurn() {
     };
     // A user being added, a department being corrected, a ticket being written.
     QPointer<ListWindow> userWindow =
-        qobject_cast<ListWindow *>(main->OpenFunction(QStringLiteral("用户设置")));
+        qobject_cast<ListWindow *>(main->openFunction(QStringLiteral("用户设置")));
     QVERIFY(userWindow && QTest::qWaitFor([&] { return userWindow->form()->isLoaded(); }));
     clickToolbar(userWindow, QStringLiteral("add"));
     typeInto(userWindow, QStringLiteral("txt(0)"), QStringLiteral("u9"));
     typeInto(userWindow, QStringLiteral("txt(1)"), QStringLiteral("新用户"));
     QPointer<ListWindow> deptWindow =
-        qobject_cast<ListWindow *>(main->OpenFunction(QStringLiteral("部门设置")));
+        qobject_cast<ListWindow *>(main->openFunction(QStringLiteral("部门设置")));
     QVERIFY(deptWindow && QTest::qWaitFor([&] { return deptWindow->form()->isLoaded(); }));
     QTableView *rows = deptWindow->findChild<FlexGrid *>(QStringLiteral("grdMain"))->view();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
@@ -470,7 +470,7 @@ void tst_main::closingAsksEachWindowInTurn() {
     clickToolbar(deptWindow, QStringLiteral("edit"));
     typeInto(deptWindow, QStringLiteral("txt(1)"), QStringLiteral("总部改"));
     QPointer<TicketWindow> ticketWindow =
-        qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+        qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(ticketWindow);
     clickToolbar(ticketWindow, QStringLiteral("add"));
     typeInto(ticketWindow, QStringLiteral("txt(12)"), QStringLiteral("湘A12345"));

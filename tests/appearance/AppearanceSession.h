@@ -37,7 +37,7 @@ struct AppearanceSession {
             qFatal("no home");
         testUser().userId = QStringLiteral("admin");
         main = new MainWindow(testStore(), testUser(), testWindows(), testSkin());
-        main->Load();
+        main->load();
         main->resize(1100, 800);
         main->show();
     }

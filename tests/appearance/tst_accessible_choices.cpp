@@ -186,7 +186,7 @@ void tst_accessible_choices::everyChoiceFollowsItsState() {
     QFETCH(int, index);
     const Control &c = controls()[index];
     AppearanceSession s;
-    QWidget *window = s.main->OpenFunction(c.window);
+    QWidget *window = s.main->openFunction(c.window);
     QVERIFY(window);
     auto *control = child<QAbstractButton>(window, c.name);
     QVERIFY2(control, qPrintable(c.name));
@@ -244,7 +244,7 @@ void tst_accessible_choices::everyOptionOfTheProgramIsInTheTable() {
     for (const QString &caption :
          {QStringLiteral("打印送货"), QStringLiteral("送货汇总"), QStringLiteral("用户设置"),
           QStringLiteral("部门设置"), QStringLiteral("权限设置"), QStringLiteral("外观设置")}) {
-        QWidget *window = s.main->OpenFunction(caption);
+        QWidget *window = s.main->openFunction(caption);
         QVERIFY2(window, qPrintable(caption));
         for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
             if (b->isCheckable() && !b->isHidden() &&

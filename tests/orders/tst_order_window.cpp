@@ -54,7 +54,7 @@ struct OrderSession {
         Clock::setFixed({});
     }
     void open() {
-        window = qobject_cast<OrderWindow *>(main->OpenFunction(QStringLiteral("任务单")));
+        window = qobject_cast<OrderWindow *>(main->openFunction(QStringLiteral("任务单")));
         QVERIFY(window);
     }
     QLineEdit *box(int field) const { return child<QLineEdit>(window, QStringLiteral("txt(%1)").arg(field)); }
@@ -149,7 +149,7 @@ void tst_order_window::opensFromTheDeliveryPanel() {
     s.open();
     QCOMPARE(s.window->objectName(), QStringLiteral("frmOrder"));
     QCOMPARE(s.window->windowTitle(), QStringLiteral("任务单"));
-    QCOMPARE(s.main->OpenFunction(QStringLiteral("任务单")), s.window.data());
+    QCOMPARE(s.main->openFunction(QStringLiteral("任务单")), s.window.data());
     QCOMPARE(HelpPages::chapterFor(s.box(Order::Site)), QStringLiteral("orders.html"));
     // Yesterday to a week ahead, not over: nothing yet.
     QCOMPARE(s.date(QStringLiteral("dt(0)"))->date(), QDate(2026, 12, 14));

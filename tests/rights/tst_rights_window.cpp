@@ -162,7 +162,7 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
     QVERIFY(home.openStore().isEmpty());
     testUser().userId = QStringLiteral("admin");
     QScopedPointer<MainWindow> main(new MainWindow(testStore(), testUser(), testWindows(), testSkin()));
-    main->Load();
+    main->load();
     main->resize(1100, 800);
     main->show();
     TaskPanel *panel = child<TaskPanel>(main.data(), QStringLiteral("TaskPanel1"));
@@ -184,7 +184,7 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
     auto *acc = qobject_cast<RightsWindow *>(main->mdiArea()->subWindowList()[0]->widget());
     QVERIFY(acc);
     // Once: a second open brings the same window to the front, over the whole client area.
-    QCOMPARE(main->OpenFunction(QStringLiteral("权限设置")), acc);
+    QCOMPARE(main->openFunction(QStringLiteral("权限设置")), acc);
     QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
     QCOMPARE(main->mdiArea()->subWindowList()[0]->geometry(), main->mdiArea()->viewport()->rect());
     QCOMPARE(acc->windowTitle(), QStringLiteral("权限设置"));

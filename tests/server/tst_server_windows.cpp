@@ -215,7 +215,7 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
     SeamRecorder seams;
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
     QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));
@@ -277,7 +277,7 @@ void tst_server_windows::ticketSavedOnceWhenTheCommitIsLost() {
     QVERIFY2(StoreSetting::writeServer(home.file(QStringLiteral("login.ini")), viaProxy, &error),
              qPrintable(error));
     QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));

@@ -142,7 +142,7 @@ MainWindow *openMainWindow(TestHome &home, const QString &user, const QSize &siz
         qFatal("store: %s", qPrintable(failure));
     testUser().userId = user;
     auto *main = new MainWindow(testStore(), testUser(), testWindows(), testSkin());
-    main->Load();
+    main->load();
     if (size.isValid())
         main->resize(size);
     main->show();

@@ -69,7 +69,7 @@ void AppFlow::valuesBuilt() {
 
 void AppFlow::showMainWindow() {
     main_ = new MainWindow(store_, user_, windows_, skin_);
-    main_->Load();
+    main_->load();
     main_->show();
 }
 

@@ -80,7 +80,7 @@ MainWindow::MainWindow(ProgramStore &store, UserSession &user, const WindowRegis
     setCentralWidget(mdi_);
 
     addToolBar(Qt::TopToolBarArea, commandBar_);
-    connect(commandBar_, &CommandBar::execute, this, &MainWindow::ExecuteCommand);
+    connect(commandBar_, &CommandBar::execute, this, &MainWindow::executeCommand);
     windowMenu_->setObjectName(QStringLiteral("WindowMenu"));
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowList);
 
@@ -95,12 +95,12 @@ MainWindow::MainWindow(ProgramStore &store, UserSession &user, const WindowRegis
         connect(a, &QAction::triggered, this, [this, style] { functionPanel_->setVisualStyle(style); });
     }
 
-    connect(functionPanel_, &FunctionPanel::functionChosen, this, &MainWindow::OpenFunction);
+    connect(functionPanel_, &FunctionPanel::functionChosen, this, &MainWindow::openFunction);
     connect(functionPanel_, &FunctionPanel::styleMenuRequested, this,
             [this](const QPoint &at) { panelStyleMenu_->popup(at); });
 }
 
-void MainWindow::Load() {
+void MainWindow::load() {
     QStringList problems;
     skin_.loadStartupSkin();
     functionPanel_->setVisualStyle(TaskPanel::WinXP);
@@ -162,7 +162,7 @@ void MainWindow::restorePlacement(QStringList *problems) {
     resize(wanted.size());
 }
 
-QWidget *MainWindow::OpenFunction(const QString &caption) {
+QWidget *MainWindow::openFunction(const QString &caption) {
     const WindowRegistry::Entry *entry = windows_.find(caption);
     if (!entry)
         return nullptr;
@@ -186,7 +186,7 @@ QWidget *MainWindow::OpenFunction(const QString &caption) {
     return window;
 }
 
-void MainWindow::ExecuteCommand(int id) {
+void MainWindow::executeCommand(int id) {
     switch (id) {
     case Help:
         // The manual shipped with the program, or the help page of vorlane.ini.

@@ -39,12 +39,12 @@ public:
 
     // The loading sequence: placement, command bar, function panel. Failures
     // are shown in one message and never stop the window from opening.
-    void Load();
+    void load();
 
     // Opens the working window of a panel entry, or brings it to the front.
     // Null for a caption without a window.
-    QWidget *OpenFunction(const QString &caption);
-    void ExecuteCommand(int id);
+    QWidget *openFunction(const QString &caption);
+    void executeCommand(int id);
 
     QMdiArea *mdiArea() const { return mdi_; }
     QMenu *windowMenu() const { return windowMenu_; }

@@ -21,7 +21,7 @@ void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) 
         auto *window = new SummaryWindow(m->store(), m->user());
         // A group's tickets are shown in the ticket window, opened as the panel opens it.
         window->setTicketWindowOpener([main = QPointer<MainWindow>(m)]() -> TicketWindow * {
-            return main ? qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")))
+            return main ? qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")))
                         : nullptr;
         });
         return window;
