@@ -153,20 +153,34 @@ private Q_SLOTS:
 
 void tst_values_build::olderStoreOpensAtOnceAndIsBuiltAfterwards_data() {
     QTest::addColumn<QStringList>("lacking"); // the derived tables the store lacks
-    QTest::newRow("an earlier version: none of them") << TicketValues::DerivedTables();
+    // The row of a build of the last version, under way, in the table that
+    // now holds the uses waiting to be counted.
+    QTest::addColumn<bool>("buildUnderWay");
+    QTest::newRow("an earlier version: none of them") << TicketValues::DerivedTables() << false;
     // Its offered values and their pieces, but neither the pours nor the uses waiting.
-    QTest::newRow("the last version: the pours and the uses waiting")
-        << QStringList{TicketPours::Table(), TicketValues::PendingTable()};
+    const QStringList last{TicketPours::Table(), TicketValues::PendingTable()};
+    QTest::newRow("the last version: the pours and the uses waiting") << last << false;
+    QTest::newRow("the last version, its build under way") << last << true;
 }
 
 void tst_values_build::olderStoreOpensAtOnceAndIsBuiltAfterwards() {
     QFETCH(QStringList, lacking);
+    QFETCH(bool, buildUnderWay);
     BuildCase c;
     for (int i = 0; i < 30; ++i)
         add(testConn(), truck(i));
     const QString kept = dumpValues(testConn());
     for (const QString &table : lacking)
         testConn().execute(QStringLiteral("drop table %1").arg(table));
+    if (buildUnderWay) {
+        // Its snapshot moved in, 20 of the tickets counted, a correction
+        // seen: a row no save or build of this version can read.
+        testConn().execute(QStringLiteral("create table %1 (Through text, Corrections integer, Seen integer)")
+                               .arg(TicketValues::PendingTable()));
+        testConn().execute(QStringLiteral("insert into %1 (Through, Corrections, Seen) values (?, ?, ?)")
+                               .arg(TicketValues::PendingTable()),
+                           {QStringLiteral("00000020"), 1, 1});
+    }
     const bool none = lacking.size() == TicketValues::DerivedTables().size();
 
     // Opened: the tables are there (those it lacked empty) and marked to be
