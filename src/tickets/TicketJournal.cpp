@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -267,6 +268,46 @@ std::optional<TicketJournal::Entry> TicketJournal::Last(const QString &journal) 
         if (from == 0)
             return std::nullopt;
     }
+}
+
+QList<TicketJournal::Entry> TicketJournal::Since(const QString &journal, const QDateTime &when) {
+    QList<Entry> newestFirst;
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QDateTime readTo = when.isValid() ? when.addSecs(-60) : QDateTime();
+    // From the end, a window at a time, each ending where the last began.
+    qint64 unread = f.size();
+    bool reachedOlder = false;
+    for (qint64 window = 64 * 1024; unread > 0 && !reachedOlder; window *= 4) {
+        const qint64 from = std::max<qint64>(0, unread - window);
+        if (!f.seek(from))
+            break;
+        const QByteArray bytes = f.read(unread - from);
+        qsizetype end = bytes.size();
+        while (end > 0 && !reachedOlder) {
+            const qsizetype start = end >= 2 ? bytes.lastIndexOf('\n', end - 2) + 1 : 0;
+            if (start == 0 && from > 0)
+                break; // may begin before the window
+            const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
+            end = start;
+            // A last line without its end was cut short.
+            const std::optional<Entry> e = line.endsWith('\n') ? FromLine(line) : std::nullopt;
+            if (!e)
+                continue;
+            const QDateTime saved = e->when();
+            if (readTo.isValid() && saved < readTo) {
+                reachedOlder = true;
+                if (!newestFirst.isEmpty())
+                    break;
+            }
+            if (!when.isValid() || saved >= when || newestFirst.isEmpty())
+                newestFirst << *e;
+        }
+        unread = from + end;
+    }
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    return newestFirst;
 }
 
 bool TicketJournal::DropBefore(const QString &journal, const QDateTime &when, QString *why) {
