@@ -366,9 +366,10 @@ QList<TicketJournal::Entry> TicketStore::savesLacked(const QList<TicketJournal::
     for (const TicketJournal::Entry &entry : entries) {
         const QString number = renumberedTo.value(entry.ticket.number, entry.ticket.number);
         const auto it = stored.constFind(number);
-        const bool held =
-            it != stored.cend() && (entry.added ? it->headTime == entry.savedAt && it->maker == entry.user
-                                                : it->bodyTime >= entry.savedAt);
+        // The body too: a head without it (pages of an older file put back
+        // under the newer ones) is no ticket held.
+        const bool held = it != stored.cend() && it->bodyTime >= entry.savedAt &&
+                          (!entry.added || (it->headTime == entry.savedAt && it->maker == entry.user));
         if (!held)
             lacked << entry;
     }

@@ -162,7 +162,10 @@ StoreCheck::Verdict StoreGuard::beyondTheQuickCheck(const QString &store, const 
             conn.openSqliteFile(store);
             lacked = TicketStore(conn).savesLacked(saves);
         } catch (const DbError &e) {
-            return {State::Unreadable, e.description()};
+            // Damage among the pages the quick check left unread is damage,
+            // not a store busy just now: the restore is offered.
+            const bool damaged = e.number() == SqliteCode::Corrupt || e.number() == SqliteCode::NotADb;
+            return {damaged ? State::Damaged : State::Unreadable, e.description()};
         }
         if (!lacked.isEmpty()) {
             QStringList tickets;
