@@ -164,6 +164,10 @@ void Connection::beginTransaction() const {
 
 void Connection::commit() const {
     session().commit();
+    // A copy: a listener may remove itself.
+    const auto listeners = commitListeners_;
+    for (const auto &[id, listener] : listeners)
+        listener();
 }
 
 void Connection::rollback() const {
@@ -181,6 +185,28 @@ void Connection::lockNumbering(const QString &table) const {
 
 void Connection::lockSetup() const {
     session().lock(Session::Lock::Setup, QString());
+}
+
+void Connection::listen(const QString &channel) const {
+    session().listen(channel);
+}
+
+int Connection::noticeSocket() const {
+    return isOpen() ? session_->noticeSocket() : -1;
+}
+
+int Connection::takeNotices() const {
+    return session().takeNotices();
+}
+
+int Connection::addCommitListener(std::function<void()> listener) const {
+    const int id = ++nextListener_;
+    commitListeners_.append({id, std::move(listener)});
+    return id;
+}
+
+void Connection::removeCommitListener(int id) const {
+    commitListeners_.removeIf([id](const auto &l) { return l.first == id; });
 }
 
 RowStream::RowStream(std::shared_ptr<Connection::Cursor> cursor) : cursor_(std::move(cursor)) {}
