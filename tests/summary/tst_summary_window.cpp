@@ -122,7 +122,7 @@ void tst_summary_window::opensFromTheDeliveryPanel() {
     QStringList entries;
     for (int g = 0; g < panel->groupCount(); ++g)
         entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));
-    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:任务单,打印送货,送货汇总")});
+    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:任务单,打印送货,调度看板,送货汇总")});
 
     QVERIFY(s.sum);
     QCOMPARE(s.sum->windowTitle(), QStringLiteral("送货汇总"));
@@ -132,7 +132,7 @@ void tst_summary_window::opensFromTheDeliveryPanel() {
     QCOMPARE(s.date(0)->date(), QDate(2026, 12, 1));
     QCOMPARE(s.date(1)->date(), QDate(2026, 12, 31));
     QCOMPARE(s.grouping()->currentText(), QStringLiteral("按日"));
-    QCOMPARE(s.grouping()->count(), 6);
+    QCOMPARE(s.grouping()->count(), 7);
     QCOMPARE(s.grouping()->accessibleName(), QStringLiteral("汇总方式"));
     QCOMPARE(s.date(0)->accessibleName(), QStringLiteral("起始日期"));
     QCOMPARE(s.gridRows(), (QList<QStringList>{{"生产日期", "送货单数", "立方米(M3)", "未计数量"}}));

@@ -36,8 +36,13 @@ constexpr int frameHeight = 600;
 constexpr int infoTop = frameTop + frameHeight + 90;
 constexpr int gridTop = infoTop + 390;
 
-// Column widths in twips: dates and months narrow, names wide.
-int keyWidth(Grouping grouping) {
+// Column widths in twips: dates, months and order numbers narrow, names
+// wide; by order, the many columns closer.
+int columnWidth(Grouping grouping, int column, int keys) {
+    if (grouping == Grouping::Order)
+        return column == 0 ? 1100 : column < keys ? 2000 : 1200;
+    if (column >= keys)
+        return 1500;
     return grouping == Grouping::Day || grouping == Grouping::Month ? 1900 : 3600;
 }
 
@@ -192,7 +197,7 @@ void SummaryWindow::fillGrid() {
     grdSum->setCols(static_cast<int>(headers.size()));
     for (int c = 0; c < headers.size(); ++c) {
         grdSum->setTextMatrix(0, c, headers[c]);
-        grdSum->setColWidth(c, c < keys ? keyWidth(grouping) : 1500);
+        grdSum->setColWidth(c, columnWidth(grouping, c, keys));
     }
     grdSum->setRows(static_cast<int>(rows.size()) + 1);
     for (int r = 0; r < rows.size(); ++r) {
