@@ -40,7 +40,7 @@ constexpr int gridTop = infoTop + 390;
 // wide; by order, the many columns closer.
 int columnWidth(Grouping grouping, int column, int keys) {
     if (grouping == Grouping::Order)
-        return column == 0 ? 1100 : column < keys ? 2000 : 1200;
+        return column == 0 ? 1300 : column < keys ? 1500 : 1000;
     if (column >= keys)
         return 1500;
     return grouping == Grouping::Day || grouping == Grouping::Month ? 1900 : 3600;
