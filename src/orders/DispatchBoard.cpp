@@ -197,6 +197,17 @@ void DispatchBoard::Refresh() {
     }
     if (!allowed(QStringLiteral("FunSrch")))
         return;
+    // The plant's settings as another PC may have saved them.
+    try {
+        const BoardSettings::Values stored = BoardSettings::Read(store_.data());
+        if (!(stored == settings_)) {
+            settings_ = stored;
+            mark();
+        }
+    } catch (const DbError &e) {
+        say(QStringLiteral("无法读取看板设置，按原来的设置提醒：\n") + e.description(),
+            MsgBox::Icon::Warning);
+    }
     QMetaObject::invokeMethod(feed_, &BoardFeed::readNow, Qt::QueuedConnection);
 }
 

@@ -114,7 +114,7 @@ public:
 
     // The clock moved on: the minutes and marks anew, and the days when the date changed.
     void Tick();
-    // 刷新: reads the store now.
+    // 刷新: reads the store and the plant's settings now.
     void Refresh();
     // A ticket of the order of grid row `gridRow` (a double click, Enter, 送货单).
     void StartTicket(int gridRow);

@@ -564,6 +564,13 @@ void tst_dispatch_board::settingsAreThePlantsAndChecked() {
     // Another PC of the store reads the same.
     OtherPc other;
     QCOMPARE(BoardSettings::Read(other.conn), checked.values);
+    // Changed on another PC: this board takes them at 刷新.
+    const BoardSettings::Values others{checked.values.lateMinutes + 5, checked.values.truckLoad + 1};
+    BoardSettings::Save(other.conn, others);
+    QCOMPARE(b.board.settings(), checked.values);
+    b.board.ToolbarClick(QStringLiteral("srch"));
+    QCOMPARE(b.board.settings(), others);
+    QVERIFY(b.shown.isEmpty());
     // Written by another program as no value: the default.
     testConn().execute(QStringLiteral("update ComSet set CSN = '很久', CTel = '-3' where CFN = 'board'"));
     QCOMPARE(BoardSettings::Read(other.conn), BoardSettings::Values{});
