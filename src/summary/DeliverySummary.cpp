@@ -129,6 +129,8 @@ DeliverySummary::Group DeliverySummary::Summary::total() const {
         t.uncounted += g.uncounted;
         if (g.order.planned)
             t.order.planned = t.order.planned.value_or(0) + *g.order.planned;
+        else
+            t.order.deliveredWithoutPlan += g.order.delivered;
         t.order.delivered += g.order.delivered;
     }
     return t;

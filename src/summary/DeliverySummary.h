@@ -35,8 +35,11 @@ struct OrderTotals {
     QStringList fields;            // as OrderFieldCaptions names them; empty texts for no order
     std::optional<double> planned; // none when there is no order, or its plan is no number
     double delivered = 0;          // every ticket of the order, by the volume rule
+    // In the total: what the orders without a plan delivered, which takes
+    // nothing off what remains of the plans.
+    double deliveredWithoutPlan = 0;
     std::optional<double> remaining() const {
-        return planned ? std::optional<double>(*planned - delivered) : std::nullopt;
+        return planned ? std::optional<double>(*planned - (delivered - deliveredWithoutPlan)) : std::nullopt;
     }
 };
 

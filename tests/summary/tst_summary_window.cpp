@@ -250,9 +250,10 @@ void tst_summary_window::exportAndPrint() {
 // in the ticket window; the export and the report carry every column.
 void tst_summary_window::byOrder() {
     SummarySession s;
-    testConn().execute(QStringLiteral("insert into PourOrder (OrderNo, sgdw, gdmc, sgbw, hnid, PlannedVolume, State)"
-                                      " values ('00000001', '城建三公司', '阳光花园', '一层', 'C30', '40', '进行中'),"
-                                      " ('00000002', '华建集团', '滨江一号', '二层', 'C25', '约20', '进行中')"));
+    testConn().execute(
+        QStringLiteral("insert into PourOrder (OrderNo, sgdw, gdmc, sgbw, hnid, PlannedVolume, State)"
+                       " values ('00000001', '城建三公司', '阳光花园', '一层', 'C30', '40', '进行中'),"
+                       " ('00000002', '华建集团', '滨江一号', '二层', 'C25', '约20', '进行中')"));
     // The first truck of order 1 went on 30 November, before the range.
     testConn().execute(QStringLiteral("update TranMain set OrderNo = '00000001' where SBNO in "
                                       "('00000001', '00000002', '00000003', '00000008')"));
@@ -266,7 +267,8 @@ void tst_summary_window::byOrder() {
         {"00000001", "城建三公司", "阳光花园", "一层", "C30", "3", "20.5", "1", "40", "30.5", "9.5"},
         {"00000002", "华建集团", "滨江一号", "二层", "C25", "2", "6", "1", "", "6", ""},
         {"（无任务单）", "", "", "", "", "5", "22.5", "2", "", "", ""},
-        {"合计", "", "", "", "", "10", "49", "4", "40", "36.5", "3.5"},
+        // What remains is the orders' that have a plan: 00000002's trucks take nothing off it.
+        {"合计", "", "", "", "", "10", "49", "4", "40", "36.5", "9.5"},
     };
     QCOMPARE(s.gridRows(), expected);
     QCOMPARE(s.grid()->cellAlignment(1, 9) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
@@ -287,8 +289,9 @@ void tst_summary_window::byOrder() {
     s.click(QStringLiteral("csv"));
     QCOMPARE(shownTexts(), QStringList{QStringLiteral("送货汇总:已导出到文件：") + csv});
     const QString written = QString::fromUtf8(readBytes(csv));
-    QVERIFY(written.contains(QStringLiteral("任务单号,施工单位,工地名称,施工部位,混凝土标号,送货单数,立方米(M3),"
-                                            "未计数量,计划方量,累计已送,剩余方量\r\n")));
+    QVERIFY(
+        written.contains(QStringLiteral("任务单号,施工单位,工地名称,施工部位,混凝土标号,送货单数,立方米(M3),"
+                                        "未计数量,计划方量,累计已送,剩余方量\r\n")));
     QVERIFY(written.contains(QStringLiteral("00000002,华建集团,滨江一号,二层,C25,2,6,1,,6,\r\n")));
 
     s.click(QStringLiteral("print"));
@@ -298,8 +301,8 @@ void tst_summary_window::byOrder() {
     QVERIFY(shownTexts().isEmpty());
     const QList<QStringList> printed = [] {
         QList<QStringList> rows;
-        for (RecordSet rs = testReports().open(QStringLiteral("select * from OrderSum order by rowid")); !rs.eof();
-             rs.moveNext()) {
+        for (RecordSet rs = testReports().open(QStringLiteral("select * from OrderSum order by rowid"));
+             !rs.eof(); rs.moveNext()) {
             QStringList cells;
             for (const QString &c : rs.columns())
                 cells << rs.value(c).toString();
