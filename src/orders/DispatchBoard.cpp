@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "orders/BoardFeed.h"
 #include "orders/Order.h"
+#include "rights/UserRights.h"
 #include "store/DeliveryVolume.h"
 #include "tickets/TicketStore.h"
 
@@ -104,7 +105,7 @@ MsgBox::Answer DispatchBoard::say(const QString &text, MsgBox::Icon icon, MsgBox
 
 bool DispatchBoard::allowed(const QString &rightColumn, const QString &refusal) {
     try {
-        if (UserRights::CheckRight(store_.data(), user_, FunctionCode(), rightColumn) != 0)
+        if (UserRights::CheckRight(store_.data(), user_, FunctionCode(), rightColumn))
             return true;
         say(refusal, MsgBox::Icon::Warning);
     } catch (const DbError &e) {

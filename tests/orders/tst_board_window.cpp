@@ -68,7 +68,7 @@ struct BoardSession {
         Clock::setFixed({});
     }
     void open() {
-        window = qobject_cast<DispatchBoardWindow *>(main->OpenFunction(QStringLiteral("调度看板")));
+        window = qobject_cast<DispatchBoardWindow *>(main->openFunction(QStringLiteral("调度看板")));
         QVERIFY(window);
         QVERIFY(QTest::qWaitFor([this] { return grid()->rows() == 4; }, 10000));
     }
@@ -104,7 +104,7 @@ struct BoardSession {
         QVERIFY(MsgBox::Test::takeShown().isEmpty());
         clickToolbar(out, QStringLiteral("giveup"));
         QVERIFY(!out->form()->adding());
-        main->OpenFunction(QStringLiteral("调度看板"));
+        main->openFunction(QStringLiteral("调度看板"));
     }
 };
 
@@ -135,16 +135,17 @@ void tst_board_window::showsTheOrdersWithTheirMarks() {
     s.open();
     QCOMPARE(s.window->objectName(), QStringLiteral("frmBoard"));
     QCOMPARE(s.window->windowTitle(), QStringLiteral("调度看板"));
-    QCOMPARE(s.main->OpenFunction(QStringLiteral("调度看板")), s.window.data());
+    QCOMPARE(s.main->openFunction(QStringLiteral("调度看板")), s.window.data());
     QCOMPARE(HelpPages::chapterFor(s.grid()), QStringLiteral("orders.html#board"));
     const QList<QStringList> expected{
         {"任务单号", "状态", "提醒", "施工单位", "工地名称", "施工部位", "混凝土标号", "计划方量", "已送方量",
          "剩余方量", "车次", "最后发车", "已过分钟"},
-        {"00000001", "进行中", "超时", "城建三公司", "阳光花园", "3号楼二层楼板", "C30", "120", "24", "96", "2",
-         "08:50", "55"},
+        {"00000001", "进行中", "超时", "城建三公司", "阳光花园", "3号楼二层楼板", "C30", "120", "24", "96",
+         "2", "08:50", "55"},
         {"00000002", "进行中", "末车", "城建三公司", "滨江一号", "3号楼二层楼板", "C30", "30", "24", "6", "2",
          "09:35", "10"},
-        {"00000003", "待发", "", "城建三公司", "东区二期", "3号楼二层楼板", "C30", "60", "0", "60", "0", "", ""},
+        {"00000003", "待发", "", "城建三公司", "东区二期", "3号楼二层楼板", "C30", "60", "0", "60", "0", "",
+         ""},
     };
     QCOMPARE(s.gridRows(), expected);
     // The colours say what the words say, never alone.
@@ -155,7 +156,8 @@ void tst_board_window::showsTheOrdersWithTheirMarks() {
     QCOMPARE(s.grid()->cellAccessibleText(2, 0), QStringLiteral("任务单 00000002，末车：还剩 6 方"));
     QCOMPARE(s.grid()->cellAccessibleText(3, 0), QStringLiteral("任务单 00000003"));
     QVERIFY2(s.label(QStringLiteral("lblInfo"))
-                 .startsWith(QStringLiteral("昨天和今天未结束的任务单 3 张，超时 1 张，末车 1 张（09:45:00 更新）。")),
+                 .startsWith(QStringLiteral(
+                     "昨天和今天未结束的任务单 3 张，超时 1 张，末车 1 张（09:45:00 更新）。")),
              qPrintable(s.label(QStringLiteral("lblInfo"))));
     QVERIFY(!child<QLabel>(s.window, QStringLiteral("lblStore"))->isVisible());
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
@@ -184,8 +186,8 @@ void tst_board_window::aRowStartsATicket() {
     QVERIFY(cell && cell->actionInterface());
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QCOMPARE(s.window->board()->currentRow(), 3);
-    QAccessibleInterface *button = readerOf(
-        child<QToolBar>(s.window, QStringLiteral("Toolbar"))->widgetForAction(toolbarAction(s.window, "ticket")));
+    QAccessibleInterface *button = readerOf(child<QToolBar>(s.window, QStringLiteral("Toolbar"))
+                                                ->widgetForAction(toolbarAction(s.window, "ticket")));
     QCOMPARE(button->text(QAccessible::Name), QStringLiteral("送货单"));
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(s.ticketWindow() && s.ticketWindow()->form()->adding());
@@ -195,7 +197,7 @@ void tst_board_window::aRowStartsATicket() {
     TicketWindow *out = s.ticketWindow();
     clickToolbar(out, QStringLiteral("add"));
     typeText(child<QLineEdit>(out, QStringLiteral("txt(8)")), QStringLiteral("还没存档"));
-    s.main->OpenFunction(QStringLiteral("调度看板"));
+    s.main->openFunction(QStringLiteral("调度看板"));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, s.cell(1, 3).center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, s.cell(1, 3).center());
     QCOMPARE(s.main->mdiArea()->activeSubWindow()->widget(), out);
@@ -238,7 +240,8 @@ void tst_board_window::settingsChangeTheMarks() {
     // 55 minutes is no longer late; 6 m³ still fits on one truck of 6.
     QCOMPARE(s.grid()->textMatrix(1, DispatchBoard::MarksColumn), QString());
     QCOMPARE(s.grid()->textMatrix(2, DispatchBoard::MarksColumn), QStringLiteral("末车"));
-    QVERIFY(s.label(QStringLiteral("lblInfo")).contains(QStringLiteral("超过 60 分钟没有发车为“超时”，剩余不超过 6 方")));
+    QVERIFY(s.label(QStringLiteral("lblInfo"))
+                .contains(QStringLiteral("超过 60 分钟没有发车为“超时”，剩余不超过 6 方")));
     // 取消 leaves them.
     ON_DIALOG(
         QStringLiteral("frmBoardSet"), [&] { clickToolbar(s.window, QStringLiteral("set")); },

@@ -7,6 +7,7 @@
 #include "orders/BoardSettings.h"
 #include "orders/DispatchBoard.h"
 #include "orders/OrderStore.h"
+#include "rights/UserRights.h"
 #include "store/DeliveryVolume.h"
 #include "store/StoreChanges.h"
 #include "store/StoreSchema.h"
@@ -656,8 +657,8 @@ void tst_dispatch_board::olderStoreGetsTheBoard() {
                  .recordCount(),
              1);
     for (const char *right : {"FunSrch", "FunAdd", "FunEdit", "FunDel", "FunPrint"})
-        QCOMPARE(
-            UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out04"), QLatin1String(right)), 1);
+        QVERIFY(
+            UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out04"), QLatin1String(right)));
     QCOMPARE(testConn()
                  .open(QStringLiteral("select r_name from REPORTINFO where R_NO = 'OrderSum'"))
                  .value(QStringLiteral("r_name"))

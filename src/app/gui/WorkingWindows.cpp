@@ -18,21 +18,21 @@
 
 #include <QPointer>
 
-void WorkingWindows::registerAll() {
-    WindowRegistry::add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
-                        [](MainWindow *m) { return new TicketWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
+void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) {
+    registry.add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
+                 [](MainWindow *m) { return new TicketWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
         auto *window = new SummaryWindow(m->store(), m->user());
         // A group's tickets are shown in the ticket window, opened as the panel opens it.
         window->setTicketWindowOpener([main = QPointer<MainWindow>(m)]() -> TicketWindow * {
-            return main ? qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")))
+            return main ? qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")))
                         : nullptr;
         });
         return window;
     });
-    WindowRegistry::add(QStringLiteral("任务单"), QStringLiteral("frmOrder"),
-                        [](MainWindow *m) { return new OrderWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("调度看板"), QStringLiteral("frmBoard"), [](MainWindow *m) {
+    registry.add(QStringLiteral("任务单"), QStringLiteral("frmOrder"),
+                 [](MainWindow *m) { return new OrderWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("调度看板"), QStringLiteral("frmBoard"), [](MainWindow *m) {
         auto *window = new DispatchBoardWindow(m->store(), m->user());
         QObject::connect(window->board(), &DispatchBoard::ticketRequested, window,
                          [main = QPointer<MainWindow>(m)](const QString &orderNumber) {
@@ -41,14 +41,14 @@ void WorkingWindows::registerAll() {
                          });
         return window;
     });
-    WindowRegistry::add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
-                        [](MainWindow *m) { return new RightsWindow(m->store().data(), m->user()); });
-    WindowRegistry::add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
-                        [](MainWindow *m) { return new UserWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
-                        [](MainWindow *m) { return new DepartmentWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"), [](MainWindow *m) {
-        return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m));
+    registry.add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
+                 [](MainWindow *m) { return new RightsWindow(m->store().data(), m->user()); });
+    registry.add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
+                 [](MainWindow *m) { return new UserWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
+                 [](MainWindow *m) { return new DepartmentWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"), [&skin](MainWindow *m) {
+        return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m, skin));
     });
     // F1 in any of them (and in the login window and the dialogs) opens its chapter of the manual.
     HelpPages::installF1Key();
@@ -58,7 +58,7 @@ void WorkingWindows::StartTicketOfOrder(MainWindow *main, const QString &orderNu
     // Until the ticket window takes an order, the ticket starts empty and the
     // clerk picks the order's fields there.
     Q_UNUSED(orderNumber);
-    auto *tickets = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    auto *tickets = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     if (tickets && !tickets->form()->adding() && !tickets->form()->editing())
         WindowToolbar::click(tickets, QStringLiteral("add"));
 }
