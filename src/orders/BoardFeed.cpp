@@ -11,6 +11,8 @@ BoardFeed::BoardFeed(std::function<void(Connection &)> connector) : connector_(s
     retry_.setSingleShot(true);
     retry_.setInterval(RetryMs);
     connect(&retry_, &QTimer::timeout, this, &BoardFeed::open);
+    gap_.setSingleShot(true);
+    connect(&gap_, &QTimer::timeout, this, &BoardFeed::read);
 }
 
 BoardFeed::~BoardFeed() {
@@ -36,6 +38,7 @@ void BoardFeed::stop() {
     stopped_ = true;
     poll_.stop();
     retry_.stop();
+    gap_.stop();
     notices_.reset();
     connected_ = false;
     conn_.close();
@@ -61,11 +64,13 @@ void BoardFeed::open() {
 void BoardFeed::read() {
     if (stopped_ || !connected_)
         return;
+    gap_.stop();
     Reading reading;
     try {
         // What came before this reading is in it.
         changes_.changed();
         reading.started = std::chrono::steady_clock::now();
+        lastRead_ = reading.started;
         reading.orders = OrderStore(conn_).openOrders(from_, to_);
         reading.read = true;
     } catch (const DbError &e) {
@@ -84,10 +89,18 @@ void BoardFeed::storeMayHaveChanged() {
     if (stopped_ || !connected_)
         return;
     try {
-        if (!changes_.changed())
+        // Taken off the socket even while a reading is due, which then holds them.
+        if (!changes_.changed() || gap_.isActive())
             return;
     } catch (const DbError &e) {
         failed(e);
+        return;
+    }
+    const auto since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastRead_)
+            .count();
+    if (since < ReadGapMs) {
+        gap_.start(static_cast<int>(ReadGapMs - since));
         return;
     }
     read();
@@ -96,6 +109,7 @@ void BoardFeed::storeMayHaveChanged() {
 void BoardFeed::failed(const DbError &error) {
     notices_.reset();
     poll_.stop();
+    gap_.stop();
     connected_ = false;
     conn_.close();
     Reading reading;

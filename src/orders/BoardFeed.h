@@ -22,6 +22,8 @@ class QSocketNotifier;
 // SQLite's count of commits moved (asked every PollMs) or when told of the
 // program's own commit. Each reading is one statement: the open orders of the
 // days with their progress (OrderStore::OpenOrdersQuery). A store that cannot
+// Readings for changes are ReadGapMs apart at the least (the program's own
+// commit and 刷新 are read at once). A store that cannot
 // be reached is said, tried again every RetryMs on a new connection, and read
 // as soon as it answers. Nothing here waits on the board's thread.
 class BoardFeed : public QObject {
@@ -29,6 +31,10 @@ class BoardFeed : public QObject {
 public:
     static constexpr int PollMs = 500;
     static constexpr int RetryMs = 2000;
+    // The least time between two readings for changes of the store: while
+    // many PCs save, each board reads a few times a second, however many
+    // notices came, and leaves the server to the saves.
+    static constexpr int ReadGapMs = 250;
 
     // What one reading found.
     struct Reading {
@@ -72,6 +78,8 @@ private:
     std::unique_ptr<QSocketNotifier> notices_;
     QTimer poll_{this};  // a file: SQLite's count of commits (a child: it moves with the feed to its thread)
     QTimer retry_{this}; // the store answered no: the next try
+    QTimer gap_{this};   // a change came less than ReadGapMs after the last reading: its reading
+    std::chrono::steady_clock::time_point lastRead_;
 };
 
 Q_DECLARE_METATYPE(BoardFeed::Reading)

@@ -127,6 +127,7 @@ private Q_SLOTS:
     void showsTheOpenOrdersOfTodayWithTheirMarks();
     void followsTheClock();
     void followsAnotherPcsSaveCorrectionAndOrderChange();
+    void manySavesAreReadTogether();
     void followsTheProgramsOwnSave();
     void followsAnotherProgramOnThisPc();
     void saysWhenTheServerIsGoneAndCatchesUp();
@@ -310,6 +311,36 @@ void tst_dispatch_board::followsAnotherPcsSaveCorrectionAndOrderChange() {
     took = b.waitFor(QStringLiteral("00000001"), DispatchBoard::StateColumn, QStringLiteral("暂停"));
     QVERIFY2(took >= 0 && took <= followMs, qPrintable(QString::number(took)));
     QVERIFY(b.board.following());
+}
+
+// While other PCs save truck after truck, the board reads a few times a
+// second, not once for each save, and its last reading holds them all.
+void tst_dispatch_board::manySavesAreReadTogether() {
+    BoardCase c;
+    storeOrder(QStringLiteral("00000001"), QStringLiteral("阳光花园"), QStringLiteral("400"), todayText,
+               QStringLiteral("07:00"), QStringLiteral("进行中"));
+    OpenBoard b;
+    QVERIFY(b.load());
+    OtherPc other;
+    const int shownBefore = b.board.shownNumber();
+    QElapsedTimer saving;
+    saving.start();
+    constexpr int trucks = 30;
+    for (int t = 0; t < trucks; ++t) {
+        other.saveTruck(QStringLiteral("00000001"), QStringLiteral("8"), QStringLiteral("09:40"));
+        // The board's thread reads meanwhile; the events of this one are its answers.
+        QTest::qWait(20);
+    }
+    const qint64 savedIn = saving.elapsed();
+    QVERIFY(b.waitFor(QStringLiteral("00000001"), DispatchBoard::TrucksColumn, QString::number(trucks)) >= 0);
+    QTest::qWait(BoardFeed::ReadGapMs * 2);
+    const int readings = b.board.shownNumber() - shownBefore;
+    // Once a gap while the saves went on, and the last after them.
+    const int most = static_cast<int>(savedIn / BoardFeed::ReadGapMs) + 3;
+    QVERIFY2(readings <= most,
+             qPrintable(
+                 QStringLiteral("%1 readings for %2 saves in %3 ms").arg(readings).arg(trucks).arg(savedIn)));
+    QCOMPARE(b.cell(QStringLiteral("00000001"), DispatchBoard::DeliveredColumn), QStringLiteral("240"));
 }
 
 // On the PC's own store the program's own save is read at once, on a
