@@ -429,9 +429,10 @@ void saveToBoard(int saves, bool ownProgram) {
             ++missed;
         else
             latencies.push_back(ms);
-        // Saves come at any moment of SQLite's half second of asking.
-        const bool asking = !server && !ownProgram;
-        QThread::msleep(std::uniform_int_distribution<int>(5, asking ? BoardFeed::PollMs + 5 : 25)(random));
+        // Saves come at any moment of SQLite's half second of asking, and
+        // of the board's least time between two readings of a server.
+        const int spread = server ? BoardFeed::ReadGapMs : !ownProgram ? BoardFeed::PollMs : 20;
+        QThread::msleep(std::uniform_int_distribution<int>(5, spread + 5)(random));
     }
     BenchStore::store().data().removeCommitListener(stamp);
     if (listener)
