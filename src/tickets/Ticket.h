@@ -10,6 +10,9 @@
 // a field by its box.
 struct Ticket {
     static constexpr int BoxCount = 25; // txt(0) .. txt(24)
+    // txt(1) .. txt(24) keep at most this many characters, counted as a
+    // person counts them (a character outside the basic plane is one).
+    static constexpr int MaxCharacters = 80;
 
     QString number;  // 单据编号, txt(0): "00000001"
     QString date;    // 生产日期, the date picker: yyyymmdd as stored
