@@ -32,9 +32,9 @@ public:
     static constexpr int PollMs = 500;
     static constexpr int RetryMs = 2000;
     // The least time between two readings for changes of the store: while
-    // many PCs save, each board reads once a second at most, however many
+    // many PCs save, each board reads four times a second at most, however many
     // notices came, and leaves the server to the saves.
-    static constexpr int ReadGapMs = 1000;
+    static constexpr int ReadGapMs = 250;
 
     // What one reading found.
     struct Reading {
