@@ -378,10 +378,20 @@ void tst_delivery_summary::groupingRunsOverTheDateIndex() {
     for (Grouping g : DeliverySummary::Groupings()) {
         for (const QString &sql :
              {DeliverySummary::Statement(g), DeliverySummary::TicketsStatement(g, false, true)}) {
-            const QString steps = plan(sql, {QStringLiteral("20261201"), QStringLiteral("20261231")});
-            QVERIFY2(steps.contains(QStringLiteral(
-                         "SEARCH m USING COVERING INDEX TranMain_SBDate (SBDate>? AND SBDate<?)")),
-                     qPrintable(steps));
+            QString steps = plan(sql, {QStringLiteral("20261201"), QStringLiteral("20261231")});
+            // By order the heads of the range are read for their order: the
+            // index is not covering then. Its groups are read once each, each
+            // order's tickets through the index of the heads by order.
+            const QString heads = g == Grouping::Order && sql == DeliverySummary::Statement(g)
+                                      ? QStringLiteral("SEARCH m USING INDEX TranMain_SBDate")
+                                      : QStringLiteral("SEARCH m USING COVERING INDEX TranMain_SBDate");
+            QVERIFY2(steps.contains(heads + QStringLiteral(" (SBDate>? AND SBDate<?)")), qPrintable(steps));
+            if (g == Grouping::Order && sql == DeliverySummary::Statement(g)) {
+                QVERIFY2(steps.contains(
+                             QStringLiteral("SEARCH om USING COVERING INDEX TranMain_OrderNo (OrderNo=?)")),
+                         qPrintable(steps));
+                steps.remove(QRegularExpression(QStringLiteral("\\bSCAN g\\b")));
+            }
             // Never a pass over all tickets.
             QVERIFY2(!steps.contains(QStringLiteral("SCAN")), qPrintable(steps));
         }

@@ -7,10 +7,14 @@
 #include "appearance/gui/AppearanceWindow.h"
 #include "masterdata/gui/DepartmentWindow.h"
 #include "masterdata/gui/UserWindow.h"
+#include "orders/DispatchBoard.h"
+#include "orders/gui/DispatchBoardWindow.h"
 #include "orders/gui/OrderWindow.h"
 #include "rights/gui/RightsWindow.h"
 #include "summary/gui/SummaryWindow.h"
+#include "tickets/TicketForm.h"
 #include "tickets/gui/TicketWindow.h"
+#include "widgets/WindowToolbar.h"
 
 #include <QPointer>
 
@@ -28,6 +32,15 @@ void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) 
     });
     registry.add(QStringLiteral("任务单"), QStringLiteral("frmOrder"),
                  [](MainWindow *m) { return new OrderWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("调度看板"), QStringLiteral("frmBoard"), [](MainWindow *m) {
+        auto *window = new DispatchBoardWindow(m->store(), m->user());
+        QObject::connect(window->board(), &DispatchBoard::ticketRequested, window,
+                         [main = QPointer<MainWindow>(m)](const QString &orderNumber) {
+                             if (main)
+                                 StartTicketOfOrder(main, orderNumber);
+                         });
+        return window;
+    });
     registry.add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
                  [](MainWindow *m) { return new RightsWindow(m->store().data(), m->user()); });
     registry.add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
@@ -39,4 +52,13 @@ void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) 
     });
     // F1 in any of them (and in the login window and the dialogs) opens its chapter of the manual.
     HelpPages::installF1Key();
+}
+
+void WorkingWindows::StartTicketOfOrder(MainWindow *main, const QString &orderNumber) {
+    // Until the ticket window takes an order, the ticket starts empty and the
+    // clerk picks the order's fields there.
+    Q_UNUSED(orderNumber);
+    auto *tickets = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
+    if (tickets && !tickets->form()->adding() && !tickets->form()->editing())
+        WindowToolbar::click(tickets, QStringLiteral("add"));
 }
