@@ -5,6 +5,7 @@
 #include "foundation/PlainText.h"
 #include "foundation/SafeFile.h"
 #include "store/DataStore.h"
+#include "tickets/TicketFields.h"
 
 #include <QFile>
 
@@ -22,7 +23,8 @@ QString changedBy(const TicketHistory::Version &version) {
 
 QString TicketForm::Fitted(int box, const QString &typed) {
     const QString text = PlainText::kept(typed);
-    if (box == 0 || text.size() <= MaxCharacters)
+    // A text the clerk never types (the number) is kept whole.
+    if (!TicketFields::OfBox(box).typed() || text.size() <= MaxCharacters)
         return text;
     qsizetype end = 0;
     for (int n = 0; n < MaxCharacters && end < text.size(); ++n)
@@ -35,29 +37,48 @@ QString TicketForm::Fitted(int box, const QString &typed) {
 const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
     using M = RecordMode;
     // del, addrow and delrow have no action: tickets are never deleted here.
+    // What the boxes show of a ticket not read whole is not the stored
+    // ticket: printing it or saving it over the stored one would spread the
+    // damage (shownWhole).
+    // clang-format off
     static const QList<ToolbarKey> keys = {
-        {QStringLiteral("srch"), M::Initial | M::Browsing, &TicketForm::Search},
-        {QStringLiteral("add"), M::Initial, &TicketForm::AddNew},
-        {QStringLiteral("print"), M::Browsing, &TicketForm::Print},
-        {QStringLiteral("edit"), M::Browsing, &TicketForm::EditTicket},
+        {QStringLiteral("srch"), M::Initial | M::Browsing, [](TicketForm &f) { f.Search(); }},
+        {QStringLiteral("add"), M::Initial, [](TicketForm &f) { f.AddNew(); }},
+        {QStringLiteral("print"), M::Browsing, [](TicketForm &f) { f.Print(); }, &TicketForm::shownWhole},
+        {PreviewKey(), M::Browsing, [](TicketForm &f) { f.Preview(); }, &TicketForm::shownWhole, false},
+        {HistoryKey(), M::Initial | M::Browsing, [](TicketForm &f) { f.History(); }, &TicketForm::showsTicket,
+         false},
+        {QStringLiteral("edit"), M::Browsing, [](TicketForm &f) { f.EditTicket(); }, &TicketForm::shownWhole},
         {QStringLiteral("del"), M::Browsing, nullptr},
-        {QStringLiteral("save"), M::Writing, &TicketForm::Save},
-        {QStringLiteral("giveup"), M::Browsing | M::Writing, &TicketForm::GiveUp},
-        {QStringLiteral("out"), M::Always, &TicketForm::Leave},
+        {QStringLiteral("save"), M::Writing, [](TicketForm &f) { f.Save(); }},
+        {QStringLiteral("giveup"), M::Browsing | M::Writing, [](TicketForm &f) { f.GiveUp(); }},
+        {SamePourKey(), M::Adding, [](TicketForm &f) { f.SamePour(); }, nullptr, false},
+        {QStringLiteral("out"), M::Always, [](TicketForm &f) { f.Leave(); }},
         {QStringLiteral("addrow"), M::Writing, nullptr},
         {QStringLiteral("delrow"), M::Writing, nullptr},
-        {QStringLiteral("first"), M::Browsing, &TicketForm::RsFirst},
-        {QStringLiteral("prev"), M::Browsing, &TicketForm::RsPrev},
-        {QStringLiteral("next"), M::Browsing, &TicketForm::RsNext},
-        {QStringLiteral("last"), M::Browsing, &TicketForm::RsLast},
+        {QStringLiteral("first"), M::Browsing, [](TicketForm &f) { f.RsFirst(); }},
+        {QStringLiteral("prev"), M::Browsing, [](TicketForm &f) { f.RsPrev(); }},
+        {QStringLiteral("next"), M::Browsing, [](TicketForm &f) { f.RsNext(); }},
+        {QStringLiteral("last"), M::Browsing, [](TicketForm &f) { f.RsLast(); }},
     };
+    // clang-format on
     return keys;
+}
+
+const TicketForm::ToolbarKey *TicketForm::toolbarKey(const QString &name) {
+    for (const ToolbarKey &k : toolbar()) {
+        if (k.name == name)
+            return &k;
+    }
+    return nullptr; // "h" has no row
 }
 
 QList<RecordMode::Key> TicketForm::toolbarModes() {
     QList<RecordMode::Key> modes;
-    for (const ToolbarKey &k : toolbar())
-        modes.append({k.name, k.enabledIn});
+    for (const ToolbarKey &k : toolbar()) {
+        if (k.stateKey)
+            modes.append({k.name, k.enabledIn});
+    }
     return modes;
 }
 
@@ -66,23 +87,24 @@ const QStringList &TicketForm::ToolbarKeys() {
     return keys;
 }
 
+const QStringList &TicketForm::Keys() {
+    static const QStringList keys = [] {
+        QStringList names;
+        for (const ToolbarKey &k : toolbar())
+            names << k.name;
+        return names;
+    }();
+    return keys;
+}
+
 bool TicketForm::isEnabled(const QString &key) const {
-    if (key == HistoryKey())
-        return historyAvailable();
-    if (key == SamePourKey())
-        return adding();
-    const QString k = key == PreviewKey() ? QStringLiteral("print") : key;
-    // What the boxes show of a ticket not read whole is not the stored
-    // ticket: printing it or saving it over the stored one would spread the damage.
-    if (unreadable_ && (k == QLatin1String("edit") || k == QLatin1String("print")))
-        return false;
-    return mode_.isEnabled(k);
+    const ToolbarKey *k = toolbarKey(key);
+    return k && (k->enabledIn & mode_.mode()) != 0 && (!k->enabledWhen || (this->*k->enabledWhen)());
 }
 
 TicketForm::TicketForm(const Connection &conn, const UserSession &user, QObject *parent)
     : QObject(parent), store_(conn), user_(user) {
-    for (int i = 0; i < BoxCount; ++i)
-        ticket_.box(i) = QString(QLatin1String(""));
+    clearTexts();
 }
 
 void TicketForm::setDate(const QDate &date) {
@@ -110,9 +132,16 @@ void TicketForm::Load() {
     Q_EMIT changed();
 }
 
+void TicketForm::clearTexts() {
+    // Every field but the production date, which the date picker keeps.
+    for (const TicketField &f : TicketFields::All) {
+        if (f.member != &Ticket::date)
+            ticket_.*f.member = QString(QLatin1String(""));
+    }
+}
+
 void TicketForm::ClearFields() {
-    for (int i = 0; i < BoxCount; ++i)
-        ticket_.box(i) = QString(QLatin1String(""));
+    clearTexts();
     shown_ = {};
     setUnreadable(false); // nothing of a ticket is shown any more
     Q_EMIT changed();
@@ -136,7 +165,7 @@ void TicketForm::ToolbarBrowse() {
 }
 
 void TicketForm::ShowTicketRow() {
-    const QString number = rs_out.currentNumber();
+    const QString number = cursor_.currentNumber();
     // Everything that can be read is shown, so that the clerk sees what is
     // wrong; nothing of the previous ticket stays.
     QStringList problems;
@@ -166,7 +195,7 @@ int TicketForm::ShowSearchResult(TicketCursor found) {
         ToolbarIni();
         return 0;
     }
-    rs_out = std::move(found);
+    cursor_ = std::move(found);
     RsFirst();
     return count;
 }
@@ -187,7 +216,7 @@ bool TicketForm::BrowseTickets(TicketCursor found) {
 
 void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
     try {
-        (rs_out.*move)();
+        (cursor_.*move)();
         ShowTicketRow();
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
@@ -215,12 +244,12 @@ void TicketForm::RsNext() {
 void TicketForm::stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
                              void (TicketForm::*toEnd)(), const QString &atEnd) {
     try {
-        if (!rs_out.isOpen())
-            (rs_out.*move)(); // reports the unopened cursor
-        if ((rs_out.*beyond)())
+        if (!cursor_.isOpen())
+            (cursor_.*move)(); // reports the unopened cursor
+        if ((cursor_.*beyond)())
             return;
-        (rs_out.*move)();
-        if ((rs_out.*beyond)()) {
+        (cursor_.*move)();
+        if ((cursor_.*beyond)()) {
             (this->*toEnd)();
             say(atEnd, MsgBox::Icon::Information);
             return;
@@ -242,7 +271,7 @@ void TicketForm::AddNew() {
     uncounted_ = 0;
     totalFailure_.clear();
     try {
-        ticket_.company = Fitted(1, store_.companyName());
+        ticket_.company = Fitted(TicketFields::Of(&Ticket::company).box, store_.companyName());
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
     }
@@ -356,15 +385,22 @@ void TicketForm::Save() {
 }
 
 const QList<int> &TicketForm::PourBoxes() {
-    static const QList<int> boxes{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 19, 20};
+    static const QList<int> boxes = [] {
+        QList<int> found;
+        for (const TicketField *f : TicketFields::Where(&TicketField::samePour))
+            found << f->box;
+        return found;
+    }();
     return boxes;
 }
 
 const QList<int> &TicketForm::EnterOrder() {
+    // The fields typed, in the table's order (the printed ticket's); the
+    // one without a box is the date picker.
     static const QList<int> order = [] {
-        QList<int> boxes{1, -1};
-        for (int i = 2; i < BoxCount; ++i)
-            boxes << i;
+        QList<int> boxes;
+        for (const TicketField *f : TicketFields::Where(&TicketField::typed))
+            boxes << (f->box == TicketField::NoBox ? -1 : f->box);
         return boxes;
     }();
     return order;
@@ -452,15 +488,19 @@ bool TicketForm::SamePour() {
 void TicketForm::afterTyping(int box) {
     if (!adding())
         return;
-    if (box == 16) {
+    switch (TicketFields::OfBox(box).total) {
+    case TicketField::Total::Sum:
         totalTyped_ = true; // what the clerk wrote stays
         uncounted_ = 0;
         totalFailure_.clear();
         return;
-    }
-    if (box >= 7 && box <= 10) { // 立方米, 施工单位, 工地名称, 施工部位
+    case TicketField::Total::Volume: // 立方米
+    case TicketField::Total::Pour:   // 施工单位, 工地名称, 施工部位
         proposeTotal();
         Q_EMIT changed();
+        return;
+    case TicketField::Total::None:
+        return;
     }
 }
 
@@ -590,6 +630,29 @@ void TicketForm::Preview() {
         Q_EMIT previewRequested();
 }
 
+TicketPrinting::PrintResult TicketForm::PrintShown(TicketPaper &paper) const {
+    return TicketPrinting::Print(store_.connection(), ticket_, shown_.number, user_.userId, paper);
+}
+
+TicketPrinting::PreviewResult TicketForm::PreviewShown() const {
+    return TicketPrinting::Preview(store_.connection(), ticket_);
+}
+
+TicketForm::HistoryAccess TicketForm::CheckHistoryAccess() {
+    lastFailure_.clear();
+    try {
+        return TicketHistory(store_.connection()).openTo(user_.userId) ? HistoryAccess::Open
+                                                                       : HistoryAccess::NotAllowed;
+    } catch (const DbError &e) {
+        lastFailure_ = e.description();
+        return HistoryAccess::Failed;
+    }
+}
+
+void TicketForm::History() {
+    Q_EMIT historyRequested();
+}
+
 void TicketForm::Leave() {
     Q_EMIT closeRequested();
 }
@@ -597,24 +660,6 @@ void TicketForm::Leave() {
 void TicketForm::ToolbarClick(const QString &key) {
     if (!isEnabled(key))
         return;
-    if (key == PreviewKey()) {
-        Preview();
-        return;
-    }
-    if (key == SamePourKey()) {
-        SamePour();
-        return;
-    }
-    if (key == HistoryKey()) {
-        Q_EMIT historyRequested();
-        return;
-    }
-    for (const ToolbarKey &k : toolbar()) {
-        if (k.name == key) {
-            if (k.click)
-                (this->*k.click)();
-            return;
-        }
-    }
-    // "h" has no action.
+    if (const ToolbarKey *k = toolbarKey(key); k->click)
+        k->click(*this);
 }

@@ -5,6 +5,8 @@
 #include "store/UserSession.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
+#include "tickets/TicketFields.h"
+#include "tickets/TicketPrinting.h"
 #include "tickets/TicketStore.h"
 
 #include <QDate>
@@ -20,7 +22,7 @@
 class TicketForm : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BoxCount = Ticket::BoxCount; // txt(0) .. txt(24)
+    static constexpr int BoxCount = TicketFields::BoxCount; // txt(0) .. txt(24)
     // txt(1) .. txt(24) keep at most this many characters, counted as a
     // person counts them (a character outside the basic plane is one).
     static constexpr int MaxCharacters = 80;
@@ -30,14 +32,16 @@ public:
     // The caption of a data box ("单据编号", "公司名称", "混凝土标号", ...).
     static QString BoxCaption(int box) { return Ticket::BoxCaption(box); }
     // The fourteen keys the toolbar states set, in the order they are set
-    // (the rows of toolbar()).
+    // (the rows of toolbar() that RecordMode knows).
     static const QStringList &ToolbarKeys();
+    // Every key of the toolbar, those above and the three added beside
+    // them (预览, 历史, 同上), in toolbar order.
+    static const QStringList &Keys();
     // 预览 stands beside 打印 and is enabled whenever 打印 is.
     static QString PreviewKey() { return QStringLiteral("preview"); }
     // 历史 shows the shown ticket's corrections and prints: enabled while a
     // stored ticket is shown and nothing is being added or changed.
     static QString HistoryKey() { return QStringLiteral("hist"); }
-    bool historyAvailable() const { return !adding() && !editing() && !ticket_.number.isEmpty(); }
 
     // Tickets are read from and written to the store on that connection.
     // Tickets are read and written on conn, in the name of the logged-in user.
@@ -76,15 +80,21 @@ public:
     // can then be neither corrected nor printed (更新 and 打印 stay off).
     bool shownWhole() const { return !unreadable_; }
 
-    // The boxes take typing while a ticket is written; txt(0), the number, never does.
-    bool isReadOnly(int box) const { return box == 0 || !mode_.writing(); }
+    // The boxes take typing while a ticket is written; a box of a field the
+    // clerk does not type (txt(0), the number) never does.
+    bool isReadOnly(int box) const { return !TicketFields::OfBox(box).typed() || !mode_.writing(); }
     bool isEnabled(const QString &key) const;
     RecordMode::Mode mode() const { return mode_.mode(); }
     bool adding() const { return mode_.adding(); }
     bool editing() const { return mode_.editing(); }
+    // Adding or editing: the boxes the clerk types in take typing.
+    bool writing() const { return mode_.writing(); }
 
-    // The browsing cursor; the search dialog replaces it.
-    TicketCursor rs_out;
+    // The browsing cursor: the tickets found, and the one shown. The end of
+    // a search replaces it (ShowSearchResult), as does setCursor (a cursor
+    // moved elsewhere, shown by the next step).
+    const TicketCursor &cursor() const { return cursor_; }
+    void setCursor(TicketCursor cursor) { cursor_ = std::move(cursor); }
 
     // Opening the window: the initial mode, the date picker on today.
     void Load();
@@ -100,7 +110,7 @@ public:
     void RsPrev();
     void RsNext();
     void RsLast();
-    // Shows the current ticket of rs_out, as much of it as can be read.
+    // Shows the current ticket of the cursor, as much of it as can be read.
     // Throws DbError when not all of it could be read.
     void ShowTicketRow();
 
@@ -117,13 +127,30 @@ public:
 
     // 查询: browsing, the boxes emptied, and the window opens its search dialog.
     void Search();
-    // 打印, 预览 and 离开: the window prints, shows the preview, closes.
-    // What is printed and previewed is the ticket as stored at that moment
-    // (CheckStored): when the boxes showed something else, they show it
-    // now, and 打印 asks first.
+    // 打印, 预览, 历史 and 离开: the window prints, shows the preview, shows
+    // the history, closes. What is printed and previewed is the ticket as
+    // stored at that moment (CheckStored): when the boxes showed something
+    // else, they show it now, and 打印 asks first.
     void Print();
     void Preview();
+    void History();
     void Leave();
+
+    // The steps behind the window's 打印 and 预览 (after Print and Preview
+    // showed the stored ticket; TicketPrinting) and its 历史: each says what
+    // came of it, and the window puts that into words.
+    // The shown ticket on paper, journalled as a print of the version shown.
+    TicketPrinting::PrintResult PrintShown(TicketPaper &paper) const;
+    // What its preview shows beside its texts.
+    TicketPrinting::PreviewResult PreviewShown() const;
+    // Whether the user may see its history: the 查询 right of the ticket
+    // function (TicketHistory::openTo).
+    enum class HistoryAccess {
+        Open,
+        NotAllowed,
+        Failed, // the rights could not be read (lastFailure)
+    };
+    HistoryAccess CheckHistoryAccess();
 
     // The state of the stored ticket the boxes were read from (its texts
     // and when it was saved; who saved it and its number once a print or
@@ -222,19 +249,27 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
-    // A toolbar key: its name, the modes it is enabled in, and what a click
-    // does (nothing when null). A new key is one more row of toolbar() and
-    // its button in the window.
+    // A toolbar key: its name, the modes it is enabled in, what a click
+    // does (nothing when null), what else it needs to be enabled (nothing
+    // more when null), and whether the toolbar states of RecordMode set it
+    // (the fourteen keys; 预览, 历史 and 同上 came later). A new key is one
+    // more row of toolbar() and its button in the window.
     struct ToolbarKey {
         QString name;
         RecordMode::Modes enabledIn;
-        void (TicketForm::*click)();
+        void (*click)(TicketForm &form);
+        bool (TicketForm::*enabledWhen)() const = nullptr;
+        bool stateKey = true;
     };
     static const QList<ToolbarKey> &toolbar();
+    static const ToolbarKey *toolbarKey(const QString &name);
+    // A stored ticket is shown (its number is in the box).
+    bool showsTicket() const { return !ticket_.number.isEmpty(); }
     static QList<RecordMode::Key> toolbarModes();
 
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
                        const QString &title = Caption());
+    void clearTexts();
     // After the user changed a box: the running total follows.
     void afterTyping(int box);
     void proposeTotal();
@@ -251,6 +286,7 @@ private:
                      void (TicketForm::*toEnd)(), const QString &atEnd);
     TicketStore store_;
     const UserSession &user_;
+    TicketCursor cursor_;
     Ticket ticket_;
     QDate date_;
     QString unreadableDate_;
@@ -260,7 +296,7 @@ private:
     QString lastFailure_;
     TicketHistory::Version shown_;   // the stored version the boxes were read from
     TicketHistory::Version changed_; // the one stored instead, after a refused correction
-    QString notKeptHere_; // why the saved ticket is not in lastticket.txt
+    QString notKeptHere_;            // why the saved ticket is not in lastticket.txt
     // 同上 and the running total.
     QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
     QString pourSource_; // lastShown_ when 新增 was pressed

@@ -7,25 +7,72 @@
 #include "store/TicketValues.h"
 #include "store/TicketValuesBuild.h"
 #include "store/UserSession.h"
+#include "tickets/TicketFields.h"
 #include "tickets/TicketHistory.h"
 
 namespace {
 
+// The fields as the store keeps them (TicketFields): those of the head
+// (TranMain), those of the body alone (TranSub), and every column of a body
+// row (the head's number, date and company are copied into it).
+const QList<const TicketField *> &headFields() {
+    static const QList<const TicketField *> fields = TicketFields::Where(&TicketField::inHead);
+    return fields;
+}
+
+const QList<const TicketField *> &bodyFields() {
+    static const QList<const TicketField *> fields =
+        TicketFields::Where([](const TicketField &f) { return f.kept == TicketField::Kept::Body; });
+    return fields;
+}
+
+const QList<const TicketField *> &bodyRowFields() {
+    static const QList<const TicketField *> fields = TicketFields::Where(&TicketField::inBody);
+    return fields;
+}
+
+// The head's fields but the number, which names the ticket.
+const QList<const TicketField *> &headFieldsButNumber() {
+    static const QList<const TicketField *> fields =
+        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.member != &Ticket::number; });
+    return fields;
+}
+
+// Fields read from a row, from its column `first` on, in their order.
+void readFields(Ticket &ticket, const RowStream &row, int first, const QList<const TicketField *> &fields) {
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        ticket.*fields[i]->member = row.text(first + static_cast<int>(i));
+}
+
+void appendFields(QVariantList &values, const Ticket &ticket, const QList<const TicketField *> &fields) {
+    for (const TicketField *f : fields)
+        values << ticket.*f->member;
+}
+
+const QList<const TicketField *> &offeredFields() {
+    static const QList<const TicketField *> fields = TicketFields::Where(&TicketField::offered);
+    return fields;
+}
+
+const QString &numberIs() {
+    static const QString condition = TicketStore::numberColumn() + QStringLiteral(" = ?");
+    return condition;
+}
+
 // What a shown ticket is read by: its head and its first body row (the
-// one the summary counts), by number, each with the time it was saved and
-// the body with its columns in the order of the boxes. Apart, so that a
-// body that cannot be read still leaves its head to show. A server names
-// the row identity ctid.
+// one the summary counts), by number, each with the time it was saved.
+// Apart, so that a body that cannot be read still leaves its head to show.
+// A server names the row identity ctid.
 const QString &headSql() {
-    static const QString sql =
-        QStringLiteral("select SBNO, SBDate, FactId, SBTime from TranMain where SBNO = ?");
+    static const QString sql = QStringLiteral("select %1, SBTime from TranMain where %2")
+                                   .arg(TicketFields::Columns(headFields()), numberIs());
     return sql;
 }
 
 const QString &bodySql(const Connection &conn) {
     static const QString embedded =
-        QStringLiteral("select SBTime, %1 from TranSub where SBNO = ? order by rowid limit 1")
-            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+        QStringLiteral("select SBTime, %1 from TranSub where %2 order by rowid limit 1")
+            .arg(TicketFields::Columns(bodyFields()), numberIs());
     static const QString server = QString(embedded).replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
     return conn.kind() == StoreKind::Server ? server : embedded;
 }
@@ -37,11 +84,12 @@ const QString &bodySql(const Connection &conn) {
 // first body by its order, which every server version can.
 const QString &versionSql(const Connection &conn) {
     static const QString select =
-        QStringLiteral("select m.SBNO, m.SBDate, m.FactId, coalesce(nullif(s.SBTime, ''), m.SBTime), "
+        QStringLiteral("select %1, coalesce(nullif(s.SBTime, ''), m.SBTime), "
                        "coalesce(nullif(Editor, ''), Maker), "
-                       "(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO), %1 "
+                       "(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO), %2 "
                        "from TranMain m ")
-            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+            .arg(TicketFields::Columns(headFields(), QStringLiteral("m.")),
+                 TicketFields::Columns(bodyFields(), QStringLiteral("s.")));
     static const QString embedded =
         select + QStringLiteral("left join TranSub s on s.rowid = (select min(b.rowid) from TranSub b "
                                 "where b.SBNO = m.SBNO) where m.SBNO = ?");
@@ -53,11 +101,31 @@ const QString &versionSql(const Connection &conn) {
 
 const QString stampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// A new ticket's head: its fields, the time of the save and its maker.
+const QString &headInsertSql() {
+    static const QString sql =
+        QStringLiteral("insert into TranMain (%1, SBTime, Maker) values (%2)")
+            .arg(TicketFields::Columns(headFields()), TicketFields::Marks(headFields().size() + 2));
+    return sql;
+}
+
+// A corrected ticket's head: its fields and its editor.
+const QString &headUpdateSql() {
+    static const QString sql = [] {
+        QStringList sets;
+        for (const TicketField *f : headFieldsButNumber())
+            sets << f->columnName() + QStringLiteral(" = ?");
+        return QStringLiteral("update TranMain set %1, Editor = ? where %2")
+            .arg(sets.join(QStringLiteral(", ")), numberIs());
+    }();
+    return sql;
+}
+
+// A body row: its fields and the time of the save.
 const QString &bodyInsertSql() {
     static const QString sql =
-        QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, %1) values (?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+        QStringLiteral("insert into TranSub (%1, SBTime) values (%2)")
+            .arg(TicketFields::Columns(bodyRowFields()), TicketFields::Marks(bodyRowFields().size() + 1));
     return sql;
 }
 
@@ -91,11 +159,16 @@ QString pourSql(const Connection &conn) {
 
 } // namespace
 
+QString TicketStore::numberColumn() {
+    return TicketFields::Of(&Ticket::number).columnName();
+}
+
+QString TicketStore::dateColumn() {
+    return TicketFields::Of(&Ticket::date).columnName();
+}
+
 const QStringList &TicketStore::BodyColumns() {
-    static const QStringList columns =
-        QStringLiteral("hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh "
-                       "ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm")
-            .split(QLatin1Char(' '));
+    static const QStringList columns = TicketFields::Columns(bodyFields()).split(QStringLiteral(", "));
     return columns;
 }
 
@@ -184,26 +257,24 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         // unique index on the number, told as NumberTaken: no look-up first,
         // so that a save on a server is two exchanges. The writes go to a
         // server with the commit, in one exchange.
-        conn_.executeWithNext(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
-                                             "values (?, ?, ?, ?, ?)"),
-                              {number, ticket.date, ticket.company, stamp, user});
+        QVariantList head;
+        appendFields(head, ticket, headFields());
+        conn_.executeWithNext(headInsertSql(), head << stamp << user);
     } else {
-        conn_.executeWithNext(
-            QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
-            {ticket.date, ticket.company, user, number});
+        QVariantList head;
+        appendFields(head, ticket, headFieldsButNumber());
+        conn_.executeWithNext(headUpdateSql(), head << user << number);
         if (keepsValues())
             TicketValues::CountOut(conn_, number); // the values of the bodies that go
         conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
-    QVariantList row{number, ticket.date, stamp, ticket.company};
-    for (int i = 2; i < Ticket::BoxCount; ++i)
-        row << ticket.box(i);
-    conn_.executeWithNext(bodyInsertSql(), row);
+    QVariantList row;
+    appendFields(row, ticket, bodyRowFields());
+    conn_.executeWithNext(bodyInsertSql(), row << stamp);
     if (keepsValues()) {
-        const QStringList &columns = BodyColumns();
         QList<TicketValues::Use> values;
-        for (const QString &column : TicketValues::Columns())
-            values.append({column, ticket.box(2 + columns.indexOf(column))});
+        for (const TicketField *f : offeredFields())
+            values.append({f->columnName(), ticket.*f->member});
         TicketValues::CountIn(conn_, values, stamp);
     }
 }
@@ -240,14 +311,15 @@ QString TicketStore::TotalText(const PourTotal &stored, const Ticket &ticket) {
 }
 
 bool TicketStore::OffersValues(int box) {
-    return box >= 2 && box < Ticket::BoxCount && TicketValues::Columns().contains(BodyColumns().at(box - 2));
+    return box >= 0 && box < TicketFields::BoxCount && TicketFields::OfBox(box).offered();
 }
 
 QStringList TicketStore::offers(int box, const QString &typed, int limit) const {
     if (!OffersValues(box) || typed.isEmpty() || !keepsValues())
         return {};
     QStringList found;
-    const TicketValues::Query q = TicketValues::OffersQuery(conn_, BodyColumns().at(box - 2), typed, limit);
+    const TicketValues::Query q =
+        TicketValues::OffersQuery(conn_, TicketFields::OfBox(box).columnName(), typed, limit);
     RowStream rows = conn_.stream(q.sql, q.params);
     while (rows.next())
         found << rows.text(0);
@@ -268,10 +340,8 @@ TicketHistory::Version TicketStore::readVersion(const QString &number, QStringLi
         RowStream head = conn_.stream(headSql(), {number});
         if (!head.next())
             throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
-        ticket.number = head.text(0);
-        ticket.date = head.text(1);
-        ticket.company = head.text(2);
-        v.savedAt = head.text(3);
+        readFields(ticket, head, 0, headFields());
+        v.savedAt = head.text(static_cast<int>(headFields().size()));
         if (const QString bad = UnreadableDate(ticket); !bad.isEmpty())
             *problems << bad;
         // The first body row; a ticket has one.
@@ -279,8 +349,7 @@ TicketHistory::Version TicketStore::readVersion(const QString &number, QStringLi
         if (body.next()) {
             if (!body.text(0).isEmpty())
                 v.savedAt = body.text(0);
-            for (int i = 2; i < Ticket::BoxCount; ++i)
-                ticket.box(i) = body.text(i - 1);
+            readFields(ticket, body, 1, bodyFields());
         }
     } catch (const DbError &e) {
         *problems << e.description();
@@ -303,15 +372,13 @@ TicketHistory::Version TicketStore::version(const QString &number) const {
     RowStream row = conn_.stream(versionSql(conn_), {number});
     if (!row.next())
         return v;
-    v.ticket.number = row.text(0);
-    v.ticket.date = row.text(1);
-    v.ticket.company = row.text(2);
-    v.savedAt = row.text(3);
-    v.savedBy = row.text(4);
-    v.number = row.value(5).toInt();
+    const int heads = static_cast<int>(headFields().size());
+    readFields(v.ticket, row, 0, headFields());
+    v.savedAt = row.text(heads);
+    v.savedBy = row.text(heads + 1);
+    v.number = row.value(heads + 2).toInt();
     // A head without a body shows empty boxes.
-    for (int i = 2; i < Ticket::BoxCount; ++i)
-        v.ticket.box(i) = row.text(6 + i - 2);
+    readFields(v.ticket, row, heads + 3, bodyFields());
     return v;
 }
 

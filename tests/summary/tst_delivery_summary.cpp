@@ -6,9 +6,9 @@
 #include "reports/ReportData.h"
 #include "reports/ReportStore.h"
 #include "reports/ReportTemplate.h"
+#include "store/DeliveryVolume.h"
 #include "store/UserSession.h"
 #include "summary/DeliverySummary.h"
-#include "store/DeliveryVolume.h"
 #include "summary/SummaryExport.h"
 #include "summary/SummaryForm.h"
 #include "tickets/TicketForm.h"
@@ -508,7 +508,7 @@ void tst_delivery_summary::ticketWindowKeepsWhatIsTyped() {
 
     tickets.GiveUp();
     QVERIFY(tickets.BrowseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
-    QCOMPARE(tickets.rs_out.count(), 3);
+    QCOMPARE(tickets.cursor().count(), 3);
     QCOMPARE(tickets.text(0), QStringLiteral("00000002"));
     QVERIFY(tickets.isEnabled(QStringLiteral("next")));
     QVERIFY(store.texts().isEmpty());

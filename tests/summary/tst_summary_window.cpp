@@ -175,7 +175,7 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     TicketWindow *out = s.ticketWindow();
     QVERIFY(out);
     QCOMPARE(s.main->mdiArea()->activeSubWindow()->widget(), out);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "06", "07", "11"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"05", "06", "07", "11"}));
     QCOMPARE(out->form()->text(0), QStringLiteral("00000005"));
     QCOMPARE(out->form()->text(7), QStringLiteral("半车"));
     QVERIFY(out->form()->isEnabled(QStringLiteral("next")));
@@ -184,17 +184,17 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     // On 未计数量 of the total row: only the tickets whose volume is no number.
     s.main->OpenFunction(QStringLiteral("送货汇总"));
     s.doubleClick(6, 4);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "07", "08", "09"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"05", "07", "08", "09"}));
     // Enter on a chosen row does the same as a double click.
     s.main->OpenFunction(QStringLiteral("送货汇总"));
     s.grid()->view()->setFocus();
     s.grid()->view()->setCurrentIndex(s.grid()->view()->model()->index(4, 0));
     QTest::keyClick(s.grid()->view(), Qt::Key_Return);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"02", "03", "08"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"02", "03", "08"}));
     // 未计单据 on the chosen row.
     s.main->OpenFunction(QStringLiteral("送货汇总"));
     s.click(QStringLiteral("uncounted"));
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"08"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"08"}));
 
     // A ticket being written is never thrown away.
     out->form()->ToolbarClick(QStringLiteral("giveup"));

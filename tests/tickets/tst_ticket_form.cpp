@@ -232,7 +232,7 @@ void tst_ticket_form::badStoredDate() {
     QVERIFY(boxes(w.form).startsWith(QStringLiteral("00000002|乙|hnid-00000002|slkl-00000002|")));
     QVERIFY(!w.form.date().isValid());
     QCOMPARE(w.form.unreadableDate(), QStringLiteral("2026-1-5"));
-    QCOMPARE(w.form.rs_out.position(), 1);
+    QCOMPARE(w.form.cursor().position(), 1);
     QCOMPARE(enabledKeys(w.form), QStringLiteral("srch del giveup out first prev next last"));
     // 放弃 and 新增: the new ticket starts on today's date.
     w.form.ToolbarClick(QStringLiteral("giveup"));
@@ -405,7 +405,7 @@ void tst_ticket_form::searchResultIsFixed() {
     storeTicket({QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙")});
     w.form.ToolbarClick(QStringLiteral("last"));
     QCOMPARE(w.form.text(0), QStringLiteral("00000002"));
-    QCOMPARE(w.form.rs_out.count(), 2);
+    QCOMPARE(w.form.cursor().count(), 2);
     QVERIFY_THROWS_EXCEPTION(DbError,
                              TicketStore(testConn()).search(QStringLiteral("FactId"), QString(), QString()));
 }

@@ -7,10 +7,10 @@
 #include "reports/gui/ReportWindow.h"
 #include "store/DataStore.h"
 #include "tickets/TicketHistory.h"
+#include "tickets/TicketSettings.h"
 #include "tickets/gui/TicketHistoryWindow.h"
 #include "tickets/gui/TicketPreview.h"
 #include "tickets/gui/TicketPreviewWindow.h"
-#include "tickets/TicketSettings.h"
 #include "widgets/FlexGrid.h"
 
 #include <QAction>
@@ -61,7 +61,7 @@ struct Session : PrintingTicketWindow {
     void showStored(const QString &number) {
         TicketForm *form = out->form();
         form->ToolbarBrowse();
-        form->rs_out = form->store().search(TicketStore::numberColumn(), number, number);
+        form->setCursor(form->store().search(TicketStore::numberColumn(), number, number));
         form->RsFirst();
     }
 };

@@ -5,13 +5,13 @@
 #include "TestStore.h"
 #include "app/gui/MainWindow.h"
 #include "foundation/Clock.h"
-#include "tickets/gui/PrintSettingsDialog.h"
 #include "tickets/TicketForm.h"
-#include "tickets/gui/TicketPreview.h"
 #include "tickets/TicketPrint.h"
-#include "tickets/gui/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
 #include "tickets/TicketStore.h"
+#include "tickets/gui/PrintSettingsDialog.h"
+#include "tickets/gui/TicketPreview.h"
+#include "tickets/gui/TicketPrinter.h"
 #include "tickets/gui/TicketWindow.h"
 #include "widgets/Twips.h"
 
@@ -240,7 +240,7 @@ void tst_ticket_window::searchAndBrowseThroughTheDialog() {
     // A new search by number replaces the cursor.
     DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
     QCOMPARE(s.box(0)->text(), QStringLiteral("00000001"));
-    QCOMPARE(s.out->form()->rs_out.count(), 1);
+    QCOMPARE(s.out->form()->cursor().count(), 1);
 }
 
 void tst_ticket_window::searchDialogEndings() {
