@@ -1,3 +1,4 @@
+#include "RecordingPresenter.h"
 #include "StoredTickets.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
@@ -29,11 +30,11 @@ using DeliverySummary::Grouping;
 namespace {
 
 // A fresh home with an open store, the fixture's tickets and admin logged in.
-struct SummaryStore {
+struct SummaryStore : RecordingPresenter {
     TestHome home;
-    QList<MsgBox::Shown> messages;
 
-    explicit SummaryStore(bool withTickets = true) {
+    // Every question is answered Ok.
+    explicit SummaryStore(bool withTickets = true) : RecordingPresenter(MsgBox::Answer::Ok) {
         Clock::setFixed(QDateTime(QDate(2026, 12, 31), QTime(17, 0)));
         const QString failure = home.openStore();
         if (!failure.isEmpty())
@@ -43,20 +44,6 @@ struct SummaryStore {
             storeSummaryFixture();
     }
     ~SummaryStore() { Clock::setFixed({}); }
-
-    MsgBox::Presenter recorder() {
-        return [this](const MsgBox::Shown &m) {
-            messages << m;
-            return MsgBox::Answer::Ok;
-        };
-    }
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
 };
 
 // A group as "key|key;tickets;volume;uncounted".
@@ -411,7 +398,7 @@ void tst_delivery_summary::ticketsOfAGroup() {
 
     // The form hands the cursor to the ticket window.
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     QList<QStringList> shown;
     form.setTicketViewer([&](TicketCursor c) { shown << numbersOf(c); });
     form.Load();
@@ -434,7 +421,7 @@ void tst_delivery_summary::ticketsOfAGroup() {
 void tst_delivery_summary::datesOutOfOrderAndEmptyRange() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     form.Load();
     form.setFromDate(QDate(2026, 12, 31));
     form.setToDate(QDate(2026, 12, 1));
@@ -466,7 +453,7 @@ void tst_delivery_summary::rightsGuardTheOperations() {
     addClerk(QStringLiteral("clerk"), {QStringLiteral("FunSrch")}, false);
     addClerk(QStringLiteral("nobody"), {}, false);
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     int exports = 0;
     connect(&form, &SummaryForm::exportRequested, [&] { ++exports; });
     form.Load();
@@ -494,7 +481,7 @@ void tst_delivery_summary::rightsGuardTheOperations() {
 void tst_delivery_summary::ticketWindowKeepsWhatIsTyped() {
     SummaryStore store;
     TicketForm tickets{testConn(), testUser()};
-    tickets.setPresenter(store.recorder());
+    tickets.setPresenter(store.presenter());
     tickets.Load();
     tickets.AddNew();
     tickets.setText(8, QStringLiteral("正在写的单位"));
@@ -554,7 +541,7 @@ void tst_delivery_summary::csvCells() {
 void tst_delivery_summary::exportedFilesReadBack() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     form.Load();
     form.setGrouping(Grouping::CompanySite);
     QVERIFY(form.Run());
@@ -616,7 +603,7 @@ void tst_delivery_summary::unwritableTargets() {
     QFETCH(QString, kind);
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     form.Load();
     QVERIFY(form.Run());
     const auto fmt = SummaryForm::ExportFormat(format);
@@ -661,7 +648,7 @@ void tst_delivery_summary::unwritableTargets() {
 void tst_delivery_summary::printCopiesTheGridForTheReport() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     QStringList reports;
     connect(&form, &SummaryForm::reportRequested, [&](const QString &id) { reports << id; });
     form.Load();

@@ -1,6 +1,7 @@
 // Two PCs on one store, each with its own connection: what one of them
 // writes from a screen that shows an older state of a ticket, a user or a
 // department never undoes what the other wrote meanwhile.
+#include "RecordingPresenter.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "TestStore.h"
@@ -28,14 +29,12 @@ void at(int hour, int minute) {
 // home names the store), its user (with the rights of admin), and the logic
 // of the ticket window and of both list windows. Messages are recorded;
 // questions take the queued answers.
-struct Program {
+struct Program : RecordingPresenter {
     ProgramStore store;
     UserSession user;
     std::unique_ptr<TicketForm> tickets;
     std::unique_ptr<ListForm> users;
     std::unique_ptr<ListForm> departments;
-    QList<MsgBox::Shown> messages;
-    QList<MsgBox::Answer> answers;
 
     explicit Program(const QString &userId) {
         const QString failure = store.open();
@@ -45,27 +44,12 @@ struct Program {
         tickets = std::make_unique<TicketForm>(store.data(), user);
         users = std::make_unique<ListForm>(ListDefinition::Users(), store, user);
         departments = std::make_unique<ListForm>(ListDefinition::Departments(), store, user);
-        const MsgBox::Presenter presenter = [this](const MsgBox::Shown &m) {
-            messages << m;
-            if (m.buttons != MsgBox::Buttons::Ok)
-                return answers.isEmpty() ? MsgBox::unanswered(m.buttons) : answers.takeFirst();
-            return MsgBox::Answer::Ok;
-        };
-        tickets->setPresenter(presenter);
-        users->setPresenter(presenter);
-        departments->setPresenter(presenter);
+        tickets->setPresenter(presenter());
+        users->setPresenter(presenter());
+        departments->setPresenter(presenter());
         tickets->Load();
     }
     ListForm &list(const QString &record) { return record == QLatin1String("user") ? *users : *departments; }
-
-    // The texts shown so far, forgotten once read.
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
 
     // The record shown, as 查询 (a ticket) or a click on its grid row (a
     // user or a department) shows it.
