@@ -35,6 +35,16 @@ const QString &keepSql() {
     return sql;
 }
 
+// A print's row of the journal.
+const QString &printInsertSql() {
+    static const QStringList columns =
+        QStringLiteral("SBNO PrintNo PrintedAt PrintedBy Printer Version").split(QLatin1Char(' '));
+    static const QString sql =
+        QStringLiteral("insert into TranPrint (%1) values (%2)")
+            .arg(columns.join(QStringLiteral(", ")), TicketFields::Marks(columns.size()));
+    return sql;
+}
+
 QString textOf(const RowStream &rows, int column) {
     return rows.text(column);
 }
@@ -99,10 +109,7 @@ int TicketHistory::recordPrint(const QString &number, int version, const QString
         try {
             Transaction t(conn_);
             const int copy = nextCopy(number);
-            conn_.execute(QStringLiteral(
-                              "insert into TranPrint (SBNO, PrintNo, PrintedAt, PrintedBy, Printer, Version) "
-                              "values (?, ?, ?, ?, ?, ?)"),
-                          {number, copy, at.toString(stampFormat), user, printer, version});
+            conn_.execute(printInsertSql(), {number, copy, at.toString(stampFormat), user, printer, version});
             t.commit();
             return copy;
         } catch (const DbError &e) {
