@@ -18,17 +18,20 @@
 //
 // How to add a field:
 // 1. Its member in Ticket (tickets/Ticket.h).
-// 2. One row of TicketFields::All, where it stands on the printed ticket row
-//    by row: the rows' order is the order of the print places (their numbers
-//    on the calibration page), of the changes in the history, of Enter
-//    through the boxes and of the window's controls for a screen reader.
+// 2. One row of TicketFields::Table::Rows below, where it stands on the
+//    printed ticket row by row: the rows' order is the order of the print
+//    places (their numbers on the calibration page), of the changes in the
+//    history, of Enter through the boxes and of the window's controls for a
+//    screen reader.
 // 3. When the store keeps it (kept is not No): its column in the store's
 //    tables (store/StoreSchema.cpp: TranMain for the head or TranSub for the
 //    body, and TranHist for its versions, with an entry of addedColumns so
 //    that an older store gets it). tst_ticket_fields checks that they agree.
 // A field the clerk does not type (an order's number, say) leaves out Typed;
-// one the window does not show has no window place (Caption::None, box
-// NoBox); one that is not printed has no print place (NotPrinted).
+// one the window does not show is NotShown with NoBox; one that is not
+// printed is NotPrinted. A field kept and printed but never in the window:
+//     {&Ticket::contractNumber, "合同编号", "ContractNo", K::Head, NoBox, 0, T::None,
+//      NotShown, at(8, 128, 161), "HT-2026-0815"},
 struct TicketField {
     // Where the store keeps the field: the ticket's head (TranMain), its body
     // (TranSub), both (the head's value copied into the body), or nowhere.
@@ -97,13 +100,17 @@ struct TicketField {
 
 namespace TicketFields {
 
+// The names the rows below are written with.
 namespace Table {
 using F = TicketField;
 using K = TicketField::Kept;
 using T = TicketField::Total;
 using C = TicketField::Window::Caption;
 inline constexpr unsigned Typed = F::Typed, SamePour = F::SamePour, Offered = F::Offered;
-// A window place: a label or a grid's caption box above the box.
+inline constexpr int NoBox = F::NoBox;
+// A window place: a label beside or above the box (its left, top and
+// width, then the box's), or a caption box Text1(n) above a box of the
+// same left and width.
 constexpr F::Window label(int n, int captionLeft, int captionTop, int captionWidth, int left, int top,
                           int width) {
     return {C::Label, n, captionLeft, captionTop, captionWidth, left, top, width};
@@ -111,70 +118,75 @@ constexpr F::Window label(int n, int captionLeft, int captionTop, int captionWid
 constexpr F::Window grid(int n, int left, int captionTop, int top, int width) {
     return {C::Grid, n, left, captionTop, width, left, top, width};
 }
+// Not in the window (a field the program fills in, printed or kept only).
+inline constexpr F::Window NotShown{};
 constexpr F::Printed at(int down, int across, double right) {
     return {down, across, right};
 }
 inline constexpr F::Printed NotPrinted{};
-} // namespace Table
 
 // clang-format off
-inline constexpr TicketField All[] = {
-    //  member                        caption              column    kept           box  uses                                 total
-    //  window place                                             print place       sample
-    {&Ticket::company,           "公司名称",             "FactId", Table::K::HeadAndBody, 1, Table::Typed | Table::SamePour,   Table::T::None,
-        Table::label(1, 120, 765, 1215, 120, 1080, 3615),     Table::at(0, 0, 68.5),   "示例混凝土有限公司"},
-    {&Ticket::number,            "单据编号",             "SBNO",   Table::K::HeadAndBody, 0, 0,                                 Table::T::None,
-        Table::label(0, 9720, 765, 1095, 10920, 720, 1815),   Table::NotPrinted,       nullptr},
-    {&Ticket::date,              "生产日期",             "SBDate", Table::K::HeadAndBody, -1, Table::Typed,                    Table::T::Pour,
-        Table::label(2, 9720, 1125, 1095, 10920, 1080, 1815), Table::at(0, 128, 161),  "{yyyyMMdd}"},
-    {&Ticket::mix,               "混凝土标号",           "hnid",   Table::K::Body, 2,  Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(0, 120, 1560, 1905, 1935),                Table::at(15, 0, 23.5),  "C30"},
-    {&Ticket::aggregate,         "石料颗粒",             "slkl",   Table::K::Body, 3,  Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(1, 2040, 1560, 1905, 1935),               Table::at(15, 25, 46.5), "5-25mm"},
-    {&Ticket::cement,            "水泥种类",             "snzl",   Table::K::Body, 4,  Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(2, 3960, 1560, 1905, 1935),               Table::at(15, 48, 71.5), "P.O42.5"},
-    {&Ticket::slump,             "塌落度",               "tld",    Table::K::Body, 5,  Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(3, 5880, 1560, 1905, 1935),               Table::at(15, 73, 92.5), "180±20"},
-    {&Ticket::admixture,         "添加剂",               "tjj",    Table::K::Body, 6,  Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(4, 7800, 1560, 1905, 1935),               Table::at(15, 94, 116.5), "减水剂"},
-    {&Ticket::volume,            "立方米(M3)",           "lfm",    Table::K::Body, 7,  Table::Typed,                    Table::T::Volume,
-        Table::grid(5, 9720, 1560, 1905, 3015),               Table::at(15, 118, 201), "12"},
-    {&Ticket::contractor,        "施工单位",             "sgdw",   Table::K::Body, 8,  Table::Typed | Table::SamePour | Table::Offered, Table::T::Pour,
-        Table::label(5, 240, 2565, 1080, 1320, 2520, 2655),   Table::at(25, 25, 50.5), "城建三公司"},
-    {&Ticket::site,              "工地名称",             "gdmc",   Table::K::Body, 9,  Table::Typed | Table::SamePour | Table::Offered, Table::T::Pour,
-        Table::label(6, 4320, 2565, 1080, 5400, 2520, 2655),  Table::at(25, 68, 93.5), "阳光花园"},
-    {&Ticket::buildingPart,      "施工部位",             "sgbw",   Table::K::Body, 10, Table::Typed | Table::SamePour | Table::Offered, Table::T::Pour,
-        Table::label(7, 8400, 2565, 1080, 9480, 2520, 2655),  Table::at(25, 111, 201), "5号楼二层楼板"},
-    {&Ticket::mixingPlant,       "搅拌楼",               "jbl",    Table::K::Body, 11, Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(6, 120, 3120, 3470, 1935),                Table::at(42, 0, 23.5),  "2号楼"},
-    {&Ticket::truck,             "车号",                 "ch",     Table::K::Body, 12, Table::Typed | Table::Offered,   Table::T::None,
-        Table::grid(7, 2040, 3120, 3470, 1935),               Table::at(42, 25, 46.5), "湘A12345"},
-    {&Ticket::pouringMethod,     "浇注方式",             "jzfs",   Table::K::Body, 13, Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(8, 3960, 3120, 3470, 1935),               Table::at(42, 48, 71.5), "泵送"},
-    {&Ticket::writtenDate,       "日期",                 "rq",     Table::K::Body, 14, Table::Typed | Table::SamePour,  Table::T::None,
-        Table::grid(9, 5880, 3120, 3470, 1935),               Table::at(42, 73, 90.5), "{yyyy-MM-dd}"},
-    {&Ticket::mixDesignNumber,   "配比单号",             "pbdh",   Table::K::Body, 15, Table::Typed | Table::SamePour,  Table::T::None,
-        Table::grid(10, 7800, 3120, 3470, 1935),              Table::at(42, 92, 116.5), "PB-0231"},
-    {&Ticket::cumulativeVolume,  "连此车累计砼量(M3)",   "ljtl",   Table::K::Body, 16, Table::Typed,                    Table::T::Sum,
-        Table::grid(11, 9720, 3120, 3470, 3015),              Table::at(42, 118, 201), "36"},
-    {&Ticket::departureTime,     "发车时间",             "fcsj",   Table::K::Body, 17, Table::Typed,                    Table::T::None,
-        Table::grid(12, 120, 4200, 4550, 3855),               Table::at(63, 8, 46.5),  "08:10"},
-    {&Ticket::unloadingTime,     "卸货时间",             "xhsj",   Table::K::Body, 18, Table::Typed,                    Table::T::None,
-        Table::grid(13, 3960, 4200, 4550, 3855),              Table::at(63, 55, 92.5), "08:55"},
-    {&Ticket::operatorName,      "操作员",               "czy",    Table::K::Body, 19, Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(14, 7800, 4200, 4550, 1935),              Table::at(63, 94, 116.5), "李四"},
-    {&Ticket::gradingSupervisor, "级配监督员",           "jdy",    Table::K::Body, 20, Table::Typed | Table::SamePour | Table::Offered, Table::T::None,
-        Table::grid(15, 9720, 4200, 4550, 3015),              Table::at(63, 118, 201), "赵六"},
-    {&Ticket::arrivalTime,       "到点时间",             "ddsj",   Table::K::Body, 21, Table::Typed,                    Table::T::None,
-        Table::grid(16, 120, 4890, 5240, 3855),               Table::at(80, 8, 46.5),  "08:40"},
-    {&Ticket::unloadedTime,      "卸完时间",             "xwsj",   Table::K::Body, 22, Table::Typed,                    Table::T::None,
-        Table::grid(17, 3960, 4890, 5240, 3855),              Table::at(80, 55, 92.5), "09:20"},
-    {&Ticket::driver,            "驾驶员",               "jsy",    Table::K::Body, 23, Table::Typed | Table::Offered,   Table::T::None,
-        Table::grid(18, 7800, 4890, 5240, 1935),              Table::at(80, 94, 116.5), "张三"},
-    {&Ticket::receiptSignature,  "客户收货签名/盖章",    "qm",     Table::K::Body, 24, Table::Typed,                    Table::T::None,
-        Table::grid(19, 9720, 4890, 5240, 3015),              Table::at(80, 118, 201), "王五"},
+inline constexpr TicketField Rows[] = {
+    // member, caption, column, kept, box, uses, part in the running total,
+    //  window place, print place, sample
+    {&Ticket::company, "公司名称", "FactId", K::HeadAndBody, 1, Typed | SamePour, T::None,
+     label(1, 120, 765, 1215, 120, 1080, 3615), at(0, 0, 68.5), "示例混凝土有限公司"},
+    {&Ticket::number, "单据编号", "SBNO", K::HeadAndBody, 0, 0, T::None,
+     label(0, 9720, 765, 1095, 10920, 720, 1815), NotPrinted, nullptr},
+    {&Ticket::date, "生产日期", "SBDate", K::HeadAndBody, NoBox, Typed, T::Pour,
+     label(2, 9720, 1125, 1095, 10920, 1080, 1815), at(0, 128, 161), "{yyyyMMdd}"},
+    {&Ticket::mix, "混凝土标号", "hnid", K::Body, 2, Typed | SamePour | Offered, T::None,
+     grid(0, 120, 1560, 1905, 1935), at(15, 0, 23.5), "C30"},
+    {&Ticket::aggregate, "石料颗粒", "slkl", K::Body, 3, Typed | SamePour | Offered, T::None,
+     grid(1, 2040, 1560, 1905, 1935), at(15, 25, 46.5), "5-25mm"},
+    {&Ticket::cement, "水泥种类", "snzl", K::Body, 4, Typed | SamePour | Offered, T::None,
+     grid(2, 3960, 1560, 1905, 1935), at(15, 48, 71.5), "P.O42.5"},
+    {&Ticket::slump, "塌落度", "tld", K::Body, 5, Typed | SamePour | Offered, T::None,
+     grid(3, 5880, 1560, 1905, 1935), at(15, 73, 92.5), "180±20"},
+    {&Ticket::admixture, "添加剂", "tjj", K::Body, 6, Typed | SamePour | Offered, T::None,
+     grid(4, 7800, 1560, 1905, 1935), at(15, 94, 116.5), "减水剂"},
+    {&Ticket::volume, "立方米(M3)", "lfm", K::Body, 7, Typed, T::Volume,
+     grid(5, 9720, 1560, 1905, 3015), at(15, 118, 201), "12"},
+    {&Ticket::contractor, "施工单位", "sgdw", K::Body, 8, Typed | SamePour | Offered, T::Pour,
+     label(5, 240, 2565, 1080, 1320, 2520, 2655), at(25, 25, 50.5), "城建三公司"},
+    {&Ticket::site, "工地名称", "gdmc", K::Body, 9, Typed | SamePour | Offered, T::Pour,
+     label(6, 4320, 2565, 1080, 5400, 2520, 2655), at(25, 68, 93.5), "阳光花园"},
+    {&Ticket::buildingPart, "施工部位", "sgbw", K::Body, 10, Typed | SamePour | Offered, T::Pour,
+     label(7, 8400, 2565, 1080, 9480, 2520, 2655), at(25, 111, 201), "5号楼二层楼板"},
+    {&Ticket::mixingPlant, "搅拌楼", "jbl", K::Body, 11, Typed | SamePour | Offered, T::None,
+     grid(6, 120, 3120, 3470, 1935), at(42, 0, 23.5), "2号楼"},
+    {&Ticket::truck, "车号", "ch", K::Body, 12, Typed | Offered, T::None,
+     grid(7, 2040, 3120, 3470, 1935), at(42, 25, 46.5), "湘A12345"},
+    {&Ticket::pouringMethod, "浇注方式", "jzfs", K::Body, 13, Typed | SamePour | Offered, T::None,
+     grid(8, 3960, 3120, 3470, 1935), at(42, 48, 71.5), "泵送"},
+    {&Ticket::writtenDate, "日期", "rq", K::Body, 14, Typed | SamePour, T::None,
+     grid(9, 5880, 3120, 3470, 1935), at(42, 73, 90.5), "{yyyy-MM-dd}"},
+    {&Ticket::mixDesignNumber, "配比单号", "pbdh", K::Body, 15, Typed | SamePour, T::None,
+     grid(10, 7800, 3120, 3470, 1935), at(42, 92, 116.5), "PB-0231"},
+    {&Ticket::cumulativeVolume, "连此车累计砼量(M3)", "ljtl", K::Body, 16, Typed, T::Sum,
+     grid(11, 9720, 3120, 3470, 3015), at(42, 118, 201), "36"},
+    {&Ticket::departureTime, "发车时间", "fcsj", K::Body, 17, Typed, T::None,
+     grid(12, 120, 4200, 4550, 3855), at(63, 8, 46.5), "08:10"},
+    {&Ticket::unloadingTime, "卸货时间", "xhsj", K::Body, 18, Typed, T::None,
+     grid(13, 3960, 4200, 4550, 3855), at(63, 55, 92.5), "08:55"},
+    {&Ticket::operatorName, "操作员", "czy", K::Body, 19, Typed | SamePour | Offered, T::None,
+     grid(14, 7800, 4200, 4550, 1935), at(63, 94, 116.5), "李四"},
+    {&Ticket::gradingSupervisor, "级配监督员", "jdy", K::Body, 20, Typed | SamePour | Offered, T::None,
+     grid(15, 9720, 4200, 4550, 3015), at(63, 118, 201), "赵六"},
+    {&Ticket::arrivalTime, "到点时间", "ddsj", K::Body, 21, Typed, T::None,
+     grid(16, 120, 4890, 5240, 3855), at(80, 8, 46.5), "08:40"},
+    {&Ticket::unloadedTime, "卸完时间", "xwsj", K::Body, 22, Typed, T::None,
+     grid(17, 3960, 4890, 5240, 3855), at(80, 55, 92.5), "09:20"},
+    {&Ticket::driver, "驾驶员", "jsy", K::Body, 23, Typed | Offered, T::None,
+     grid(18, 7800, 4890, 5240, 1935), at(80, 94, 116.5), "张三"},
+    {&Ticket::receiptSignature, "客户收货签名/盖章", "qm", K::Body, 24, Typed, T::None,
+     grid(19, 9720, 4890, 5240, 3015), at(80, 118, 201), "王五"},
 };
 // clang-format on
+} // namespace Table
+
+// Every field, in the order of the printed ticket (see above).
+inline constexpr auto &All = Table::Rows;
 
 // How many fields have a box: txt(0) .. txt(BoxCount - 1).
 inline constexpr int BoxCount = [] {
