@@ -18,7 +18,7 @@ timeout=${FUZZ_TIMEOUT:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "$build" && pwd)
-targets=${FUZZ_TARGETS:-"fuzz_report_template fuzz_skin_file fuzz_settings_file fuzz_ticket_form_picture fuzz_store_file"}
+targets=${FUZZ_TARGETS:-"fuzz_report_template fuzz_skin_file fuzz_settings_file fuzz_ticket_form_picture fuzz_store_file fuzz_ticket_code"}
 
 # The shipped files each fuzzer starts from.
 shipped() {

@@ -1,6 +1,8 @@
 #include "app/StoreCommands.h"
 
 #include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "signing/PlantKeys.h"
 #include "store/DataStore.h"
 #include "store/ServerCopy.h"
 #include "store/StoreSchema.h"
@@ -162,16 +164,30 @@ int StoreCommands::CopyToServer(const Console &console) {
         StoreSchema::setUpServer(to);
         // A database set up by an earlier version gets the tables it lacks.
         StoreSchema::upgrade(to);
-        const QList<std::pair<QString, int>> copied =
-            ServerCopy::copyToServer(from, to, [&](const QString &table) {
+        QList<PlantKeys::Moved> keys;
+        const QList<std::pair<QString, int>> copied = ServerCopy::copyToServer(
+            from, to,
+            [&](const QString &table) {
                 if (table == StoreSchema::tableNames().first())
                     console.say(QStringLiteral("正在把本机数据库 %1 复制到 %2 …")
                                     .arg(embeddedStore(), choice.server.url()));
+            },
+            // The plant's keys move with their secrets wrapped anew for the server.
+            [&](const Connection &server) {
+                keys = PlantKeys::Rewrap(server, KeyWrap::Local(), KeyWrap::Server(choice.server.password),
+                                         Clock::now());
             });
         QStringList counts;
         for (const auto &[table, rows] : copied)
             counts << QStringLiteral("%1 %2 行").arg(table).arg(rows);
         console.say(QStringLiteral("复制完成：%1。").arg(counts.join(QStringLiteral("，"))));
+        for (const PlantKeys::Moved &m : keys)
+            console.say(
+                m.carried
+                    ? QStringLiteral("签名密钥 %1 已复制到服务器，各台电脑都可用它签名。").arg(m.key.id)
+                    : QStringLiteral("签名密钥 %1 在本电脑上无法打开，已停用（它签发的送货单仍可核对）；"
+                                     "服务器上打印第一张送货单时生成新的密钥。")
+                          .arg(m.key.id));
         console.say(QStringLiteral("本机数据库没有改动；本电脑使用服务器上的数据。"));
         return 0;
     } catch (const DbError &e) {

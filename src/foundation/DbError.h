@@ -16,6 +16,16 @@ public:
         UniqueKey,      // a unique index refused a second row with the same key
         Busy,           // another program held a lock longer than the program waits
         ConnectionLost, // the connection to the database server broke
+        // The connection to the server broke after the commit had been sent:
+        // the unit may or may not be stored.
+        OutcomeUnknown,
+        // The store file is no longer the one the program wrote (overwritten,
+        // cut short, replaced or deleted by something else): nothing of this
+        // unit was stored, and nothing more is written to the file.
+        StoreAltered,
+        // As StoreAltered, found right after the unit was committed into the
+        // file: its writes are in a file that is not whole.
+        AlteredAtCommit,
     };
 
     // An SQLite error (or the program's own, number 0); the kind follows from the codes.
@@ -30,6 +40,8 @@ public:
     // A unique index refused the row: another program stored the same key first.
     bool isUniqueRefusal() const { return kind_ == Kind::UniqueKey; }
     bool isConnectionLost() const { return kind_ == Kind::ConnectionLost; }
+    bool isOutcomeUnknown() const { return kind_ == Kind::OutcomeUnknown; }
+    bool isStoreAltered() const { return kind_ == Kind::StoreAltered || kind_ == Kind::AlteredAtCommit; }
     // The database server's five-character error code; empty for SQLite.
     const QString &sqlState() const { return sqlState_; }
 

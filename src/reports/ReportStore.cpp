@@ -2,11 +2,10 @@
 
 #include "foundation/AppHome.h"
 #include "store/DataStore.h"
+#include "store/StoreCheck.h"
 #include "store/StoreSchema.h"
 
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -133,11 +132,14 @@ void ReportStore::CopyRows(Connection &conn, const QString &table, const QString
     try {
         write();
     } catch (const DbError &e) {
-        // The file was moved away and another put in its place while the
-        // store was open: the connection is made again on the file there now.
-        if (e.extendedNumber() != SQLITE_READONLY_DBMOVED)
+        // The file was altered, or moved away and another put in its place,
+        // while the store was open: the connection is made again on the file
+        // there now (the report rows are written anew each time, so nothing
+        // is lost), and the mark its watch left goes.
+        if (!e.isStoreAltered())
             throw;
         conn.close();
+        StoreCheck::clearSuspicion(filePath());
         write();
     }
 }

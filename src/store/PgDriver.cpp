@@ -529,13 +529,17 @@ public:
         pending_.clear();
         items.push_back({QStringLiteral("COMMIT"), {}, true});
         PGresult *res = nullptr;
-        size_t failedAt = 0;
+        Exchanged exchanged;
         try {
-            res = exchange(items, &failedAt);
+            res = exchange(items, &exchanged);
         } catch (const DbError &e) {
-            if (e.isConnectionLost() && failedAt + 1 == items.size()) {
+            // Once the COMMIT has left, only the server's refusal of a
+            // statement before it says that nothing was stored: the server
+            // answers a whole exchange at once, so an answer that never came
+            // tells nothing, and a COMMIT sent in part may have arrived.
+            if (e.isConnectionLost() && exchanged.handedOver == items.size() && !exchanged.refused) {
                 const qsizetype words = e.description().indexOf(serverWordsLead);
-                throw DbError(DbError::Kind::ConnectionLost, SqliteCode::IoErr,
+                throw DbError(DbError::Kind::OutcomeUnknown, SqliteCode::IoErr,
                               QStringLiteral(
                                   "与数据库服务器的连接在保存的最后一步断开了，无法确定这次保存是否已经完成。"
                                   "请在重新连接后查看数据。") +
@@ -860,10 +864,18 @@ private:
         forget(oldest);
     }
 
+    // How far an exchange came before it failed.
+    struct Exchanged {
+        size_t handedOver = 0; // statements handed to libpq to send
+        bool refused = false;  // the server refused one of them
+    };
+
     // Sends the statements in one exchange (libpq's pipeline) and gives the
     // result of the last. The first failure is raised, after every result is
-    // read; failedAt tells which statement failed.
-    PGresult *exchange(const std::vector<Pending> &items, size_t *failedAt) {
+    // read; `exchanged` tells how far it came.
+    PGresult *exchange(const std::vector<Pending> &items, Exchanged *exchanged) {
+        Exchanged ignored;
+        Exchanged &came = exchanged ? *exchanged : ignored;
         std::vector<std::shared_ptr<PgPrepared>> prepared(items.size());
         std::vector<ParameterTexts> texts;
         texts.reserve(items.size());
@@ -883,18 +895,16 @@ private:
                                                         t.values.data(), t.lengths.data(), nullptr, 0) == 1;
             if (sent && items[i].plain && items[i].sql == QLatin1String("BEGIN"))
                 begunOnServer_ = true;
+            if (sent)
+                came.handedOver = i + 1;
         }
         sent = sent && PQpipelineSync(conn_) == 1;
         PGresult *last = nullptr;
         std::optional<DbError> error;
-        size_t failed = items.size() - 1;
         for (size_t i = 0; sent && i < items.size(); ++i) {
             PGresult *res = PQgetResult(conn_);
-            if (!res) { // the connection broke
-                if (!error)
-                    failed = i;
+            if (!res) // the connection broke
                 break;
-            }
             const ExecStatusType status = PQresultStatus(res);
             if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
                 if (i + 1 == items.size())
@@ -904,9 +914,9 @@ private:
             } else {
                 // After a failure the rest is not run (PGRES_PIPELINE_ABORTED).
                 if (!error && status != PGRES_PIPELINE_ABORTED) {
-                    failed = i;
-                    error = PQstatus(conn_) == CONNECTION_OK ? explainServerError(res, items[i].sql)
-                                                             : connectionLost(res);
+                    const bool fromServer = PQstatus(conn_) == CONNECTION_OK;
+                    came.refused = fromServer;
+                    error = fromServer ? explainServerError(res, items[i].sql) : connectionLost(res);
                 }
                 PQclear(res);
             }
@@ -924,8 +934,6 @@ private:
             }
             PQexitPipelineMode(conn_);
         }
-        if (failedAt)
-            *failedAt = failed;
         if (PQstatus(conn_) != CONNECTION_OK && (!error || !error->isConnectionLost())) {
             PQclear(last);
             throw connectionLost(nullptr);

@@ -27,7 +27,8 @@ int rowCount(const Connection &conn, const QString &table) {
 
 QList<std::pair<QString, int>>
 ServerCopy::copyToServer(const Connection &from, const Connection &to,
-                         const std::function<void(const QString &)> &progress) {
+                         const std::function<void(const QString &)> &progress,
+                         const std::function<void(const Connection &)> &beforeCommit) {
     // Nothing is written to the PC's store while it is read: one consistent state is copied.
     Transaction reading(from);
     Transaction writing(to);
@@ -88,6 +89,8 @@ ServerCopy::copyToServer(const Connection &from, const Connection &to,
     }
     // The values the ticket window offers follow from the tickets copied.
     TicketValues::Rebuild(to);
+    if (beforeCommit)
+        beforeCommit(to);
     writing.commit();
     return copied;
 }

@@ -12,14 +12,18 @@ class Connection;
 // yet, so that a plant that grows from one PC to several keeps its tickets.
 namespace ServerCopy {
 
-// Copies all eleven tables of `from` (an SQLite store; the ticket history and
+// Copies all twelve tables of `from` (an SQLite store; the ticket history and
 // the print journal, when it has them) into `to` (a server
 // database with the program's tables), in one transaction: the rows `to`
 // held (the first rows of a new database) are replaced. Refused with a
 // DbError, nothing changed, when `to` already holds a ticket. The values the
 // ticket window offers (TicketValues) are built anew from the copied tickets. `progress` is
-// told each table before it is copied. Gives the number of rows of each table.
-QList<std::pair<QString, int>> copyToServer(const Connection &from, const Connection &to,
-                                            const std::function<void(const QString &table)> &progress = {});
+// told each table before it is copied; `beforeCommit` runs on `to` after the
+// last table, in the copy's transaction (the plant's keys take the server's
+// wrap there). Gives the number of rows of each table.
+QList<std::pair<QString, int>>
+copyToServer(const Connection &from, const Connection &to,
+             const std::function<void(const QString &table)> &progress = {},
+             const std::function<void(const Connection &to)> &beforeCommit = {});
 
 } // namespace ServerCopy

@@ -3,8 +3,8 @@
 #include "store/StoreDriver.h"
 
 #include "foundation/AppHome.h"
+#include "store/StoreFileWatch.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -41,15 +41,9 @@ QString explainMissingName(const QString &detail) {
 
 // A short Chinese explanation of an SQLite result code; the engine's own
 // words follow it in brackets.
-QString explainSqliteCode(int extended, const QString &detail, const QString &file) {
-    // Another file put in the store's place (renamed over it, or the store
-    // moved away) while the program had it open: the engine then takes it
-    // for read-only, which it is not.
-    if (extended == SQLITE_READONLY_DBMOVED)
-        return QStringLiteral(
-                   "数据库文件 %1 在本程序打开它之后被另一个文件替换了（或被移走了），本程序不能再写入，"
-                   "这次的改动没有保存。请关闭本程序再重新启动，启动时会检查数据库文件。")
-            .arg(file.isEmpty() ? QStringLiteral("ERP.MDB") : QDir::toNativeSeparators(file));
+// (Another file put in the store's place while it is open, which the
+// engine reports as read-only, is told by the store's StoreFileWatch.)
+QString explainSqliteCode(int extended, const QString &detail) {
     if (extended == SQLITE_READONLY_DIRECTORY)
         return QStringLiteral("数据库文件所在的文件夹是只读的，无法写入。");
     switch (extended & 0xff) {
@@ -105,8 +99,7 @@ QString explainSqliteCode(int extended, const QString &detail, const QString &fi
 DbError sqliteError(sqlite3 *db, int rc) {
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)).trimmed();
-    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
-    QString text = explainSqliteCode(extended, detail, file ? QString::fromUtf8(file) : QString());
+    QString text = explainSqliteCode(extended, detail);
     if (!detail.isEmpty())
         text += QStringLiteral("（") + detail + QStringLiteral("）");
     return DbError(extended & 0xff, text, extended);
@@ -161,6 +154,7 @@ public:
     bool inUse = false;
     bool closed = false; // its connection closed while a stream was reading it
     quint64 lastUse = 0;
+    std::shared_ptr<StoreFileWatch> watch; // of the file, once it was opened
 
     SqliteStatement() = default;
     SqliteStatement(const SqliteStatement &) = delete;
@@ -179,6 +173,17 @@ public:
         }
         const DbError error = sqliteError(sqlite3_db_handle(stmt), rc);
         release();
+        // Another file put in the store's place while it is open (renamed
+        // over it, or the store moved away) is what the engine takes for a
+        // read-only file: told, and marked, as every file altered under the
+        // program is.
+        const bool moved = error.extendedNumber() == SQLITE_READONLY_DBMOVED;
+        if (watch && ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB || moved)) {
+            watch->damageMet(QString::fromUtf8(sqlite3_errstr(rc)));
+            // A write is told what became of the file; a read what SQLite found.
+            if (moved || !sqlite3_stmt_readonly(stmt) || !sqlite3_get_autocommit(sqlite3_db_handle(stmt)))
+                watch->throwAltered();
+        }
         throw error;
     }
 
@@ -257,6 +262,9 @@ class SqliteSession final : public Connection::Session {
 public:
     sqlite3 *db = nullptr;
     QString file;
+    // Set once the file is open: every unit checks that the file is still
+    // the store it wrote, and nothing is written to one found altered.
+    std::shared_ptr<StoreFileWatch> watch;
 
     SqliteSession() = default;
     SqliteSession(const SqliteSession &) = delete;
@@ -294,6 +302,7 @@ public:
         }
         statements.clear();
         kept = 0;
+        watch.reset();
         // With statements still held by streams, SQLite frees the handle once the last is finalised.
         sqlite3_close_v2(db);
         db = nullptr;
@@ -304,6 +313,8 @@ public:
             throw StoreDriver::notOpen();
         std::shared_ptr<SqliteStatement> st = acquire(sql);
         try {
+            if (watch && watch->altered() && !sqlite3_stmt_readonly(st->stmt))
+                watch->refuseWhenAltered();
             bindSqlite(db, st->stmt, params);
         } catch (const DbError &) {
             st->release();
@@ -332,9 +343,36 @@ public:
 
     // The write lock is taken at the start, so two savers queue up instead of
     // both reading and then failing to upgrade their locks.
-    void begin() override { execute(QStringLiteral("BEGIN IMMEDIATE"), {}); }
-    void commit() override { execute(QStringLiteral("COMMIT"), {}); }
-    void rollback() override { execute(QStringLiteral("ROLLBACK"), {}); }
+    void begin() override {
+        try {
+            execute(QStringLiteral("BEGIN IMMEDIATE"), {});
+        } catch (const DbError &) {
+            // SQLite met the damage on its first read: told as the watch sees it.
+            if (watch)
+                watch->refuseWhenAltered();
+            throw;
+        }
+        if (!watch)
+            return;
+        try {
+            watch->unitBegun();
+        } catch (const DbError &) {
+            execute(QStringLiteral("ROLLBACK"), {});
+            throw;
+        }
+    }
+    void commit() override {
+        if (watch)
+            watch->beforeCommit(); // the caller's unit rolls back
+        execute(QStringLiteral("COMMIT"), {});
+        if (watch)
+            watch->committed();
+    }
+    void rollback() override {
+        execute(QStringLiteral("ROLLBACK"), {});
+        if (watch)
+            watch->rolledBack();
+    }
     void interrupt() override {
         if (db)
             sqlite3_interrupt(db);
@@ -376,6 +414,7 @@ private:
             }
         }
         auto st = std::make_shared<SqliteStatement>();
+        st->watch = watch;
         const QByteArray text = sql.toUtf8();
         const int rc = sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()),
                                           SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
@@ -462,5 +501,7 @@ std::shared_ptr<Connection::Session> StoreDriver::openSqlite(const QString &file
         session->close();
         throw readOnly;
     }
+    session->watch = std::make_shared<StoreFileWatch>(session->db, file);
+    session->watch->opened();
     return session;
 }

@@ -1,5 +1,6 @@
 #include "store/StoreCheck.h"
 
+#include "foundation/Clock.h"
 #include "foundation/SafeFile.h"
 #include "store/StoreSchema.h"
 
@@ -209,7 +210,7 @@ QStringList withCompanions(const QString &file) {
 
 bool StoreCheck::Verdict::broken() const {
     return state == State::Empty || state == State::NotAStore || state == State::Incomplete ||
-           state == State::Damaged;
+           state == State::Damaged || state == State::NotAsWritten;
 }
 
 Verdict StoreCheck::check(const QString &file, Depth depth, const std::atomic<bool> *cancel) {
@@ -238,28 +239,6 @@ Verdict StoreCheck::check(const QString &file, Depth depth, const std::atomic<bo
     return v;
 }
 
-QString StoreCheck::suspicionFile(const QString &store) {
-    return store + QStringLiteral(".suspect");
-}
-
-void StoreCheck::markSuspect(const QString &store, const QString &finding) {
-    QFile mark(suspicionFile(store));
-    // Written whole or not at all matters little: the mark's being there is what counts.
-    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        mark.write(finding.toUtf8() + '\n');
-        mark.close();
-        syncPath(mark.fileName());
-    }
-}
-
-bool StoreCheck::suspected(const QString &store) {
-    return QFileInfo::exists(suspicionFile(store));
-}
-
-void StoreCheck::clearSuspicion(const QString &store) {
-    QFile::remove(suspicionFile(store));
-}
-
 QString StoreCheck::asideName(const QString &store, const QDateTime &when, Reason reason, int sequence) {
     const QFileInfo info(store);
     QString name = QStringLiteral("%1-%2-%3")
@@ -270,6 +249,45 @@ QString StoreCheck::asideName(const QString &store, const QDateTime &when, Reaso
     if (!info.suffix().isEmpty())
         name += QLatin1Char('.') + info.suffix();
     return info.absolutePath() + QLatin1Char('/') + name;
+}
+
+QString StoreCheck::suspicionFile(const QString &store) {
+    return store + QStringLiteral(".suspect");
+}
+
+void StoreCheck::markSuspect(const QString &store, const QString &finding) {
+    // A line for each finding, with its time; appended, so that two programs
+    // (or a copy and a save) that find something at once each leave theirs.
+    // Best effort: the mark's being there is what counts.
+    const QByteArray line = (Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) +
+                             finding.simplified() + QLatin1Char('\n'))
+                                .toUtf8();
+    const QString mark = suspicionFile(store);
+    const int fd =
+        ::open(QFile::encodeName(mark).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    if (written)
+        ::fsync(fd);
+    ::close(fd);
+    if (written)
+        syncPath(QFileInfo(mark).absolutePath()); // the mark's name too
+}
+
+bool StoreCheck::suspected(const QString &store) {
+    return QFileInfo::exists(suspicionFile(store));
+}
+
+QString StoreCheck::suspicion(const QString &store) {
+    QFile mark(suspicionFile(store));
+    if (!mark.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(mark.read(1 << 16)).trimmed();
+}
+
+void StoreCheck::clearSuspicion(const QString &store) {
+    QFile::remove(suspicionFile(store));
 }
 
 bool StoreCheck::renameNoReplace(const QString &from, const QString &to) {
@@ -295,7 +313,8 @@ bool StoreCheck::syncPath(const QString &path) {
 }
 
 StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString &store,
-                                              const QDateTime &when, Reason reason, bool copyAlreadyChecked) {
+                                              const QDateTime &when, Reason reason, bool copyAlreadyChecked,
+                                              const Amend &amend) {
     RestoreResult result;
     const QFileInfo copyInfo(copy), storeInfo(store);
     if (!copyInfo.isFile()) {
@@ -343,6 +362,16 @@ StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString
         result.detail = QStringLiteral("无法把备份复制到 %1（%2）。").arg(folder, error);
         return result;
     }
+    if (amend) {
+        const QString failed = amend(partial);
+        clearSuspicion(partial); // what the writing onto it may have marked
+        if (!failed.isEmpty()) {
+            for (const QString &f : withCompanions(partial))
+                QFile::remove(f);
+            result.detail = failed;
+            return result;
+        }
+    }
     const Verdict placed = check(partial, Depth::Quick);
     if (!placed.good()) {
         QFile::remove(partial);
@@ -386,11 +415,14 @@ StoreCheck::RestoreResult StoreCheck::restore(const QString &copy, const QString
     }
     if (!renameNoReplace(partial, store))
         return undo(QStringLiteral("无法把恢复的文件放到 %1").arg(store));
-    syncPath(folder);
-    clearSuspicion(store); // it was the old file's
     result.outcome = RestoreOutcome::Restored;
     if (!moved.isEmpty())
         result.asideFile = aside + moved.first().mid(store.size());
+    // The mark of what was found wrong with the old store goes with it; it
+    // is never the new file's.
+    if (suspected(store) && (moved.isEmpty() || !renameNoReplace(suspicionFile(store), suspicionFile(aside))))
+        clearSuspicion(store);
+    syncPath(folder);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // The health of a store file, and putting a copy in its place. Works on
 // connections of its own through the SQLite library; never changes a file it
@@ -18,6 +19,9 @@ enum class State {
     Incomplete, // some of the system's tables are missing
     Damaged,    // the check found damage, or reading met it
     Unreadable, // could not be read now (busy, locked, no permission): says nothing of damage
+    // Whole, but not the store the program last wrote: a save it confirmed
+    // is not in it (an older file or a copy was put in its place).
+    NotAsWritten,
 };
 
 // Start: what a start can afford whatever the store's size: the file's
@@ -27,7 +31,7 @@ enum class State {
 // full checks of the copies. Quick: SQLite's quick_check (every page read,
 // the tree structure checked). Full: integrity_check (indexes against their
 // tables too), for a copy that is to be kept or restored, and at a start
-// after a copy found damage (markSuspect).
+// after the store was marked suspect (markSuspect).
 enum class Depth { Start, Quick, Full };
 
 struct Verdict {
@@ -43,12 +47,18 @@ struct Verdict {
 // Unreadable.
 Verdict check(const QString &file, Depth depth, const std::atomic<bool> *cancel = nullptr);
 
-// A copy of the store found damage while the program ran: the next start
-// checks the store in full (Depth::Full) before the login window. The mark is
-// a file beside the store holding what was found; it goes when a full check
-// passes or a copy is put in place.
+// The mark beside the store (ERP.MDB.suspect) that something found it
+// damaged while a program ran: a copy or a build of the offered values
+// failing its check, SQLite meeting damage, the file altered under a
+// connection (StoreFileWatch). The next start checks the store in full
+// (Depth::Full) before the login window, which a start's own check cannot
+// afford. A line a finding, with when and what; writing it is best effort.
+// It goes when a full check passes, and with the old store when a copy is
+// put in its place.
 void markSuspect(const QString &store, const QString &finding);
 bool suspected(const QString &store);
+// The mark's lines (empty when none could be written).
+QString suspicion(const QString &store);
 void clearSuspicion(const QString &store);
 QString suspicionFile(const QString &store);
 
@@ -68,14 +78,19 @@ struct RestoreResult {
     QString detail;      // Failed: why
 };
 
+// What is done to the copy in its temporary place before it goes into the
+// store's (the saves of the journal written onto it): empty text, or why it
+// could not be done.
+using Amend = std::function<QString(const QString &placed)>;
+
 // Puts a copy of `copy` in place of `store`. The copy is checked (Full)
 // first unless the caller has just done so. The old store and its journal
 // files are moved aside under a dated name, never deleted; the copy itself
-// stays where it is. The new store is written under a temporary name, checked
-// and renamed into place, so a failure at any step leaves the old store as it
-// was.
+// stays where it is. The new store is written under a temporary name,
+// amended, checked and renamed into place, so a failure at any step leaves
+// the old store as it was.
 RestoreResult restore(const QString &copy, const QString &store, const QDateTime &when, Reason reason,
-                      bool copyAlreadyChecked = false);
+                      bool copyAlreadyChecked = false, const Amend &amend = {});
 
 // The name the old store goes aside under: ERP-damaged-20261215-093000.MDB
 // beside it (with -2, -3 … when taken).

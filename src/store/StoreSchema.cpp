@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 namespace {
@@ -54,6 +55,9 @@ const Table tables[] = {
     // and which version of the ticket it was (TranHist's numbering: the
     // stored ticket is one more than its kept versions).
     {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer", true, true},
+    // The plant's signing keys (signing/PlantKeys): the public key with its
+    // dates, the secret key wrapped, wiped when the key is retired.
+    {"PlantKey", "KeyId PublicKey ValidFrom ValidUntil Secret", true},
 };
 
 // Columns a later version added to a table of an earlier one: a store that
@@ -81,6 +85,7 @@ const struct {
 } addedIndexes[] = {
     {"TranHist", "create unique index TranHist_SBNO on TranHist (SBNO, Version)"},
     {"TranPrint", "create unique index TranPrint_SBNO on TranPrint (SBNO, PrintNo)"},
+    {"PlantKey", "create unique index PlantKey_KeyId on PlantKey (KeyId)"},
 };
 
 const char *const indexStatements[] = {
@@ -301,6 +306,21 @@ void createTablesAndRows(const Connection &conn) {
 
     for (const Report &r : reports)
         insertReport(conn, r);
+}
+
+// A store file has a number of its own in its first page (SQLite's user
+// version, which nothing else uses), carried by its copies: a running
+// program tells its file from another store put in its place
+// (StoreFileWatch). Given once to a file that has none.
+void giveStoreItsNumber(const Connection &conn) {
+    if (conn.kind() != StoreKind::Embedded)
+        return;
+    const RecordSet rs = conn.open(QStringLiteral("PRAGMA user_version"));
+    if (rs.recordCount() == 0 || rs.value(QStringLiteral("user_version")).toLongLong() != 0)
+        return;
+    // A pragma takes no bound value; the number is the program's own, never typed.
+    const quint32 number = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
+    conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(number));
 }
 
 void addMissingParts(const Connection &conn) {
@@ -526,6 +546,7 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
         conn.createSqliteFile(partial);
         Transaction t(conn);
         fill(conn);
+        giveStoreItsNumber(conn);
         t.commit();
         conn.close();
     } catch (const DbError &e) {
@@ -543,6 +564,7 @@ void StoreSchema::createStoreWith(const QString &file, const std::function<void(
 
 void StoreSchema::upgrade(const Connection &conn) {
     try {
+        giveStoreItsNumber(conn);
         addMissingParts(conn);
     } catch (const DbError &e) {
         throw DbError(e.number(),

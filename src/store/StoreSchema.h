@@ -6,10 +6,11 @@
 
 class Connection;
 
-// The eleven tables of the main store, their indexes and the first rows of a
+// The twelve tables of the main store, their indexes and the first rows of a
 // new store, on both kinds of store. Nine make a whole store; the ticket
-// history and the print journal (TranHist, TranPrint) came later and are
-// added to an older store when it is opened (upgrade).
+// history and the print journal (TranHist, TranPrint) and the plant's signing
+// keys (PlantKey) came later and are added to an older store when it is
+// opened (upgrade).
 namespace StoreSchema {
 
 QStringList tableNames();

@@ -39,13 +39,14 @@ const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
     // del, addrow and delrow have no action: tickets are never deleted here.
     // What the boxes show of a ticket not read whole is not the stored
     // ticket: printing it or saving it over the stored one would spread the
-    // damage (shownWhole).
+    // damage (shownWhole). A head without its body prints nothing of the
+    // load; it is corrected to give it its body again (printable).
     // clang-format off
     static const QList<ToolbarKey> keys = {
         {QStringLiteral("srch"), M::Initial | M::Browsing, [](TicketForm &f) { f.Search(); }},
         {QStringLiteral("add"), M::Initial, [](TicketForm &f) { f.AddNew(); }},
-        {QStringLiteral("print"), M::Browsing, [](TicketForm &f) { f.Print(); }, &TicketForm::shownWhole},
-        {PreviewKey(), M::Browsing, [](TicketForm &f) { f.Preview(); }, &TicketForm::shownWhole, false},
+        {QStringLiteral("print"), M::Browsing, [](TicketForm &f) { f.Print(); }, &TicketForm::printable},
+        {PreviewKey(), M::Browsing, [](TicketForm &f) { f.Preview(); }, &TicketForm::printable, false},
         {HistoryKey(), M::Initial | M::Browsing, [](TicketForm &f) { f.History(); }, &TicketForm::showsTicket,
          false},
         {QStringLiteral("edit"), M::Browsing, [](TicketForm &f) { f.EditTicket(); }, &TicketForm::shownWhole},
@@ -143,6 +144,7 @@ void TicketForm::clearTexts() {
 void TicketForm::ClearFields() {
     clearTexts();
     shown_ = {};
+    headOnly_ = false;
     setUnreadable(false); // nothing of a ticket is shown any more
     Q_EMIT changed();
 }
@@ -169,12 +171,16 @@ void TicketForm::ShowTicketRow() {
     // Everything that can be read is shown, so that the clerk sees what is
     // wrong; nothing of the previous ticket stays.
     QStringList problems;
-    showVersion(store_.readVersion(number, &problems), problems);
+    bool headOnly = false;
+    TicketHistory::Version version = store_.readVersion(number, &problems, &headOnly);
+    showVersion(std::move(version), problems, headOnly);
+    if (headOnly)
+        problems << TicketStore::HeadOnlyText(ticket_.number); // shown as damaged, never as a blank ticket
     if (!problems.isEmpty())
         throw DbError(0, problems.join(QLatin1Char('\n')));
 }
 
-void TicketForm::showVersion(TicketHistory::Version version, const QStringList &problems) {
+void TicketForm::showVersion(TicketHistory::Version version, const QStringList &problems, bool headOnly) {
     Ticket shown = version.ticket;
     date_ = shown.productionDate();
     // The date picker shows a stored text that is no date in place of one.
@@ -182,8 +188,9 @@ void TicketForm::showVersion(TicketHistory::Version version, const QStringList &
     shown.date = Ticket::DateText(date_);
     ticket_ = std::move(shown);
     shown_ = std::move(version);
-    setUnreadable(!problems.isEmpty());
-    if (problems.isEmpty())
+    headOnly_ = headOnly;
+    setUnreadable(!problems.isEmpty()); // a head without its body can still be given one
+    if (problems.isEmpty() && !headOnly)
         lastShown_ = ticket_.number;
     Q_EMIT changed();
 }
@@ -287,6 +294,19 @@ void TicketForm::EditTicket() {
 }
 
 void TicketForm::GiveUp() {
+    if (unsure_) {
+        // The clerk leaves a ticket whose last save may have been stored:
+        // told when it was, so that it is not typed again.
+        const UnsureSave unsure = *unsure_;
+        unsure_.reset();
+        try {
+            if (store_.holds(unsure.sent, user_.userId, unsure.savedAt, unsure.added))
+                say(QStringLiteral("送货单 %1 已经保存。").arg(unsure.sent.number),
+                    MsgBox::Icon::Information);
+        } catch (const DbError &) {
+            // Still not connected: the clerk chose to drop the ticket.
+        }
+    }
     if (mode_.GiveUp())
         ClearFields();
     Q_EMIT changed();
@@ -300,11 +320,13 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
                  : store_.correct(ticket_, shown_, user_.userId);
-    if (editing() && result.outcome == TicketStore::SaveOutcome::Saved)
+    if (editing() && Stored(result.outcome))
         shown_ = result.stored; // the next correction is written over this one
     if (result.outcome == TicketStore::SaveOutcome::Changed)
         changed_ = result.stored;
-    if (adding() && result.outcome == TicketStore::SaveOutcome::Saved) {
+    if (result.outcome == TicketStore::SaveOutcome::Unknown)
+        unsure_ = UnsureSave{ticket_, result.savedAt, adding()};
+    if (adding() && Stored(result.outcome)) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
         // be written costs only that, and is told.
@@ -317,18 +339,30 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
 }
 
 void TicketForm::Save() {
+    // Whether the last save stored the ticket is found out first: a ticket
+    // is never stored twice.
+    if (unsure_ && !settleUnsureSave(false))
+        return;
     if (adding()) {
         const TicketStore::SaveOutcome result = SaveTicket(); // takes the next number
         Q_EMIT changed();
         const QString number = ticket_.number;
-        if (result == TicketStore::SaveOutcome::Saved) {
-            say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"), MsgBox::Icon::Information);
-            if (!notKeptHere_.isEmpty())
-                say(QStringLiteral("本电脑没有记下这张送货单，重新启动程序后“同上”取的是以前的送货单：\n") +
-                        notKeptHere_,
-                    MsgBox::Icon::Warning);
-            if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
-                MsgBox::Answer::Yes)
+        if (result == TicketStore::SaveOutcome::Unknown) {
+            settleUnsureSave(true);
+            return;
+        }
+        if (Stored(result)) {
+            if (result == TicketStore::SaveOutcome::Saved)
+                say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"),
+                    MsgBox::Icon::Information);
+            else
+                sayStoredUnconfirmed(result);
+            sayNotKeptHere();
+            // A store file found damaged takes no print journal: it is
+            // printed once the store is restored.
+            if (result != TicketStore::SaveOutcome::StoreDamaged &&
+                say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
+                    MsgBox::Answer::Yes)
                 Print();       // as stored, checked as every print is
             if (mode_.Saved()) // a new ticket, once saved, is cleared away
                 ClearFields();
@@ -348,12 +382,22 @@ void TicketForm::Save() {
                 MsgBox::Icon::Warning);
             return;
         }
-        switch (SaveTicket()) {
+        const TicketStore::SaveOutcome result = SaveTicket();
+        switch (result) {
         case TicketStore::SaveOutcome::Saved:
-            say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
-                MsgBox::Icon::Information);
+        case TicketStore::SaveOutcome::NotJournalled:
+        case TicketStore::SaveOutcome::StoreDamaged:
+            headOnly_ = false; // the correction wrote its body
+            if (result == TicketStore::SaveOutcome::Saved)
+                say(QStringLiteral("送货单 ") + ticket_.number + QStringLiteral(" 更新成功!"),
+                    MsgBox::Icon::Information);
+            else
+                sayStoredUnconfirmed(result);
             mode_.Saved();
             break;
+        case TicketStore::SaveOutcome::Unknown:
+            settleUnsureSave(true);
+            return;
         case TicketStore::SaveOutcome::Changed:
             // Nothing is written over another's correction; what was typed
             // stays until the clerk chooses to see what is stored.
@@ -382,6 +426,106 @@ void TicketForm::Save() {
         }
     }
     Q_EMIT changed();
+}
+
+void TicketForm::sayStoredUnconfirmed(TicketStore::SaveOutcome result) {
+    const QString what =
+        (adding() ? QStringLiteral("送货单 %1 ") : QStringLiteral("送货单 %1 的更正")).arg(ticket_.number);
+    if (result == TicketStore::SaveOutcome::NotJournalled)
+        say(what + QStringLiteral("已存入数据库，但") + lastFailure_ +
+                QStringLiteral(
+                    "。数据库文件损坏时，它无法从保存记录恢复：请尽快腾出磁盘空间，或请技术人员检查。"),
+            MsgBox::Icon::Warning);
+    else
+        say(what + QStringLiteral("已记入保存记录，恢复数据库时会一并恢复。\n") + lastFailure_,
+            MsgBox::Icon::Warning);
+}
+
+bool TicketForm::settleUnsureSave(bool justFailed) {
+    const UnsureSave unsure = *unsure_;
+    const QString &number = unsure.sent.number;
+    bool stored = false;
+    try {
+        stored = store_.holds(unsure.sent, user_.userId, unsure.savedAt, unsure.added);
+    } catch (const DbError &e) {
+        if (justFailed)
+            say(QStringLiteral("数据保存出错。") + lastFailure_ +
+                    QStringLiteral(
+                        "\n\n送货单 %1 留在窗口中。重新连接后再点“存档”时，程序先查看它是否已经保存："
+                        "已经保存的不会再保存一次。")
+                        .arg(number),
+                MsgBox::Icon::Warning);
+        else
+            say(QStringLiteral("仍然无法确定送货单 %1 是否已经保存，这次没有保存：\n").arg(number) +
+                    e.description() + QStringLiteral("\n\n请稍后再点“存档”。"),
+                MsgBox::Icon::Warning);
+        return false;
+    }
+    unsure_.reset();
+    if (stored) {
+        showUnsureSaveStored(unsure.sent, unsure.added);
+        return false;
+    }
+    if (justFailed)
+        say(QStringLiteral(
+                "数据保存出错。与数据库服务器的连接在保存时断开了；重新连接后查明送货单 %1 没有保存。"
+                "请再点“存档”。")
+                .arg(number),
+            MsgBox::Icon::Warning);
+    return !justFailed;
+}
+
+void TicketForm::showUnsureSaveStored(const Ticket &sent, bool added) {
+    const QString number = sent.number;
+    const Ticket typed = ticket_;
+    const QDate typedDate = date_;
+    const bool changedSince = typed != sent;
+    if (added) {
+        lastShown_ = number;
+        notKeptHere_.clear();
+        KeepLastSavedHere(store_.connection(), number, &notKeptHere_);
+    }
+    try {
+        cursor_ = store_.search(TicketStore::numberColumn(), number, number);
+        mode_.Browse();
+        cursor_.moveFirst();
+        ShowTicketRow();
+    } catch (const DbError &e) {
+        // It was found a moment ago: it is stored; the boxes keep what was typed.
+        say(QStringLiteral("送货单 %1 已经保存，但现在无法显示：\n").arg(number) + e.description(),
+            MsgBox::Icon::Warning);
+        return;
+    }
+    if (changedSince) {
+        // What the clerk typed after that save stays, as a correction of the stored ticket.
+        ticket_ = typed;
+        ticket_.number = number;
+        date_ = typedDate;
+        mode_.Edit();
+        say(QStringLiteral("送货单 %1 已经保存，保存的是连接断开时窗口中的内容。之后改动的内容还没有保存："
+                           "请核对后点“存档”保存这些改动，或点“放弃”。")
+                .arg(number),
+            MsgBox::Icon::Warning);
+        if (added)
+            sayNotKeptHere();
+        return;
+    }
+    if (!added) {
+        say(QStringLiteral("送货单 ") + number + QStringLiteral(" 更新成功!"), MsgBox::Icon::Information);
+        return;
+    }
+    say(QStringLiteral("送货单 %1 已经保存。").arg(number), MsgBox::Icon::Information);
+    sayNotKeptHere();
+    if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
+        MsgBox::Answer::Yes)
+        Print(); // as stored, checked as every print is
+}
+
+void TicketForm::sayNotKeptHere() {
+    if (!notKeptHere_.isEmpty())
+        say(QStringLiteral("本电脑没有记下这张送货单，重新启动程序后“同上”取的是以前的送货单：\n") +
+                notKeptHere_,
+            MsgBox::Icon::Warning);
 }
 
 const QList<int> &TicketForm::PourBoxes() {
@@ -559,8 +703,9 @@ void TicketForm::Search() {
 TicketForm::StoredCheck TicketForm::CheckStored() {
     lastFailure_.clear();
     TicketHistory::Version now;
+    bool headOnly = false;
     try {
-        now = store_.version(ticket_.number);
+        now = store_.version(ticket_.number, &headOnly);
     } catch (const DbError &e) {
         lastFailure_ = e.description();
         return StoredCheck::Failed;
@@ -569,7 +714,13 @@ TicketForm::StoredCheck TicketForm::CheckStored() {
         return StoredCheck::Gone;
     if (const QString bad = TicketStore::UnreadableDate(now.ticket); !bad.isEmpty()) {
         lastFailure_ = bad;
-        showVersion(now, {bad});
+        showVersion(now, {bad}, headOnly);
+        return StoredCheck::Unreadable;
+    }
+    // Its body gone since it was shown: damage, never put on paper blank.
+    if (headOnly) {
+        lastFailure_ = TicketStore::HeadOnlyText(now.ticket.number);
+        showVersion(now, {}, true);
         return StoredCheck::Unreadable;
     }
     const bool corrected = !TicketStore::SameState(now, shown_);

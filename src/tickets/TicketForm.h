@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 // The ticket window without its widgets: the ticket in the 25 data boxes and
 // the date picker, the mode (RecordMode: adding, editing, the toolbar states
 // and the field locks follow it), the browsing cursor and every operation
@@ -79,6 +81,9 @@ public:
     // False while the boxes show a ticket that could not be read whole: it
     // can then be neither corrected nor printed (更新 and 打印 stay off).
     bool shownWhole() const { return !unreadable_; }
+    // True while the boxes show a ticket head whose body is not in the store:
+    // it is told as damage and cannot be printed; 更新 gives it a body.
+    bool headOnly() const { return headOnly_; }
 
     // The boxes take typing while a ticket is written; a box of a field the
     // clerk does not type (txt(0), the number) never does.
@@ -226,7 +231,20 @@ public:
     // over the version shown (Changed and Gone otherwise). A failure of
     // the store is not shown here: lastFailure() says why, and Save tells it once.
     TicketStore::SaveOutcome SaveTicket();
+    // Whether a save's outcome leaves the ticket stored (in the store, or in
+    // the journal that a restore replays).
+    static bool Stored(TicketStore::SaveOutcome outcome) {
+        return outcome == TicketStore::SaveOutcome::Saved ||
+               outcome == TicketStore::SaveOutcome::NotJournalled ||
+               outcome == TicketStore::SaveOutcome::StoreDamaged;
+    }
     QString lastFailure() const { return lastFailure_; }
+    // The number of a ticket whose last save may or may not have been stored
+    // (the server's connection broke at the commit); empty when there is none.
+    // The next 存档 looks it up first (also right after the failure), so that
+    // a ticket is never stored twice: found as it was sent, it is shown as
+    // saved; not found, the save goes on.
+    QString unsureNumber() const { return unsure_ ? unsure_->sent.number : QString(); }
 
     // Before the window closes (离开, its close box, the main window
     // closing): while adding or editing, asks whether to save the ticket.
@@ -265,6 +283,8 @@ private:
     static const ToolbarKey *toolbarKey(const QString &name);
     // A stored ticket is shown (its number is in the box).
     bool showsTicket() const { return !ticket_.number.isEmpty(); }
+    // The shown ticket is read whole, its body with its head.
+    bool printable() const { return !unreadable_ && !headOnly_; }
     static QList<RecordMode::Key> toolbarModes();
 
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
@@ -275,12 +295,24 @@ private:
     void proposeTotal();
     void setUnreadable(bool unreadable);
     // The boxes show a stored version (as much of it as was read).
-    void showVersion(TicketHistory::Version version, const QStringList &problems);
+    void showVersion(TicketHistory::Version version, const QStringList &problems, bool headOnly = false);
     // 打印 and 预览: whether the shown ticket, checked against the store,
     // is to be put on paper (printing: asked when it was not what the
     // boxes showed) or previewed.
     bool confirmStored(bool printing);
     void moveAndShow(void (TicketCursor::*move)());
+    // What a save that stored the ticket without its confirmation says: not
+    // in the journal, or kept there from a damaged store file.
+    void sayStoredUnconfirmed(TicketStore::SaveOutcome result);
+    // Looks up the ticket of a save whose outcome is unknown and says what
+    // was found: right after that save (`justFailed`), or at the next 存档.
+    // True when the next 存档 goes on to save the ticket: it was not stored.
+    bool settleUnsureSave(bool justFailed);
+    // The stored ticket found by settleUnsureSave, shown as a save shows it;
+    // what the clerk typed since the save stays, to be saved as a correction.
+    void showUnsureSaveStored(const Ticket &sent, bool added);
+    // A new ticket saved, but not kept in lastticket.txt (notKeptHere_): told.
+    void sayNotKeptHere();
     // 上笔 and 下笔: one step towards an end; past it, the end ticket and the message.
     void stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
                      void (TicketForm::*toEnd)(), const QString &atEnd);
@@ -291,12 +323,19 @@ private:
     QDate date_;
     QString unreadableDate_;
     bool unreadable_ = false;
+    bool headOnly_ = false;
     RecordMode mode_{toolbarModes()};
     MsgBox::Presenter presenter_;
     QString lastFailure_;
     TicketHistory::Version shown_;   // the stored version the boxes were read from
     TicketHistory::Version changed_; // the one stored instead, after a refused correction
     QString notKeptHere_;            // why the saved ticket is not in lastticket.txt
+    struct UnsureSave {
+        Ticket sent; // as the save sent it, numbered
+        QString savedAt;
+        bool added = true;
+    };
+    std::optional<UnsureSave> unsure_;
     // 同上 and the running total.
     QString lastShown_;  // the ticket shown last (browsed to, or saved), by number
     QString pourSource_; // lastShown_ when 新增 was pressed

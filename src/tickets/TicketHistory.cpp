@@ -71,6 +71,7 @@ QList<TicketHistory::Version> TicketHistory::versions(const QString &number) con
         found << v;
     }
     // The stored ticket is the newest version.
+    // A head without its body is a version of its own: the head as it stands.
     const Version current = TicketStore(conn_).version(number);
     if (current.number == 0)
         return found;

@@ -79,15 +79,16 @@ const QString &bodySql(const Connection &conn) {
 
 // The same state as one version, by one statement: the head and the body
 // as above, the time of the state (the body's, else the head's), who saved
-// it (its last editor, or its maker before any correction) and its number
-// (one more than the versions its corrections kept). A server finds the
+// it (its last editor, or its maker before any correction), its number
+// (one more than the versions its corrections kept) and, null for a head
+// without its body, the body's number. A server finds the
 // first body by its order, which every server version can.
 const QString &versionSql(const Connection &conn) {
     static const QString select =
         QStringLiteral("select %1, coalesce(nullif(s.SBTime, ''), m.SBTime), "
                        "coalesce(nullif(Editor, ''), Maker), "
-                       "(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO), %2 "
-                       "from TranMain m ")
+                       "(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO), %2, "
+                       "s.SBNO from TranMain m ")
             .arg(TicketFields::Columns(headFields(), QStringLiteral("m.")),
                  TicketFields::Columns(bodyFields(), QStringLiteral("s.")));
     static const QString embedded =
@@ -172,7 +173,16 @@ const QStringList &TicketStore::BodyColumns() {
     return columns;
 }
 
+namespace {
+
+QString stampNow() {
+    return Clock::now().toString(stampFormat);
+}
+
+} // namespace
+
 TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, PourTotal *total) const {
+    QString stamp; // the time the save writes, once taken
     try {
         keepsValues(); // asked before the save's statements
         const bool totalled = total && CanTotal(ticket);
@@ -189,7 +199,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             // told as every failing statement of the save is.
             if (e.number() != 0)
                 throw;
-            return {SaveOutcome::NotNumbered, e.description(), {}};
+            return {SaveOutcome::NotNumbered, e.description(), {}, {}};
         }
         if (totalled) {
             // Under the numbering lock: a ticket of the same pour saved by
@@ -198,20 +208,29 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             *total = pourTotal(ticket);
             ticket.cumulativeVolume = TotalText(*total, ticket);
         }
-        writeRows(ticket, true, maker, Clock::now().toString(stampFormat));
+        stamp = stampNow(); // under the numbering lock: the order of the numbers
+        writeRows(ticket, true, maker, stamp);
         t.commit();
-        return {SaveOutcome::Saved, {}, {}};
+        QString why;
+        if (!journal(ticket, true, maker, stamp, &why))
+            return {SaveOutcome::NotJournalled, why, stamp, {}};
+        return {SaveOutcome::Saved, {}, stamp, {}};
     } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::AlteredAtCommit)
+            return savedIntoAlteredStore(ticket, true, maker, stamp, e);
         // Another program stored the same number first: the unique index on
         // the number (the only one of the ticket tables) refused this head.
         if (e.isUniqueRefusal())
-            return {SaveOutcome::NumberTaken, {}, {}};
-        return {SaveOutcome::Failed, e.description(), {}};
+            return {SaveOutcome::NumberTaken, {}, stamp, {}};
+        return {
+            e.isOutcomeUnknown() ? SaveOutcome::Unknown : SaveOutcome::Failed, e.description(), stamp, {}};
     }
 }
 
 TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketHistory::Version &over,
                                              const QString &editor) const {
+    QString stamp;
+    TicketHistory::Version written; // the version the correction writes, once it is compared
     try {
         keepsValues(); // asked before the save's statements
         Transaction t(conn_);
@@ -224,10 +243,11 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketH
                                   {ticket.number});
         const TicketHistory::Version now = version(ticket.number);
         if (now.number == 0)
-            return {SaveOutcome::Gone, {}, now};
+            return {SaveOutcome::Gone, {}, {}, now};
         if (!SameState(now, over))
-            return {SaveOutcome::Changed, {}, now};
-        const QString stamp = Clock::now().toString(stampFormat);
+            return {SaveOutcome::Changed, {}, {}, now};
+        stamp = stampNow();
+        written = {now.number + 1, stamp, editor, ticket};
         if (!valuesKept_) {
             // While the values are being built, a correction takes the
             // numbering lock as a save does, so that no step of the build
@@ -242,10 +262,130 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketH
         TicketHistory(conn_).keepStoredVersion(ticket.number);
         writeRows(ticket, false, editor, stamp);
         t.commit();
-        return {SaveOutcome::Saved, {}, {now.number + 1, stamp, editor, ticket}};
+        QString why;
+        if (!journal(ticket, false, editor, stamp, &why))
+            return {SaveOutcome::NotJournalled, why, stamp, written};
+        return {SaveOutcome::Saved, {}, stamp, written};
     } catch (const DbError &e) {
-        return {SaveOutcome::Failed, e.description(), {}};
+        if (e.kind() == DbError::Kind::AlteredAtCommit)
+            return savedIntoAlteredStore(ticket, false, editor, stamp, e, written);
+        // Unknown: should it be stored, it is this version (holds() tells).
+        if (e.isOutcomeUnknown())
+            return {SaveOutcome::Unknown, e.description(), stamp, written};
+        return {SaveOutcome::Failed, e.description(), stamp, {}};
     }
+}
+
+bool TicketStore::journal(const Ticket &ticket, bool added, const QString &user, const QString &stamp,
+                          QString *why) const {
+    if (conn_.kind() != StoreKind::Embedded || conn_.fileName().isEmpty())
+        return true;
+    return TicketJournal::Append(TicketJournal::FileFor(conn_.fileName()), {added, ticket, user, stamp}, why);
+}
+
+TicketStore::SaveResult TicketStore::savedIntoAlteredStore(const Ticket &ticket, bool added,
+                                                           const QString &user, const QString &stamp,
+                                                           const DbError &e,
+                                                           const TicketHistory::Version &written) const {
+    // The file it went into is not whole: the journal keeps it for the restore.
+    QString why;
+    if (!journal(ticket, added, user, stamp, &why))
+        return {SaveOutcome::Failed, e.description() + QLatin1Char('\n') + why, stamp, {}};
+    return {SaveOutcome::StoreDamaged, e.description(), stamp, written};
+}
+
+bool TicketStore::holdsSave(const TicketJournal::Entry &entry) const {
+    const QString marks = entry.added
+                              ? QStringLiteral("select m.SBTime, m.Maker from TranMain m where m.SBNO = ?")
+                              : QStringLiteral("select s.SBTime, m.Editor from TranMain m join TranSub s on "
+                                               "s.SBNO = m.SBNO where m.SBNO = ?");
+    RowStream rows = conn_.stream(marks, {entry.ticket.number});
+    while (rows.next()) {
+        if (rows.text(0) == entry.savedAt && rows.text(1) == entry.user)
+            return true;
+    }
+    return false;
+}
+
+TicketStore::Replayed TicketStore::replay(const QList<TicketJournal::Entry> &entries) const {
+    Replayed done;
+    keepsValues();
+    Transaction t(conn_);
+    // As a save does while the values are being built: under the numbering
+    // lock, and a correction noted, so that the build counts it.
+    bool correctionNoted = false;
+    if (!valuesKept_)
+        conn_.lockNumbering(QStringLiteral("TranMain"));
+    QHash<QString, QString> renumberedTo; // of the new tickets written under another number
+    for (const TicketJournal::Entry &entry : entries) {
+        Ticket ticket = entry.ticket;
+        if (!entry.added)
+            ticket.number = renumberedTo.value(ticket.number, ticket.number);
+        // The head's time and maker, and the time its body was last saved.
+        QString headTime, headMaker, bodyTime;
+        bool stored = false;
+        {
+            RowStream rows =
+                conn_.stream(QStringLiteral("select m.SBTime, m.Maker, s.SBTime from TranMain m "
+                                            "left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ?"),
+                             {ticket.number});
+            while (rows.next()) {
+                stored = true;
+                headTime = rows.text(0);
+                headMaker = rows.text(1);
+                bodyTime = std::max(bodyTime, rows.text(2));
+            }
+        }
+        if (entry.added) {
+            if (stored && headTime == entry.savedAt && headMaker == entry.user) {
+                ++done.alreadyThere;
+                continue;
+            }
+            if (stored) {
+                const QString taken = ticket.number;
+                ticket.number = RecordHelpers::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+                renumberedTo.insert(taken, ticket.number);
+                done.renumbered << QStringLiteral("%1 → %2").arg(taken, ticket.number);
+            }
+            writeRows(ticket, true, entry.user, entry.savedAt);
+            ++done.added;
+        } else if (!stored) {
+            // A correction of a ticket the store lacks: stored as it was corrected.
+            writeRows(ticket, true, entry.user, entry.savedAt);
+            ++done.added;
+        } else if (bodyTime >= entry.savedAt) {
+            ++done.alreadyThere; // this correction, or a later save
+        } else {
+            if (!correctionNoted && !keepsValues() && valuesPending_) {
+                TicketValuesBuild::NoteCorrection(conn_);
+                correctionNoted = true;
+            }
+            TicketHistory(conn_).keepStoredVersion(ticket.number);
+            writeRows(ticket, false, entry.user, entry.savedAt);
+            ++done.corrected;
+        }
+    }
+    t.commit();
+    return done;
+}
+
+bool TicketStore::holds(const Ticket &ticket, const QString &user, const QString &savedAt, bool added) const {
+    // The save's own marks: the head of a new ticket, the body of a correction.
+    const QString marks = added
+                              ? QStringLiteral("select m.SBTime, m.Maker from TranMain m where m.SBNO = ?")
+                              : QStringLiteral("select s.SBTime, m.Editor from TranMain m join TranSub s on "
+                                               "s.SBNO = m.SBNO where m.SBNO = ?");
+    RowStream rows = conn_.stream(marks, {ticket.number});
+    bool marked = false;
+    while (rows.next())
+        marked = marked || (rows.text(0) == savedAt && rows.text(1) == user);
+    if (!marked)
+        return false;
+    TicketHistory::Version stored;
+    stored.ticket.number = ticket.number;
+    QStringList problems;
+    fetch(&stored, &problems, nullptr);
+    return problems.isEmpty() && stored.ticket == ticket;
 }
 
 void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &user,
@@ -326,31 +466,18 @@ QStringList TicketStore::offers(int box, const QString &typed, int limit) const 
     return found;
 }
 
-Ticket TicketStore::read(const QString &number, QStringList *problems) const {
-    return readVersion(number, problems).ticket;
+Ticket TicketStore::read(const QString &number, QStringList *problems, bool *headOnly) const {
+    return readVersion(number, problems, headOnly).ticket;
 }
 
-TicketHistory::Version TicketStore::readVersion(const QString &number, QStringList *problems) const {
+TicketHistory::Version TicketStore::readVersion(const QString &number, QStringList *problems,
+                                                bool *headOnly) const {
     TicketHistory::Version v;
-    Ticket &ticket = v.ticket;
-    ticket.number = number;
+    v.ticket.number = number;
+    if (headOnly)
+        *headOnly = false;
     try {
-        // The head stays open while the body is read: both are read at one
-        // moment, under one read lock of the store taken once.
-        RowStream head = conn_.stream(headSql(), {number});
-        if (!head.next())
-            throw DbError(0, QStringLiteral("送货单 %1 已不在数据库中。").arg(number));
-        readFields(ticket, head, 0, headFields());
-        v.savedAt = head.text(static_cast<int>(headFields().size()));
-        if (const QString bad = UnreadableDate(ticket); !bad.isEmpty())
-            *problems << bad;
-        // The first body row; a ticket has one.
-        RowStream body = conn_.stream(bodySql(conn_), {ticket.number});
-        if (body.next()) {
-            if (!body.text(0).isEmpty())
-                v.savedAt = body.text(0);
-            readFields(ticket, body, 1, bodyFields());
-        }
+        fetch(&v, problems, headOnly);
     } catch (const DbError &e) {
         *problems << e.description();
     }
@@ -367,8 +494,10 @@ bool TicketStore::SameState(const TicketHistory::Version &a, const TicketHistory
     return a.ticket == b.ticket && a.savedAt == b.savedAt;
 }
 
-TicketHistory::Version TicketStore::version(const QString &number) const {
+TicketHistory::Version TicketStore::version(const QString &number, bool *headOnly) const {
     TicketHistory::Version v;
+    if (headOnly)
+        *headOnly = false;
     RowStream row = conn_.stream(versionSql(conn_), {number});
     if (!row.next())
         return v;
@@ -378,8 +507,44 @@ TicketHistory::Version TicketStore::version(const QString &number) const {
     v.savedBy = row.text(heads + 1);
     v.number = row.value(heads + 2).toInt();
     // A head without a body shows empty boxes.
+    const int bodies = static_cast<int>(bodyFields().size());
     readFields(v.ticket, row, heads + 3, bodyFields());
+    if (headOnly)
+        *headOnly = row.value(heads + 3 + bodies).isNull();
     return v;
+}
+
+QString TicketStore::HeadOnlyText(const QString &number) {
+    return QStringLiteral("送货单 %1 的内容不在数据库中，只有单头：数据库可能已损坏。要补上内容，请点“更新”，"
+                          "按纸上的送货单填写后存档。")
+        .arg(number);
+}
+
+void TicketStore::fetch(TicketHistory::Version *v, QStringList *problems, bool *headOnly) const {
+    Ticket &ticket = v->ticket;
+    const QString number = ticket.number;
+    // The head stays open while the body is read: both are read at one
+    // moment, under one read lock of the store taken once.
+    RowStream head = conn_.stream(headSql(), {number});
+    if (!head.next()) {
+        *problems << QStringLiteral("送货单 %1 已不在数据库中。").arg(number);
+        return;
+    }
+    readFields(ticket, head, 0, headFields());
+    v->savedAt = head.text(static_cast<int>(headFields().size()));
+    if (const QString bad = UnreadableDate(ticket); !bad.isEmpty())
+        *problems << bad;
+    // The first body row; a ticket has one.
+    RowStream body = conn_.stream(bodySql(conn_), {ticket.number});
+    if (body.next()) {
+        if (!body.text(0).isEmpty())
+            v->savedAt = body.text(0);
+        readFields(ticket, body, 1, bodyFields());
+    } else if (headOnly) {
+        *headOnly = true;
+    } else {
+        *problems << HeadOnlyText(ticket.number);
+    }
 }
 
 TicketCursor TicketStore::search(const QString &column, const QString &from, const QString &to) const {

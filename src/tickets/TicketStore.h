@@ -1,8 +1,10 @@
 #pragma once
 
+#include "foundation/DbError.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
 #include "tickets/TicketHistory.h"
+#include "tickets/TicketJournal.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,12 +28,25 @@ public:
         // it is gone (Gone). Nothing was written.
         Changed,
         Gone,
+        // The connection to the server broke after the commit had been sent:
+        // the ticket may be stored or not (holds() tells, once connected again).
+        Unknown,
+        // Stored, but the journal of saved tickets could not be written
+        // (failure says why): a damaged store file would lose it.
+        NotJournalled,
+        // Written into a store file found damaged right after the commit
+        // (failure says how), and kept in the journal: the restore at the
+        // next start brings it back.
+        StoreDamaged,
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
-        QString failure; // why, for NotNumbered and Failed
-        // A correction's ticket as stored now: the version it wrote (Saved),
-        // or the one another program stored since it was read (Changed).
+        QString failure; // why, for NotNumbered, Failed, Unknown, NotJournalled and StoreDamaged
+        QString savedAt; // the time the save wrote (yyyy-MM-dd HH:mm:ss)
+        // A correction's ticket as stored now: the version it wrote (Saved,
+        // NotJournalled, StoreDamaged; Unknown: the one it wrote if it was
+        // stored), or the one another program stored since it was read
+        // (Changed).
         TicketHistory::Version stored;
     };
     // The stored tickets of one pour (below): how many, the sum of their
@@ -49,9 +64,21 @@ public:
     // of the boxes txt(2) .. txt(24), in that order.
     static const QStringList &BodyColumns();
 
+    // What a replay of the journal did to the store.
+    struct Replayed {
+        int added = 0;        // new tickets written
+        int corrected = 0;    // corrections written
+        int alreadyThere = 0; // saves the store held already
+        // New tickets whose number the store gave another ticket: "N → M".
+        QStringList renumbered;
+    };
+
     explicit TicketStore(const Connection &conn) : conn_(conn) {}
     const Connection &connection() const { return conn_; }
 
+    // Every save stored in a store file goes to the journal beside it
+    // (TicketJournal) before it counts as saved: NotJournalled when it could
+    // not be written there.
     // Stores a new ticket under the next number, which it takes into
     // ticket.number under the numbering lock, in the same unit as its rows
     // (that number stays there when the save then fails). Its head and its
@@ -70,25 +97,48 @@ public:
     // ticket held against every other writer until the commit.
     SaveResult correct(const Ticket &ticket, const TicketHistory::Version &over, const QString &editor) const;
 
+    // Writes the saves of a journal (oldest first) that the store lacks, in
+    // one unit: a new ticket under its number (under the next one when the
+    // store gave that number to another ticket), a correction over the
+    // stored ticket, keeping the version it replaces. A save the store holds
+    // already (its time and user), or one older than the stored ticket's
+    // last save, is left. Nothing goes to the journal. Throws DbError.
+    Replayed replay(const QList<TicketJournal::Entry> &entries) const;
+    // Whether the store holds the save of the entry (its head, or its
+    // body's time and editor). Throws DbError.
+    bool holdsSave(const TicketJournal::Entry &entry) const;
+
+    // Whether the store holds the ticket as a save of `user` at `savedAt`
+    // wrote it: a new ticket (`added`) with that head, or a correction with
+    // that body, and the fields as in `ticket`. For a save whose outcome is
+    // Unknown. Throws DbError.
+    bool holds(const Ticket &ticket, const QString &user, const QString &savedAt, bool added) const;
+
     // The ticket stored under a number: its head and its first body row, read
     // at one moment. As much as can be read is given; what could not be read
     // (no such ticket, a production date that is no date, a failing read) is
     // described in *problems, which stays empty for a ticket read whole.
-    Ticket read(const QString &number, QStringList *problems) const;
+    // A head without its body (the store damaged) is one of the problems,
+    // unless `headOnly` is given: it is then told there instead.
+    Ticket read(const QString &number, QStringList *problems, bool *headOnly = nullptr) const;
     // The same with the time that state was saved: what a correction is
     // checked against (SameState). Who saved it and its number are not
     // read here (number 0): only the original columns are, so that the
     // ticket of a store of another version still shows.
-    TicketHistory::Version readVersion(const QString &number, QStringList *problems) const;
+    TicketHistory::Version readVersion(const QString &number, QStringList *problems,
+                                       bool *headOnly = nullptr) const;
     // The stored ticket as the version it is, read whole by one statement:
     // the state readVersion reads, who saved it and its number. Number 0
-    // when there is no such ticket. Throws DbError.
-    TicketHistory::Version version(const QString &number) const;
+    // when there is no such ticket; a head without its body has empty
+    // boxes, and *headOnly says so. Throws DbError.
+    TicketHistory::Version version(const QString &number, bool *headOnly = nullptr) const;
     // Whether two reads found the ticket in the same stored state: the same
     // texts, saved at the same moment.
     static bool SameState(const TicketHistory::Version &a, const TicketHistory::Version &b);
     // Why a stored ticket's production date is no date; empty when it is one.
     static QString UnreadableDate(const Ticket &ticket);
+    // The text that tells a head without its body.
+    static QString HeadOnlyText(const QString &number);
 
     // The heads whose column (numberColumn or dateColumn) lies between from
     // and to, both included, as text, in number order. Throws DbError.
@@ -125,6 +175,18 @@ public:
     bool shownTo(const QString &userId) const;
 
 private:
+    // readVersion() into *v, whose ticket names the number: as far as it
+    // gets, with a failure of the store thrown (DbError) rather than described.
+    void fetch(TicketHistory::Version *v, QStringList *problems, bool *headOnly) const;
+    // Appends a save that was stored to the journal of a store file; false
+    // and why when it could not. True on a server, which has none.
+    bool journal(const Ticket &ticket, bool added, const QString &user, const QString &stamp,
+                 QString *why) const;
+    // The outcome of a save whose commit found the store file altered
+    // (`written`: the version a correction wrote).
+    SaveResult savedIntoAlteredStore(const Ticket &ticket, bool added, const QString &user,
+                                     const QString &stamp, const DbError &e,
+                                     const TicketHistory::Version &written = {}) const;
     // The statements of a save, inside its transaction, its rows stamped
     // with the time given. Throws DbError.
     void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;

@@ -1,5 +1,7 @@
 #include "GuiTest.h"
+#include "MessagePicture.h"
 #include "StoreFiles.h"
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "app/gui/AppFlow.h"
 #include "app/gui/MainWindow.h"
@@ -11,6 +13,8 @@
 #include "store/StoreCheck.h"
 #include "store/TicketValues.h"
 #include "store/TicketValuesBuild.h"
+#include "tickets/TicketForm.h"
+#include "tickets/TicketJournal.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,8 +22,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <random>
+#include <thread>
 
 Q_DECLARE_METATYPE(Spoil)
 
@@ -91,6 +99,25 @@ qint64 bytesRead() {
     return -1;
 }
 
+// A new ticket saved as the ticket window saves it (into the journal too).
+Ticket saveTicket(const QString &truck) {
+    Ticket t;
+    t.date = QStringLiteral("20261215");
+    t.site = QStringLiteral("滨江花园二期");
+    t.truck = truck;
+    const TicketStore::SaveResult saved = TicketStore(testConn()).add(t, QStringLiteral("admin"));
+    if (saved.outcome != TicketStore::SaveOutcome::Saved)
+        qFatal("not saved: %s", qPrintable(saved.failure));
+    return t;
+}
+
+// The ticket stored under the number, read through a connection of its own.
+Ticket storedTicket(const QString &store, const QString &number, QStringList *problems) {
+    Connection conn(QStringLiteral("reader"));
+    conn.openSqliteFile(store);
+    return TicketStore(conn).read(number, problems);
+}
+
 QStringList asideFiles(const QString &rptFolder) {
     return filesIn(rptFolder).filter(QStringLiteral("ERP-damaged-"));
 }
@@ -114,6 +141,10 @@ private Q_SLOTS:
     void failingCopyWarnsOnceAndWorkGoesOn();
     void restoreFromTheCommandLine();
     void restoreQuestionPicture();
+    void restoreGivesBackTheJournalledSaves();
+    void storeNotAsWrittenIsOffered();
+    void damageFoundByTheCopyIsCheckedInFull();
+    void damagedAtRandomMomentsLosesNoConfirmedTicket();
 };
 
 void tst_store_guard::damagedStoreOffersTheNewestGoodCopy_data() {
@@ -298,7 +329,8 @@ void tst_store_guard::damageAmongOlderTicketsIsFoundByTheCopies() {
     QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("数据备份"));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("下次启动时程序会先完整检查数据库文件。")),
+    QVERIFY2(shown[0].text.contains(
+                 QStringLiteral("下次启动时程序会先完整检查数据库文件，损坏时提出用备份和保存记录恢复")),
              qPrintable(shown[0].text));
     QVERIFY(StoreCheck::suspected(s.store));
     QCOMPARE(StoreBackup::copies(s.folder).size(), 1); // the good copy, as it was
@@ -376,7 +408,8 @@ void tst_store_guard::olderStoreShowsTheLoginWindowAndBuildsItsValuesAfterwards(
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("初始化设置"));
-    QVERIFY2(shown[0].text.contains(QStringLiteral("下次启动时程序会先完整检查数据库文件。")),
+    QVERIFY2(shown[0].text.contains(
+                 QStringLiteral("下次启动时程序会先完整检查数据库文件，损坏时提出用备份和保存记录恢复")),
              qPrintable(shown[0].text));
     QVERIFY(StoreCheck::suspected(s.store));
     QCOMPARE(TicketValuesBuild::StateOf(testConn()), TicketValuesBuild::State::Pending);
@@ -557,6 +590,238 @@ void tst_store_guard::restoreQuestionPicture() {
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     box.grab().save(QDir::current().filePath(QStringLiteral("restore-question.png")));
     box.close();
+}
+
+void tst_store_guard::restoreGivesBackTheJournalledSaves() {
+    Starts s;
+    const QString copyFile = s.storeWithCopy();
+    // The day after the copy: five tickets and a correction, journalled.
+    Clock::setFixed(copyTime.addSecs(3600));
+    QCOMPARE(s.home.openStore(), QString());
+    QStringList trucks;
+    for (int i = 1; i <= 5; ++i)
+        trucks << saveTicket(QStringLiteral("浙A0000%1").arg(i)).truck;
+    Ticket corrected = saveTicket(QStringLiteral("浙A00006"));
+    corrected.mixingPlant = QStringLiteral("2号楼");
+    Clock::setFixed(copyTime.addSecs(7200));
+    QCOMPARE(correctShown(TicketStore(testConn()), corrected, QStringLiteral("admin")).outcome,
+             TicketStore::SaveOutcome::Saved);
+    testStore().release();
+    spoil(s.store, Spoil::OverwrittenInTheMiddle);
+    // The end of a line the disk spoiled.
+    const QString journal = TicketJournal::FileFor(s.store);
+    writeBytes(journal, readBytes(journal) + "{\"k\":\"add\",\"n\":\"0000\n");
+
+    Clock::setFixed(startTime);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(s.start());
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].text.endsWith(
+                 QStringLiteral("这份备份之后保存的送货单（7 次新增和更正）记在保存记录中，会一并恢复；"
+                                "这份备份之后的其他改动（用户、部门、权限、设置、打印记录）需要重新做。")),
+             qPrintable(shown[0].text));
+    saveWithMessage(s.flow->loginWindow(), shown[0], QStringLiteral("restore-question-journal.png"));
+    QVERIFY2(shown[1].text.contains(
+                 QStringLiteral("保存记录 %1 中这份备份之后的 6 张新送货单和 1 次更正也已恢复。")
+                     .arg(TicketJournal::FileFor(s.store))),
+             qPrintable(shown[1].text));
+    QVERIFY2(shown[1].text.contains(QStringLiteral("保存记录中有 1 行已损坏，读不出来")),
+             qPrintable(shown[1].text));
+    saveWithMessage(s.flow->loginWindow(), shown[1], QStringLiteral("restore-done-journal.png"));
+    // Every save is back: the copy's 20 tickets and the day's.
+    QCOMPARE(ticketsIn(s.store), 26);
+    QStringList problems;
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(
+            storedTicket(s.store, QStringLiteral("%1").arg(26 + i, 8, 10, QLatin1Char('0')), &problems).truck,
+            trucks[i]);
+    QCOMPARE(storedTicket(s.store, corrected.number, &problems).mixingPlant, QStringLiteral("2号楼"));
+    QVERIFY(problems.isEmpty());
+    QVERIFY(StoreCheck::check(s.store, StoreCheck::Depth::Full).good());
+    QCOMPARE(readBytes(copyFile).size() > 0, true);
+
+    // --restore of a copy replays the journal as well.
+    s.end();
+    QProcess program;
+    program.start(QStringLiteral(VORLANE_PROGRAM), {QStringLiteral("--restore"), copyFile});
+    QVERIFY(program.waitForFinished(60000));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(out.contains(QStringLiteral("中这份备份之后的 6 张新送货单和 1 次更正也已恢复。")),
+             qPrintable(out));
+    QCOMPARE(ticketsIn(s.store), 26);
+}
+
+void tst_store_guard::storeNotAsWrittenIsOffered() {
+    Starts s;
+    s.storeWithCopy();
+    QCOMPARE(s.home.openStore(), QString());
+    const QByteArray older = readBytes(s.store);
+    Clock::setFixed(copyTime.addSecs(600));
+    saveTicket(QStringLiteral("浙A00001"));
+    saveTicket(QStringLiteral("浙A00002"));
+    testStore().release();
+    // While no program ran, an older file was put in its place: whole, and
+    // every check passes it.
+    writeBytes(s.store, older);
+    QVERIFY(StoreCheck::check(s.store, StoreCheck::Depth::Full).good());
+
+    Clock::setFixed(startTime);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(s.start());
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].text.startsWith(
+                 QStringLiteral(
+                     "数据库文件不是本程序最后写入的数据库：\n%1\n最后保存的送货单 00000027（2026-12-14 "
+                     "17:55:12 由 admin 新增）不在其中：这个文件可能被换成了较早的文件或备份。")
+                     .arg(s.store)),
+             qPrintable(shown[0].text));
+    saveWithMessage(s.flow->loginWindow(), shown[0], QStringLiteral("restore-question-not-as-written.png"));
+    // The copy's 20 tickets and the two saved since (the five written into
+    // the store straight, not by a save, are the file's alone).
+    QCOMPARE(ticketsIn(s.store), 22);
+    QStringList problems;
+    QCOMPARE(storedTicket(s.store, QStringLiteral("00000027"), &problems).truck, QStringLiteral("浙A00002"));
+    QCOMPARE(asideFiles(s.home.file(QStringLiteral("rpt"))).size(), 1);
+    // As written again: the next start asks nothing.
+    s.end();
+    QVERIFY(s.start());
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+void tst_store_guard::damageFoundByTheCopyIsCheckedInFull() {
+    Starts s;
+    s.storeWithCopy();
+    breakNumberIndex(s.store);
+    const QMap<QString, QByteArray> copiesBefore = folderState(s.folder);
+    // The quick start check passes the store; the day's copy finds the damage.
+    QVERIFY(s.start());
+    QVERIFY(s.loginShown());
+    StoreCopy *copy = s.startCopy();
+    QVERIFY(copy);
+    QCOMPARE(copy->outcome(), StoreCopy::Outcome::CheckFailed);
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("数据备份"));
+    QVERIFY2(shown[0].text.contains(
+                 QStringLiteral("数据库文件可能已经损坏。下次启动时程序会先完整检查数据库文件，"
+                                "损坏时提出用备份和保存记录恢复：请在方便时关闭本程序后重新启动。")),
+             qPrintable(shown[0].text));
+    saveWithMessage(s.flow->loginWindow(), shown[0], QStringLiteral("backup-found-damage.png"));
+    // A damaged store never takes the place of a good copy.
+    QCOMPARE(folderState(s.folder), copiesBefore);
+    QVERIFY(StoreCheck::suspected(s.store));
+
+    // The next start checks it in full and offers the good copy.
+    s.end();
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(s.start());
+    shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[0].text.startsWith(QStringLiteral("数据库文件已损坏：\n") + s.store),
+             qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(copyInWords), qPrintable(shown[0].text));
+    QVERIFY(StoreCheck::check(s.store, StoreCheck::Depth::Full).good());
+    QVERIFY(!StoreCheck::suspected(s.store));
+    const QStringList aside = asideFiles(s.home.file(QStringLiteral("rpt")));
+    QVERIFY2(aside.contains(QStringLiteral("ERP-damaged-20261215-093000.MDB.suspect")),
+             qPrintable(aside.join(' ')));
+}
+
+// While a clerk saves ticket after ticket, something overwrites, cuts,
+// replaces or deletes the store file at a random moment. The save that
+// meets it (or the next) says so; at the next start the restore offered
+// holds every ticket that was confirmed.
+void tst_store_guard::damagedAtRandomMomentsLosesNoConfirmedTicket() {
+    std::mt19937 random(20261215);
+    const QList<Alteration> ways = {Alteration::OverwrittenInTheMiddle,
+                                    Alteration::OverwrittenAtTheStart,
+                                    Alteration::OlderCopyWrittenOver,
+                                    Alteration::OtherStoreWrittenOver,
+                                    Alteration::CutShort,
+                                    Alteration::ReplacedByAnother,
+                                    Alteration::Deleted};
+    int confirmedInAll = 0, lostInAll = 0, restoresOffered = 0, confirmedAfterDamage = 0;
+    for (int round = 0; round < 20; ++round) {
+        Starts s;
+        const QString copyFile = s.storeWithCopy();
+        const QByteArray older = readBytes(copyFile);
+        const QByteArray other = otherStoreBytes(s.home.path());
+        QCOMPARE(s.home.openStore(), QString());
+        Clock::setFixed(startTime);
+        TicketForm form(testConn(), testUser());
+        testUser().userId = QStringLiteral("admin");
+        QStringList said;
+        form.setPresenter([&](const MsgBox::Shown &m) {
+            said << m.text;
+            return m.buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
+        });
+        form.Load();
+
+        const Alteration how = ways[round % ways.size()];
+        // Somewhere among the first forty saves.
+        const int delayUs = std::uniform_int_distribution<int>(0, 120000)(random);
+        std::atomic<bool> done{false};
+        std::thread damager([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            alter(s.store, how, older, other);
+            done = true;
+        });
+        QMap<QString, QString> confirmed; // number: truck
+        int refusals = 0, afterDamage = 0;
+        for (int i = 0; i < 400 && refusals < 3; ++i) {
+            const bool damagedBefore = done;
+            if (!form.adding())
+                form.ToolbarClick(QStringLiteral("add"));
+            const QString truck = QStringLiteral("浙A%1").arg(round * 1000 + i, 5, 10, QLatin1Char('0'));
+            form.setText(12, truck);
+            said.clear();
+            form.ToolbarClick(QStringLiteral("save"));
+            const QString first = said.value(0);
+            static const QRegularExpression confirmation(
+                QStringLiteral("^送货单 (\\d{8}) (保存成功!|已记入保存记录)"));
+            const QRegularExpressionMatch m = confirmation.match(first);
+            if (m.hasMatch()) {
+                confirmed.insert(m.captured(1), truck);
+                afterDamage += damagedBefore ? 1 : 0;
+            } else {
+                QVERIFY2(first.startsWith(QStringLiteral("数据保存出错。")), qPrintable(first));
+                ++refusals;
+                QVERIFY(form.adding()); // the typed ticket stays
+                QCOMPARE(form.text(12), truck);
+            }
+            if (done && refusals == 0 && afterDamage > 50)
+                break; // nothing the program could see, nor SQLite
+        }
+        damager.join();
+        testStore().release();
+
+        Clock::setFixed(startTime.addDays(1));
+        MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+        s.start();
+        const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+        const bool offered = !shown.isEmpty() && shown[0].buttons == MsgBox::Buttons::YesNo;
+        restoresOffered += offered ? 1 : 0;
+        s.end();
+        int lost = 0;
+        for (auto it = confirmed.cbegin(); it != confirmed.cend(); ++it) {
+            QStringList problems;
+            if (storedTicket(s.store, it.key(), &problems).truck != it.value())
+                ++lost;
+        }
+        qInfo("round %d: alteration %d after %d us; %lld confirmed, %d of them after the damage, %d refused; "
+              "restore %s; %d lost",
+              round, int(how), delayUs, qlonglong(confirmed.size()), afterDamage, refusals,
+              offered ? "offered" : "not needed", lost);
+        confirmedInAll += int(confirmed.size());
+        confirmedAfterDamage += afterDamage;
+        lostInAll += lost;
+    }
+    qInfo("20 rounds: %d tickets confirmed, %d of them after the damage, %d restores offered, %d lost",
+          confirmedInAll, confirmedAfterDamage, restoresOffered, lostInAll);
+    QCOMPARE(lostInAll, 0);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_store_guard)

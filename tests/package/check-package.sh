@@ -38,7 +38,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
 for p in libqt6core6 libqt6widgets6 libqt6printsupport6 libsodium23 libsqlite3-0 \
     fonts-arphic-uming fonts-noto-color-emoji fontconfig libqt6sql6-odbc libqt6svg6 libpq5 libxlsxwriter4 \
-    qt6-translations-l10n unixodbc odbcinst tdsodbc; do
+    qt6-translations-l10n unixodbc odbcinst tdsodbc libqrencode4; do
     echo "$depends" | tr ',' '\n' | grep -q "^ *$p\( \|$\)" || fail "Depends lacks $p"
 done
 if echo "$depends" | tr ',|' '\n\n' | grep -q -- '-dev\( \|$\)'; then
@@ -57,6 +57,8 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/vorlane.svg" ] || fail "no scalable icon"
 [ -f "$root/usr/share/man/man1/vorlane.1.gz" ] || fail "no man page"
+# The check page as shipped, with its Ed25519 library inside and no plant's key.
+grep -q 'nacl.sign' "$root/usr/share/vorlane/verify.html" || fail "no check page with its library"
 # The user manual where the program looks for it beside /usr/bin/vorlane
 # (../share/doc/vorlane/manual): every page and picture of the built one,
 # each link and picture resolving in the package.

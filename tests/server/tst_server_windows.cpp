@@ -1,8 +1,9 @@
 // The windows on a server store: a server that cannot be used at start shows
 // its reason on the way of a store that cannot be opened, and a ticket window
-// that loses its server keeps the typed ticket until it can be saved.
+// that loses its server keeps the typed ticket until it can be saved, once.
 
 #include "GuiTest.h"
+#include "PgProxy.h"
 #include "TestHome.h"
 #include "TestStore.h"
 #include "app/gui/AppFlow.h"
@@ -128,10 +129,12 @@ private Q_SLOTS:
     void serverDownAtStart();
     void serverStartingAtStart();
     void ticketKeptWhileTheServerIsGone();
+    void ticketSavedOnceWhenTheCommitIsLost();
 };
 
 void tst_server_windows::initTestCase() {
     qputenv("VORLANE_TEST_STORE", "postgresql");
+    qputenv("PGSSLMODE", "disable"); // the proxy reads the protocol in the clear
     TestStore::server();
     WorkingWindows::registerAll();
 }
@@ -258,6 +261,63 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
             .open(QStringLiteral("select * from TranSub where gdmc = ?"), {QStringLiteral("滨江花园二期")})
             .recordCount(),
         1);
+    delete main.data();
+    Clock::setFixed({});
+}
+
+void tst_server_windows::ticketSavedOnceWhenTheCommitIsLost() {
+    TestHome home;
+    SeamRecorder seams;
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+    // The PC reaches the server through a network that breaks at the commit.
+    PgProxy proxy(TestStore::server().host(), TestStore::server().port());
+    ServerAddress viaProxy = home.server();
+    viaProxy.host = proxy.host();
+    viaProxy.port = proxy.port();
+    QString error;
+    QVERIFY2(StoreSetting::writeServer(home.file(QStringLiteral("login.ini")), viaProxy, &error),
+             qPrintable(error));
+    QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QVERIFY(out);
+    auto box = [&](int i) {
+        return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));
+    };
+    Connection direct(QStringLiteral("direct"));
+    home.connect(direct);
+    const auto stored = [&] {
+        return direct.open(QStringLiteral("select * from TranMain")).recordCount();
+    };
+
+    clickToolbar(out, QStringLiteral("add"));
+    typeText(box(9), QStringLiteral("滨江花园二期"));
+    typeText(box(12), QStringLiteral("浙A12345"));
+    // The server commits; its answer never comes, and it cannot be reached for a while.
+    proxy.cutAtNextCommit(PgProxy::Cut::AfterCommit);
+    proxy.setRefusing(true);
+    clickToolbar(out, QStringLiteral("save"));
+    QVERIFY(proxy.cut());
+    QCOMPARE(stored(), 1);
+    QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("无法确定这次保存是否已经完成")),
+             qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(QStringLiteral("程序先查看它是否已经保存")), qPrintable(shown[0].text));
+    saveMessagePicture(shown[0], QStringLiteral("ticket-save-unsure.png"));
+    QCOMPARE(box(12)->text(), QStringLiteral("浙A12345"));
+
+    // Back: the next 存档 finds the ticket stored and shows it.
+    proxy.setRefusing(false);
+    clickToolbar(out, QStringLiteral("save"));
+    shown = MsgBox::Test::takeShown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown[0].text, QStringLiteral("送货单 00000001 已经保存。"));
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Information);
+    saveMessagePicture(shown[0], QStringLiteral("ticket-save-found-stored.png"));
+    QCOMPARE(box(0)->text(), QStringLiteral("00000001"));
+    QCOMPARE(box(12)->text(), QStringLiteral("浙A12345"));
+    QVERIFY(box(12)->isReadOnly());
+    QCOMPARE(stored(), 1);
     delete main.data();
     Clock::setFixed({});
 }

@@ -11,9 +11,14 @@
 #include <QFile>
 #include <QTimer>
 
+#include "store/StoreSchema.h"
+
 #include <sqlite3.h>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 void fillTickets(int count, int first) {
     Transaction t(testConn());
@@ -81,6 +86,68 @@ void spoil(const QString &file, Spoil how) {
         break;
     }
     writeBytes(file, bytes);
+}
+
+namespace {
+// Writes over the file in place, as a program that opens it for writing does.
+void writeInPlace(const QString &file, qint64 at, const QByteArray &bytes, bool truncate) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | (truncate ? O_TRUNC : 0));
+    if (fd < 0 || ::pwrite(fd, bytes.constData(), size_t(bytes.size()), at) != bytes.size())
+        throw std::runtime_error("cannot write over the store");
+    ::close(fd);
+}
+} // namespace
+
+void alter(const QString &file, Alteration how, const QByteArray &older, const QByteArray &other) {
+    const qint64 size = QFileInfo(file).size();
+    const qint64 page = 4096;
+    const QByteArray noise = QByteArray(2 * page, '\x5a');
+    switch (how) {
+    case Alteration::OverwrittenInTheMiddle:
+        writeInPlace(file, (size / page / 2) * page, noise, false);
+        break;
+    case Alteration::OverwrittenAtTheStart:
+        writeInPlace(file, 0, noise, false);
+        break;
+    case Alteration::OlderCopyWrittenOver:
+        writeInPlace(file, 0, older, true);
+        break;
+    case Alteration::OtherStoreWrittenOver:
+        writeInPlace(file, 0, other, true);
+        break;
+    case Alteration::CutShort:
+        if (::truncate(QFile::encodeName(file).constData(), (size / page / 2) * page) != 0)
+            throw std::runtime_error("cannot cut the store");
+        break;
+    case Alteration::ReplacedByAnother: {
+        const QString put = file + QStringLiteral(".put");
+        writeBytes(put, other);
+        if (::rename(QFile::encodeName(put).constData(), QFile::encodeName(file).constData()) != 0)
+            throw std::runtime_error("cannot replace the store");
+        break;
+    }
+    case Alteration::Deleted:
+        QFile::remove(file);
+        break;
+    }
+}
+
+QByteArray otherStoreBytes(const QString &folder) {
+    const QString file = folder + QStringLiteral("/other-store.mdb");
+    QFile::remove(file);
+    StoreSchema::createStore(file);
+    {
+        Connection other(QStringLiteral("other"));
+        other.openSqliteFile(file);
+        other.execute(QStringLiteral("insert into ComSet (CFN, CSN) values (?, ?)"),
+                      {QStringLiteral("saves"), QStringLiteral("0")});
+        for (int i = 1; i <= 300; ++i)
+            other.execute(QStringLiteral("update ComSet set CSN = ? where CFN = ?"),
+                          {QString::number(i), QStringLiteral("saves")});
+    }
+    const QByteArray bytes = readBytes(file);
+    QFile::remove(file);
+    return bytes;
 }
 
 namespace {

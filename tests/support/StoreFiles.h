@@ -31,6 +31,23 @@ enum class Spoil {
 };
 void spoil(const QString &file, Spoil how);
 
+// What another program, a person or the disk does to a store file while a
+// program has it open.
+enum class Alteration {
+    OverwrittenInTheMiddle, // two pages in the middle get other bytes, in place
+    OverwrittenAtTheStart,  // so does the first page
+    OlderCopyWrittenOver,   // an older copy of the store written over it, in place
+    OtherStoreWrittenOver,  // another store (saved to more often) written over it, in place
+    CutShort,               // cut to half its length
+    ReplacedByAnother,      // another file renamed into its place
+    Deleted,
+};
+// `older` is the older copy's bytes, `other` the other store's.
+void alter(const QString &file, Alteration how, const QByteArray &older, const QByteArray &other);
+// Another store file with the tables, saved to many times (its change counter
+// beyond the test's store): its bytes.
+QByteArray otherStoreBytes(const QString &folder);
+
 // Leaves a store whose quick check passes but whose full check fails: a
 // ticket is added while the unique number index is not kept, so the index
 // lacks its row.

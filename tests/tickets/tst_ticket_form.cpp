@@ -207,7 +207,21 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
              2);
     QCOMPARE(boxes(w.form), QStringLiteral("00000001|甲") + QString(23, QLatin1Char('|')));
     QCOMPARE(w.form.date(), QDate(2026, 1, 2));
+    // A head without its body is damage, never shown as a blank ticket: told,
+    // not printed, and corrected to give it its body again.
+    QCOMPARE(w.messages.size(), 1);
+    QCOMPARE(w.messages[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(w.texts(),
+             QStringList{QStringLiteral(
+                 "送货单 00000001 的内容不在数据库中，只有单头：数据库可能已损坏。要补上内容，请点“更新”，"
+                 "按纸上的送货单填写后存档。")});
+    QVERIFY(w.form.headOnly());
+    QVERIFY(!w.form.isEnabled(QStringLiteral("print")));
+    QVERIFY(!w.form.isEnabled(TicketForm::PreviewKey()));
+    QVERIFY(w.form.isEnabled(QStringLiteral("edit")));
     w.form.ToolbarClick(QStringLiteral("next"));
+    QVERIFY(!w.form.headOnly());
+    QVERIFY(w.form.isEnabled(QStringLiteral("print")));
     QCOMPARE(w.form.text(1), QString());
     QCOMPARE(w.form.text(2), QString());
     QCOMPARE(w.form.text(3), QStringLiteral("slkl-00000002"));

@@ -265,6 +265,8 @@ void tst_ticket_save::editKeepsOneBody() {
     storeTicket(oldTicket(QStringLiteral("00000004"), bodies));
     w.find(QStringLiteral("00000004"));
     QCOMPARE(w.form.text(2), bodies ? QStringLiteral("C20") : QString());
+    // A head without its body is told as damage; 更新 gives it its body.
+    QCOMPARE(w.texts().size(), bodies ? 0 : 1);
     w.form.ToolbarClick(QStringLiteral("edit"));
     QVERIFY(w.form.isReadOnly(0));
     w.type(1, QStringLiteral("新公司"));
@@ -274,6 +276,7 @@ void tst_ticket_save::editKeepsOneBody() {
 
     QCOMPARE(w.texts(), QStringList{QStringLiteral("送货单 00000004 更新成功!")});
     QVERIFY(!w.form.editing());
+    QVERIFY(w.form.isEnabled(QStringLiteral("print")));
     QVERIFY(w.form.isEnabled(QStringLiteral("next"))); // browsing again
     QCOMPARE(w.form.text(2), QStringLiteral("C35"));   // showing the saved values
     QCOMPARE(rows(QStringLiteral("TranMain")), 1);

@@ -269,11 +269,13 @@ void tst_ticket_store::readByNumber_data() {
                                              << "乙"
                                              << "C35"
                                              << "qm-00000002" << QStringList();
-    QTest::newRow("head alone, company null") << "00000003"
-                                              << "20261203"
-                                              << ""
-                                              << ""
-                                              << "" << QStringList();
+    // A head without its body is damage, told as such (never a blank ticket).
+    QTest::newRow("head alone, company null")
+        << "00000003"
+        << "20261203"
+        << ""
+        << ""
+        << "" << QStringList{TicketStore::HeadOnlyText(QStringLiteral("00000003"))};
     QTest::newRow("date no date") << "00000004"
                                   << "2026-1-5"
                                   << "丁"
@@ -320,7 +322,7 @@ void tst_ticket_store::readByNumber() {
     QCOMPARE(t.mix, mix);
     QCOMPARE(t.receiptSignature, signature);
     // The production date as a date, where it is one.
-    QCOMPARE(t.productionDate().isValid(), problems.isEmpty());
+    QCOMPARE(t.productionDate().isValid(), QDate::fromString(date, QStringLiteral("yyyyMMdd")).isValid());
 }
 
 void tst_ticket_store::cursorOverASearch() {

@@ -5,6 +5,7 @@
 #include "TestStore.h"
 #include "app/gui/MainWindow.h"
 #include "foundation/Clock.h"
+#include "store/StoreCheck.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrint.h"
 #include "tickets/TicketSettings.h"
@@ -403,8 +404,9 @@ void tst_ticket_window::boxesTakeNoControlCharacters() {
 }
 
 // The store file replaced by another file while the window has it open (a
-// copy moved into its place): the clerk is told what happened, not that the
-// file is read-only, and the typed ticket stays.
+// copy moved into its place): the clerk is told what happened, as of every
+// file altered under the program, not that the file is read-only; the typed
+// ticket stays, and the store is marked for the next start's full check.
 void tst_ticket_window::storeFileReplacedUnderTheWindow() {
     if (TestStore::onServer())
         QSKIP("a server's database is no file that another file can replace");
@@ -419,11 +421,14 @@ void tst_ticket_window::storeFileReplacedUnderTheWindow() {
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
-    QVERIFY2(shown[0].text.startsWith(
-                 QStringLiteral("数据保存出错。数据库文件 %1 在本程序打开它之后被另一个文件替换了")
-                     .arg(QDir::toNativeSeparators(s.home.storeFile()))),
-             qPrintable(shown[0].text));
+    QVERIFY2(
+        shown[0].text.startsWith(
+            QStringLiteral("数据保存出错。数据库文件 %1 已不是本程序写入的数据库：文件被删除、改名或换成了"
+                           "另一个文件，这次没有保存。")
+                .arg(QDir::toNativeSeparators(s.home.storeFile()))),
+        qPrintable(shown[0].text));
     QVERIFY2(!shown[0].text.contains(QStringLiteral("只读")), qPrintable(shown[0].text));
+    QVERIFY(StoreCheck::suspected(s.home.storeFile()));
     saveMessagePicture(shown[0], QStringLiteral("store-file-replaced.png"));
     QVERIFY(s.out->form()->adding());
     QCOMPARE(s.box(8)->text(), QStringLiteral("城建三公司"));

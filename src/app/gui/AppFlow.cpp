@@ -3,6 +3,7 @@
 #include "app/gui/MainWindow.h"
 #include "login/gui/DatabaseSettingsDialog.h"
 #include "login/gui/LoginWindow.h"
+#include "signing/CheckPage.h"
 #include "widgets/MsgBox.h"
 
 #include <QApplication>
@@ -27,6 +28,8 @@ bool AppFlow::start() {
     login_->show();
     guard_.storeOpened();
     buildValues();
+    // The check page in the home carries the plant's keys as the store has them.
+    CheckPage::Refresh(store_.data());
     return true;
 }
 
@@ -53,12 +56,13 @@ void AppFlow::valuesBuilt() {
     if (!builder_ || builder_->outcome() != TicketValuesBuilder::Outcome::StoreDamaged)
         return;
     // The copy it counted holds the store's pages: damage in it is the store's.
-    StoreCheck::markSuspect(StoreBackup::storeFile(), builder_->detail());
+    StoreCheck::markSuspect(StoreBackup::storeFile(),
+                            QStringLiteral("检查数据库文件时发现损坏：") + builder_->detail());
     MsgBox::warning(
         QApplication::activeWindow(),
-        QStringLiteral("检查数据库文件时发现损坏%1，请尽快请技术人员检查。"
-                       "下次启动时程序会先完整检查数据库文件。\n\n工作可以照常进行。")
-            .arg(builder_->detail().isEmpty() ? QString() : QStringLiteral("（%1）").arg(builder_->detail())),
+        QStringLiteral("检查数据库文件时发现损坏%1。%2\n\n工作可以照常进行。")
+            .arg(builder_->detail().isEmpty() ? QString() : QStringLiteral("（%1）").arg(builder_->detail()),
+                 StoreGuard::CheckedAtNextStart()),
         QStringLiteral("初始化设置"));
 }
 

@@ -1,6 +1,9 @@
 #include "app/gui/StoreGuard.h"
 
 #include "foundation/Clock.h"
+#include "store/StoreSchema.h"
+#include "tickets/TicketJournal.h"
+#include "tickets/TicketStore.h"
 #include "widgets/MsgBox.h"
 
 #include <QApplication>
@@ -46,6 +49,8 @@ QString problemWords(const StoreCheck::Verdict &verdict) {
     case State::Unreadable:
         return QStringLiteral("现在无法读取这个文件。") +
                (verdict.detail.isEmpty() ? QString() : QStringLiteral("（%1）").arg(verdict.detail));
+    case State::NotAsWritten:
+        return QStringLiteral("文件不是本程序最后写入的数据库。");
     case State::Damaged:
     case State::Good:
         break;
@@ -65,6 +70,8 @@ QString storeProblem(const QString &store, const StoreCheck::Verdict &verdict) {
         return QStringLiteral("数据库文件不是本系统的数据库：\n%1").arg(place);
     case StoreCheck::State::Incomplete:
         return QStringLiteral("数据库文件缺少数据表 %2：\n%1").arg(place, verdict.detail);
+    case StoreCheck::State::NotAsWritten:
+        return QStringLiteral("数据库文件不是本程序最后写入的数据库：\n%1\n%2").arg(place, verdict.detail);
     default: {
         const QString found = finding(verdict);
         return QStringLiteral("数据库文件已损坏：\n%1").arg(place) +
@@ -73,7 +80,96 @@ QString storeProblem(const QString &store, const StoreCheck::Verdict &verdict) {
     }
 }
 
+QString journalOf(const QString &store) {
+    return TicketJournal::FileFor(store);
+}
+
+// The saves of the journal that a copy taken at `taken` may lack.
+int savesSince(const QString &store, const QDateTime &taken) {
+    int count = 0;
+    for (const TicketJournal::Entry &e : TicketJournal::Read(journalOf(store)))
+        count += e.when() >= taken ? 1 : 0;
+    return count;
+}
+
+// What a restore wrote back from the journal, and the lines it could not read.
+struct FromJournal {
+    TicketStore::Replayed done;
+    int spoiled = 0;
+};
+
+// Writes the journal's saves onto a copy in its temporary place.
+StoreCheck::Amend replayOnto(const QString &store, FromJournal *replayed) {
+    return [store, replayed](const QString &placed) -> QString {
+        const QList<TicketJournal::Entry> entries = TicketJournal::Read(journalOf(store), &replayed->spoiled);
+        if (entries.isEmpty())
+            return {};
+        try {
+            Connection conn(QStringLiteral("replay"));
+            conn.openSqliteFile(placed);
+            StoreSchema::upgrade(conn);
+            replayed->done = TicketStore(conn).replay(entries);
+            conn.close();
+            return {};
+        } catch (const DbError &e) {
+            return QStringLiteral("无法把保存记录 %1 中的送货单写入恢复的数据库（%2）")
+                .arg(nativePath(journalOf(store)), e.description());
+        }
+    };
+}
+
+// What the replay brought back, for the message after the restore.
+QString replayedWords(const FromJournal &replayed, const QString &store) {
+    const TicketStore::Replayed &done = replayed.done;
+    QString words;
+    if (done.added + done.corrected > 0)
+        words += QStringLiteral("保存记录 %1 中这份备份之后的 %2 张新送货单和 %3 次更正也已恢复。")
+                     .arg(nativePath(journalOf(store)))
+                     .arg(done.added)
+                     .arg(done.corrected);
+    if (!done.renumbered.isEmpty())
+        words += QStringLiteral("下列送货单原来的编号在备份中已是另一张送货单，改用了新的编号：%1。")
+                     .arg(done.renumbered.join(QStringLiteral("、")));
+    if (replayed.spoiled > 0)
+        words += QStringLiteral("保存记录中有 %1 行已损坏，读不出来，其中的送货单请核对纸上的送货单。")
+                     .arg(replayed.spoiled);
+    return words;
+}
+
 } // namespace
+
+StoreCheck::Verdict StoreGuard::beyondTheQuickCheck(const QString &store) {
+    using StoreCheck::State;
+    // Something found the file damaged while a program ran (StoreCheck::
+    // markSuspect): the whole file is checked, as no start can afford otherwise.
+    const bool marked = StoreCheck::suspected(store);
+    if (marked) {
+        StoreCheck::Verdict full = StoreCheck::check(store, StoreCheck::Depth::Full);
+        if (!full.good())
+            return full;
+    }
+    // The last save the journal holds must be in the store: a file put in
+    // its place (an older one, a copy) lacks it, and passes every check.
+    if (const std::optional<TicketJournal::Entry> last = TicketJournal::Last(journalOf(store))) {
+        bool holds = false;
+        try {
+            Connection conn(QStringLiteral("check"));
+            conn.openSqliteFile(store);
+            holds = TicketStore(conn).holdsSave(*last);
+        } catch (const DbError &e) {
+            return {State::Unreadable, e.description()};
+        }
+        if (!holds)
+            return {State::NotAsWritten,
+                    QStringLiteral("最后保存的送货单 %1（%2 由 %3 %4）不在其中：这个文件可能被换成了较早的"
+                                   "文件或备份。")
+                        .arg(last->ticket.number, last->savedAt, last->user,
+                             last->added ? QStringLiteral("新增") : QStringLiteral("更正"))};
+    }
+    if (marked)
+        StoreCheck::clearSuspicion(store);
+    return {State::Good, {}};
+}
 
 StoreGuard::StoreGuard(ProgramStore &store, QObject *parent) : QObject(parent), store_(store) {}
 
@@ -85,14 +181,14 @@ bool StoreGuard::checkAtStart(QString *why) {
     if (!StoreBackup::storeIsEmbeddedFile())
         return true;
     const QString store = StoreBackup::storeFile();
-    // Every start reads what its cost allows whatever the store's size; the
-    // copies read and check every page (the day's first, and one at each
-    // end), and after one of them found damage the next start checks it all.
-    const bool suspected = StoreCheck::suspected(store);
-    const StoreCheck::Verdict verdict =
-        StoreCheck::check(store, suspected ? StoreCheck::Depth::Full : StoreCheck::Depth::Start);
-    if (verdict.good() && suspected)
-        StoreCheck::clearSuspicion(store);
+    // Every start reads what its cost allows whatever the store's size (the
+    // copies read and check every page: the day's first, and one at each
+    // end), then what no check of the file sees: after a mark that the store
+    // was found damaged, all of it, and whether it holds the journal's last
+    // save.
+    StoreCheck::Verdict verdict = StoreCheck::check(store, StoreCheck::Depth::Start);
+    if (verdict.good())
+        verdict = beyondTheQuickCheck(store);
     // A store that cannot be read just now is left to the login window's opening, which says why.
     if (verdict.good() || verdict.state == StoreCheck::State::Unreadable)
         return true;
@@ -126,24 +222,28 @@ bool StoreGuard::checkAtStart(QString *why) {
         QStringLiteral("\n\n最新的完好备份是 %1 的备份：\n%2\n\n是否用这份备份恢复数据库？\n")
             .arg(inWords(good->takenAt), nativePath(good->file)) +
         (missing ? QString() : QStringLiteral("原来的数据库文件会改名保留，不会删除。")) +
-        QStringLiteral("这份备份之后录入的数据需要重新录入。");
+        afterTheCopy(store, good->takenAt);
     if (!MsgBox::question(nullptr, question, startTitle)) {
         *why = problem;
         return false;
     }
 
-    const StoreCheck::RestoreResult result =
-        StoreCheck::restore(good->file, store, Clock::now(), StoreCheck::Reason::Damaged, true);
+    FromJournal replayed;
+    const StoreCheck::RestoreResult result = StoreCheck::restore(
+        good->file, store, Clock::now(), StoreCheck::Reason::Damaged, true, replayOnto(store, &replayed));
     switch (result.outcome) {
-    case StoreCheck::RestoreOutcome::Restored:
+    case StoreCheck::RestoreOutcome::Restored: {
+        const QString brought = replayedWords(replayed, store);
         MsgBox::information(nullptr,
                             QStringLiteral("数据库已用 %1 的备份恢复。").arg(inWords(good->takenAt)) +
+                                (brought.isEmpty() ? QString() : QLatin1Char('\n') + brought) +
                                 (result.asideFile.isEmpty()
                                      ? QString()
                                      : QStringLiteral("\n原来的数据库文件已改名保留为：\n%1")
                                            .arg(nativePath(result.asideFile))),
                             startTitle);
         return true;
+    }
     case StoreCheck::RestoreOutcome::StoreInUse:
         *why = problem + QStringLiteral("\n\n数据库正被另一个正在运行的本系统程序使用，现在不能恢复。"
                                         "请关闭其他程序后再启动本系统。");
@@ -182,15 +282,38 @@ void StoreGuard::storeOpened() {
 }
 
 void StoreGuard::copyFinished() {
-    if (!copy_ || copy_->outcome() == StoreCopy::Outcome::Kept ||
-        copy_->outcome() == StoreCopy::Outcome::Abandoned)
+    if (!copy_ || copy_->outcome() == StoreCopy::Outcome::Abandoned)
         return;
+    if (copy_->outcome() == StoreCopy::Outcome::Kept) {
+        trimJournal();
+        return;
+    }
     // The copy holds the store's pages as they were read: damage in it is
     // the store's, and the next start looks at every page before it goes on.
     if (copy_->outcome() == StoreCopy::Outcome::CheckFailed ||
         copy_->outcome() == StoreCopy::Outcome::StoreDamaged)
-        StoreCheck::markSuspect(StoreBackup::storeFile(), copy_->detail());
+        StoreCheck::markSuspect(StoreBackup::storeFile(),
+                                QStringLiteral("数据备份时发现损坏：") + copy_->detail());
     MsgBox::warning(QApplication::activeWindow(), failureText(*copy_), copyTitle);
+}
+
+void StoreGuard::trimJournal() {
+    const QList<StoreBackup::Copy> kept = StoreBackup::copies(StoreBackup::folder());
+    if (kept.isEmpty())
+        return;
+    // What the oldest copy may lack stays, and two days more.
+    QString why;
+    TicketJournal::DropBefore(journalOf(StoreBackup::storeFile()),
+                              kept.last().takenAt.addDays(-JournalDaysBeforeCopies), &why);
+}
+
+QString StoreGuard::afterTheCopy(const QString &store, const QDateTime &taken) {
+    const int saves = savesSince(store, taken);
+    if (saves == 0)
+        return QStringLiteral("这份备份之后录入的数据需要重新录入。");
+    return QStringLiteral("这份备份之后保存的送货单（%1 次新增和更正）记在保存记录中，会一并恢复；"
+                          "这份备份之后的其他改动（用户、部门、权限、设置、打印记录）需要重新做。")
+        .arg(saves);
 }
 
 void StoreGuard::programEnds() {
@@ -208,7 +331,13 @@ void StoreGuard::programEnds() {
     inUse_.reset();
 }
 
+QString StoreGuard::CheckedAtNextStart() {
+    return QStringLiteral("下次启动时程序会先完整检查数据库文件，损坏时提出用备份和保存记录恢复："
+                          "请在方便时关闭本程序后重新启动。");
+}
+
 QString StoreGuard::failureText(const StoreCopy &copy) {
+    const QString checkedNextTime = CheckedAtNextStart();
     const QString detail = copy.detail().isEmpty() ? QString() : QStringLiteral("（%1）").arg(copy.detail());
     const QString folder = nativePath(QFileInfo(StoreBackup::folder()).absoluteFilePath());
     QString what;
@@ -225,15 +354,11 @@ QString StoreGuard::failureText(const StoreCopy &copy) {
         what = QStringLiteral("无法读取数据库文件%1。").arg(detail);
         break;
     case StoreCopy::Outcome::StoreDamaged:
-        what = QStringLiteral(
-                   "读取数据库文件时发现损坏%1，请尽快请技术人员检查。下次启动时程序会先完整检查数据库文件。")
-                   .arg(detail);
+        what = QStringLiteral("读取数据库文件时发现损坏%1。%2").arg(detail, checkedNextTime);
         break;
     case StoreCopy::Outcome::CheckFailed:
-        what = QStringLiteral(
-                   "复制出的备份未通过完整性检查，已丢弃%1。数据库文件可能有问题，请尽快请技术人员检查。"
-                   "下次启动时程序会先完整检查数据库文件。")
-                   .arg(detail);
+        what = QStringLiteral("复制出的备份未通过完整性检查，已丢弃%1。数据库文件可能已经损坏。%2")
+                   .arg(detail, checkedNextTime);
         break;
     case StoreCopy::Outcome::Running:
     case StoreCopy::Outcome::Kept:
@@ -254,15 +379,19 @@ int StoreGuard::restoreFromCommandLine(const QString &file, QString *out) {
         return 1;
     }
     const QString copy = QFileInfo(file).absoluteFilePath();
-    const StoreCheck::RestoreResult result =
-        StoreCheck::restore(copy, store, Clock::now(), StoreCheck::Reason::Replaced);
+    FromJournal replayed;
+    const StoreCheck::RestoreResult result = StoreCheck::restore(
+        copy, store, Clock::now(), StoreCheck::Reason::Replaced, false, replayOnto(store, &replayed));
     switch (result.outcome) {
-    case StoreCheck::RestoreOutcome::Restored:
+    case StoreCheck::RestoreOutcome::Restored: {
+        const QString brought = replayedWords(replayed, store);
         *out = QStringLiteral("已用 %1 恢复数据库 %2。\n").arg(nativePath(copy), nativePath(store)) +
+               (brought.isEmpty() ? QString() : brought + QLatin1Char('\n')) +
                (result.asideFile.isEmpty()
                     ? QString()
                     : QStringLiteral("原来的数据库文件已改名保留为：%1\n").arg(nativePath(result.asideFile)));
         return 0;
+    }
     case StoreCheck::RestoreOutcome::CopyNotGood:
         *out = QStringLiteral("文件 %1 不能用来恢复：%2\n数据库没有改动。\n")
                    .arg(nativePath(copy), problemWords(result.copyVerdict));

@@ -37,14 +37,32 @@ public:
     // The copy under way or last taken in this run; null before any.
     StoreCopy *lastCopy() const { return copy_; }
 
+    // What a warning of damage found while the program runs (a copy, the
+    // build of the offered values) says of the store's mark: the next start.
+    static QString CheckedAtNextStart();
     // What a failed copy says, for the warning.
     static QString failureText(const StoreCopy &copy);
     // `vorlane --restore FILE`: restores the copy in FILE. The text for the
     // terminal goes to `out`; gives the exit code.
     static int restoreFromCommandLine(const QString &file, QString *out);
 
+    // Entries of the journal of saved tickets are kept from this many days
+    // before the oldest copy kept: a restore of any copy finds every save it lacks.
+    static constexpr int JournalDaysBeforeCopies = 2;
+
+    // What the start check of the file (StoreCheck::Depth::Start) cannot
+    // see: the store was marked suspect (StoreCheck::markSuspect: it is
+    // checked in full then, and the mark goes when it passes), or the
+    // journal's last save is not in it. Opens the store and reads one
+    // ticket; the whole file only after a mark.
+    static StoreCheck::Verdict beyondTheQuickCheck(const QString &store);
+
 private:
     void copyFinished();
+    // Drops what no kept copy can lack from the journal of saved tickets.
+    void trimJournal();
+    // What the restore question says of what came after the copy.
+    static QString afterTheCopy(const QString &store, const QDateTime &taken);
 
     ProgramStore &store_;
     std::unique_ptr<StoreInUse> inUse_;

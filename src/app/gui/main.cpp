@@ -1,4 +1,5 @@
 #include "app/gui/AppFlow.h"
+#include "app/CodeCommands.h"
 #include "app/StoreCommands.h"
 #include "app/gui/StoreGuard.h"
 #include "app/gui/WorkingWindows.h"
@@ -32,6 +33,7 @@ QString helpText() {
                "  --restore 文件   先检查备份文件，再用它恢复数据库 rpt/ERP.MDB 后退出；\n"
                "                   原来的数据库文件改名保留在 rpt 文件夹中，不会删除\n"
                "%3"
+               "%4"
                "  也可使用 Qt 的标准选项，如 -platform、-display、-style。\n"
                "  其他参数不接受：程序说明哪里写错了，以状态 2 退出。\n"
                "\n"
@@ -39,7 +41,8 @@ QString helpText() {
                "  VORLANE_HOME            程序文件夹（设置文件 login.ini、数据库 rpt/ERP.MDB 等）；\n"
                "                          未设置时为每个用户自己的 ~/.local/share/vorlane\n"
                "  VORLANE_STARTUP_PROBE   设为 1 时，登录窗口一显示程序即退出（用于测量启动时间）\n")
-        .arg(GuiSetup::productTitle(), GuiSetup::productVersion(), StoreCommands::HelpLines());
+        .arg(GuiSetup::productTitle(), GuiSetup::productVersion(), StoreCommands::HelpLines(),
+             CodeCommands::HelpLines());
 }
 
 // --help, --version and --restore are answered before anything else,
@@ -154,6 +157,9 @@ int main(int argc, char **argv) {
         return *answered;
     // The commands that choose the store run without a display.
     if (const std::optional<int> done = StoreCommands::run(argc, argv))
+        return *done;
+    // So do the commands of the tickets' codes.
+    if (const std::optional<int> done = CodeCommands::run(argc, argv))
         return *done;
     if (const std::optional<QString> mistake = argumentMistake(argc, argv)) {
         std::fputs((*mistake + QStringLiteral("\n用法：vorlane [选项]\n运行 vorlane --help 查看全部选项。\n"))
