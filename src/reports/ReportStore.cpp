@@ -28,6 +28,7 @@ const QList<Table> &tables() {
         {"TicketHist",
          {QStringLiteral("Ticket"), QStringLiteral("Kind"), QStringLiteral("At"), QStringLiteral("Who"),
           QStringLiteral("Item"), QStringLiteral("Before"), QStringLiteral("After")}},
+        {"OrderSheet", {QStringLiteral("Item"), QStringLiteral("Value")}},
     };
     return list;
 }

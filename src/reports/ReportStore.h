@@ -19,6 +19,8 @@
 //   OutSum: GroupName, Tickets, Volume, Uncounted
 // and the history window of a ticket its corrections and prints:
 //   TicketHist: Ticket, Kind, At, Who, Item, Before, After
+// and the 任务单 window one order, a row for each of its items:
+//   OrderSheet: Item, Value
 namespace ReportStore {
 
 // Full path of the report store file.

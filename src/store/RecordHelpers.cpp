@@ -39,15 +39,19 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 }
 
 QString GetNextBillNo(const Connection &conn, const QString &table) {
+    return GetNextNumber(conn, table, QStringLiteral("SBNO"));
+}
+
+QString GetNextNumber(const Connection &conn, const QString &table, const QString &column) {
     // Inside the caller's transaction, no other program takes a number until
     // this one is stored (a server's lock; SQLite's write lock already is one).
     conn.lockNumbering(table);
-    // The unique index on SBNO answers this without reading the table.
+    // The unique index on the number answers this without reading the table.
     const RecordSet rs = conn.open(
-        QStringLiteral("select SBNO from %1 where SBNO is not null order by SBNO desc limit 1").arg(table));
+        QStringLiteral("select %2 from %1 where %2 is not null order by %2 desc limit 1").arg(table, column));
     if (rs.recordCount() == 0)
         return QStringLiteral("00000001");
-    const QString last = NullToStr(rs.value(QStringLiteral("SBNO"))).toString();
+    const QString last = NullToStr(rs.value(column)).toString();
     const QString digits = last.trimmed();
     bool ok = !digits.isEmpty() && digits.size() <= 18;
     for (const QChar c : digits)

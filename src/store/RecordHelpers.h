@@ -38,5 +38,7 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 // Called inside the transaction that stores the number: no other program
 // takes the next number of the table until that transaction ends.
 QString GetNextBillNo(const Connection &conn, const QString &table);
+// The same for the number column of another table (the orders' OrderNo).
+QString GetNextNumber(const Connection &conn, const QString &table, const QString &column);
 
 } // namespace RecordHelpers

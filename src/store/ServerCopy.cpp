@@ -43,6 +43,14 @@ ServerCopy::copyToServer(const Connection &from, const Connection &to,
             QStringLiteral("数据库服务器上的数据库中已有 %1 张送货单，不能再复制，以免两边的送货单混在一起。"
                            "没有复制任何数据，也没有改动服务器上的数据。")
                 .arg(std::max(heads, bodies)));
+    // Orders typed on the server would be lost under the PC's.
+    const QString orders = QStringLiteral("PourOrder");
+    if (const int typed = StoreSchema::hasTable(to, orders) ? rowCount(to, orders) : 0; typed > 0)
+        throw DbError(
+            0,
+            QStringLiteral("数据库服务器上的数据库中已有 %1 张任务单，不能再复制，以免两边的任务单混在一起。"
+                           "没有复制任何数据，也没有改动服务器上的数据。")
+                .arg(typed));
     const QStringList tables = StoreSchema::tableNames();
     for (const QString &table : tables)
         to.execute(QStringLiteral("delete from %1").arg(table));

@@ -12,11 +12,11 @@ class Connection;
 // yet, so that a plant that grows from one PC to several keeps its tickets.
 namespace ServerCopy {
 
-// Copies all twelve tables of `from` (an SQLite store; the ticket history and
-// the print journal, when it has them) into `to` (a server
+// Copies all twelve tables of `from` (an SQLite store; the ticket history,
+// the print journal and the orders, when it has them) into `to` (a server
 // database with the program's tables), in one transaction: the rows `to`
 // held (the first rows of a new database) are replaced. Refused with a
-// DbError, nothing changed, when `to` already holds a ticket. The values the
+// DbError, nothing changed, when `to` already holds a ticket or an order. The values the
 // ticket window offers (TicketValues) are built anew from the copied tickets. `progress` is
 // told each table before it is copied; `beforeCommit` runs on `to` after the
 // last table, in the copy's transaction (the plant's keys take the server's

@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <iterator>
+
 namespace {
 
 struct Table {
@@ -35,7 +37,9 @@ const Table tables[] = {
      "UserId FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint FunShow"},
     {"AccInfo", "FunCode FunName MModule MType MTypeName"},
     {"SoftMod", "ModId:integer ModName"},
-    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor", false, true},
+    // OrderNo: the order (PourOrder) the ticket was delivered against; null
+    // for a ticket without one. Added by a later version (addedColumns).
+    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor OrderNo", false, true},
     {"TranSub",
      "SBNO SBDate SBTime FactId hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh ljtl "
      "fcsj xhsj czy jdy ddsj xwsj jsy qm",
@@ -49,7 +53,7 @@ const Table tables[] = {
     {"TranHist",
      "SBNO Version:integer SBDate FactId SBTime SavedBy Maker Editor hnid slkl snzl tld tjj lfm sgdw gdmc "
      "sgbw "
-     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm",
+     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm OrderNo",
      true, true},
     // The print journal: every ticket put on paper, its copy counted from 1,
     // and which version of the ticket it was (TranHist's numbering: the
@@ -58,15 +62,30 @@ const Table tables[] = {
     // The plant's signing keys (signing/PlantKeys): the public key with its
     // dates, the secret key wrapped, wiped when the key is retired.
     {"PlantKey", "KeyId PublicKey ValidFrom ValidUntil Secret", true},
+    // The orders (任务单): a planned pour that trucks are sent against, under
+    // a number of its own. The fields a ticket also has are named as in
+    // TranSub; the state (待发, 进行中, 暂停, 完成, 取消) with who set it and
+    // when. Orders are never deleted.
+    {"PourOrder",
+     "OrderNo ContractNo sgdw gdmc DeliveryPlace sgbw hnid slkl snzl tld tjj jzfs pbdh PlannedVolume "
+     "PlannedDate PlannedTime Contact Phone Remark State StateBy StateAt Maker MadeAt Editor EditedAt",
+     true},
 };
 
-// Columns a later version added to a table of an earlier one: a store that
-// lacks one gets it when opened (upgrade), and is whole without it.
+// Columns a later version added to a table an older store already has: such
+// a store lacks them until it is opened (upgrade), and is whole without them.
+// Each with the index that serves it, created with it.
 const struct {
     const char *table;
     const char *column;
+    const char *index;
 } addedColumns[] = {
-    {"TranPrint", "Version"},
+    // Which version of the ticket a print put on paper.
+    {"TranPrint", "Version", nullptr},
+    // The tickets of an order, found by its number; a ticket without one is not in the index.
+    {"TranMain", "OrderNo",
+     "create index TranMain_OrderNo on TranMain (OrderNo, SBNO) where OrderNo is not null"},
+    {"TranHist", "OrderNo", nullptr},
 };
 
 bool isAddedColumn(const QString &table, const QString &column) {
@@ -86,6 +105,9 @@ const struct {
     {"TranHist", "create unique index TranHist_SBNO on TranHist (SBNO, Version)"},
     {"TranPrint", "create unique index TranPrint_SBNO on TranPrint (SBNO, PrintNo)"},
     {"PlantKey", "create unique index PlantKey_KeyId on PlantKey (KeyId)"},
+    {"PourOrder", "create unique index PourOrder_OrderNo on PourOrder (OrderNo)"},
+    // The orders of a day (the list, the open orders).
+    {"PourOrder", "create index PourOrder_PlannedDate on PourOrder (PlannedDate, OrderNo)"},
 };
 
 const char *const indexStatements[] = {
@@ -136,10 +158,12 @@ const Function catalogue[] = {
     {"sys01", "用户设置", "MSys", "01", "基础资料"}, {"sys03", "部门设置", "MSys", "01", "基础资料"},
     {"sys02", "权限设置", "MSys", "02", "系统管理"}, {"sys04", "外观设置", "MSys", "02", "系统管理"},
     {"out01", "打印送货", "MOut", "11", "送货管理"}, {"out02", "送货汇总", "MOut", "11", "送货管理"},
+    {"out03", "任务单", "MOut", "11", "送货管理"},
 };
 
-// Added to stores made before the delivery summary existed.
+// Added to stores made before the delivery summary existed, and before the orders.
 const Function &summaryFunction = catalogue[5];
+const Function &ordersFunction = catalogue[6];
 
 struct Report {
     const char *id;
@@ -152,6 +176,7 @@ const Report reports[] = {
     {"Dept", "DeptList.rpt", "部门列表"},
     {"OutSum", "OutSum.rpt", "送货汇总"},
     {"TicketHist", "TicketHist.rpt", "送货单历史"},
+    {"Order", "Order.rpt", "任务单"},
 };
 
 // The production date search and the delivery summary read the heads by date.
@@ -179,13 +204,14 @@ struct Upgrade {
     bool summaryReport = false;
     bool dateIndex = false;
     bool historyReport = false;
-    bool ticketValues = false; // the values the ticket window offers as the clerk types
-    QStringList addedTables;   // tables of a later version the store lacks
-    // Columns of a later version its tables lack (table, column).
-    QList<std::pair<QString, QString>> addedColumns;
+    bool ticketValues = false;      // the values the ticket window offers as the clerk types
+    QStringList addedTables;        // tables of a later version the store lacks
+    bool ordersFunction = false;    // 任务单: the catalogue row and the administrator's rights
+    bool ordersReport = false;
+    QList<int> addedColumns;        // places in addedColumns of those the store's tables lack
     bool needed() const {
         return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
-               !addedTables.isEmpty() || !addedColumns.isEmpty();
+               !addedTables.isEmpty() || ordersFunction || ordersReport || !addedColumns.isEmpty();
     }
 };
 
@@ -214,11 +240,17 @@ bool hasColumn(const Connection &conn, const QString &table, const QString &colu
                   {table, column});
 }
 
+bool lacksFunction(const Connection &conn, const Function &f) {
+    return !exists(conn, QStringLiteral("select FunCode from AccInfo where FunCode = ? or FunName = ?"),
+                   {text(f.code), text(f.name)});
+}
+
 Upgrade missingParts(const Connection &conn) {
     Upgrade u;
-    u.summaryFunction =
-        !exists(conn, QStringLiteral("select FunCode from AccInfo where FunCode = ? or FunName = ?"),
-                {text(summaryFunction.code), text(summaryFunction.name)});
+    u.summaryFunction = lacksFunction(conn, summaryFunction);
+    u.ordersFunction = lacksFunction(conn, ordersFunction);
+    u.ordersReport =
+        !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[4].id)});
     u.summaryReport =
         !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[2].id)});
     u.historyReport =
@@ -227,12 +259,12 @@ Upgrade missingParts(const Connection &conn) {
         if (t.added && !hasTable(conn, QLatin1String(t.name)))
             u.addedTables << QLatin1String(t.name);
     }
-    // A table made now has them all.
-    for (const auto &c : addedColumns) {
-        const QString table = QLatin1String(c.table);
+    // A table created by the upgrade has them already.
+    for (int i = 0; i < int(std::size(addedColumns)); ++i) {
+        const QString table = QLatin1String(addedColumns[i].table);
         if (!u.addedTables.contains(table) && hasTable(conn, table) &&
-            !hasColumn(conn, table, QLatin1String(c.column)))
-            u.addedColumns.append({table, QLatin1String(c.column)});
+            !hasColumn(conn, table, QLatin1String(addedColumns[i].column)))
+            u.addedColumns << i;
     }
     // Any index that starts with the date serves; its name does not matter.
     if (conn.kind() == StoreKind::Server)
@@ -288,6 +320,10 @@ void createTablesAndRows(const Connection &conn) {
     for (const char *sql : indexStatements)
         conn.execute(QString::fromUtf8(sql));
     conn.execute(QString::fromUtf8(dateIndexStatement));
+    for (const auto &c : addedColumns) {
+        if (c.index)
+            conn.execute(QString::fromUtf8(c.index));
+    }
     for (const QString &sql : TicketValues::CreateStatements(conn))
         conn.execute(sql);
 
@@ -323,6 +359,34 @@ void giveStoreItsNumber(const Connection &conn) {
     conn.execute(QStringLiteral("PRAGMA user_version = %1").arg(number));
 }
 
+// A function of a later version, in the group of 打印送货 when the store has
+// it elsewhere, with every right for the administrator.
+void addLaterFunction(const Connection &conn, const Function &f) {
+    QString type = text(f.type), typeName = text(f.typeName);
+    const RecordSet tickets = conn.open(
+        QStringLiteral(
+            "select MType, MTypeName from AccInfo where FunName = ? and MModule = ? order by FunCode"),
+        {QStringLiteral("打印送货"), text(f.module)});
+    if (tickets.recordCount() && !tickets.value(QStringLiteral("MType")).toString().isEmpty()) {
+        type = tickets.value(QStringLiteral("MType")).toString();
+        typeName = tickets.value(QStringLiteral("MTypeName")).toString();
+    }
+    addFunction(conn, {text(f.code), text(f.name), text(f.module), type, typeName});
+}
+
+// A column of a later version, added to a table an older store has, with its index.
+void addColumn(const Connection &conn, int place) {
+    const auto &c = addedColumns[place];
+    const QString table = QLatin1String(c.table), column = QLatin1String(c.column);
+    conn.execute(QStringLiteral("alter table %1 add column %2 %3")
+                     .arg(table, column,
+                          StoreSchema::holdsWholeNumbers(table, column) ? QStringLiteral("integer")
+                          : conn.kind() == StoreKind::Server            ? QStringLiteral("text collate \"C\"")
+                                                                        : QStringLiteral("text")));
+    if (c.index)
+        conn.execute(QString::fromUtf8(c.index));
+}
+
 void addMissingParts(const Connection &conn) {
     // Only read while nothing is missing: a current store is never written.
     if (!missingParts(conn).needed())
@@ -332,20 +396,12 @@ void addMissingParts(const Connection &conn) {
     Transaction t(conn);
     conn.lockSetup();
     const Upgrade u = missingParts(conn);
-    if (u.summaryFunction) {
-        const Function &f = summaryFunction;
-        QString type = text(f.type), typeName = text(f.typeName);
-        // In the group of 打印送货 when the store has it elsewhere.
-        const RecordSet tickets = conn.open(
-            QStringLiteral(
-                "select MType, MTypeName from AccInfo where FunName = ? and MModule = ? order by FunCode"),
-            {QStringLiteral("打印送货"), text(f.module)});
-        if (tickets.recordCount() && !tickets.value(QStringLiteral("MType")).toString().isEmpty()) {
-            type = tickets.value(QStringLiteral("MType")).toString();
-            typeName = tickets.value(QStringLiteral("MTypeName")).toString();
-        }
-        addFunction(conn, {text(f.code), text(f.name), text(f.module), type, typeName});
-    }
+    if (u.summaryFunction)
+        addLaterFunction(conn, summaryFunction);
+    if (u.ordersFunction)
+        addLaterFunction(conn, ordersFunction);
+    if (u.ordersReport)
+        insertReport(conn, reports[4]);
     if (u.summaryReport)
         insertReport(conn, reports[2]);
     if (u.dateIndex)
@@ -354,12 +410,8 @@ void addMissingParts(const Connection &conn) {
         insertReport(conn, reports[3]);
     for (const QString &name : u.addedTables)
         createTable(conn, *findTable(name));
-    for (const auto &[table, column] : u.addedColumns)
-        conn.execute(QStringLiteral("alter table %1 add column %2 %3")
-                         .arg(table, column,
-                              StoreSchema::holdsWholeNumbers(table, column) ? QStringLiteral("integer")
-                              : conn.kind() == StoreKind::Server ? QStringLiteral("text collate \"C\"")
-                                                                 : QStringLiteral("text")));
+    for (int place : u.addedColumns)
+        addColumn(conn, place);
     // Empty, and built from the tickets after the login window (TicketValuesBuild).
     if (u.ticketValues)
         TicketValuesBuild::Prepare(conn);
@@ -450,7 +502,7 @@ QString differenceFromOurs(const QHash<QString, QSet<QString>> &found, bool chec
             continue;
         QStringList lacking;
         for (const QString &column : StoreSchema::columnNames(QString::fromLatin1(t.name))) {
-            // A database set up by an earlier version gets it when opened.
+            // Added to a database set up by an earlier version when it is opened.
             if (!it->contains(column.toLower()) && !isAddedColumn(QString::fromLatin1(t.name), column))
                 lacking << column;
         }

@@ -8,9 +8,10 @@ class Connection;
 
 // The twelve tables of the main store, their indexes and the first rows of a
 // new store, on both kinds of store. Nine make a whole store; the ticket
-// history and the print journal (TranHist, TranPrint) and the plant's signing
-// keys (PlantKey) came later and are added to an older store when it is
-// opened (upgrade).
+// history and the print journal (TranHist, TranPrint), the plant's signing
+// keys (PlantKey) and the orders (PourOrder) came later and are added to an
+// older store when it is opened (upgrade), as is the order column of the
+// ticket heads and versions (TranMain.OrderNo, TranHist.OrderNo).
 namespace StoreSchema {
 
 QStringList tableNames();
@@ -53,8 +54,11 @@ void checkTables(const Connection &conn);
 // production date, the tables of the ticket history and the print journal
 // with their indexes, the print journal's column of the version printed,
 // and the values the ticket window offers (TicketValues: created empty,
-// built from the tickets afterwards, TicketValuesBuild). A store that has
-// them all is only read. Throws DbError.
+// built from the tickets afterwards, TicketValuesBuild); the orders: their
+// table, the function 任务单 (out03) given to the administrator as 送货汇总
+// is, its report row, and the order column of the ticket heads and versions
+// with the index of the tickets by order. A store that has them all is only
+// read. Throws DbError.
 void upgrade(const Connection &conn);
 
 // What the setup of a server database found.

@@ -15,6 +15,9 @@ struct Ticket {
     QString number;  // 单据编号, txt(0): "00000001"
     QString date;    // 生产日期, the date picker: yyyymmdd as stored
     QString company; // 公司名称, txt(1): the supplier printed on the ticket
+    // 任务单号: the order (任务单) the ticket was delivered against; empty for
+    // none. Never typed: the program ties a ticket to its order.
+    QString orderNumber;
     // The ticket body, txt(2) .. txt(24).
     QString mix;               // 混凝土标号: the concrete grade, "C30"
     QString aggregate;         // 石料颗粒: the stone size, "5-25mm"

@@ -31,10 +31,12 @@ const QList<const TicketField *> &bodyRowFields() {
     return fields;
 }
 
-// The head's fields but the number, which names the ticket.
-const QList<const TicketField *> &headFieldsButNumber() {
+// The head's fields a correction writes: those the clerk types. The number
+// names the ticket; a field the program fills in (the order it was
+// delivered against) stays as stored.
+const QList<const TicketField *> &headFieldsCorrected() {
     static const QList<const TicketField *> fields =
-        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.member != &Ticket::number; });
+        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.typed(); });
     return fields;
 }
 
@@ -44,9 +46,14 @@ void readFields(Ticket &ticket, const RowStream &row, int first, const QList<con
         ticket.*fields[i]->member = row.text(first + static_cast<int>(i));
 }
 
+// The values of fields for a statement. A field the clerk does not type is
+// null while it is empty (a ticket of no order has no order number), as
+// the store has always kept it.
 void appendFields(QVariantList &values, const Ticket &ticket, const QList<const TicketField *> &fields) {
-    for (const TicketField *f : fields)
-        values << ticket.*f->member;
+    for (const TicketField *f : fields) {
+        const QString &text = ticket.*f->member;
+        values << (text.isEmpty() && !f->typed() ? QVariant() : QVariant(text));
+    }
 }
 
 const QList<const TicketField *> &offeredFields() {
@@ -114,7 +121,7 @@ const QString &headInsertSql() {
 const QString &headUpdateSql() {
     static const QString sql = [] {
         QStringList sets;
-        for (const TicketField *f : headFieldsButNumber())
+        for (const TicketField *f : headFieldsCorrected())
             sets << f->columnName() + QStringLiteral(" = ?");
         return QStringLiteral("update TranMain set %1, Editor = ? where %2")
             .arg(sets.join(QStringLiteral(", ")), numberIs());
@@ -402,7 +409,7 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         conn_.executeWithNext(headInsertSql(), head << stamp << user);
     } else {
         QVariantList head;
-        appendFields(head, ticket, headFieldsButNumber());
+        appendFields(head, ticket, headFieldsCorrected());
         conn_.executeWithNext(headUpdateSql(), head << user << number);
         if (keepsValues())
             TicketValues::CountOut(conn_, number); // the values of the bodies that go

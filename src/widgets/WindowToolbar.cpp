@@ -48,3 +48,17 @@ WindowToolbar::Built WindowToolbar::build(QWidget *window, const QList<Item> &it
     bar->resize(bar->width(), qMax(Twips::toPx(555), bar->sizeHint().height()));
     return built;
 }
+
+void WindowToolbar::addShortcuts(QWidget *window, const Built &built,
+                                 const QList<std::pair<QString, QKeySequence>> &keys) {
+    for (const auto &[key, sequence] : keys) {
+        QAction *action = built.actions.value(key);
+        if (!action)
+            continue;
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        window->addAction(action);
+        action->setToolTip(action->text() + QStringLiteral(" (") +
+                           sequence.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+    }
+}

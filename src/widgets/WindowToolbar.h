@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QAction;
 class QToolBar;
@@ -48,5 +50,9 @@ struct Built {
 // as high as the captions under the images need). A click on a button calls
 // onClick with its key.
 Built build(QWidget *window, const QList<Item> &items, const std::function<void(const QString &)> &onClick);
+
+// Keys of their own for buttons of the toolbar, in this window only (and
+// named in the buttons' tool tips): {"save", Ctrl+S}, ...
+void addShortcuts(QWidget *window, const Built &built, const QList<std::pair<QString, QKeySequence>> &keys);
 
 } // namespace WindowToolbar

@@ -186,6 +186,7 @@ void tst_help::f1OpensTheChapterOfTheWorkingWindows() {
         {102, "打印送货", "ticket.html"},       {102, "送货汇总", "summary.html"},
         {101, "用户设置", "users.html#users"},  {101, "部门设置", "users.html#departments"},
         {101, "权限设置", "users.html#rights"}, {101, "外观设置", "index.html#appearance"},
+        {102, "任务单", "orders.html"},
     };
     for (const Case &c : cases) {
         QWidget *window = s.openFromPanel(c.module, QString::fromUtf8(c.entry));

@@ -77,7 +77,8 @@ const QList<Control> &controls() {
                          QStringList codes = gridCodes(w);
                          codes.sort();
                          return qobject_cast<RightsWindow *>(w)->form()->module() == 1 &&
-                                codes == QStringList{QStringLiteral("out01"), QStringLiteral("out02")};
+                                codes == QStringList{QStringLiteral("out01"), QStringLiteral("out02"),
+                                                     QStringLiteral("out03")};
                      }};
         // The five flags that apply sets.
         for (int i = 1; i <= 5; ++i)

@@ -5,6 +5,7 @@
 // the program also compares the paper with the stored ticket.
 
 #include "SignedTickets.h"
+#include "StoredTickets.h"
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
@@ -137,7 +138,7 @@ struct CheckCase {
         const PlantKeys::Seal s = keys().seal(orderValues(ticket, version, copy), Clock::now());
         if (s.outcome != PlantKeys::SealOutcome::Sealed)
             qFatal("not sealed: %s", qPrintable(s.why));
-        history.recordPrint(ticket.number, QStringLiteral("admin"), QStringLiteral("PDF"), Clock::now());
+        history.recordPrint(ticket.number, version, QStringLiteral("admin"), QStringLiteral("PDF"), Clock::now());
         return s.text;
     }
     QString page() {
@@ -216,7 +217,7 @@ void tst_code_checkers::correctedTicket() {
     Ticket corrected = ticket;
     corrected.volume = QStringLiteral("4");
     Clock::setFixed(firstDay.addSecs(3600));
-    QCOMPARE(TicketStore(testConn()).correct(corrected, QStringLiteral("op1")).outcome,
+    QCOMPARE(correctShown(TicketStore(testConn()), corrected, QStringLiteral("op1")).outcome,
              TicketStore::SaveOutcome::Saved);
     const QString after = c.printed(corrected);
     QVERIFY(SignedTicket::Read(after).value(QStringLiteral("version")) == QStringLiteral("2"));

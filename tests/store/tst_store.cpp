@@ -172,13 +172,14 @@ void tst_store::seedRowsServeTheWindows() {
     mods.moveNext();
     QCOMPARE(mods.value(QStringLiteral("ModId")).toInt(), 102);
 
-    // The six functions the panel opens, with the codes the windows test.
+    // The seven functions the panel opens, with the codes the windows test.
     const QList<QPair<QString, QString>> functions{{QStringLiteral("用户设置"), QStringLiteral("sys01")},
                                                    {QStringLiteral("权限设置"), QStringLiteral("sys02")},
                                                    {QStringLiteral("部门设置"), QStringLiteral("sys03")},
                                                    {QStringLiteral("外观设置"), QString()},
                                                    {QStringLiteral("打印送货"), QString()},
-                                                   {QStringLiteral("送货汇总"), QStringLiteral("out02")}};
+                                                   {QStringLiteral("送货汇总"), QStringLiteral("out02")},
+                                                   {QStringLiteral("任务单"), QStringLiteral("out03")}};
     for (const auto &[name, code] : functions) {
         const RecordSet f =
             testConn().open(QStringLiteral("select * from AccInfo where FunName = ?"), {name});
@@ -204,16 +205,17 @@ void tst_store::seedRowsServeTheWindows() {
     testUser().userId = admin.value(QStringLiteral("UserId")).toString();
     QCOMPARE(count(QStringLiteral("select * from UserAcc where UserId = ? and FunShow = '1'"),
                    {testUser().userId}),
-             6);
-    for (const QString &code :
-         {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03"), QStringLiteral("out02")})
+             7);
+    for (const QString &code : {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03"),
+                                QStringLiteral("out02"), QStringLiteral("out03")})
         for (const QString &right :
              {QStringLiteral("FunSrch"), QStringLiteral("FunAdd"), QStringLiteral("FunEdit"),
               QStringLiteral("FunDel"), QStringLiteral("FunPrint")})
             QCOMPARE(UserRights::CheckRight(testConn(), testUser(), code, right), qint16(1));
 
-    // The list windows and the delivery summary find their reports.
-    for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept"), QStringLiteral("OutSum")}) {
+    // The list windows, the delivery summary and the orders find their reports.
+    for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept"), QStringLiteral("OutSum"),
+                              QStringLiteral("Order")}) {
         const RecordHelpers::Statement st =
             RecordHelpers::BuildSelectSql(QStringLiteral("REPORTINFO"), QStringLiteral("R_NO"), id);
         const RecordSet r = testConn().open(st.sql, st.params);

@@ -122,7 +122,7 @@ void tst_summary_window::opensFromTheDeliveryPanel() {
     QStringList entries;
     for (int g = 0; g < panel->groupCount(); ++g)
         entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));
-    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:打印送货,送货汇总")});
+    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:任务单,打印送货,送货汇总")});
 
     QVERIFY(s.sum);
     QCOMPARE(s.sum->windowTitle(), QStringLiteral("送货汇总"));

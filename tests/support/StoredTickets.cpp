@@ -6,9 +6,17 @@
 #include "tickets/TicketForm.h"
 
 void storeTicket(const StoredTicket &ticket) {
-    testConn().execute(
-        QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, ?, ?, ?, ?)"),
-        {ticket.number, ticket.date, ticket.company, ticket.created, ticket.maker});
+    // The order column only when one is named: a store made before it lacks it.
+    if (ticket.order.isNull())
+        testConn().execute(
+            QStringLiteral(
+                "insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, ?, ?, ?, ?)"),
+            {ticket.number, ticket.date, ticket.company, ticket.created, ticket.maker});
+    else
+        testConn().execute(
+            QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker, OrderNo) "
+                           "values (?, ?, ?, ?, ?, ?)"),
+            {ticket.number, ticket.date, ticket.company, ticket.created, ticket.maker, ticket.order});
     for (const QVariantMap &given : ticket.bodies) {
         QVariantMap body{{QStringLiteral("SBDate"), QStringLiteral("19990101")},
                          {QStringLiteral("FactId"), QStringLiteral("body company")}};

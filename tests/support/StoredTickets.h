@@ -21,6 +21,7 @@ struct StoredTicket {
     // company are "19990101" and "body company", which no head has, so that
     // a test sees which of the two is shown. No row: a head alone.
     QList<QVariantMap> bodies = {QVariantMap()};
+    QVariant order = QVariant(); // OrderNo of the head: the order it was delivered against; null for none
 };
 
 void storeTicket(const StoredTicket &ticket);

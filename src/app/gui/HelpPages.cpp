@@ -41,6 +41,7 @@ const Chapter chapters[] = {
     {"dlgPrint", "summary.html#report-print"},
     {"frmDBSet", "servers.html#dialog"},
     {"frmHist", "history.html#history"},
+    {"frmOrder", "orders.html"},
 };
 
 // The web page that earlier versions shipped as HelpPage: a home laid out by

@@ -7,6 +7,7 @@
 #include "appearance/gui/AppearanceWindow.h"
 #include "masterdata/gui/DepartmentWindow.h"
 #include "masterdata/gui/UserWindow.h"
+#include "orders/gui/OrderWindow.h"
 #include "rights/gui/RightsWindow.h"
 #include "summary/gui/SummaryWindow.h"
 #include "tickets/gui/TicketWindow.h"
@@ -25,6 +26,8 @@ void WorkingWindows::registerAll() {
         });
         return window;
     });
+    WindowRegistry::add(QStringLiteral("任务单"), QStringLiteral("frmOrder"),
+                        [](MainWindow *m) { return new OrderWindow(m->store(), m->user()); });
     WindowRegistry::add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
                         [](MainWindow *m) { return new RightsWindow(m->store().data(), m->user()); });
     WindowRegistry::add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
