@@ -7,8 +7,8 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "masterdata/gui/DepartmentWindow.h"
 #include "masterdata/ListForm.h"
+#include "masterdata/gui/DepartmentWindow.h"
 #include "store/StoreSchema.h"
 #include "widgets/GuiSetup.h"
 
@@ -102,8 +102,8 @@ std::vector<std::vector<std::string>> joinRows() {
 
 void programFill(benchmark::State &state) {
     for (auto _ : state) {
-        ListForm form(ListDefinition::Departments(), BenchStore::store(), BenchStore::user());
-        form.Load();
+        ListForm form(ListDefinition::departments(), BenchStore::store(), BenchStore::user());
+        form.load();
         benchmark::DoNotOptimize(form.rows().size());
     }
 }
@@ -129,8 +129,8 @@ void programWindow(benchmark::State &state) {
 }
 
 bool sameRows() {
-    ListForm form(ListDefinition::Departments(), BenchStore::store(), BenchStore::user());
-    form.Load();
+    ListForm form(ListDefinition::departments(), BenchStore::store(), BenchStore::user());
+    form.load();
     const auto reference = joinRows();
     if (static_cast<size_t>(form.rows().size()) != reference.size())
         return false;

@@ -5,8 +5,8 @@
 #include "BenchOptions.h"
 #include "BenchReport.h"
 #include "BenchStore.h"
-#include "summary/DeliverySummary.h"
 #include "store/DeliveryVolume.h"
+#include "summary/DeliverySummary.h"
 #include "summary/SummaryForm.h"
 
 #include <QCoreApplication>
@@ -64,8 +64,8 @@ void program(benchmark::State &state, const Case &c) {
     qint64 tickets = 0;
     int rows = 0;
     for (auto _ : state) {
-        form.Run();
-        rows = static_cast<int>(form.Rows().size());
+        form.run();
+        rows = static_cast<int>(form.rows().size());
         tickets = form.summary().total().tickets;
     }
     state.counters["groups"] = rows - 1;

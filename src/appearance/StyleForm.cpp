@@ -9,7 +9,7 @@ struct ThemeOfCode {
 const ThemeOfCode themesAtLoad[] = {{0, 0}, {1, 1}, {2, 2}, {3, 6}};
 } // namespace
 
-const QList<StyleForm::Theme> &StyleForm::Themes() {
+const QList<StyleForm::Theme> &StyleForm::themes() {
     static const QList<Theme> themes = {
         {QStringLiteral("optOffice2000"), QStringLiteral("Office 2000"), 6, 0, 0},
         {QStringLiteral("optOfficeXp"), QStringLiteral("Office XP"), 6, 1, 1},
@@ -23,33 +23,33 @@ const QList<StyleForm::Theme> &StyleForm::Themes() {
     return themes;
 }
 
-int StyleForm::DesignTheme() {
+int StyleForm::designTheme() {
     return 3; // optBlue
 }
 
-QString StyleForm::Caption() {
+QString StyleForm::caption() {
     return QStringLiteral("更改样式");
 }
 
 StyleForm::StyleForm(AppearanceTarget *target, const QString &localFolder, QObject *parent)
-    : QObject(parent), target_(target), localFolder_(localFolder), themeIndex_(DesignTheme()) {}
+    : QObject(parent), target_(target), localFolder_(localFolder), themeIndex_(designTheme()) {}
 
-void StyleForm::Load() {
-    const int code = target_->CommandBarsTheme();
+void StyleForm::load() {
+    const int code = target_->commandBarsTheme();
     for (const ThemeOfCode &t : themesAtLoad) {
         if (t.commandBarsTheme == code) {
-            Theme_Click(t.option);
+            chooseTheme(t.option);
             break;
         }
     }
-    optLocalSkins_Click();
+    listLocalSkins();
 }
 
-void StyleForm::optLocalSkins_Click() {
+void StyleForm::listLocalSkins() {
     list(false);
 }
 
-void StyleForm::optSystemSkins_Click() {
+void StyleForm::listSystemSkins() {
     list(true);
 }
 
@@ -60,103 +60,103 @@ void StyleForm::list(bool system) {
     colorSchemeIndex_ = -1;
     fontSizes_.clear();
     fontSizeIndex_ = -1;
-    Descriptions = system ? target_->EnumerateSkins(SkinFile::SystemLooks, true)
-                          : target_->EnumerateSkins(localFolder_, false);
+    descriptions_ = system ? target_->enumerateSkins(SkinFile::SystemLooks, true)
+                           : target_->enumerateSkins(localFolder_, false);
     Q_EMIT changed();
 }
 
 QStringList StyleForm::skinNames() const {
     QStringList names;
-    for (const SkinDescription &d : Descriptions)
+    for (const SkinDescription &d : descriptions_)
         names << d.name;
     return names;
 }
 
-void StyleForm::lstSkins_Click(int row) {
-    if (row < 0 || row >= Descriptions.size())
+void StyleForm::chooseSkin(int row) {
+    if (row < 0 || row >= descriptions_.size())
         return;
     skinIndex_ = row;
     colorSchemes_.clear();
     fontSizes_.clear();
-    for (const SkinVariant &v : Descriptions.at(row).variants)
-        AddIniFile(v);
+    for (const SkinVariant &v : descriptions_.at(row).variants)
+        addVariant(v);
     colorSchemeIndex_ = colorSchemes_.isEmpty() ? -1 : 0;
     fontSizeIndex_ = fontSizes_.isEmpty() ? -1 : 0;
     Q_EMIT changed();
-    ApplySkin();
+    applySkin();
 }
 
-void StyleForm::AddIniFile(const SkinVariant &iniFile) {
-    if (!colorSchemes_.contains(iniFile.colorScheme))
-        colorSchemes_ << iniFile.colorScheme;
-    if (!fontSizes_.contains(iniFile.fontSize))
-        fontSizes_ << iniFile.fontSize;
+void StyleForm::addVariant(const SkinVariant &variant) {
+    if (!colorSchemes_.contains(variant.colorScheme))
+        colorSchemes_ << variant.colorScheme;
+    if (!fontSizes_.contains(variant.fontSize))
+        fontSizes_ << variant.fontSize;
 }
 
-void StyleForm::cboColorScheme_Click(int index) {
+void StyleForm::chooseColorScheme(int index) {
     if (index < 0 || index >= colorSchemes_.size())
         return;
     colorSchemeIndex_ = index;
     Q_EMIT changed();
-    ApplySkin();
+    applySkin();
 }
 
-void StyleForm::cboFontSize_Click(int index) {
+void StyleForm::chooseFontSize(int index) {
     if (index < 0 || index >= fontSizes_.size())
         return;
     fontSizeIndex_ = index;
     Q_EMIT changed();
-    ApplySkin();
+    applySkin();
 }
 
-void StyleForm::ApplySkin() {
+void StyleForm::applySkin() {
     if (skinIndex_ < 0 || colorSchemeIndex_ < 0 || fontSizeIndex_ < 0)
         return;
-    const SkinDescription skin = Descriptions.at(skinIndex_);
+    const SkinDescription skin = descriptions_.at(skinIndex_);
     const QString scheme = colorSchemes_.at(colorSchemeIndex_), size = fontSizes_.at(fontSizeIndex_);
     bool found = false;
     for (const SkinVariant &v : skin.variants) {
         if (v.fontSize == size && v.colorScheme == scheme) {
             found = true;
-            load(skin.path, v.iniFileName);
+            loadVariant(skin.path, v.iniFileName);
         }
     }
     // Not every pair exists: the application goes without a skin until another is chosen.
     if (!found)
-        load(QString(), QString());
+        loadVariant(QString(), QString());
 }
 
-void StyleForm::load(const QString &path, const QString &iniFileName) {
-    const SkinProblem problem = target_->LoadSkin(path, iniFileName);
+void StyleForm::loadVariant(const QString &path, const QString &iniFileName) {
+    const SkinProblem problem = target_->loadSkin(path, iniFileName);
     if (!problem.ok())
         Q_EMIT skinRefused(path, problem);
 }
 
-void StyleForm::chkApply_Click(ApplyBit bit, bool checked) {
-    int options = target_->ApplyOptions();
-    if (checked) {
+void StyleForm::setApplied(ApplyBit bit, bool on) {
+    int options = target_->applyOptions();
+    if (on) {
         options |= bit;
         checked_ |= bit;
     } else {
         options &= ~bit;
         checked_ &= ~bit;
     }
-    target_->SetApplyOptions(options);
+    target_->setApplyOptions(options);
     Q_EMIT changed();
 }
 
-void StyleForm::SetColorSystemTheme(int clr) {
-    target_->SetCommandBarsColorTheme(clr);
-    target_->SetTaskPanelColorTheme(clr);
+void StyleForm::setColorTheme(int code) {
+    target_->setCommandBarsColorTheme(code);
+    target_->setTaskPanelColorTheme(code);
 }
 
-void StyleForm::Theme_Click(int index) {
-    if (index < 0 || index >= Themes().size())
+void StyleForm::chooseTheme(int index) {
+    if (index < 0 || index >= themes().size())
         return;
     themeIndex_ = index;
-    const Theme &t = Themes().at(index);
-    SetColorSystemTheme(t.colorCode);
-    target_->SetCommandBarsTheme(t.commandBarsTheme);
-    target_->SetDockingPaneTheme(t.dockingPaneTheme);
+    const Theme &t = themes().at(index);
+    setColorTheme(t.colorCode);
+    target_->setCommandBarsTheme(t.commandBarsTheme);
+    target_->setDockingPaneTheme(t.dockingPaneTheme);
     Q_EMIT changed();
 }

@@ -14,17 +14,17 @@ public:
     virtual ~AppearanceTarget() = default;
     // The skin descriptions of a folder (SkinFile::SystemLooks for the
     // system's own looks), in a stable order.
-    virtual QList<SkinDescription> EnumerateSkins(const QString &folder, bool searchSubFolders) = 0;
+    virtual QList<SkinDescription> enumerateSkins(const QString &folder, bool searchSubFolders) = 0;
     // Loads a variant; two empty texts remove the skin. A problem leaves the look as it was.
-    virtual SkinProblem LoadSkin(const QString &path, const QString &iniFileName) = 0;
-    virtual int ApplyOptions() const = 0;
-    virtual void SetApplyOptions(int options) = 0;
+    virtual SkinProblem loadSkin(const QString &path, const QString &iniFileName) = 0;
+    virtual int applyOptions() const = 0;
+    virtual void setApplyOptions(int options) = 0;
     // The colour code of the command bars' and of the task panels' shared colour settings.
-    virtual void SetCommandBarsColorTheme(int code) = 0;
-    virtual void SetTaskPanelColorTheme(int code) = 0;
-    virtual int CommandBarsTheme() const = 0;
-    virtual void SetCommandBarsTheme(int code) = 0;
-    virtual void SetDockingPaneTheme(int code) = 0;
+    virtual void setCommandBarsColorTheme(int code) = 0;
+    virtual void setTaskPanelColorTheme(int code) = 0;
+    virtual int commandBarsTheme() const = 0;
+    virtual void setCommandBarsTheme(int code) = 0;
+    virtual void setDockingPaneTheme(int code) = 0;
 };
 
 // The appearance window without its widgets: the skin list of the chosen
@@ -44,32 +44,37 @@ public:
         int dockingPaneTheme; // of its docking pane
     };
     // The eight theme options in the order they are shown.
-    static const QList<Theme> &Themes();
+    static const QList<Theme> &themes();
     // The option selected before the window is loaded ("Blue").
-    static int DesignTheme();
-    static QString Caption();
+    static int designTheme();
+    static QString caption();
 
     StyleForm(AppearanceTarget *target, const QString &localFolder, QObject *parent = nullptr);
 
     // Selects the theme option of the command bars' current theme, applying
     // it again, and lists the local skins.
-    void Load();
+    void load();
 
-    void optLocalSkins_Click();
-    void optSystemSkins_Click();
-    void lstSkins_Click(int row);
-    void cboColorScheme_Click(int index);
-    void cboFontSize_Click(int index);
-    void chkApply_Click(ApplyBit bit, bool checked);
-    void Theme_Click(int index);
+    // 本地皮肤 and 系统皮肤: the skins of the home's folder, or the toolkit's looks.
+    void listLocalSkins();
+    void listSystemSkins();
+    // A skin of the list, then a colour scheme and a font size of its
+    // variants: each loads the variant chosen.
+    void chooseSkin(int row);
+    void chooseColorScheme(int index);
+    void chooseFontSize(int index);
+    // One of the three boxes of what the skin paints.
+    void setApplied(ApplyBit bit, bool on);
+    // One of the eight theme options.
+    void chooseTheme(int index);
 
     // Loads the variant of the chosen skin, scheme and size; removes the skin
     // when the skin has no such pair.
-    void ApplySkin();
+    void applySkin();
     // Adds the scheme and size names of a variant to the two lists, each only once.
-    void AddIniFile(const SkinVariant &iniFile);
+    void addVariant(const SkinVariant &variant);
     // The colour code on the command bars' and the task panels' shared settings.
-    void SetColorSystemTheme(int clr);
+    void setColorTheme(int code);
 
     // What the window shows.
     bool systemSkinsListed() const { return systemListed_; }
@@ -82,9 +87,8 @@ public:
     bool fontSizeEnabled() const { return applyChecked(ApplyMetrics); }
     bool applyChecked(ApplyBit bit) const { return checked_ & bit; }
     int themeIndex() const { return themeIndex_; }
-
     // The skin descriptions of the folder listed last.
-    QList<SkinDescription> Descriptions;
+    const QList<SkinDescription> &descriptions() const { return descriptions_; }
 
 Q_SIGNALS:
     void changed();
@@ -93,11 +97,12 @@ Q_SIGNALS:
 
 private:
     void list(bool system);
-    void load(const QString &path, const QString &iniFileName);
+    void loadVariant(const QString &path, const QString &iniFileName);
 
     AppearanceTarget *target_;
     QString localFolder_;
     bool systemListed_ = false;
+    QList<SkinDescription> descriptions_;
     int skinIndex_ = -1;
     QStringList colorSchemes_;
     int colorSchemeIndex_ = -1;

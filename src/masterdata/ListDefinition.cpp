@@ -24,7 +24,7 @@ bool ListDefinition::keepsAdministrators() const {
     return table == QLatin1String("UserInfo");
 }
 
-const ListDefinition &ListDefinition::Users() {
+const ListDefinition &ListDefinition::users() {
     static const ListDefinition definition{
         QStringLiteral("用户设置"),
         QStringLiteral("frmUser"),
@@ -51,7 +51,7 @@ const ListDefinition &ListDefinition::Users() {
     return definition;
 }
 
-const ListDefinition &ListDefinition::Departments() {
+const ListDefinition &ListDefinition::departments() {
     static const ListDefinition definition{
         QStringLiteral("部门设置"),
         QStringLiteral("frmDept"),

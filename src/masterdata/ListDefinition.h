@@ -66,6 +66,6 @@ struct ListDefinition {
     // True for the user list: a delete must leave someone who can manage users and rights.
     bool keepsAdministrators() const;
 
-    static const ListDefinition &Users();
-    static const ListDefinition &Departments();
+    static const ListDefinition &users();
+    static const ListDefinition &departments();
 };

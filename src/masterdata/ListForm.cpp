@@ -2,6 +2,7 @@
 
 #include "foundation/ProductSettings.h"
 #include "reports/ReportStore.h"
+#include "rights/UserRights.h"
 #include "store/RecordHelpers.h"
 
 #include <QPointer>
@@ -28,14 +29,14 @@ QList<ListForm *> &openForms() {
 const QList<ListForm::ToolbarKey> &ListForm::toolbar() {
     using M = RecordMode;
     static const QList<ToolbarKey> keys = {
-        {QStringLiteral("srch"), M::Initial | M::Browsing, &ListForm::Search},
-        {QStringLiteral("add"), M::Initial, &ListForm::AddNew},
-        {QStringLiteral("print"), M::Browsing, &ListForm::PrintList},
-        {QStringLiteral("edit"), M::Browsing, &ListForm::EditRecord},
-        {QStringLiteral("del"), M::Browsing, &ListForm::Delete},
-        {QStringLiteral("save"), M::Writing, &ListForm::Save},
-        {QStringLiteral("giveup"), M::Browsing | M::Writing, &ListForm::GiveUp},
-        {QStringLiteral("out"), M::Always, &ListForm::Leave},
+        {QStringLiteral("srch"), M::Initial | M::Browsing, &ListForm::search},
+        {QStringLiteral("add"), M::Initial, &ListForm::addNew},
+        {QStringLiteral("print"), M::Browsing, &ListForm::printList},
+        {QStringLiteral("edit"), M::Browsing, &ListForm::editRecord},
+        {QStringLiteral("del"), M::Browsing, &ListForm::deleteShown},
+        {QStringLiteral("save"), M::Writing, &ListForm::save},
+        {QStringLiteral("giveup"), M::Browsing | M::Writing, &ListForm::giveUp},
+        {QStringLiteral("out"), M::Always, &ListForm::leave},
     };
     return keys;
 }
@@ -47,7 +48,7 @@ QList<RecordMode::Key> ListForm::toolbarModes() {
     return modes;
 }
 
-const QStringList &ListForm::ToolbarKeys() {
+const QStringList &ListForm::toolbarKeys() {
     static const QStringList keys = RecordMode(toolbarModes()).keys();
     return keys;
 }
@@ -77,7 +78,7 @@ MsgBox::Answer ListForm::say(const QString &text, MsgBox::Icon icon, MsgBox::But
 
 bool ListForm::allowed(const QString &rightColumn, const QString &refusal) {
     try {
-        if (UserRights::CheckRight(store_.connection(), user_, definition_.funCode, rightColumn) != 0)
+        if (UserRights::CheckRight(store_.connection(), user_, definition_.funCode, rightColumn))
             return true;
         warn(refusal);
     } catch (const DbError &e) {
@@ -93,18 +94,18 @@ bool ListForm::setText(int field, const QString &text) {
     return true;
 }
 
-void ListForm::Load() {
-    ClearFields();
-    ToolbarIni();
+void ListForm::load() {
+    clearFields();
+    toInitialMode();
     try {
-        FillDeptCombo();
+        fillDepartments();
     } catch (const DbError &e) {
         warn(e.description());
     }
     if (allowed(QStringLiteral("FunSrch"), QStringLiteral("您无权限操作！"))) {
         try {
-            OpenList();
-            ShowList();
+            openList();
+            showList();
         } catch (const DbError &e) {
             warn(e.description());
         }
@@ -113,7 +114,7 @@ void ListForm::Load() {
     Q_EMIT loaded();
 }
 
-void ListForm::ClearFields() {
+void ListForm::clearFields() {
     for (QString &f : fields_)
         f = QString(QLatin1String(""));
     shownId_.clear();
@@ -121,22 +122,22 @@ void ListForm::ClearFields() {
     Q_EMIT changed();
 }
 
-void ListForm::ToolbarIni() {
+void ListForm::toInitialMode() {
     mode_.Start();
     Q_EMIT changed();
 }
 
-void ListForm::ToolbarBrowse() {
+void ListForm::toBrowsing() {
     mode_.Browse();
     Q_EMIT changed();
 }
 
-void ListForm::FillDeptCombo() {
+void ListForm::fillDepartments() {
     comboItems_ = store_.departmentEntries();
     Q_EMIT comboChanged();
 }
 
-void ListForm::OpenList() {
+void ListForm::openList() {
     list_ = store_.list();
     hasList_ = true;
 }
@@ -170,7 +171,7 @@ void ListForm::fillGrid() {
     Q_EMIT listFilled();
 }
 
-void ListForm::ShowList() {
+void ListForm::showList() {
     try {
         fillGrid();
     } catch (const DbError &e) {
@@ -180,7 +181,7 @@ void ListForm::ShowList() {
     }
 }
 
-int ListForm::RunSearch(const QString &column, const QString &from, const QString &to) {
+int ListForm::runSearch(const QString &column, const QString &from, const QString &to) {
     bool offered = false;
     for (const SearchChoice &c : definition_.searchChoices)
         offered = offered || c.column == column;
@@ -224,7 +225,7 @@ ListForm::SaveOutcome ListForm::writeRecord() {
     return SaveOutcome::Saved;
 }
 
-ListForm::SaveOutcome ListForm::SaveRecord() {
+ListForm::SaveOutcome ListForm::saveRecord() {
     try {
         return writeRecord();
     } catch (const DbError &e) {
@@ -245,7 +246,7 @@ void ListForm::requeryAndShow() {
         warn(e.description());
         return;
     }
-    ShowList();
+    showList();
 }
 
 void ListForm::departmentsChanged() {
@@ -258,14 +259,14 @@ void ListForm::departmentsChanged() {
         if (!f)
             continue;
         try {
-            f->FillDeptCombo();
+            f->fillDepartments();
         } catch (const DbError &e) {
             f->warn(e.description());
         }
     }
 }
 
-void ListForm::Save() {
+void ListForm::save() {
     const QString id = editing() ? shownId_ : fields_[0];
     if (id.trimmed().isEmpty()) {
         warn(definition_.messages.emptyId);
@@ -278,7 +279,7 @@ void ListForm::Save() {
     const bool added = adding();
     if (!added)
         fields_[0] = shownId_; // the record being corrected
-    switch (SaveRecord()) {
+    switch (saveRecord()) {
     case SaveOutcome::Saved:
         break;
     case SaveOutcome::IdTaken:
@@ -305,13 +306,13 @@ void ListForm::Save() {
     say((added ? definition_.messages.added : definition_.messages.updated).with(id),
         MsgBox::Icon::Information);
     if (mode_.Saved())
-        ClearFields();
+        clearFields();
     requeryAndShow();
     departmentsChanged();
     Q_EMIT changed();
 }
 
-ListStore::Written ListForm::DeleteRecord(const QString &id) {
+ListStore::Written ListForm::deleteRecord(const QString &id) {
     return store_.remove(textValue(id), shownValues_);
 }
 
@@ -343,7 +344,7 @@ void ListForm::showStored(const QString &id) {
     Q_EMIT changed();
 }
 
-void ListForm::Delete() {
+void ListForm::deleteShown() {
     if (!allowed(QStringLiteral("FunDel"), noRight))
         return;
     const QString id = fields_[0];
@@ -364,9 +365,9 @@ void ListForm::Delete() {
     ListStore::Written written = ListStore::Written::Done;
     try {
         if (!guarded) {
-            written = DeleteRecord(id);
+            written = deleteRecord(id);
         } else if (const auto verdict =
-                       AdminGuard::Write(store_.connection(), [&] { written = DeleteRecord(id); });
+                       AdminGuard::Write(store_.connection(), [&] { written = deleteRecord(id); });
                    verdict != AdminGuard::Verdict::Allowed) {
             refuse(verdict);
             return;
@@ -383,13 +384,13 @@ void ListForm::Delete() {
         return;
     }
     say(definition_.messages.deleted.with(id), MsgBox::Icon::Information);
-    ClearFields();
-    ToolbarIni();
+    clearFields();
+    toInitialMode();
     requeryAndShow();
     departmentsChanged();
 }
 
-void ListForm::PrintList() {
+void ListForm::printList() {
     QStringList columns;
     for (const ListField &f : definition_.fields)
         columns << f.column;
@@ -406,7 +407,7 @@ void ListForm::PrintList() {
     Q_EMIT reportRequested(definition_.reportId);
 }
 
-void ListForm::RowClick(int row) {
+void ListForm::chooseRow(int row) {
     if (row < 1 || row > rows_.size())
         return; // the header row
     const QStringList &cells = rows_.at(row - 1);
@@ -414,46 +415,46 @@ void ListForm::RowClick(int row) {
         fields_[i] = textValue(cells.value(i + 1));
     shownId_ = fields_[0];
     shownValues_ = storedRows_.value(row - 1);
-    ToolbarBrowse();
+    toBrowsing();
 }
 
-void ListForm::Search() {
+void ListForm::search() {
     if (allowed(QStringLiteral("FunSrch"), noRight))
         Q_EMIT searchRequested();
 }
 
-void ListForm::AddNew() {
+void ListForm::addNew() {
     if (!allowed(QStringLiteral("FunAdd"), noRight))
         return;
-    ClearFields();
+    clearFields();
     mode_.Add();
     Q_EMIT changed();
 }
 
-void ListForm::EditRecord() {
+void ListForm::editRecord() {
     if (!allowed(QStringLiteral("FunEdit"), noRight))
         return;
     mode_.Edit(); // the id of the record stays locked
     Q_EMIT changed();
 }
 
-void ListForm::GiveUp() {
+void ListForm::giveUp() {
     if (mode_.GiveUp())
-        ClearFields();
+        clearFields();
     Q_EMIT changed();
 }
 
-void ListForm::Leave() {
+void ListForm::leave() {
     Q_EMIT closeRequested();
 }
 
-bool ListForm::QueryClose() {
+bool ListForm::queryClose() {
     return mode_.QueryClose(
         [this](const MsgBox::Shown &question) { return say(question.text, question.icon, question.buttons); },
-        [this] { Save(); }, [this] { GiveUp(); });
+        [this] { save(); }, [this] { giveUp(); });
 }
 
-void ListForm::ToolbarClick(const QString &key) {
+void ListForm::clickToolbar(const QString &key) {
     for (const ToolbarKey &k : toolbar()) {
         if (k.name == key) {
             if (k.click)

@@ -24,7 +24,7 @@ class ListForm : public QObject {
     Q_OBJECT
 public:
     // The keys the toolbar states set, in toolbar order ("h" is never enabled).
-    static const QStringList &ToolbarKeys();
+    static const QStringList &toolbarKeys();
 
     // How a save ended.
     enum class SaveOutcome {
@@ -77,56 +77,56 @@ public:
 
     // Opening the window: the initial state, the department list and, with
     // the right to search, the full list in the grid.
-    void Load();
+    void load();
 
-    void ClearFields();
+    void clearFields();
     // Back to the initial mode (the search found nothing, or was left), or
     // to browsing: the toolbar and the field locks follow.
-    void ToolbarIni();
-    void ToolbarBrowse();
+    void toInitialMode();
+    void toBrowsing();
     // Refills cmb(0)'s entries from DeptInfo; the text in the box stays. Throws DbError.
-    void FillDeptCombo();
+    void fillDepartments();
     // Opens the list record set with the full-table query. Throws DbError.
-    void OpenList();
+    void openList();
     // Refills the grid from the list record set, from its current row to its
     // end (ShowUser / ShowDept). A failure is shown as a warning.
-    void ShowList();
+    void showList();
 
     // The search: opens the rows whose column lies between the two texts
     // (compared as text, both ends included), ordered by id. With rows, they
     // become the list record set; the grid is not refilled yet. Returns the
     // row count. Throws DbError.
-    int RunSearch(const QString &column, const QString &from, const QString &to);
+    int runSearch(const QString &column, const QString &from, const QString &to);
 
     // Writes the entry fields: a new record while adding, a correction of
     // the shown one while editing, written only over the record as it was
     // shown (Changed otherwise).
-    SaveOutcome SaveRecord();
+    SaveOutcome saveRecord();
     // Deletes the shown record, the row of that id, when it still is as
     // shown. Throws DbError.
-    ListStore::Written DeleteRecord(const QString &id);
+    ListStore::Written deleteRecord(const QString &id);
     // Copies the grid's rows to the report store and asks for the report viewer.
-    void PrintList();
+    void printList();
 
     // A click on a grid row; row 0 is the header row.
-    void RowClick(int row);
+    void chooseRow(int row);
     // A toolbar click, dispatched on the button's key (see toolbar()).
-    void ToolbarClick(const QString &key);
+    void clickToolbar(const QString &key);
 
     // The toolbar's operations.
-    void Search();
-    void AddNew();
-    void EditRecord();
-    void Save();
-    void GiveUp();
-    void Delete();
-    // 离开: the window closes (and asks QueryClose first).
-    void Leave();
+    void search();
+    void addNew();
+    void editRecord();
+    void save();
+    void giveUp();
+    void deleteShown();
+    // 离开: the window closes (and asks queryClose first).
+    void leave();
     // Before the window closes (离开, its close box, the main window
     // closing): while adding or editing, asks whether to save what was
     // typed. True when the window may close: nothing was pending, the work
     // was saved, or the user chose to drop it; false for 取消 or a failed save.
-    bool QueryClose();
+    bool queryClose();
 
 Q_SIGNALS:
     // The fields, locks or toolbar changed.

@@ -3,8 +3,8 @@
 #include "foundation/Passwords.h"
 #include "store/DataStore.h"
 
-UserPassword::Outcome UserPassword::SavePwd(const Connection &conn, const QString &userId,
-                                            const QString &password, const QString &again) {
+UserPassword::Outcome UserPassword::Store(const Connection &conn, const QString &userId,
+                                          const QString &password, const QString &again) {
     if (userId.isEmpty())
         return Outcome::EmptyUser;
     if (password != again)

@@ -12,6 +12,6 @@ enum class Outcome { EmptyUser, Mismatch, Stored, NoSuchUser };
 
 // The password of the user whose id is given as typed in the user window,
 // typed twice, stored on conn. Throws DbError.
-Outcome SavePwd(const Connection &conn, const QString &userId, const QString &password, const QString &again);
+Outcome Store(const Connection &conn, const QString &userId, const QString &password, const QString &again);
 
 } // namespace UserPassword

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ProductSettings.h"
 #include "reports/ReportStore.h"
+#include "rights/UserRights.h"
 #include "store/DataStore.h"
 #include "store/DeliveryVolume.h"
 
@@ -111,7 +112,7 @@ MsgBox::Answer OrderForm::say(const QString &text, MsgBox::Icon icon, MsgBox::Bu
 
 bool OrderForm::allowed(const QString &rightColumn, const QString &refusal) {
     try {
-        if (UserRights::CheckRight(store_.connection(), user_, FunctionCode(), rightColumn) != 0)
+        if (UserRights::CheckRight(store_.connection(), user_, FunctionCode(), rightColumn))
             return true;
         warn(refusal);
     } catch (const DbError &e) {

@@ -49,7 +49,7 @@ double checkNumber(const QVariant &value) {
 
 ReportForm::ReportForm(const Connection &conn, QObject *parent) : QObject(parent), conn_(conn) {}
 
-QString ReportForm::DefaultFormatFolder() {
+QString ReportForm::defaultFormatFolder() {
     return AppHome::filePath(QStringLiteral("Report/"));
 }
 
@@ -71,23 +71,23 @@ void ReportForm::lookupFailed(const QString &id, const QString &description) {
         messageTitle(), MsgBox::Icon::Warning);
 }
 
-void ReportForm::Load() {
-    ReportName = GetReportName(AppHome::filePath(QStringLiteral("rpt/")), R_ID);
-    CurrentFile = ReportName;
-    caption_ = GetReportDesc(R_ID);
+void ReportForm::load() {
+    startupTemplate_ = templateOf(AppHome::filePath(QStringLiteral("rpt/")), reportId_);
+    currentTemplate_ = startupTemplate_;
+    caption_ = titleOf(reportId_);
     Q_EMIT changed();
-    LoadReport(ReportName);
+    showTemplate(startupTemplate_);
 }
 
-bool ReportForm::LoadReport(const QString &file) {
+bool ReportForm::showTemplate(const QString &file) {
     QString reason;
     bool opened = false;
     if (file.isEmpty())
-        reason = QStringLiteral("报表编号“%1”没有指定报表格式文件。").arg(R_ID);
+        reason = QStringLiteral("报表编号“%1”没有指定报表格式文件。").arg(reportId_);
     else if (!engine_)
         reason = QStringLiteral("报表引擎不可用。");
     else
-        opened = engine_->Open(file, &reason);
+        opened = engine_->open(file, &reason);
     if (!opened) {
         say(QStringLiteral("打开文件：") + file + newLine + reason, messageTitle(), MsgBox::Icon::Warning);
         return false;
@@ -96,7 +96,7 @@ bool ReportForm::LoadReport(const QString &file) {
     return true;
 }
 
-QString ReportForm::GetReportName(const QString &defPath, const QString &id) {
+QString ReportForm::templateOf(const QString &defPath, const QString &id) {
     try {
         const RecordHelpers::Statement st = lookupStatement(id);
         const RecordSet rs = conn_.open(st.sql, st.params);
@@ -112,7 +112,7 @@ QString ReportForm::GetReportName(const QString &defPath, const QString &id) {
     }
 }
 
-QString ReportForm::GetReportDesc(const QString &id) {
+QString ReportForm::titleOf(const QString &id) {
     try {
         const RecordHelpers::Statement st = lookupStatement(id);
         const RecordSet rs = conn_.open(st.sql, st.params);
@@ -140,50 +140,50 @@ bool ReportForm::storeTemplate(const QString &id, int chk, const QString &path) 
     }
 }
 
-bool ReportForm::SetReport(const QString &fileName, const QString &id) {
+bool ReportForm::setStartupTemplate(const QString &fileName, const QString &id) {
     return storeTemplate(id, 1, fileName);
 }
 
-bool ReportForm::SetDefReport(const QString &id) {
+bool ReportForm::useFolderTemplate(const QString &id) {
     return storeTemplate(id, 0, QString(QLatin1String("")));
 }
 
-void ReportForm::OpenTemplate(const QString &chosenFile) {
+void ReportForm::openTemplate(const QString &chosenFile) {
     if (chosenFile.isEmpty())
         return;
     // Only a template that is shown becomes the current one: closing never
     // offers a file that could not be opened as the startup template.
-    if (!LoadReport(chosenFile))
+    if (!showTemplate(chosenFile))
         return;
-    CurrentFile = chosenFile;
+    currentTemplate_ = chosenFile;
     Q_EMIT changed();
 }
 
-void ReportForm::DefaultFormat() {
+void ReportForm::restoreDefaultFormat() {
     if (say(QStringLiteral("真的需要设置默认报表格式吗？"), caption_, MsgBox::Icon::Question,
             MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
         return;
-    if (!SetDefReport(R_ID))
+    if (!useFolderTemplate(reportId_))
         return;
     say(QStringLiteral("设置成功！"), ProductSettings::title(), MsgBox::Icon::None);
-    ReportName = GetReportName(DefaultFormatFolder(), R_ID);
-    CurrentFile = ReportName;
+    startupTemplate_ = templateOf(defaultFormatFolder(), reportId_);
+    currentTemplate_ = startupTemplate_;
     Q_EMIT changed();
-    LoadReport(ReportName);
+    showTemplate(startupTemplate_);
 }
 
-void ReportForm::Closing() {
-    if (CurrentFile == ReportName)
+void ReportForm::closing() {
+    if (currentTemplate_ == startupTemplate_)
         return;
-    const QString question = QStringLiteral("需要将报表") + newLine + CurrentFile + newLine +
+    const QString question = QStringLiteral("需要将报表") + newLine + currentTemplate_ + newLine +
                              QStringLiteral("存为下次启动报表格式?") + newLine +
                              QStringLiteral("需要选择是,反之则选择否.");
     if (say(question, tip(), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
         return;
-    if (SetReport(CurrentFile, R_ID))
+    if (setStartupTemplate(currentTemplate_, reportId_))
         say(QStringLiteral("设置成功!"), tip(), MsgBox::Icon::Information);
 }
 
-bool ReportForm::Reload() {
-    return LoadReport(CurrentFile);
+bool ReportForm::reload() {
+    return showTemplate(currentTemplate_);
 }

@@ -1,7 +1,7 @@
 #include "rights/AdminGuard.h"
 
+#include "rights/UserRights.h"
 #include "store/RecordHelpers.h"
-#include "store/UserSession.h"
 
 #include <QMap>
 

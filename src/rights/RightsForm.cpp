@@ -1,6 +1,7 @@
 #include "rights/RightsForm.h"
 
 #include "rights/AdminGuard.h"
+#include "rights/UserRights.h"
 #include "store/RecordHelpers.h"
 
 using namespace RecordHelpers;
@@ -10,121 +11,69 @@ namespace {
 const char *const moduleCodes[RightsForm::ModuleCount] = {"MSys", "MOut", "MV", "MCure", "MSto", "MSum"};
 const char *const moduleCaptions[RightsForm::ModuleCount] = {"系统模块", "送货模块", "VIP模块",
                                                              "疗程模块", "仓库模块", "汇总模块"};
-const char *const checkCaptions[RightsForm::FlagCount] = {"查询作业", "新增作业", "更新作业", "删除作业",
-                                                          "打印作业"};
-const int colWidths[RightsForm::GridCols] = {500, 1200, 2500, 0, 0, 0, -1, -1, -1, -1, -1};
+const char *const applyCaptions[RightCount] = {"查询作业", "新增作业", "更新作业", "删除作业", "打印作业"};
 
-// A flag cell read as a number: 0 or 1, or -1 for any other number and for
-// text that is no number (an empty cell included).
-int flagNumber(const QString &cell) {
-    bool ok = false;
-    const double d = cell.trimmed().toDouble(&ok);
-    if (!ok)
-        return -1;
-    return d == 0.0 ? 0 : d == 1.0 ? 1 : -1;
-}
-
-QString yesNo(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
+// The logged-in user's right of the rights window. Throws DbError.
+bool holds(const RightsStore &store, const UserSession &user, const QString &right) {
+    return UserRights::CheckRight(store.connection(), user, RightsForm::functionCode(), right);
 }
 
 } // namespace
 
-const QStringList &RightsForm::GridHeaders() {
-    static const QStringList headers =
-        QStringLiteral("序号 功能代码 功能名称 功能模块 功能模组 模组名称 查询 "
-                       "新增 更新 删除 打印")
-            .split(QLatin1Char(' '));
-    return headers;
+QString RightsForm::applyCaption(Right right) {
+    return QString::fromUtf8(applyCaptions[static_cast<int>(right)]);
 }
 
-int RightsForm::GridColWidth(int col) {
-    return colWidths[col];
-}
-
-const QStringList &RightsForm::FlagColumns() {
-    static const QStringList columns =
-        QStringLiteral("FunSrch FunAdd FunEdit FunDel FunPrint").split(QLatin1Char(' '));
-    return columns;
-}
-
-QString RightsForm::CheckCaption(int check) {
-    return QString::fromUtf8(checkCaptions[check - 1]);
-}
-
-QString RightsForm::ModuleCode(int option) {
+QString RightsForm::moduleCode(int option) {
     return QString::fromLatin1(moduleCodes[option]);
 }
 
-QString RightsForm::ModuleCaption(int option) {
+QString RightsForm::moduleCaption(int option) {
     return QString::fromUtf8(moduleCaptions[option]);
 }
 
-bool RightsForm::ModuleShown(int option) {
+bool RightsForm::moduleShown(int option) {
     return option == 0 || option == 1;
 }
 
 RightsForm::RightsForm(const Connection &conn, const UserSession &user, QObject *parent)
     : QObject(parent), store_(conn), user_(user) {}
 
-namespace {
-// The logged-in user's right of the rights window. Throws DbError.
-bool holds(const RightsStore &store, const UserSession &user, const QString &right) {
-    return UserRights::CheckRight(store.connection(), user, RightsForm::FunctionCode(), right) != 0;
-}
-} // namespace
-
 MsgBox::Answer RightsForm::say(const QString &text, MsgBox::Icon icon) {
     // The window shows the state the message speaks of.
     Q_EMIT changed();
     if (!presenter_)
         return MsgBox::Answer::Ok;
-    return presenter_({text, Caption(), icon, MsgBox::Buttons::Ok});
+    return presenter_({text, caption(), icon, MsgBox::Buttons::Ok});
 }
 
-QString RightsForm::cell(int row, int col) const {
-    if (row == 0)
-        return GridHeaders().at(col);
-    return grid_.at(row - 1).at(col);
-}
-
-QString RightsForm::SelectedModule() const {
-    return module_ <= 4 ? ModuleCode(module_) : QStringLiteral("MSum");
+QString RightsForm::selectedModule() const {
+    return module_ <= 4 ? moduleCode(module_) : QStringLiteral("MSum");
 }
 
 QString RightsForm::userCode() const {
-    return CodeOfItem(combos_[1].text());
+    return CodeOfItem(choices_[1].text());
 }
 
-void RightsForm::setChecked(int check, bool on) {
-    checks_[check - 1] = on;
+void RightsForm::setApplied(Right right, bool on) {
+    applied_[static_cast<size_t>(right)] = on;
     Q_EMIT changed();
 }
 
-QVector<RightsForm::Row> RightsForm::catalogue(const QString &module) const {
-    const QList<QStringList> functions = store_.functions(module);
-    QVector<Row> rows;
-    rows.reserve(functions.size());
-    for (const QStringList &function : functions) {
-        Row row{QString::number(rows.size() + 1)};
-        row << function;
-        for (int f = 0; f < FlagCount; ++f)
-            row << QStringLiteral("0");
-        rows << row;
-    }
-    return rows;
+QVector<FunctionRight> RightsForm::catalogue(const QString &module) const {
+    const QList<FunctionRight> functions = store_.functions(module);
+    return QVector<FunctionRight>(functions.cbegin(), functions.cend());
 }
 
-void RightsForm::setGrid(QVector<Row> rows, const QString &module, std::optional<QString> user) {
-    grid_ = std::move(rows);
-    gridModule_ = module;
-    gridUser_ = std::move(user);
-    ++gridVersion_;
+void RightsForm::setTable(QVector<FunctionRight> rights, const QString &module, std::optional<QString> user) {
+    table_.setRights(std::move(rights));
+    tableModule_ = module;
+    tableUser_ = std::move(user);
     Q_EMIT changed();
 }
 
-void RightsForm::clearGrid() {
-    setGrid({}, QString(), std::nullopt);
+void RightsForm::clearTable() {
+    setTable({}, QString(), std::nullopt);
 }
 
 void RightsForm::refuse(Refusal why) {
@@ -133,22 +82,22 @@ void RightsForm::refuse(Refusal why) {
     Q_EMIT refused(why);
 }
 
-void RightsForm::Load() {
+void RightsForm::load() {
     QStringList problems;
-    for (List &list : combos_)
-        list = List();
+    for (Choice &choice : choices_)
+        choice = Choice();
     try {
         const QStringList depts = store_.departmentEntries();
-        combos_[0].items << depts;
-        combos_[2].items << depts;
+        choices_[0].items << depts;
+        choices_[2].items << depts;
     } catch (const DbError &e) {
         problems << e.description();
     }
-    combos_[1].items << QStringLiteral("admin");
+    choices_[1].items << QStringLiteral("admin");
     try {
-        AccGridIni();
+        showCatalogue();
     } catch (const DbError &e) {
-        clearGrid();
+        clearTable();
         problems << e.description();
     }
     problems.removeDuplicates();
@@ -157,92 +106,83 @@ void RightsForm::Load() {
     Q_EMIT changed();
 }
 
-void RightsForm::AccGridIni() {
-    const QString module = SelectedModule();
-    setGrid(catalogue(module), module, std::nullopt);
+void RightsForm::showCatalogue() {
+    const QString module = selectedModule();
+    setTable(catalogue(module), module, std::nullopt);
 }
 
-void RightsForm::ShowAcc() {
+void RightsForm::showRights() {
     try {
         if (!holds(store_, user_, QStringLiteral("FunSrch"))) {
             say(QStringLiteral("您无权限操作。"), MsgBox::Icon::Warning);
             return;
         }
-        const QString module = SelectedModule();
-        QVector<Row> rows = catalogue(module);
-        const QList<QStringList> stored = store_.rightsOf(userCode(), module);
+        const QString module = selectedModule();
+        QVector<FunctionRight> rights = catalogue(module);
+        const QList<FunctionRight> stored = store_.rightsOf(userCode(), module);
         const int n = static_cast<int>(stored.size());
         for (int k = 1; k <= n; ++k) {
             Q_EMIT progress(k * ProgressMaximum / n, ProgressPlace::ThirdDown);
-            const QStringList &values = stored[k - 1];
-            // Every row of the function, and the stored texts before the catalogue's.
-            for (Row &row : rows) {
-                if (row[1] != values[0])
-                    continue;
-                for (int c = 1; c < GridCols; ++c)
-                    row[c] = values[c - 1];
+            const FunctionRight &held = stored[k - 1];
+            // Every row of the function takes the stored right, its names before the catalogue's.
+            for (FunctionRight &row : rights) {
+                if (row.code == held.code)
+                    row = held;
             }
         }
         Q_EMIT progressHidden();
-        setGrid(std::move(rows), module, userCode());
+        setTable(std::move(rights), module, userCode());
     } catch (const DbError &e) {
         Q_EMIT progressHidden();
-        // Flags that could not be read are not shown as "0": saving them would take rights away.
-        clearGrid();
+        // Flags that could not be read are not shown as not granted: saving them would take rights away.
+        clearTable();
         say(QStringLiteral("读取数据出错。") + e.description(), MsgBox::Icon::Warning);
     }
 }
 
-void RightsForm::ClickCell(int row, int col) {
-    if (row < 1 || row >= rows() || col < FirstFlagCol || col >= GridCols)
-        return;
-    QString &cell = grid_[row - 1][col];
-    const int flag = flagNumber(cell);
-    if (flag < 0)
-        return; // a stored value other than 0 and 1 stays as it is
-    cell = yesNo(flag == 0);
-    Q_EMIT changed();
+void RightsForm::flip(int row, Right right) {
+    if (table_.flip(row, right))
+        Q_EMIT changed();
 }
 
-void RightsForm::fillUsers(List &users, const QString &deptItem) {
-    users = List();
+void RightsForm::fillUsers(Choice &users, const QString &deptItem) {
+    users = Choice();
     try {
         users.items = store_.usersOf(CodeOfItem(deptItem));
     } catch (const DbError &e) {
-        users = List();
+        users = Choice();
         say(QStringLiteral("读取数据出错。") + e.description(), MsgBox::Icon::Warning);
     }
     Q_EMIT changed();
 }
 
-const RightsForm::List &RightsForm::choose(int n, int index) {
-    List &list = combos_[n - 1];
-    list.current = index >= 0 && index < list.items.size() ? index : -1;
+const RightsForm::Choice &RightsForm::choose(Choice &choice, int index) {
+    choice.current = index >= 0 && index < choice.items.size() ? index : -1;
     Q_EMIT changed();
-    return list;
+    return choice;
 }
 
-void RightsForm::ChooseDepartment(int index) {
-    fillUsers(combos_[1], choose(1, index).text());
+void RightsForm::chooseDepartment(int index) {
+    fillUsers(choices_[1], choose(choices_[0], index).text());
 }
 
-void RightsForm::ChooseUser(int index) {
-    choose(2, index);
-    ShowAcc();
+void RightsForm::chooseUser(int index) {
+    choose(choices_[1], index);
+    showRights();
 }
 
-void RightsForm::ChooseSourceDepartment(int index) {
-    fillUsers(combos_[3], choose(3, index).text());
+void RightsForm::chooseSourceDepartment(int index) {
+    fillUsers(choices_[3], choose(choices_[2], index).text());
 }
 
-void RightsForm::ChooseSourceUser(int index) {
-    choose(4, index);
+void RightsForm::chooseSourceUser(int index) {
+    choose(choices_[3], index);
 }
 
-void RightsForm::ClickModule(int option) {
+void RightsForm::chooseModule(int option) {
     module_ = option;
     Q_EMIT changed();
-    ShowAcc();
+    showRights();
 }
 
 // The right to write rights, and the users the operation needs. Throws DbError.
@@ -251,22 +191,22 @@ bool RightsForm::mayWrite(bool needsSource) {
         say(QStringLiteral("您无权限操作。"), MsgBox::Icon::Warning);
         return false;
     }
-    if (combos_[1].text().isEmpty() || (needsSource && combos_[3].text().isEmpty())) {
+    if (choices_[1].text().isEmpty() || (needsSource && choices_[3].text().isEmpty())) {
         say(QStringLiteral("没有选择用户!"), MsgBox::Icon::Warning);
         return false;
     }
     return true;
 }
 
-// Save and apply write the functions the grid lists under the chosen user;
-// after a refused or failed refill the grid may list another module's
+// Save and apply write the functions the table lists under the chosen user;
+// after a refused or failed refill the table may list another module's
 // functions, or show another user's rights or no one's.
-bool RightsForm::gridBelongs() {
-    if (gridModule_ != SelectedModule()) {
+bool RightsForm::tableBelongs() {
+    if (tableModule_ != selectedModule()) {
         refuse(Refusal::GridOfAnotherModule);
         return false;
     }
-    if (!gridUser_ || *gridUser_ != userCode()) {
+    if (!tableUser_ || *tableUser_ != userCode()) {
         refuse(Refusal::GridOfAnotherUser);
         return false;
     }
@@ -281,25 +221,18 @@ bool RightsForm::guardedWrite(const std::function<void()> &writes) {
     return false;
 }
 
-void RightsForm::Save() {
+void RightsForm::save() {
     try {
-        if (!mayWrite(false) || !gridBelongs())
+        if (!mayWrite(false) || !tableBelongs())
             return;
         const QString user = userCode();
+        const QVector<FunctionRight> &rows = table_.rights();
         const bool written = guardedWrite([&] {
-            store_.removeRights(user, SelectedModule());
-            const int n = static_cast<int>(grid_.size());
+            store_.removeRights(user, selectedModule());
+            const int n = static_cast<int>(rows.size());
             for (int i = 1; i <= n; ++i) {
                 Q_EMIT progress(i * ProgressMaximum / n, ProgressPlace::Centre);
-                const Row &row = grid_[i - 1];
-                QVariantList values;
-                bool show = false;
-                for (int c = 1; c < GridCols; ++c)
-                    values << row[c];
-                for (int c = FirstFlagCol; c < GridCols; ++c)
-                    show = show || UserRights::IsFlagSet(row[c]);
-                values << yesNo(show);
-                store_.addRight(user, values);
+                store_.addRight(user, rows[i - 1]);
             }
         });
         if (!written)
@@ -313,30 +246,22 @@ void RightsForm::Save() {
     say(QStringLiteral("保存成功。"), MsgBox::Icon::Information);
 }
 
-void RightsForm::Apply() {
+void RightsForm::apply() {
     try {
-        if (!mayWrite(false) || !gridBelongs())
+        if (!mayWrite(false) || !tableBelongs())
             return;
-        // One set of flags for every function the grid lists: with none, nothing would be stored.
-        if (grid_.isEmpty()) {
+        // One set of flags for every function the table lists: with none, nothing would be stored.
+        if (table_.rights().isEmpty()) {
             refuse(Refusal::NoFunctionListed);
             return;
         }
         const QString user = userCode();
-        QVariantList flags;
-        bool show = false;
-        for (int f = 1; f <= FlagCount; ++f) {
-            flags << yesNo(checked(f));
-            show = show || checked(f);
-        }
-        flags << yesNo(show);
         const bool written = guardedWrite([&] {
-            store_.removeRights(user, SelectedModule());
-            for (const Row &row : std::as_const(grid_)) {
-                QVariantList values;
-                for (int c = 1; c <= 5; ++c)
-                    values << row[c];
-                store_.addRight(user, values + flags);
+            store_.removeRights(user, selectedModule());
+            for (FunctionRight right : table_.rights()) {
+                for (const Right r : AllRights)
+                    right.flag(r) = RightFlag(applied(r));
+                store_.addRight(user, right);
             }
         });
         if (!written)
@@ -346,15 +271,15 @@ void RightsForm::Apply() {
         return;
     }
     say(QStringLiteral("套用成功。"), MsgBox::Icon::Information);
-    ShowAcc();
+    showRights();
 }
 
-void RightsForm::Copy() {
+void RightsForm::copy() {
     try {
         if (!mayWrite(true))
             return;
         const QString target = userCode();
-        const QString source = CodeOfItem(combos_[3].text());
+        const QString source = CodeOfItem(choices_[3].text());
         // A copy onto the same user would delete what it is about to copy.
         if (target != source) {
             const bool written = guardedWrite([&] {
@@ -369,9 +294,9 @@ void RightsForm::Copy() {
         return;
     }
     say(QStringLiteral("复制成功。"), MsgBox::Icon::Information);
-    ShowAcc();
+    showRights();
 }
 
-void RightsForm::Leave() {
+void RightsForm::leave() {
     Q_EMIT closeRequested();
 }

@@ -10,16 +10,20 @@ QString text(const RecordSet &rs, const QString &column) {
     return NullToStr(rs.value(column)).toString();
 }
 
-QList<QStringList> rowsOf(RecordSet rs, const QStringList &columns) {
-    QList<QStringList> rows;
-    rows.reserve(rs.recordCount());
+// Each row as a function right; its flags read from the store when withFlags.
+QList<FunctionRight> rightsIn(RecordSet rs, bool withFlags) {
+    QList<FunctionRight> rights;
+    rights.reserve(rs.recordCount());
     for (; !rs.eof(); rs.moveNext()) {
-        QStringList row;
-        for (const QString &column : columns)
-            row << text(rs, column);
-        rows << row;
+        FunctionRight right{text(rs, QStringLiteral("FunCode")), text(rs, QStringLiteral("FunName")),
+                            text(rs, QStringLiteral("MModule")), text(rs, QStringLiteral("MType")),
+                            text(rs, QStringLiteral("MTypeName"))};
+        if (withFlags)
+            for (const Right r : AllRights)
+                right.flag(r) = RightFlag::fromStored(text(rs, RightsStore::flagColumn(r)));
+        rights << right;
     }
-    return rows;
+    return rights;
 }
 
 QStringList entries(RecordSet rs, const QString &idColumn, const QString &nameColumn) {
@@ -33,11 +37,20 @@ QStringList entries(RecordSet rs, const QString &idColumn, const QString &nameCo
 
 RightsStore::RightsStore(const Connection &conn) : conn_(conn) {}
 
-const QStringList &RightsStore::RightColumns() {
-    static const QStringList columns =
-        QStringLiteral("FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint")
-            .split(QLatin1Char(' '));
-    return columns;
+QString RightsStore::flagColumn(Right right) {
+    switch (right) {
+    case Right::Search:
+        return QStringLiteral("FunSrch");
+    case Right::Add:
+        return QStringLiteral("FunAdd");
+    case Right::Edit:
+        return QStringLiteral("FunEdit");
+    case Right::Delete:
+        return QStringLiteral("FunDel");
+    case Right::Print:
+        return QStringLiteral("FunPrint");
+    }
+    return {};
 }
 
 QStringList RightsStore::departmentEntries() const {
@@ -50,19 +63,19 @@ QStringList RightsStore::usersOf(const QString &deptId) const {
                    QStringLiteral("UserId"), QStringLiteral("UserName"));
 }
 
-QList<QStringList> RightsStore::functions(const QString &module) const {
-    return rowsOf(
+QList<FunctionRight> RightsStore::functions(const QString &module) const {
+    return rightsIn(
         conn_.open(QStringLiteral("select * from AccInfo where MModule = ? order by FunName nulls first"),
                    {module}),
-        RightColumns().mid(0, 5));
+        false);
 }
 
-QList<QStringList> RightsStore::rightsOf(const QString &userId, const QString &module) const {
-    return rowsOf(
+QList<FunctionRight> RightsStore::rightsOf(const QString &userId, const QString &module) const {
+    return rightsIn(
         conn_.open(QStringLiteral(
                        "select * from UserAcc where UserId = ? and MModule = ? order by FunName nulls first"),
                    {userId, module}),
-        RightColumns());
+        true);
 }
 
 AdminGuard::Verdict RightsStore::guardedWrite(const std::function<void()> &writes) const {
@@ -77,12 +90,17 @@ void RightsStore::removeAllRights(const QString &userId) const {
     conn_.execute(QStringLiteral("delete from UserAcc where UserId = ?"), {userId});
 }
 
-void RightsStore::addRight(const QString &userId, const QVariantList &values) const {
+void RightsStore::addRight(const QString &userId, const FunctionRight &right) const {
+    // The flags stay text, as every program that reads the table expects them.
+    QVariantList values{userId, right.code, right.name, right.module, right.group, right.groupName};
+    for (const RightFlag &flag : right.flags)
+        values << flag.text();
+    values << (right.shown() ? QStringLiteral("1") : QStringLiteral("0"));
     conn_.execute(
         QStringLiteral(
             "insert into UserAcc (UserId, FunCode, FunName, MModule, MType, MTypeName, FunSrch, "
             "FunAdd, FunEdit, FunDel, FunPrint, FunShow) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        QVariantList{userId} + values);
+        values);
 }
 
 void RightsStore::copyRights(const QString &targetId, const QString &sourceId) const {

@@ -203,7 +203,10 @@ private:
 };
 
 // A scrollable snapshot of a query's rows with an exact row count.
-// After opening it stands on the first row when there is one.
+// After opening it stands on the first row when there is one. It is read
+// whole through a RowStream and then holds no statement: for the short reads
+// (settings, users, departments, rights, one ticket's rows); a read that
+// grows with the tickets streams instead.
 class RecordSet {
 public:
     RecordSet() = default;

@@ -5,6 +5,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "reports/ReportStore.h"
+#include "rights/UserRights.h"
 #include "store/DataStore.h"
 
 #include <QDir>
@@ -23,13 +24,13 @@ QString shownDate(const QString &yyyymmdd) {
 
 } // namespace
 
-const QStringList &SummaryForm::ToolbarKeys() {
+const QStringList &SummaryForm::toolbarKeys() {
     static const QStringList keys =
         QStringLiteral("srch tickets uncounted csv xlsx print out").split(QLatin1Char(' '));
     return keys;
 }
 
-const QStringList &SummaryForm::NumberCaptions() {
+const QStringList &SummaryForm::numberCaptions() {
     static const QStringList captions{QStringLiteral("送货单数"), QStringLiteral("立方米(M3)"),
                                       QStringLiteral("未计数量")};
     return captions;
@@ -39,7 +40,7 @@ SummaryForm::SummaryForm(ProgramStore &store, const UserSession &user, QObject *
     : QObject(parent), conn_(store.data()), reportConn_(store.reports()), user_(user),
       tickets_(store.data()) {}
 
-std::optional<QDate> SummaryForm::TypedDate(const QString &text) {
+std::optional<QDate> SummaryForm::typedDate(const QString &text) {
     return TypedDate::read(text);
 }
 
@@ -47,12 +48,12 @@ MsgBox::Answer SummaryForm::say(const QString &text, MsgBox::Icon icon, MsgBox::
     Q_EMIT changed();
     if (!presenter_)
         return MsgBox::Answer::Ok;
-    return presenter_({text, Caption(), icon, buttons});
+    return presenter_({text, caption(), icon, buttons});
 }
 
 bool SummaryForm::allowed(const QString &rightColumn) {
     try {
-        if (UserRights::CheckRight(conn_, user_, FunctionCode(), rightColumn) != 0)
+        if (UserRights::CheckRight(conn_, user_, functionCode(), rightColumn))
             return true;
         say(QStringLiteral("无权限操作。"), MsgBox::Icon::Warning);
     } catch (const DbError &e) {
@@ -72,18 +73,18 @@ bool SummaryForm::mayOpenTickets() {
     return false;
 }
 
-QStringList SummaryForm::Headers() const {
-    return DeliverySummary::KeyCaptions(summary_ ? summary_->grouping : grouping_) + NumberCaptions();
+QStringList SummaryForm::headers() const {
+    return DeliverySummary::KeyCaptions(summary_ ? summary_->grouping : grouping_) + numberCaptions();
 }
 
 int SummaryForm::keyColumns() const {
     return static_cast<int>(DeliverySummary::KeyCaptions(summary_ ? summary_->grouping : grouping_).size());
 }
 
-QList<QStringList> SummaryForm::Rows() const {
-    QList<QStringList> rows;
+QList<QStringList> SummaryForm::rows() const {
+    QList<QStringList> shown;
     if (!summary_ || summary_->groups.isEmpty())
-        return rows;
+        return shown;
     const auto numbers = [](const DeliverySummary::Group &g) {
         return QStringList{QString::number(g.tickets), DeliverySummary::VolumeText(g.volume),
                            QString::number(g.uncounted)};
@@ -92,13 +93,13 @@ QList<QStringList> SummaryForm::Rows() const {
         QStringList row;
         for (const QString &key : g.keys)
             row << DeliverySummary::KeyText(summary_->grouping, key);
-        rows << row + numbers(g);
+        shown << row + numbers(g);
     }
     QStringList total{QStringLiteral("合计")};
     while (total.size() < keyColumns())
         total << QString();
-    rows << total + numbers(summary_->total());
-    return rows;
+    shown << total + numbers(summary_->total());
+    return shown;
 }
 
 QString SummaryForm::rangeText() const {
@@ -107,7 +108,7 @@ QString SummaryForm::rangeText() const {
     return QStringLiteral("%1 至 %2").arg(shownDate(summary_->from), shownDate(summary_->to));
 }
 
-QString SummaryForm::Description() const {
+QString SummaryForm::description() const {
     if (!summary_)
         return QStringLiteral("选择生产日期和汇总方式，然后点“汇总”。");
     const DeliverySummary::Group total = summary_->total();
@@ -123,12 +124,12 @@ QString SummaryForm::Description() const {
 bool SummaryForm::isEnabled(const QString &key) const {
     if (key == QLatin1String("srch") || key == QLatin1String("out"))
         return true;
-    if (ToolbarKeys().contains(key))
+    if (toolbarKeys().contains(key))
         return summary_ && !summary_->groups.isEmpty();
     return false; // "h"
 }
 
-void SummaryForm::Load() {
+void SummaryForm::load() {
     const QDate today = Clock::today();
     from_ = QDate(today.year(), today.month(), 1);
     to_ = today;
@@ -139,7 +140,7 @@ void SummaryForm::Load() {
     Q_EMIT changed();
 }
 
-bool SummaryForm::Run() {
+bool SummaryForm::run() {
     if (!allowed(QStringLiteral("FunSrch")))
         return false;
     if (!from_.isValid() || !to_.isValid()) {
@@ -169,7 +170,7 @@ bool SummaryForm::Run() {
     return true;
 }
 
-void SummaryForm::OpenTickets(int gridRow, bool uncountedOnly) {
+void SummaryForm::openTickets(int gridRow, bool uncountedOnly) {
     if (!summary_ || gridRow < 1 || gridRow > summary_->groups.size() + 1)
         return; // the header row, or nothing shown
     const int group = gridRow <= summary_->groups.size() ? gridRow - 1 : -1; // -1: the total row
@@ -202,22 +203,22 @@ bool SummaryForm::haveRows() {
     return false;
 }
 
-QString SummaryForm::DefaultFileName(ExportFormat format) const {
+QString SummaryForm::defaultFileName(ExportFormat format) const {
     if (!summary_)
         return {};
     return QStringLiteral("%1_%2-%3_%4.%5")
-        .arg(Caption(), summary_->from, summary_->to, DeliverySummary::GroupingName(summary_->grouping),
+        .arg(caption(), summary_->from, summary_->to, DeliverySummary::GroupingName(summary_->grouping),
              format == ExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
 }
 
-SummaryExport::Table SummaryForm::ExportTable() const {
+SummaryExport::Table SummaryForm::exportTable() const {
     SummaryExport::Table table;
-    table.headers = Headers();
-    table.sheetName = Caption();
+    table.headers = headers();
+    table.sheetName = caption();
     if (!summary_)
         return table;
     table.title = QStringLiteral("%1 %2 %3")
-                      .arg(Caption(), rangeText(), DeliverySummary::GroupingName(summary_->grouping));
+                      .arg(caption(), rangeText(), DeliverySummary::GroupingName(summary_->grouping));
     const auto numbers = [](const DeliverySummary::Group &g) {
         return QVariantList{QVariant::fromValue<qlonglong>(g.tickets),
                             DeliverySummary::RoundedVolume(g.volume),
@@ -236,7 +237,7 @@ SummaryExport::Table SummaryForm::ExportTable() const {
     return table;
 }
 
-bool SummaryForm::Export(ExportFormat format, const QString &file) {
+bool SummaryForm::exportTo(ExportFormat format, const QString &file) {
     if (file.isEmpty())
         return false; // the file dialog was closed without a file
     QString target = file;
@@ -250,7 +251,7 @@ bool SummaryForm::Export(ExportFormat format, const QString &file) {
             MsgBox::Icon::Question, MsgBox::Buttons::YesNo) != MsgBox::Answer::Yes)
         return false;
     QString reason;
-    const SummaryExport::Table table = ExportTable();
+    const SummaryExport::Table table = exportTable();
     const bool written = format == ExportFormat::Csv ? SummaryExport::WriteCsv(table, target, &reason)
                                                      : SummaryExport::WriteXlsx(table, target, &reason);
     if (!written) {
@@ -261,45 +262,45 @@ bool SummaryForm::Export(ExportFormat format, const QString &file) {
     return true;
 }
 
-void SummaryForm::Print() {
+void SummaryForm::print() {
     if (!haveRows() || !allowed(QStringLiteral("FunPrint")))
         return;
-    QList<QStringList> rows;
+    QList<QStringList> printed;
     const int keys = keyColumns();
-    for (QStringList row : Rows()) {
+    for (QStringList row : rows()) {
         QStringList keyTexts = row.mid(0, keys);
         keyTexts.removeAll(QString());
-        rows << (QStringList{keyTexts.join(QStringLiteral(" / "))} + row.mid(keys));
+        printed << (QStringList{keyTexts.join(QStringLiteral(" / "))} + row.mid(keys));
     }
     // The paper says which dates it sums.
-    rows.last()[0] = QStringLiteral("合计（%1）").arg(rangeText());
+    printed.last()[0] = QStringLiteral("合计（%1）").arg(rangeText());
     try {
-        ReportStore::CopyRows(reportConn_, ReportTable(),
+        ReportStore::CopyRows(reportConn_, reportTable(),
                               {QStringLiteral("GroupName"), QStringLiteral("Tickets"),
                                QStringLiteral("Volume"), QStringLiteral("Uncounted")},
-                              rows);
+                              printed);
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
         return;
     }
-    Q_EMIT reportRequested(ReportId());
+    Q_EMIT reportRequested(reportId());
 }
 
-void SummaryForm::ToolbarClick(const QString &key) {
+void SummaryForm::clickToolbar(const QString &key) {
     if (!isEnabled(key))
         return;
     if (key == QLatin1String("srch")) {
-        Run();
+        run();
     } else if (key == QLatin1String("tickets") || key == QLatin1String("uncounted")) {
         if (haveRows())
             // Without a chosen row: every ticket of the range (the total row).
-            OpenTickets(currentRow_ > 0 ? currentRow_ : summary_->groups.size() + 1,
+            openTickets(currentRow_ > 0 ? currentRow_ : summary_->groups.size() + 1,
                         key == QLatin1String("uncounted"));
     } else if (key == QLatin1String("csv") || key == QLatin1String("xlsx")) {
         if (haveRows() && allowed(QStringLiteral("FunPrint")))
             Q_EMIT exportRequested(key == QLatin1String("csv") ? ExportFormat::Csv : ExportFormat::Xlsx);
     } else if (key == QLatin1String("print")) {
-        Print();
+        print();
     } else if (key == QLatin1String("out")) {
         Q_EMIT closeRequested();
     }

@@ -26,22 +26,22 @@ public:
     enum class ExportFormat { Csv, Xlsx };
 
     // The window caption, the title of its messages, and its function panel entry.
-    static QString Caption() { return QStringLiteral("送货汇总"); }
+    static QString caption() { return QStringLiteral("送货汇总"); }
     // The function code its rights are kept under.
-    static QString FunctionCode() { return QStringLiteral("out02"); }
+    static QString functionCode() { return QStringLiteral("out02"); }
     // The report of REPORTINFO that prints the summary.
-    static QString ReportId() { return QStringLiteral("OutSum"); }
+    static QString reportId() { return QStringLiteral("OutSum"); }
     // The table of the report store that the report prints.
-    static QString ReportTable() { return QStringLiteral("OutSum"); }
+    static QString reportTable() { return QStringLiteral("OutSum"); }
     // The toolbar keys, in toolbar order ("h" is never enabled).
-    static const QStringList &ToolbarKeys();
+    static const QStringList &toolbarKeys();
     // The captions of the number columns, after the key columns.
-    static const QStringList &NumberCaptions();
+    static const QStringList &numberCaptions();
 
     // A date typed into a date box: eight digits as yyyymmdd, or year, month
     // and day with "-", "/" or "." between them ("2026-12-05", "2026/12/5").
     // None when the text is no such date (20261232, 202612, 2026-13-01).
-    static std::optional<QDate> TypedDate(const QString &text);
+    static std::optional<QDate> typedDate(const QString &text);
 
     // The summary and its tickets are read from the program's main store and
     // printed through its report store; rights are those of the logged-in user.
@@ -63,15 +63,15 @@ public:
     // The grid: the captions, the rows of the groups and then the total row
     // ("合计"), as shown. Before the first summary: the captions of the chosen
     // grouping and no rows.
-    QStringList Headers() const;
+    QStringList headers() const;
     int keyColumns() const;
-    QList<QStringList> Rows() const;
+    QList<QStringList> rows() const;
     bool hasSummary() const { return summary_.has_value(); }
     const DeliverySummary::Summary &summary() const { return *summary_; }
     // Counts the summaries made, so that the grid is filled once for each.
     int summaryNumber() const { return summaryNumber_; }
     // What the grid shows, in one line ("2026-12-01 至 2026-12-31　按月　3 组　25 张送货单").
-    QString Description() const;
+    QString description() const;
     // The row of the grid the person chose: 1.. the groups, then the total row; 0 none.
     void setCurrentRow(int gridRow) { currentRow_ = gridRow; }
     int currentRow() const { return currentRow_; }
@@ -79,31 +79,31 @@ public:
     bool isEnabled(const QString &key) const;
 
     // Opening the window: from the first of this month to today, by day, an empty grid.
-    void Load();
+    void load();
     // 汇总: the summary of the chosen range and grouping. False when there is
     // none to show (a refusal, dates out of order, a store failure; said).
-    bool Run();
+    bool run();
     // The tickets of grid row gridRow (a group, or every ticket of the range
     // on the total row), only those whose volume is no number when
     // uncountedOnly, go to the ticket window.
-    void OpenTickets(int gridRow, bool uncountedOnly);
+    void openTickets(int gridRow, bool uncountedOnly);
 
     // The file name offered for an export ("送货汇总_20261201-20261231_按月.csv").
-    QString DefaultFileName(ExportFormat format) const;
+    QString defaultFileName(ExportFormat format) const;
     // Writes the grid; says what happened. False when nothing was written.
-    bool Export(ExportFormat format, const QString &file);
+    bool exportTo(ExportFormat format, const QString &file);
     // What an export writes: the grid, with numbers as numbers.
-    SummaryExport::Table ExportTable() const;
+    SummaryExport::Table exportTable() const;
     // Copies the grid to the report store and asks for the report viewer.
-    void Print();
+    void print();
 
     // A toolbar click, dispatched on the button's key.
-    void ToolbarClick(const QString &key);
+    void clickToolbar(const QString &key);
 
 Q_SIGNALS:
     // The dates, the grouping, the grid or the toolbar changed.
     void changed();
-    // The window asks for the file (through the file dialog) and calls Export.
+    // The window asks for the file (through the file dialog) and calls exportTo.
     void exportRequested(SummaryForm::ExportFormat format);
     void reportRequested(const QString &reportId);
     void closeRequested();

@@ -1,7 +1,7 @@
 #include "tickets/TicketHistory.h"
 
+#include "rights/UserRights.h"
 #include "store/DataStore.h"
-#include "store/UserSession.h"
 #include "tickets/TicketFields.h"
 #include "tickets/TicketStore.h"
 

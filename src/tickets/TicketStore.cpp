@@ -1,12 +1,12 @@
 #include "tickets/TicketStore.h"
 
 #include "foundation/Clock.h"
+#include "rights/UserRights.h"
 #include "store/DataStore.h"
 #include "store/DeliveryVolume.h"
 #include "store/RecordHelpers.h"
 #include "store/TicketValues.h"
 #include "store/TicketValuesBuild.h"
-#include "store/UserSession.h"
 #include "tickets/TicketFields.h"
 #include "tickets/TicketHistory.h"
 

@@ -12,14 +12,14 @@ QString css(const QColor &c) {
 }
 } // namespace
 
-CommandBar::CommandBar(QWidget *parent) : QToolBar(parent) {
+CommandBar::CommandBar(const ThemeColors &colors, QWidget *parent) : QToolBar(parent), colors_(colors) {
     setObjectName(QStringLiteral("CommandBars"));
     setMovable(false);
     setFloatable(false);
     setIconSize(QSize(32, 32));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(&ThemeColors::instance(), &ThemeColors::changed, this, &CommandBar::restyle);
+    connect(&colors_, &ThemeColors::changed, this, &CommandBar::restyle);
     setTheme(StartTheme);
 }
 
@@ -75,7 +75,7 @@ void CommandBar::setTheme(int code) {
 }
 
 void CommandBar::restyle() {
-    const ThemeColors::Tint t = ThemeColors::instance().tint(ThemeColors::CommandBars);
+    const ThemeColors::Tint t = colors_.tint(ThemeColors::CommandBars);
     const QPalette p = QApplication::palette();
     const QColor button = p.color(QPalette::Button), buttonText = p.color(QPalette::ButtonText);
     const QColor highlight = p.color(QPalette::Highlight), base = p.color(QPalette::Base);

@@ -5,6 +5,7 @@
 
 class QMenu;
 class QToolButton;
+class ThemeColors;
 
 // A bar of large command buttons, each with its icon above its caption and a
 // numeric command id; a click reports the id. Drop-down buttons carry a menu
@@ -12,7 +13,8 @@ class QToolButton;
 class CommandBar : public QToolBar {
     Q_OBJECT
 public:
-    explicit CommandBar(QWidget *parent = nullptr);
+    // The bar draws in the command bars' colours of the set handed in.
+    explicit CommandBar(const ThemeColors &colors, QWidget *parent = nullptr);
 
     QAction *addButton(int id, const QString &caption, const QIcon &icon);
     QToolButton *addDropDown(int id, const QString &caption, const QIcon &icon, QMenu *menu);
@@ -29,7 +31,7 @@ public:
     enum Theme { Office2000 = 0, OfficeXP = 1, Office2003 = 2, NativeWinXP = 3, Whidbey = 4, StartTheme = 7 };
 
     // Any other code draws as StartTheme; the code is kept as given. The
-    // colours come from the command bars' shared colour setting (ThemeColors).
+    // colours come from the command bars' shared colour setting.
     void setTheme(int code);
     int theme() const { return theme_; }
 
@@ -39,6 +41,7 @@ Q_SIGNALS:
 private:
     void restyle();
 
+    const ThemeColors &colors_;
     QMap<int, QAction *> actions_;
     QList<int> order_;
     int theme_ = StartTheme;

@@ -14,8 +14,8 @@ QString css(const QColor &c) {
 }
 } // namespace
 
-DockPane::DockPane(QWidget *parent)
-    : QDockWidget(parent), titleBar_(new QWidget(this)), caption_(new QLabel(titleBar_)),
+DockPane::DockPane(const ThemeColors &colors, QWidget *parent)
+    : QDockWidget(parent), colors_(colors), titleBar_(new QWidget(this)), caption_(new QLabel(titleBar_)),
       floatButton_(new QToolButton(titleBar_)) {
     titleBar_->setObjectName(QStringLiteral("PaneTitle"));
     titleBar_->setAttribute(Qt::WA_StyledBackground);
@@ -37,7 +37,7 @@ DockPane::DockPane(QWidget *parent)
         floatButton_->setVisible(features & DockWidgetFloatable);
     });
     setTitleBarWidget(titleBar_);
-    connect(&ThemeColors::instance(), &ThemeColors::changed, this, &DockPane::restyle);
+    connect(&colors_, &ThemeColors::changed, this, &DockPane::restyle);
     restyle();
 }
 
@@ -47,7 +47,7 @@ void DockPane::setTheme(int code) {
 }
 
 void DockPane::restyle() {
-    const ThemeColors::Tint t = ThemeColors::instance().tint(ThemeColors::CommandBars);
+    const ThemeColors::Tint t = colors_.tint(ThemeColors::CommandBars);
     const QPalette p = QApplication::palette();
     const QColor button = p.color(QPalette::Button), buttonText = p.color(QPalette::ButtonText);
     const QColor dark = p.color(QPalette::Dark);

@@ -1,14 +1,17 @@
 #include "widgets/FlexGrid.h"
 
-#include "widgets/ThemeColors.h"
 #include "widgets/Twips.h"
 
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 struct Cell {
@@ -18,6 +21,54 @@ struct Cell {
     QString accessibleText; // what a screen reader reads, when not the text
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
+} // namespace
+
+namespace {
+
+QColor rgb(quint32 c) {
+    return QColor(QRgb(c));
+}
+
+// The background a cell is drawn with: the house colours that StyleGrid
+// writes become the skin's; other colours the program gives (a total row)
+// become a shade of them on a dark grid. Invalid: the view's own.
+QColor shownBack(const GridColors &colors, const QColor &stored) {
+    if (!stored.isValid())
+        return {};
+    const quint32 v = stored.rgb() & 0xFFFFFF;
+    if (v == GridColors::HouseFixed)
+        return rgb(colors.fixed);
+    if (v == GridColors::HouseOddRow)
+        return rgb(colors.oddRow);
+    if (v == GridColors::HouseEvenRow)
+        return rgb(colors.evenRow);
+    if (GridColors::isDark(colors.oddRow) && !GridColors::isDark(v))
+        return rgb(GridColors::mix(colors.oddRow, v, 0.3));
+    return stored;
+}
+
+// The text colour on that background: the colour given when it reads there,
+// else the grid's own text colour, always readable.
+QColor shownFore(const GridColors &colors, const QColor &fore, const QColor &back, bool fixed) {
+    if (!back.isValid())
+        return fore;
+    const quint32 ground = back.rgb() & 0xFFFFFF;
+    if (fore.isValid() && GridColors::contrast(fore.rgb() & 0xFFFFFF, ground) >= 4.5)
+        return fore;
+    return rgb(GridColors::readableOn(ground, fixed ? colors.fixedText : colors.text));
+}
+
+// The house colours StyleGrid gives a row: the header, then the two stripes.
+QColor houseBack(int row) {
+    if (row == 0)
+        return rgb(GridColors::HouseFixed);
+    return rgb(row % 2 == 1 ? GridColors::HouseOddRow : GridColors::HouseEvenRow);
+}
+
+QColor houseFore(int row) {
+    return row == 0 ? QColor(0, 0, 0) : QColor();
+}
+
 } // namespace
 
 // Rows of the grid including the header row; the view shows row 0 as its
@@ -32,37 +83,11 @@ public:
     bool redraw = true;
     GridColors colors; // of the current skin
 
-    static QColor rgb(quint32 c) { return QColor(QRgb(c)); }
-
-    // The background a cell is drawn with: the house colours that StyleGrid
-    // writes become the skin's; other colours the program gives (a total
-    // row) become a shade of them on a dark grid. Invalid: the view's own.
     QColor shownBack(const Cell &c, bool fixed) const {
-        const QColor stored = c.back.isValid() ? c.back : (fixed ? fixedBack : QColor());
-        if (!stored.isValid())
-            return {};
-        const quint32 v = stored.rgb() & 0xFFFFFF;
-        if (v == GridColors::HouseFixed)
-            return rgb(colors.fixed);
-        if (v == GridColors::HouseOddRow)
-            return rgb(colors.oddRow);
-        if (v == GridColors::HouseEvenRow)
-            return rgb(colors.evenRow);
-        if (GridColors::isDark(colors.oddRow) && !GridColors::isDark(v))
-            return rgb(GridColors::mix(colors.oddRow, v, 0.3));
-        return stored;
+        return ::shownBack(colors, c.back.isValid() ? c.back : (fixed ? fixedBack : QColor()));
     }
-
-    // The text colour on that background: the colour given when it reads
-    // there, else the grid's own text colour, always readable.
     QColor shownFore(const Cell &c, bool fixed) const {
-        const QColor back = shownBack(c, fixed);
-        if (!back.isValid())
-            return c.fore;
-        const quint32 ground = back.rgb() & 0xFFFFFF;
-        if (c.fore.isValid() && GridColors::contrast(c.fore.rgb() & 0xFFFFFF, ground) >= 4.5)
-            return c.fore;
-        return rgb(GridColors::readableOn(ground, fixed ? colors.fixedText : colors.text));
+        return ::shownFore(colors, c.fore, shownBack(c, fixed), fixed);
     }
 
     int rowCount(const QModelIndex &parent = {}) const override {
@@ -148,6 +173,60 @@ public:
     }
 };
 
+// A model of the program's shown in the grid: its texts, alignment and
+// accessible texts as it gives them, in the house look that StyleGrid gives
+// the grid's own cells (header, stripes), in the current skin's shades.
+class FlexGridLook : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    GridColors colors; // of the current skin
+
+    QVariant look(int row, int role, const std::function<QVariant(int)> &source) const {
+        const bool fixed = row == 0;
+        switch (role) {
+        case Qt::BackgroundRole: {
+            const QColor back = ::shownBack(colors, houseBack(row));
+            return back.isValid() ? QVariant(back) : QVariant();
+        }
+        case Qt::ForegroundRole: {
+            const QColor fore =
+                ::shownFore(colors, houseFore(row), ::shownBack(colors, houseBack(row)), fixed);
+            return fore.isValid() ? QVariant(fore) : QVariant();
+        }
+        case Qt::ToolTipRole:
+            return source(Qt::DisplayRole).toString();
+        case Qt::AccessibleTextRole: {
+            const QVariant given = source(Qt::AccessibleTextRole);
+            return given.isValid() ? given : QVariant(source(Qt::DisplayRole).toString());
+        }
+        default:
+            return source(role);
+        }
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid())
+            return {};
+        return look(index.row() + 1, role, [&](int r) { return QIdentityProxyModel::data(index, r); });
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return look(0, role, [&](int r) { return QIdentityProxyModel::headerData(section, orientation, r); });
+    }
+
+    void repaintAll() {
+        if (rowCount() > 0 && columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (columnCount() > 0)
+            Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+};
+
 FlexGrid::FlexGrid(QWidget *parent)
     : QWidget(parent), model_(new FlexGridModel(this)), view_(new QTableView(this)) {
     auto *layout = new QVBoxLayout(this);
@@ -163,12 +242,50 @@ FlexGrid::FlexGrid(QWidget *parent)
     setFocusProxy(view_);
     connect(view_, &QTableView::clicked, this,
             [this](const QModelIndex &index) { Q_EMIT cellClicked(index.row() + 1, index.column()); });
-    connect(&ThemeColors::instance(), &ThemeColors::changed, this, &FlexGrid::followSkin);
     followSkin();
 }
 
+QEvent::Type FlexGrid::colorsChangedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+namespace {
+
+// The grid colours of a skin, or those of the application's palette.
+GridColors colorsOf(const QStyle *style, const QWidget *grid) {
+    FlexGrid::ColorsHintReturn skin;
+    if (style && style->styleHint(FlexGrid::ColorsHint, nullptr, grid, &skin) == 1)
+        return skin.colors;
+    const QPalette palette = QGuiApplication::palette();
+    QMap<QString, quint32> colors;
+    const struct {
+        const char *key;
+        QPalette::ColorRole role;
+    } roles[] = {{"Base", QPalette::Base},
+                 {"Text", QPalette::Text},
+                 {"AlternateBase", QPalette::AlternateBase},
+                 {"Button", QPalette::Button},
+                 {"ButtonText", QPalette::ButtonText},
+                 {"Highlight", QPalette::Highlight},
+                 {"HighlightedText", QPalette::HighlightedText}};
+    for (const auto &r : roles)
+        colors.insert(QString::fromLatin1(r.key), palette.color(r.role).rgb() & 0xFFFFFF);
+    return GridColors::derive(colors);
+}
+
+} // namespace
+
+void FlexGrid::showModel(QAbstractItemModel *model) {
+    if (!look_)
+        look_ = new FlexGridLook(this);
+    look_->colors = model_->colors;
+    look_->setSourceModel(model);
+    view_->setModel(look_);
+}
+
 void FlexGrid::followSkin() {
-    const GridColors colors = ThemeColors::instance().gridColors();
+    const GridColors colors = colorsOf(style(), this);
     QPalette p = view_->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(group, QPalette::Highlight, QColor(QRgb(colors.selection)));
@@ -176,10 +293,22 @@ void FlexGrid::followSkin() {
     }
     if (p != view_->palette())
         view_->setPalette(p);
+    if (look_ && colors != look_->colors) {
+        look_->colors = colors;
+        look_->repaintAll();
+    }
     if (colors == model_->colors)
         return;
     model_->colors = colors;
     model_->repaintAll();
+}
+
+bool FlexGrid::event(QEvent *event) {
+    if (event->type() == colorsChangedEvent()) {
+        followSkin();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void FlexGrid::changeEvent(QEvent *event) {
@@ -189,28 +318,48 @@ void FlexGrid::changeEvent(QEvent *event) {
 }
 
 int FlexGrid::rows() const {
+    if (look_)
+        return look_->rowCount() + 1;
     return static_cast<int>(model_->cells.size());
 }
 void FlexGrid::setRows(int rows) {
+    if (look_)
+        return;
     model_->reshape(rows, model_->colCount);
 }
 int FlexGrid::cols() const {
+    if (look_)
+        return look_->columnCount();
     return model_->colCount;
 }
 void FlexGrid::setCols(int cols) {
+    if (look_)
+        return;
     model_->reshape(rows(), cols);
 }
 
+// A role of a shown model's cell, row 0 its header.
+static QVariant shownData(const FlexGridLook *look, int row, int col, int role) {
+    return row == 0 ? look->headerData(col, Qt::Horizontal, role)
+                    : look->data(look->index(row - 1, col), role);
+}
+
 QString FlexGrid::textMatrix(int row, int col) const {
+    if (look_)
+        return shownData(look_, row, col, Qt::DisplayRole).toString();
     return model_->cells.at(row).at(col).text;
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString &text) {
+    if (look_)
+        return;
     model_->cells[row][col].text = text;
     model_->changed(row, col);
 }
 
 void FlexGrid::addItem(const QString &cells) {
+    if (look_)
+        return;
     const QStringList parts = cells.split(QLatin1Char('\t'));
     QVector<Cell> row(model_->colCount);
     for (int c = 0; c < row.size() && c < parts.size(); ++c)
@@ -231,40 +380,60 @@ void FlexGrid::setColWidth(int col, int twips) {
 }
 
 QString FlexGrid::cellAccessibleText(int row, int col) const {
+    if (look_)
+        return shownData(look_, row, col, Qt::AccessibleTextRole).toString();
     return model_->cells.at(row).at(col).accessibleText;
 }
 void FlexGrid::setCellAccessibleText(int row, int col, const QString &text) {
+    if (look_)
+        return;
     model_->cells[row][col].accessibleText = text;
     model_->changed(row, col);
 }
 
 QColor FlexGrid::cellBackColor(int row, int col) const {
+    if (look_)
+        return houseBack(row);
     const QColor c = model_->cells.at(row).at(col).back;
     return c.isValid() || row != 0 ? c : model_->fixedBack;
 }
 void FlexGrid::setCellBackColor(int row, int col, const QColor &color) {
+    if (look_)
+        return;
     model_->cells[row][col].back = color;
     model_->changed(row, col);
 }
 QColor FlexGrid::cellForeColor(int row, int col) const {
+    if (look_)
+        return houseFore(row);
     return model_->cells.at(row).at(col).fore;
 }
 void FlexGrid::setCellForeColor(int row, int col, const QColor &color) {
+    if (look_)
+        return;
     model_->cells[row][col].fore = color;
     model_->changed(row, col);
 }
 Qt::Alignment FlexGrid::cellAlignment(int row, int col) const {
+    if (look_)
+        return shownData(look_, row, col, Qt::TextAlignmentRole).value<Qt::Alignment>();
     return model_->cells.at(row).at(col).alignment;
 }
 void FlexGrid::setCellAlignment(int row, int col, Qt::Alignment alignment) {
+    if (look_)
+        return;
     model_->cells[row][col].alignment = alignment;
     model_->changed(row, col);
 }
 
 QColor FlexGrid::fixedBackColor() const {
+    if (look_)
+        return houseBack(0);
     return model_->fixedBack;
 }
 void FlexGrid::setFixedBackColor(const QColor &color) {
+    if (look_)
+        return;
     model_->fixedBack = color;
     if (model_->redraw)
         Q_EMIT model_->headerDataChanged(Qt::Horizontal, 0, qMax(0, cols() - 1));
@@ -274,7 +443,7 @@ bool FlexGrid::redraw() const {
     return model_->redraw;
 }
 void FlexGrid::setRedraw(bool on) {
-    if (on == model_->redraw)
+    if (look_ || on == model_->redraw)
         return;
     model_->redraw = on;
     view_->setUpdatesEnabled(on);
@@ -300,6 +469,10 @@ int FlexGrid::col() const {
 }
 
 void StyleGrid(FlexGrid *grid) {
+    if (grid->showsModel()) { // the grid draws a model in this look by itself
+        grid->setScrollTrack(true);
+        return;
+    }
     grid->setRedraw(false);
     grid->setFixedBackColor(QColor(QRgb(GridColors::HouseFixed)));
     for (int c = 0; c < grid->cols(); ++c) {

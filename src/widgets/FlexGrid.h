@@ -1,18 +1,49 @@
 #pragma once
 
+#include "foundation/GridColors.h"
+
 #include <QColor>
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWidget>
 
+class QAbstractItemModel;
 class QTableView;
+class FlexGridLook;
 class FlexGridModel;
 
 // The list grid of the program: one fixed header row (row 0) above the data
 // rows 1..n, text cells addressed by row and column, column widths in twips,
 // per-cell colours and alignment, suspended redrawing and a cell-click signal.
+// It holds the texts of its cells itself, or shows a table model of the
+// program's (showModel).
 class FlexGrid : public QWidget {
     Q_OBJECT
 public:
+    // The grids take their colours from the style, as every widget takes its
+    // look: a style that paints a skin answers styleHint(ColorsHint) with the
+    // skin's grid colours (a ColorsHintReturn, and 1); without an answer the
+    // grids derive theirs from the application's palette. A style whose
+    // answer changes while it stays the application's style sends every
+    // widget a ColorsChangedEvent().
+    static constexpr QStyle::StyleHint ColorsHint = QStyle::StyleHint(QStyle::SH_CustomBase + 0x47);
+    struct ColorsHintReturn : QStyleHintReturn {
+        static constexpr int Type = QStyleHintReturn::SH_Default + 0x47;
+        ColorsHintReturn() : QStyleHintReturn(QStyleOption::Version, Type) {}
+        GridColors colors;
+    };
+    static QEvent::Type colorsChangedEvent();
+
     explicit FlexGrid(QWidget *parent = nullptr);
+
+    // The grid shows the model's rows, its header as row 0, in the house
+    // look that StyleGrid gives (header, stripes, the skin's shades): the
+    // model gives the texts, the alignment and what a screen reader reads.
+    // The cells are then read here and written in the model (the writers of
+    // cells, rows and columns below change nothing). The model outlives the grid.
+    void showModel(QAbstractItemModel *model);
+    bool showsModel() const { return look_ != nullptr; }
 
     int rows() const; // the header row included
     void setRows(int rows);
@@ -57,6 +88,7 @@ Q_SIGNALS:
     void cellClicked(int row, int col);
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -64,6 +96,7 @@ private:
     void followSkin();
 
     FlexGridModel *model_;
+    FlexGridLook *look_ = nullptr;
     QTableView *view_;
 };
 

@@ -75,11 +75,11 @@ private:
 
     Description description_;
     QString column_;
-    QGroupBox *Frame1 = nullptr;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    QComboBox *cmbFld;
-    QLineEdit *txtSrch[2];
-    QPushButton *Command1[2];
+    QGroupBox *groupFrame_ = nullptr;
+    QLabel *fieldLabel_;
+    QLabel *fromLabel_;
+    QLabel *toLabel_;
+    QComboBox *fieldBox_;
+    QLineEdit *rangeBoxes_[2]; // from, to
+    QPushButton *buttons_[2];  // 查询, 返回
 };

@@ -17,10 +17,10 @@ QString css(const QColor &c) {
 // Each style: the panel's backdrop, the group caption, the group body and the
 // entries, in the task panels' colour family (the plain styles use the
 // application's palette).
-QString styleSheetFor(int style) {
-    ThemeColors::Tint t = ThemeColors::instance().tint(ThemeColors::TaskPanels);
+QString styleSheetFor(int style, const ThemeColors &colors) {
+    ThemeColors::Tint t = colors.tint(ThemeColors::TaskPanels);
     // The skin draws the group frames when it draws the frames.
-    if (const QColor frame = ThemeColors::instance().frameColor(); frame.isValid())
+    if (const QColor frame = colors.frameColor(); frame.isValid())
         t.groupBorder = frame;
     const QPalette p = QApplication::palette();
     const QColor white(Qt::white);
@@ -115,7 +115,8 @@ QString styleSheetFor(int style) {
 
 } // namespace
 
-TaskPanel::TaskPanel(QWidget *parent) : QScrollArea(parent), content_(new QWidget), layout_(new QVBoxLayout) {
+TaskPanel::TaskPanel(const ThemeColors &colors, QWidget *parent)
+    : QScrollArea(parent), colors_(colors), content_(new QWidget), layout_(new QVBoxLayout) {
     setObjectName(QStringLiteral("TaskPanel"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -129,7 +130,7 @@ TaskPanel::TaskPanel(QWidget *parent) : QScrollArea(parent), content_(new QWidge
     setWidget(content_);
     watch(viewport());
     watch(content_);
-    connect(&ThemeColors::instance(), &ThemeColors::changed, this, [this] { setVisualStyle(style_); });
+    connect(&colors_, &ThemeColors::changed, this, [this] { setVisualStyle(style_); });
     setVisualStyle(WinXP);
 }
 
@@ -215,7 +216,7 @@ QToolButton *TaskPanel::groupHeader(int group) const {
 
 void TaskPanel::setVisualStyle(int style) {
     style_ = style;
-    setStyleSheet(styleSheetFor(style));
+    setStyleSheet(styleSheetFor(style, colors_));
 }
 
 bool TaskPanel::eventFilter(QObject *watched, QEvent *event) {

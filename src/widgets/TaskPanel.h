@@ -4,6 +4,7 @@
 
 class QToolButton;
 class QVBoxLayout;
+class ThemeColors;
 
 // A vertical list of captioned groups, each holding clickable link entries.
 // Groups and entries carry no ids: an entry is known by its caption. A click
@@ -21,7 +22,8 @@ public:
         Office2007 = 13
     };
 
-    explicit TaskPanel(QWidget *parent = nullptr);
+    // The panel draws in the task panels' colours of the set handed in.
+    explicit TaskPanel(const ThemeColors &colors, QWidget *parent = nullptr);
 
     void removeAllGroups();
     // Adds a group; the following entries go into it.
@@ -55,6 +57,7 @@ private:
     };
     void watch(QWidget *w);
 
+    const ThemeColors &colors_;
     QWidget *content_;
     QVBoxLayout *layout_;
     QList<Group> groups_;

@@ -40,11 +40,6 @@ bool isDark(const QColor &c) {
 
 } // namespace
 
-ThemeColors &ThemeColors::instance() {
-    static ThemeColors colors;
-    return colors;
-}
-
 int ThemeColors::systemTheme(Component component) const {
     return component == CommandBars ? commandBarsTheme_ : taskPanelsTheme_;
 }
@@ -101,33 +96,6 @@ ThemeColors::Tint ThemeColors::derive(const QPalette &palette, const QMap<QStrin
     t.barText = readableOn(t.barDark, readableOn(t.barLight, t.barText));
     t.headerText = readableOn(t.headerDark, readableOn(t.headerLight, t.headerText));
     return t;
-}
-
-void ThemeColors::setSkinGridColors(const std::optional<GridColors> &grid) {
-    if (skinGrid_ == grid)
-        return;
-    skinGrid_ = grid;
-    Q_EMIT changed();
-}
-
-GridColors ThemeColors::gridColors() const {
-    if (skinGrid_)
-        return *skinGrid_;
-    const QPalette palette = QGuiApplication::palette();
-    QMap<QString, quint32> colors;
-    const struct {
-        const char *key;
-        QPalette::ColorRole role;
-    } roles[] = {{"Base", QPalette::Base},
-                 {"Text", QPalette::Text},
-                 {"AlternateBase", QPalette::AlternateBase},
-                 {"Button", QPalette::Button},
-                 {"ButtonText", QPalette::ButtonText},
-                 {"Highlight", QPalette::Highlight},
-                 {"HighlightedText", QPalette::HighlightedText}};
-    for (const auto &r : roles)
-        colors.insert(QString::fromLatin1(r.key), palette.color(r.role).rgb() & 0xFFFFFF);
-    return GridColors::derive(colors);
 }
 
 void ThemeColors::setSkinColors(const std::optional<Tint> &automatic, const QColor &frame) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "foundation/GridColors.h"
-
 #include <QColor>
 #include <QMap>
 #include <QObject>
@@ -14,6 +12,9 @@
 // the colour family by a code: one for the command bars (and their pane), one
 // for the task panels. Automatic follows the current skin, or the desktop's
 // colours when there is none. Every bar repaints when anything here changes.
+// The skin engine owns the one set of the program and writes the skin's
+// colours into it; each bar is handed it. (The list grids take their colours
+// from the style: FlexGrid.)
 class ThemeColors : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +31,7 @@ public:
         bool operator==(const Tint &) const = default;
     };
 
-    static ThemeColors &instance();
+    explicit ThemeColors(QObject *parent = nullptr) : QObject(parent) {}
 
     int systemTheme(Component component) const;
     // Any other code than 1, 2 or 3 draws as Automatic; the code is kept as given.
@@ -50,11 +51,6 @@ public:
     void setSkinColors(const std::optional<Tint> &automatic, const QColor &frame);
     QColor frameColor() const { return frame_; }
 
-    // The colours of the list grids: the skin's (set by the skin engine while
-    // it paints colours), else derived from the application's palette.
-    void setSkinGridColors(const std::optional<GridColors> &grid);
-    GridColors gridColors() const;
-
     // A readable text colour on the background: the preferred one, or, when
     // it is too close to the background, that colour darkened or lightened
     // until it reads (contrast 4.5), at most to black or white.
@@ -70,11 +66,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    ThemeColors() = default;
-
     int commandBarsTheme_ = Automatic;
     int taskPanelsTheme_ = Automatic;
     std::optional<Tint> skinTint_;
-    std::optional<GridColors> skinGrid_;
     QColor frame_;
 };

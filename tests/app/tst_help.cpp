@@ -94,11 +94,14 @@ struct HelpSession {
         HelpPages::Test::useManualFolder({});
     }
 
-    void clickCommand(int id) { QTest::mouseClick(main->CommandBars->buttonOf(id), Qt::LeftButton); }
+    void clickCommand(int id) {
+        QTest::mouseClick(child<CommandBar>(main, QStringLiteral("CommandBars"))->buttonOf(id),
+                          Qt::LeftButton);
+    }
     // The window of the panel entry, opened by a click on it in its module (101 系统模块, 102 送货模块).
     QWidget *openFromPanel(int module, const QString &caption) {
         clickCommand(module);
-        TaskPanel *panel = main->Left->TaskPanel1;
+        TaskPanel *panel = child<TaskPanel>(main, QStringLiteral("TaskPanel1"));
         for (int g = 0; g < panel->groupCount(); ++g)
             for (int i = 0; i < panel->links(g).size(); ++i)
                 if (panel->links(g).at(i) == caption) {
@@ -198,11 +201,14 @@ void tst_help::f1OpensTheChapterOfTheWorkingWindows() {
         QCOMPARE(chapterOpenedBy(controls.last()), QString::fromLatin1(c.chapter));
     }
     // The main window around them: its command bar, and the function panel.
-    QCOMPARE(chapterOpenedBy(s.main->CommandBars->buttonOf(MainWindow::Help)), QStringLiteral("index.html"));
-    QCOMPARE(chapterOpenedBy(s.main->Left->TaskPanel1), QStringLiteral("index.html#panel"));
+    QCOMPARE(
+        chapterOpenedBy(child<CommandBar>(s.main, QStringLiteral("CommandBars"))->buttonOf(MainWindow::Help)),
+        QStringLiteral("index.html"));
+    QCOMPARE(chapterOpenedBy(child<TaskPanel>(s.main, QStringLiteral("TaskPanel1"))),
+             QStringLiteral("index.html#panel"));
     // F1 with a modifier is no help key.
     const qsizetype before = Shell::Test::opened().size();
-    QTest::keyClick(s.main->Left->TaskPanel1, Qt::Key_F1, Qt::ShiftModifier);
+    QTest::keyClick(child<TaskPanel>(s.main, QStringLiteral("TaskPanel1")), Qt::Key_F1, Qt::ShiftModifier);
     QCOMPARE(Shell::Test::opened().size(), before);
     QVERIFY(MsgBox::Test::shown().isEmpty());
 }
@@ -254,8 +260,7 @@ void tst_help::f1InTheLoginWindowAndItsDialogs() {
     TestHome home;
     SeamRecorder seams;
     HelpPages::Test::useManualFolder(manualSource);
-    WorkingWindows::registerAll(); // as the program does before its first window
-    AppFlow flow{testStore(), testUser()};
+    AppFlow flow{testStore(), testUser(), testWindows(), testSkin()};
     QVERIFY(flow.start());
     QPointer<LoginWindow> login = flow.loginWindow();
     QVERIFY(login);

@@ -1,9 +1,10 @@
 #include "GuiTest.h"
 #include "TestHome.h"
-#include "app/gui/FunctionPanel.h"
 #include "app/MainLogic.h"
+#include "app/gui/FunctionPanel.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/WindowRegistry.h"
+#include "app/gui/WorkingWindows.h"
 #include "foundation/ProductSettings.h"
 #include "masterdata/ListForm.h"
 #include "masterdata/gui/ListWindow.h"
@@ -41,12 +42,12 @@ struct MainSession {
     ~MainSession() { delete main.data(); }
 
     MainWindow *open() {
-        main = new MainWindow(testStore(), testUser());
-        main->Load();
+        main = new MainWindow(testStore(), testUser(), testWindows(), testSkin());
+        main->load();
         main->show();
         return main;
     }
-    TaskPanel *panel() const { return main->Left->TaskPanel1; }
+    TaskPanel *panel() const { return child<TaskPanel>(main, QStringLiteral("TaskPanel1")); }
 
     // The panel as text: "caption:entry,entry|caption:entry".
     QString panelText() const {
@@ -65,7 +66,10 @@ struct MainSession {
                 }
         QFAIL(qPrintable(QStringLiteral("no entry ") + caption));
     }
-    void clickCommand(int id) { QTest::mouseClick(main->CommandBars->buttonOf(id), Qt::LeftButton); }
+    void clickCommand(int id) {
+        QTest::mouseClick(child<CommandBar>(main, QStringLiteral("CommandBars"))->buttonOf(id),
+                          Qt::LeftButton);
+    }
 };
 
 void addRight(const QString &user, const QString &funName, const QString &module, const QString &type,
@@ -78,7 +82,7 @@ void addRight(const QString &user, const QString &funName, const QString &module
 
 // A plain working window standing in for the real ones.
 void registerFake(const QString &caption, const QString &objectName, int *created = nullptr) {
-    WindowRegistry::add(caption, objectName, [caption, created](MainWindow *) {
+    testWindows().add(caption, objectName, [caption, created](MainWindow *) {
         if (created)
             ++*created;
         auto *w = new QWidget;
@@ -112,9 +116,11 @@ private Q_SLOTS:
 };
 
 void tst_main::cleanup() {
+    // The fakes give way to the program's own windows again.
     for (const QString &c :
          {QStringLiteral("用户设置"), QStringLiteral("部门设置"), QStringLiteral("打印送货")})
-        WindowRegistry::remove(c);
+        testWindows().remove(c);
+    WorkingWindows::registerAll(testWindows(), testSkin());
 }
 
 void tst_main::commandBarFromModules_data() {
@@ -140,19 +146,24 @@ void tst_main::commandBarFromModules() {
         testConn().execute(setup);
     MainWindow *w = s.open();
     QVERIFY(w->isVisible());
-    QCOMPARE(w->CommandBars->ids(), ids);
-    QCOMPARE(w->CommandBars->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    QCOMPARE(w->CommandBars->iconSize(), QSize(32, 32));
+    QCOMPARE(child<CommandBar>(w, QStringLiteral("CommandBars"))->ids(), ids);
+    QCOMPARE(child<CommandBar>(w, QStringLiteral("CommandBars"))->toolButtonStyle(),
+             Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(child<CommandBar>(w, QStringLiteral("CommandBars"))->iconSize(), QSize(32, 32));
     for (int id : ids) {
-        QToolButton *b = w->CommandBars->buttonOf(id);
+        QToolButton *b = child<CommandBar>(w, QStringLiteral("CommandBars"))->buttonOf(id);
         QVERIFY(b);
         QVERIFY2(!b->icon().isNull(), qPrintable(QString::number(id)));
     }
     if (ids.contains(101))
-        QCOMPARE(w->CommandBars->action(101)->text(), QStringLiteral("    系统模块    "));
-    QCOMPARE(w->CommandBars->buttonOf(998)->text(), QStringLiteral("    窗口切换     "));
-    QCOMPARE(w->CommandBars->action(997)->text(), QStringLiteral("    在线帮助    "));
-    QCOMPARE(w->CommandBars->action(999)->text(), QStringLiteral("        退出        "));
+        QCOMPARE(child<CommandBar>(w, QStringLiteral("CommandBars"))->action(101)->text(),
+                 QStringLiteral("    系统模块    "));
+    QCOMPARE(child<CommandBar>(w, QStringLiteral("CommandBars"))->buttonOf(998)->text(),
+             QStringLiteral("    窗口切换     "));
+    QCOMPARE(child<CommandBar>(w, QStringLiteral("CommandBars"))->action(997)->text(),
+             QStringLiteral("    在线帮助    "));
+    QCOMPARE(child<CommandBar>(w, QStringLiteral("CommandBars"))->action(999)->text(),
+             QStringLiteral("        退出        "));
     QStringList items;
     for (QAction *a : w->windowMenu()->actions())
         items << a->text();
@@ -277,8 +288,8 @@ void tst_main::windowMenuListsChildWindows() {
         return names;
     };
     QCOMPARE(listed(), QStringList());
-    s.main->OpenFunction(QStringLiteral("用户设置"));
-    s.main->OpenFunction(QStringLiteral("部门设置"));
+    s.main->openFunction(QStringLiteral("用户设置"));
+    s.main->openFunction(QStringLiteral("部门设置"));
     QCOMPARE(listed(), (QStringList{QStringLiteral("&1 用户设置"), QStringLiteral("&2 部门设置")}));
 
     // Choosing an entry activates that window.
@@ -296,22 +307,22 @@ void tst_main::arrangements() {
     registerFake(QStringLiteral("用户设置"), QStringLiteral("frmUser"));
     registerFake(QStringLiteral("部门设置"), QStringLiteral("frmDept"));
     s.open()->resize(900, 700);
-    s.main->OpenFunction(QStringLiteral("用户设置"));
-    s.main->OpenFunction(QStringLiteral("部门设置"));
+    s.main->openFunction(QStringLiteral("用户设置"));
+    s.main->openFunction(QStringLiteral("部门设置"));
     const QList<QMdiSubWindow *> w = s.main->mdiArea()->subWindowList(QMdiArea::CreationOrder);
     const QRect area = s.main->mdiArea()->viewport()->rect();
 
-    s.main->ExecuteCommand(MainWindow::TileSideBySide);
+    s.main->executeCommand(MainWindow::TileSideBySide);
     QCOMPARE(w[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
     QCOMPARE(w[1]->geometry().left(), area.width() / 2);
     QCOMPARE(w[1]->geometry().top(), 0);
 
-    s.main->ExecuteCommand(MainWindow::TileOneAboveAnother);
+    s.main->executeCommand(MainWindow::TileOneAboveAnother);
     QCOMPARE(w[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
     QCOMPARE(w[1]->geometry().top(), area.height() / 2);
     QCOMPARE(w[1]->geometry().left(), 0);
 
-    s.main->ExecuteCommand(MainWindow::Cascade);
+    s.main->executeCommand(MainWindow::Cascade);
     QVERIFY(w[0]->geometry().topLeft() != w[1]->geometry().topLeft());
     QVERIFY(w[0]->width() < area.width());
 }
@@ -385,10 +396,10 @@ void tst_main::panelStyles() {
 
     // A right click on the panel offers the styles.
     QTest::mouseClick(s.panel()->viewport(), Qt::RightButton, {}, QPoint(20, 200));
-    QTRY_VERIFY(s.main->mnuPop->isVisible());
-    s.main->mnuPop->hide();
+    QTRY_VERIFY(child<QMenu>(s.main, QStringLiteral("mnuPop"))->isVisible());
+    child<QMenu>(s.main, QStringLiteral("mnuPop"))->hide();
     QStringList entries;
-    for (QAction *a : s.main->mnuPop->actions())
+    for (QAction *a : child<QMenu>(s.main, QStringLiteral("mnuPop"))->actions())
         entries << a->objectName() + QLatin1Char('=') + a->text();
     QCOMPARE(
         entries,
@@ -400,17 +411,17 @@ void tst_main::panelStyles() {
     // Every style looks different.
     const QList<int> numbers{13, 12, 5, 2, 8, 3};
     QList<QImage> looks;
-    for (int i = 1; i < s.main->mnuPop->actions().size(); ++i) {
-        s.main->mnuPop->actions()[i]->trigger();
+    for (int i = 1; i < child<QMenu>(s.main, QStringLiteral("mnuPop"))->actions().size(); ++i) {
+        child<QMenu>(s.main, QStringLiteral("mnuPop"))->actions()[i]->trigger();
         QCOMPARE(s.panel()->visualStyle(), numbers[i - 1]);
-        looks << s.main->Left->grab().toImage();
+        looks << child<FunctionPanel>(s.main, QStringLiteral("frmLeft"))->grab().toImage();
     }
     for (int i = 0; i < looks.size(); ++i)
         for (int j = i + 1; j < looks.size(); ++j)
             QVERIFY2(looks[i] != looks[j],
                      qPrintable(QStringLiteral("styles %1 and %2 look alike").arg(i).arg(j)));
     const int before = s.panel()->visualStyle();
-    s.main->mnuPop->actions()[0]->trigger(); // the title does nothing
+    child<QMenu>(s.main, QStringLiteral("mnuPop"))->actions()[0]->trigger(); // the title does nothing
     QCOMPARE(s.panel()->visualStyle(), before);
 }
 
@@ -445,13 +456,13 @@ void tst_main::closingAsksEachWindowInTurn() {
     };
     // A user being added, a department being corrected, a ticket being written.
     QPointer<ListWindow> userWindow =
-        qobject_cast<ListWindow *>(main->OpenFunction(QStringLiteral("用户设置")));
+        qobject_cast<ListWindow *>(main->openFunction(QStringLiteral("用户设置")));
     QVERIFY(userWindow && QTest::qWaitFor([&] { return userWindow->form()->isLoaded(); }));
     clickToolbar(userWindow, QStringLiteral("add"));
     typeInto(userWindow, QStringLiteral("txt(0)"), QStringLiteral("u9"));
     typeInto(userWindow, QStringLiteral("txt(1)"), QStringLiteral("新用户"));
     QPointer<ListWindow> deptWindow =
-        qobject_cast<ListWindow *>(main->OpenFunction(QStringLiteral("部门设置")));
+        qobject_cast<ListWindow *>(main->openFunction(QStringLiteral("部门设置")));
     QVERIFY(deptWindow && QTest::qWaitFor([&] { return deptWindow->form()->isLoaded(); }));
     QTableView *rows = deptWindow->findChild<FlexGrid *>(QStringLiteral("grdMain"))->view();
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
@@ -459,7 +470,7 @@ void tst_main::closingAsksEachWindowInTurn() {
     clickToolbar(deptWindow, QStringLiteral("edit"));
     typeInto(deptWindow, QStringLiteral("txt(1)"), QStringLiteral("总部改"));
     QPointer<TicketWindow> ticketWindow =
-        qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+        qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(ticketWindow);
     clickToolbar(ticketWindow, QStringLiteral("add"));
     typeInto(ticketWindow, QStringLiteral("txt(12)"), QStringLiteral("湘A12345"));
@@ -486,7 +497,8 @@ void tst_main::closingAsksEachWindowInTurn() {
     // 退出: the user window saves and closes; the department window answers 取消 and
     // everything after it stays, the main window too.
     answers = {{QStringLiteral("用户设置"), MsgBox::Answer::Yes}};
-    QTest::mouseClick(main->CommandBars->buttonOf(MainWindow::Exit), Qt::LeftButton);
+    QTest::mouseClick(child<CommandBar>(main, QStringLiteral("CommandBars"))->buttonOf(MainWindow::Exit),
+                      Qt::LeftButton);
     QCOMPARE(asked, (QStringList{QStringLiteral("用户设置"), QStringLiteral("部门设置")}));
     QTRY_VERIFY(userWindow.isNull());
     QTest::qWait(20);

@@ -52,7 +52,7 @@ struct Starts {
     }
     bool start() {
         end();
-        flow = std::make_unique<AppFlow>(testStore(), testUser());
+        flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
         return flow->start();
     }
     void end() {
@@ -184,7 +184,7 @@ void tst_store_guard::damagedStoreOffersTheNewestGoodCopy() {
     const QMap<QString, QByteArray> copiesBefore = folderState(s.folder);
 
     MsgBox::Test::queueAnswer(yes ? MsgBox::Answer::Yes : MsgBox::Answer::No);
-    s.flow = std::make_unique<AppFlow>(testStore(), testUser());
+    s.flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QSignalSpy ended(s.flow.get(), &AppFlow::finished);
     const bool started = s.flow->start();
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();

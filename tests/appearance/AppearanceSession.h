@@ -5,6 +5,7 @@
 #include "app/gui/FunctionPanel.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/WorkingWindows.h"
+#include "appearance/StyleForm.h"
 #include "appearance/gui/AppearanceWindow.h"
 #include "appearance/gui/SkinFramework.h"
 #include "foundation/AppHome.h"
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QToolButton>
 
 // A logged-in main window in a fresh home that holds the shipped skins, under
@@ -34,9 +36,8 @@ struct AppearanceSession {
         if (!AppHome::layOutShippedFiles().isEmpty() || !home.openStore().isEmpty())
             qFatal("no home");
         testUser().userId = QStringLiteral("admin");
-        WorkingWindows::registerAll();
-        main = new MainWindow(testStore(), testUser());
-        main->Load();
+        main = new MainWindow(testStore(), testUser(), testWindows(), testSkin());
+        main->load();
         main->resize(1100, 800);
         main->show();
     }
@@ -48,18 +49,22 @@ struct AppearanceSession {
 
     // No skin, every apply option, automatic colours: as before the first window.
     static void resetLook() {
-        SkinFramework::instance().LoadSkin(QString(), QString());
-        SkinFramework::instance().setApplyOptions(7);
-        ThemeColors::instance().setSystemTheme(ThemeColors::CommandBars, ThemeColors::Automatic);
-        ThemeColors::instance().setSystemTheme(ThemeColors::TaskPanels, ThemeColors::Automatic);
+        testSkin().loadSkin(QString(), QString());
+        testSkin().setApplyOptions(7);
+        testSkin().colors().setSystemTheme(ThemeColors::CommandBars, ThemeColors::Automatic);
+        testSkin().colors().setSystemTheme(ThemeColors::TaskPanels, ThemeColors::Automatic);
     }
 
-    TaskPanel *panel() const { return main->Left->TaskPanel1; }
+    // The main window's bars, found as a screen reader finds them.
+    CommandBar *bars() const { return child<CommandBar>(main, QStringLiteral("CommandBars")); }
+    DockPane *pane() const { return child<DockPane>(main, QStringLiteral("DockingPane")); }
+    FunctionPanel *functionPanel() const { return child<FunctionPanel>(main, QStringLiteral("frmLeft")); }
+    TaskPanel *panel() const { return child<TaskPanel>(main, QStringLiteral("TaskPanel1")); }
 
     // Clicks a function panel entry, switching to the module that holds it.
     void clickEntry(const QString &caption) {
         for (const int module : {102, 101}) {
-            QTest::mouseClick(main->CommandBars->buttonOf(module), Qt::LeftButton);
+            QTest::mouseClick(bars()->buttonOf(module), Qt::LeftButton);
             for (int g = 0; g < panel()->groupCount(); ++g)
                 for (int i = 0; i < panel()->links(g).size(); ++i)
                     if (panel()->links(g).at(i) == caption) {
@@ -82,6 +87,14 @@ struct AppearanceSession {
         return qobject_cast<QMdiSubWindow *>(window->parentWidget());
     }
 };
+
+// The eight theme options of the appearance window, in the order of StyleForm::themes().
+inline QList<QRadioButton *> themeOptions(QWidget *window) {
+    QList<QRadioButton *> options;
+    for (const StyleForm::Theme &theme : StyleForm::themes())
+        options << child<QRadioButton>(window, theme.objectName);
+    return options;
+}
 
 // Clicks the row of the list that shows the text.
 inline void clickRow(QListWidget *list, const QString &text) {

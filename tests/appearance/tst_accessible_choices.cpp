@@ -1,7 +1,7 @@
 #include "AppearanceSession.h"
 #include "appearance/StyleForm.h"
-#include "widgets/FlexGrid.h"
 #include "rights/gui/RightsWindow.h"
+#include "widgets/FlexGrid.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -57,8 +57,9 @@ AppearanceWindow *styleOf(QWidget *w) {
 
 QStringList listed(QWidget *window) {
     QStringList names;
-    for (int i = 0; i < styleOf(window)->lstSkins->count(); ++i)
-        names << styleOf(window)->lstSkins->item(i)->text();
+    const auto *skins = child<QListWidget>(window, QStringLiteral("lstSkins"));
+    for (int i = 0; i < skins->count(); ++i)
+        names << skins->item(i)->text();
     return names;
 }
 
@@ -82,10 +83,11 @@ const QList<Control> &controls() {
                      }};
         // The five flags that apply sets.
         for (int i = 1; i <= 5; ++i)
-            t << Control{rights, QStringLiteral("Check%1").arg(i), QString(),
-                         [i](QWidget *w, QAbstractButton *box) {
-                             return qobject_cast<RightsWindow *>(w)->form()->checked(i) == box->isChecked();
-                         }};
+            t << Control{
+                rights, QStringLiteral("Check%1").arg(i), QString(), [i](QWidget *w, QAbstractButton *box) {
+                    return qobject_cast<RightsWindow *>(w)->form()->applied(AllRights[size_t(i - 1)]) ==
+                           box->isChecked();
+                }};
         // The skin folders.
         t << Control{looks, QStringLiteral("optSystemSkins"), QStringLiteral("optLocalSkins"),
                      [](QWidget *w, QAbstractButton *) {
@@ -103,16 +105,16 @@ const QList<Control> &controls() {
         } applies[] = {{"chkApplyMetrics", 1}, {"chkApplyFrameSkin", 2}, {"chkApplyColors", 4}};
         for (const auto &a : applies) {
             const int bit = a.bit;
-            t << Control{looks, QString::fromLatin1(a.name), QString(),
-                         [bit](QWidget *w, QAbstractButton *box) {
-                             const bool on = box->isChecked();
-                             const bool painted = (SkinFramework::instance().applyOptions() & bit) != 0;
-                             const bool sizes = styleOf(w)->cboFontSize->isEnabled();
-                             return painted == on && (bit != 1 || sizes == on);
-                         }};
+            t << Control{
+                looks, QString::fromLatin1(a.name), QString(), [bit](QWidget *w, QAbstractButton *box) {
+                    const bool on = box->isChecked();
+                    const bool painted = (testSkin().applyOptions() & bit) != 0;
+                    const bool sizes = child<QComboBox>(w, QStringLiteral("cboFontSize"))->isEnabled();
+                    return painted == on && (bit != 1 || sizes == on);
+                }};
         }
         // The eight themes: colour code, command-bar theme and docking-pane theme.
-        const QList<StyleForm::Theme> &themes = StyleForm::Themes();
+        const QList<StyleForm::Theme> &themes = StyleForm::themes();
         for (int i = 0; i < themes.size(); ++i) {
             const StyleForm::Theme theme = themes[i];
             t << Control{
@@ -120,10 +122,12 @@ const QList<Control> &controls() {
                 [i, theme](QWidget *w, QAbstractButton *) {
                     auto *main = qobject_cast<MainWindow *>(w->window());
                     return styleOf(w)->form()->themeIndex() == i &&
-                           ThemeColors::instance().systemTheme(ThemeColors::CommandBars) == theme.colorCode &&
-                           ThemeColors::instance().systemTheme(ThemeColors::TaskPanels) == theme.colorCode &&
-                           main->CommandBars->theme() == theme.commandBarsTheme &&
-                           main->DockingPane->theme() == theme.dockingPaneTheme;
+                           testSkin().colors().systemTheme(ThemeColors::CommandBars) == theme.colorCode &&
+                           testSkin().colors().systemTheme(ThemeColors::TaskPanels) == theme.colorCode &&
+                           child<CommandBar>(main, QStringLiteral("CommandBars"))->theme() ==
+                               theme.commandBarsTheme &&
+                           child<DockPane>(main, QStringLiteral("DockingPane"))->theme() ==
+                               theme.dockingPaneTheme;
                 }};
         }
         return t;
@@ -182,7 +186,7 @@ void tst_accessible_choices::everyChoiceFollowsItsState() {
     QFETCH(int, index);
     const Control &c = controls()[index];
     AppearanceSession s;
-    QWidget *window = s.main->OpenFunction(c.window);
+    QWidget *window = s.main->openFunction(c.window);
     QVERIFY(window);
     auto *control = child<QAbstractButton>(window, c.name);
     QVERIFY2(control, qPrintable(c.name));
@@ -240,7 +244,7 @@ void tst_accessible_choices::everyOptionOfTheProgramIsInTheTable() {
     for (const QString &caption :
          {QStringLiteral("打印送货"), QStringLiteral("送货汇总"), QStringLiteral("用户设置"),
           QStringLiteral("部门设置"), QStringLiteral("权限设置"), QStringLiteral("外观设置")}) {
-        QWidget *window = s.main->OpenFunction(caption);
+        QWidget *window = s.main->openFunction(caption);
         QVERIFY2(window, qPrintable(caption));
         for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
             if (b->isCheckable() && !b->isHidden() &&

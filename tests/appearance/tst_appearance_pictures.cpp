@@ -46,7 +46,7 @@ void tst_appearance_pictures::everyShippedVariant() {
     TicketWindow *out = s.openTicketWindow();
     fillTicket(out);
     QMdiSubWindow *ticket = AppearanceSession::frameOf(out);
-    SkinFramework::instance().LoadSkin(QString(), QString());
+    testSkin().loadSkin(QString(), QString());
     QCoreApplication::processEvents();
     const QImage plain = ticket->grab().toImage();
 
@@ -54,14 +54,14 @@ void tst_appearance_pictures::everyShippedVariant() {
     clock.start();
     int variants = 0;
     double leastFromPlain = 1, leastBetweenSchemes = 1;
-    for (const SkinDescription &skin : style->form()->Descriptions) {
+    for (const SkinDescription &skin : style->form()->descriptions()) {
         QMap<QString, QImage> schemes; // one ticket picture per colour scheme
         for (const SkinVariant &v : skin.variants) {
-            clickRow(style->lstSkins, skin.name);
-            choose(style->cboColorScheme, v.colorScheme);
-            choose(style->cboFontSize, v.fontSize);
-            QCOMPARE(SkinFramework::instance().skinPath(), skin.path);
-            QCOMPARE(SkinFramework::instance().iniFileName(), v.iniFileName);
+            clickRow(child<QListWidget>(style, QStringLiteral("lstSkins")), skin.name);
+            choose(child<QComboBox>(style, QStringLiteral("cboColorScheme")), v.colorScheme);
+            choose(child<QComboBox>(style, QStringLiteral("cboFontSize")), v.fontSize);
+            QCOMPARE(testSkin().skinPath(), skin.path);
+            QCOMPARE(testSkin().iniFileName(), v.iniFileName);
             s.main->mdiArea()->setActiveSubWindow(ticket);
             QCoreApplication::processEvents();
             const QString name = QFileInfo(skin.path).completeBaseName() + QLatin1Char('-') +
@@ -99,17 +99,17 @@ void tst_appearance_pictures::everyShippedVariant() {
 
     // The appearance window itself, in front: under the startup skin, and
     // both its pages under the large high-contrast skin.
-    clickRow(style->lstSkins, QStringLiteral("WinXP Luna"));
-    choose(style->cboColorScheme, QStringLiteral("蓝色"));
+    clickRow(child<QListWidget>(style, QStringLiteral("lstSkins")), QStringLiteral("WinXP Luna"));
+    choose(child<QComboBox>(style, QStringLiteral("cboColorScheme")), QStringLiteral("蓝色"));
     s.main->mdiArea()->setActiveSubWindow(AppearanceSession::frameOf(style));
     QCoreApplication::processEvents();
     QVERIFY(s.main->grab().save(picture(QStringLiteral("appearance-window"))));
-    clickRow(style->lstSkins, QStringLiteral("高对比度"));
-    choose(style->cboFontSize, QStringLiteral("大号"));
+    clickRow(child<QListWidget>(style, QStringLiteral("lstSkins")), QStringLiteral("高对比度"));
+    choose(child<QComboBox>(style, QStringLiteral("cboFontSize")), QStringLiteral("大号"));
     QCoreApplication::processEvents();
     QVERIFY(s.main->grab().save(picture(QStringLiteral("appearance-window-large"))));
-    QTest::mouseClick(style->TabControl->tabBar(), Qt::LeftButton, {},
-                      style->TabControl->tabBar()->tabRect(1).center());
+    QTest::mouseClick(child<QTabWidget>(style, QStringLiteral("TabControl"))->tabBar(), Qt::LeftButton, {},
+                      child<QTabWidget>(style, QStringLiteral("TabControl"))->tabBar()->tabRect(1).center());
     QCoreApplication::processEvents();
     QVERIFY(s.main->grab().save(picture(QStringLiteral("appearance-window-large-themes"))));
 }
@@ -121,21 +121,21 @@ void tst_appearance_pictures::eightThemes() {
     TicketWindow *out = s.openTicketWindow();
     fillTicket(out);
     AppearanceWindow *style = s.openStyleWindow();
-    QTest::mouseClick(style->TabControl->tabBar(), Qt::LeftButton, {},
-                      style->TabControl->tabBar()->tabRect(1).center());
+    QTest::mouseClick(child<QTabWidget>(style, QStringLiteral("TabControl"))->tabBar(), Qt::LeftButton, {},
+                      child<QTabWidget>(style, QStringLiteral("TabControl"))->tabBar()->tabRect(1).center());
     struct Look {
         QString name;
         QImage whole, bar, caption, panel;
     };
     QList<Look> looks;
-    for (QRadioButton *option : style->themeOptions) {
+    for (QRadioButton *option : themeOptions(style)) {
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
         QVERIFY(option->isChecked());
         s.main->mdiArea()->setActiveSubWindow(AppearanceSession::frameOf(out));
         QCoreApplication::processEvents();
         const QString name = option->objectName().mid(3);
-        Look look{name, s.main->grab().toImage(), s.main->CommandBars->grab().toImage(),
-                  s.main->DockingPane->titleBarWidget()->grab().toImage(), s.main->Left->grab().toImage()};
+        Look look{name, s.main->grab().toImage(), s.bars()->grab().toImage(),
+                  s.pane()->titleBarWidget()->grab().toImage(), s.functionPanel()->grab().toImage()};
         QVERIFY(look.whole.save(picture(QStringLiteral("theme-%1-%2").arg(looks.size()).arg(name))));
         looks << look;
     }

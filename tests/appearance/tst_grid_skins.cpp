@@ -143,7 +143,7 @@ void tst_grid_skins::everyGridReadsUnderEverySkin() {
                    {"送货汇总", "grdSum", "summary"}};
     QList<QPair<QWidget *, FlexGrid *>> grids;
     for (const auto &w : windows) {
-        QWidget *window = s.main->OpenFunction(QString::fromUtf8(w.caption));
+        QWidget *window = s.main->openFunction(QString::fromUtf8(w.caption));
         QVERIFY2(window, w.caption);
         grids << qMakePair(window, child<FlexGrid>(window, QString::fromLatin1(w.grid)));
         QVERIFY2(grids.last().second, w.grid);
@@ -172,7 +172,7 @@ void tst_grid_skins::everyGridReadsUnderEverySkin() {
 
     QStringList faults;
     for (const Look &look : looks) {
-        QVERIFY(SkinFramework::instance().LoadSkin(look.path, look.ini).ok());
+        QVERIFY(testSkin().loadSkin(look.path, look.ini).ok());
         for (int i = 0; i < grids.size(); ++i) {
             const auto &[window, grid] = grids[i];
             s.main->mdiArea()->setActiveSubWindow(AppearanceSession::frameOf(window));
@@ -197,7 +197,7 @@ void tst_grid_skins::emojiShowInColour() {
     AppearanceSession s;
     RightsData::addDept(QStringLiteral("D1"), QStringLiteral("车队🚚"));
     RightsData::addDept(QStringLiteral("D2"), QStringLiteral("搅拌站"));
-    QWidget *window = s.main->OpenFunction(QStringLiteral("部门设置"));
+    QWidget *window = s.main->openFunction(QStringLiteral("部门设置"));
     QVERIFY(window);
     FlexGrid *grid = child<FlexGrid>(window, QStringLiteral("grdMain"));
     QTableView *view = grid->view();

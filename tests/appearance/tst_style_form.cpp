@@ -11,30 +11,30 @@ public:
     QMap<QString, QList<SkinDescription>> folders; // by folder
     QStringList calls;
     int options = 7;
-    int commandBarsTheme = 7;
-    SkinProblem refusal; // what LoadSkin answers
+    int barsTheme = 7;
+    SkinProblem refusal; // what loadSkin answers
 
-    QList<SkinDescription> EnumerateSkins(const QString &folder, bool searchSubFolders) override {
+    QList<SkinDescription> enumerateSkins(const QString &folder, bool searchSubFolders) override {
         calls << QStringLiteral("list %1 %2").arg(folder).arg(searchSubFolders);
         return folders.value(folder);
     }
-    SkinProblem LoadSkin(const QString &path, const QString &iniFileName) override {
+    SkinProblem loadSkin(const QString &path, const QString &iniFileName) override {
         calls << QStringLiteral("load %1|%2").arg(path, iniFileName);
         return refusal;
     }
-    int ApplyOptions() const override { return options; }
-    void SetApplyOptions(int o) override {
+    int applyOptions() const override { return options; }
+    void setApplyOptions(int o) override {
         options = o;
         calls << QStringLiteral("options %1").arg(o);
     }
-    void SetCommandBarsColorTheme(int code) override { calls << QStringLiteral("bars colour %1").arg(code); }
-    void SetTaskPanelColorTheme(int code) override { calls << QStringLiteral("panel colour %1").arg(code); }
-    int CommandBarsTheme() const override { return commandBarsTheme; }
-    void SetCommandBarsTheme(int code) override {
-        commandBarsTheme = code;
+    void setCommandBarsColorTheme(int code) override { calls << QStringLiteral("bars colour %1").arg(code); }
+    void setTaskPanelColorTheme(int code) override { calls << QStringLiteral("panel colour %1").arg(code); }
+    int commandBarsTheme() const override { return barsTheme; }
+    void setCommandBarsTheme(int code) override {
+        barsTheme = code;
         calls << QStringLiteral("bars theme %1").arg(code);
     }
-    void SetDockingPaneTheme(int code) override { calls << QStringLiteral("pane theme %1").arg(code); }
+    void setDockingPaneTheme(int code) override { calls << QStringLiteral("pane theme %1").arg(code); }
 
     QStringList take() { return std::exchange(calls, {}); }
 };
@@ -51,8 +51,8 @@ struct Window {
     StyleForm form{&target, local};
     explicit Window(const QList<SkinDescription> &skins = {}, int barsTheme = 7) {
         target.folders.insert(local, skins);
-        target.commandBarsTheme = barsTheme;
-        form.Load();
+        target.barsTheme = barsTheme;
+        form.load();
         target.take();
     }
 };
@@ -84,21 +84,21 @@ void tst_style_form::listsAndPairs() {
     QCOMPARE(w.form.skinNames(), QStringList{QStringLiteral("Two")});
     QCOMPARE(w.form.skinIndex(), -1);
 
-    w.form.lstSkins_Click(0);
+    w.form.chooseSkin(0);
     QCOMPARE(w.form.colorSchemes(), (QStringList{QStringLiteral("Blue"), QStringLiteral("Silver")}));
     QCOMPARE(w.form.fontSizes(), (QStringList{QStringLiteral("Normal"), QStringLiteral("Large")}));
     QCOMPARE(w.form.colorSchemeIndex(), 0);
     QCOMPARE(w.form.fontSizeIndex(), 0);
     QCOMPARE(w.target.take(), QStringList{QStringLiteral("load %1|a.ini").arg(path)});
 
-    w.form.cboFontSize_Click(1); // Blue with Large does not exist: the skin goes
+    w.form.chooseFontSize(1); // Blue with Large does not exist: the skin goes
     QCOMPARE(w.target.take(), QStringList{QStringLiteral("load |")});
-    w.form.cboColorScheme_Click(1); // Silver with Large does
+    w.form.chooseColorScheme(1); // Silver with Large does
     QCOMPARE(w.target.take(), QStringList{QStringLiteral("load %1|b.ini").arg(path)});
-    w.form.cboFontSize_Click(0); // Silver with Normal does not
+    w.form.chooseFontSize(0); // Silver with Normal does not
     QCOMPARE(w.target.take(), QStringList{QStringLiteral("load |")});
-    w.form.cboFontSize_Click(5); // no such entry
-    w.form.lstSkins_Click(3);
+    w.form.chooseFontSize(5); // no such entry
+    w.form.chooseSkin(3);
     QCOMPARE(w.target.take(), QStringList());
 }
 
@@ -108,16 +108,16 @@ void tst_style_form::namesOnceInTheOrderMet() {
                     {QStringLiteral("Blue"), QStringLiteral("标准"), QStringLiteral("2.ini")},
                     {QStringLiteral("Olive"), QStringLiteral("标准"), QStringLiteral("3.ini")},
                     {QStringLiteral("olive"), QStringLiteral("大号"), QStringLiteral("4.ini")}})});
-    w.form.lstSkins_Click(0);
+    w.form.chooseSkin(0);
     QCOMPARE(w.form.colorSchemes(),
              (QStringList{QStringLiteral("Olive"), QStringLiteral("Blue"), QStringLiteral("olive")}));
     QCOMPARE(w.form.fontSizes(), (QStringList{QStringLiteral("大号"), QStringLiteral("标准")}));
     QVERIFY(w.target.take().constLast().endsWith(QStringLiteral("|1.ini")));
     // The names are compared exactly: "olive" is a scheme of its own.
-    w.form.cboColorScheme_Click(2);
+    w.form.chooseColorScheme(2);
     QVERIFY(w.target.take().constLast().endsWith(QStringLiteral("|4.ini")));
     // AddIniFile adds only what is missing.
-    w.form.AddIniFile({QStringLiteral("Blue"), QStringLiteral("特大"), QStringLiteral("x.ini")});
+    w.form.addVariant({QStringLiteral("Blue"), QStringLiteral("特大"), QStringLiteral("x.ini")});
     QCOMPARE(w.form.colorSchemes().size(), 3);
     QCOMPARE(w.form.fontSizes().constLast(), QStringLiteral("特大"));
 }
@@ -126,7 +126,7 @@ void tst_style_form::everyMatchingVariantIsLoaded() {
     Window w({skin(QStringLiteral("Twice"),
                    {{QStringLiteral("Blue"), QStringLiteral("Normal"), QStringLiteral("a.ini")},
                     {QStringLiteral("Blue"), QStringLiteral("Normal"), QStringLiteral("b.ini")}})});
-    w.form.lstSkins_Click(0);
+    w.form.chooseSkin(0);
     const QStringList calls = w.target.take();
     QCOMPARE(calls.size(), 2);
     QVERIFY(calls[0].endsWith(QStringLiteral("|a.ini")));
@@ -135,10 +135,10 @@ void tst_style_form::everyMatchingVariantIsLoaded() {
 
 void tst_style_form::skinWithoutVariants() {
     Window w({skin(QStringLiteral("Empty"), {})});
-    w.form.lstSkins_Click(0);
+    w.form.chooseSkin(0);
     QVERIFY(w.form.colorSchemes().isEmpty());
     QVERIFY(w.form.fontSizes().isEmpty());
-    w.form.ApplySkin();
+    w.form.applySkin();
     QCOMPARE(w.target.take(), QStringList());
 }
 
@@ -154,27 +154,27 @@ void tst_style_form::listingFolders() {
                                              QStringLiteral("Fusion")}}}});
     StyleForm form(&target, local);
     QSignalSpy changes(&form, &StyleForm::changed);
-    form.Load();
+    form.load();
     QCOMPARE(target.take(), QStringList{QStringLiteral("list %1 0").arg(local)}); // nothing loaded
     QCOMPARE(form.skinNames(), (QStringList{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")}));
     QVERIFY(!form.systemSkinsListed());
     QVERIFY(!changes.isEmpty());
 
-    form.lstSkins_Click(0);
+    form.chooseSkin(0);
     target.take();
-    form.optSystemSkins_Click(); // the lists empty; the system looks are searched with sub-folders
+    form.listSystemSkins(); // the lists empty; the system looks are searched with sub-folders
     QCOMPARE(target.take(), QStringList{QStringLiteral("list system: 1")});
     QVERIFY(form.systemSkinsListed());
     QCOMPARE(form.skinNames(), QStringList{QStringLiteral("Fusion")});
     QCOMPARE(form.skinIndex(), -1);
     QVERIFY(form.colorSchemes().isEmpty() && form.fontSizes().isEmpty());
-    form.lstSkins_Click(0);
+    form.chooseSkin(0);
     QCOMPARE(target.take(), QStringList{QStringLiteral("load system:Fusion|Fusion")});
 
     target.folders.remove(local); // an empty or missing folder
-    form.optLocalSkins_Click();
+    form.listLocalSkins();
     QVERIFY(form.skinNames().isEmpty() && form.colorSchemes().isEmpty() && form.fontSizes().isEmpty());
-    form.ApplySkin();
+    form.applySkin();
     QCOMPARE(target.take(), QStringList{QStringLiteral("list %1 0").arg(local)});
 }
 
@@ -183,7 +183,7 @@ void tst_style_form::refusedSkin() {
                    {{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("a.ini")}})});
     w.target.refusal.kind = SkinProblem::NotUtf8;
     QSignalSpy refused(&w.form, &StyleForm::skinRefused);
-    w.form.lstSkins_Click(0);
+    w.form.chooseSkin(0);
     QCOMPARE(refused.size(), 1);
     QCOMPARE(refused[0][0].toString(), local + QStringLiteral("/Broken.cjstyles"));
     QCOMPARE(refused[0][1].value<SkinProblem>().kind, SkinProblem::NotUtf8);
@@ -193,22 +193,22 @@ void tst_style_form::applyBoxesChangeOneBit() {
     RecordingTarget target;
     target.options = 0; // the boxes open checked whatever the engine's options are
     StyleForm form(&target, local);
-    form.Load();
+    form.load();
     target.take();
     for (const auto bit : {StyleForm::ApplyMetrics, StyleForm::ApplyFrameSkin, StyleForm::ApplyColors})
         QVERIFY(form.applyChecked(bit));
     QVERIFY(form.fontSizeEnabled());
 
     target.options = 5;
-    form.chkApply_Click(StyleForm::ApplyMetrics, false);
+    form.setApplied(StyleForm::ApplyMetrics, false);
     QCOMPARE(target.take(), QStringList{QStringLiteral("options 4")});
     QVERIFY(!form.applyChecked(StyleForm::ApplyMetrics));
     QVERIFY(!form.fontSizeEnabled());
-    form.chkApply_Click(StyleForm::ApplyFrameSkin, true);
+    form.setApplied(StyleForm::ApplyFrameSkin, true);
     QCOMPARE(target.take(), QStringList{QStringLiteral("options 6")});
-    form.chkApply_Click(StyleForm::ApplyColors, false);
+    form.setApplied(StyleForm::ApplyColors, false);
     QCOMPARE(target.take(), QStringList{QStringLiteral("options 2")});
-    form.chkApply_Click(StyleForm::ApplyMetrics, true);
+    form.setApplied(StyleForm::ApplyMetrics, true);
     QCOMPARE(target.take(), QStringList{QStringLiteral("options 3")});
     QVERIFY(form.fontSizeEnabled());
 }
@@ -245,12 +245,12 @@ void tst_style_form::themesPassTheirCodes() {
     QFETCH(int, colour);
     QFETCH(int, bars);
     QFETCH(int, pane);
-    QCOMPARE(StyleForm::Themes().size(), 8);
-    QCOMPARE(StyleForm::Themes()[index].objectName, objectName);
-    QCOMPARE(StyleForm::Themes()[index].caption, caption);
+    QCOMPARE(StyleForm::themes().size(), 8);
+    QCOMPARE(StyleForm::themes()[index].objectName, objectName);
+    QCOMPARE(StyleForm::themes()[index].caption, caption);
     Window w;
     QCOMPARE(w.form.themeIndex(), 3); // Blue, as designed
-    w.form.Theme_Click(index);
+    w.form.chooseTheme(index);
     QCOMPARE(w.form.themeIndex(), index);
     QCOMPARE(w.target.take(), (QStringList{QStringLiteral("bars colour %1").arg(colour),
                                            QStringLiteral("panel colour %1").arg(colour),
@@ -282,9 +282,9 @@ void tst_style_form::loadShowsTheCurrentTheme() {
     QFETCH(int, selected);
     QFETCH(QStringList, calls);
     RecordingTarget target;
-    target.commandBarsTheme = barsTheme;
+    target.barsTheme = barsTheme;
     StyleForm form(&target, local);
-    form.Load();
+    form.load();
     QCOMPARE(form.themeIndex(), selected);
     calls << QStringLiteral("list %1 0").arg(local);
     QCOMPARE(target.take(), calls);

@@ -1,6 +1,6 @@
 #include "AppearanceSession.h"
-#include "appearance/gui/SkinStyle.h"
 #include "appearance/StyleForm.h"
+#include "appearance/gui/SkinStyle.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -72,15 +72,17 @@ void tst_style_window::opensOnceFromThePanel() {
     QCOMPARE(frame->windowTitle(), QStringLiteral("更改样式"));
     QCOMPARE(s.main->mdiArea()->activeSubWindow(), frame);
 
-    QCOMPARE(w->TabControl->count(), 2);
-    QCOMPARE(w->TabControl->tabText(0), QStringLiteral("皮肤"));
-    QCOMPARE(w->TabControl->tabText(1), QStringLiteral("主题"));
-    QCOMPARE(w->TabControl->widget(0)->objectName(), QStringLiteral("TabControlPage1"));
-    QCOMPARE(w->TabControl->widget(1)->objectName(), QStringLiteral("TabControlPage2"));
-    QCOMPARE(w->TabControl->currentIndex(), 0);
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("TabControl"))->count(), 2);
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("TabControl"))->tabText(0), QStringLiteral("皮肤"));
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("TabControl"))->tabText(1), QStringLiteral("主题"));
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("TabControl"))->widget(0)->objectName(),
+             QStringLiteral("TabControlPage1"));
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("TabControl"))->widget(1)->objectName(),
+             QStringLiteral("TabControlPage2"));
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("TabControl"))->currentIndex(), 0);
     QCOMPARE(child<QRadioButton>(w, QStringLiteral("optLocalSkins"))->text(), QStringLiteral("本地皮肤"));
     QCOMPARE(child<QRadioButton>(w, QStringLiteral("optSystemSkins"))->text(), QStringLiteral("系统皮肤"));
-    QVERIFY(w->optLocalSkins->isChecked());
+    QVERIFY(child<QRadioButton>(w, QStringLiteral("optLocalSkins"))->isChecked());
     QCOMPARE(child<QLabel>(w, QStringLiteral("lblColorScheme"))->text(), QStringLiteral("色彩方案"));
     QCOMPARE(child<QLabel>(w, QStringLiteral("lblFontSize"))->text(), QStringLiteral("字体大小"));
     QCOMPARE(child<QComboBox>(w, QStringLiteral("cboColorScheme"))->accessibleName(),
@@ -97,7 +99,7 @@ void tst_style_window::opensOnceFromThePanel() {
         QVERIFY(check->isChecked());
     }
     QStringList themes;
-    for (QRadioButton *option : w->themeOptions)
+    for (QRadioButton *option : themeOptions(w))
         themes << option->objectName() + QLatin1Char('=') + option->text();
     QCOMPARE(
         themes,
@@ -107,13 +109,14 @@ void tst_style_window::opensOnceFromThePanel() {
                      QStringLiteral("optNativeWinXp=Native WinXP"), QStringLiteral("optWhidbey=Whidbey")}));
     // The command bars start in a theme the window does not offer: Blue stays selected, not applied.
     QVERIFY(child<QRadioButton>(w, QStringLiteral("optBlue"))->isChecked());
-    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
-    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::StartTheme));
+    QCOMPARE(testSkin().colors().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
+    QCOMPARE(s.bars()->theme(), int(CommandBar::StartTheme));
 
     // The local skins are listed; nothing is loaded by opening.
-    QCOMPARE(items(w->lstSkins), localSkins);
-    QVERIFY(items(w->cboColorScheme).isEmpty() && items(w->cboFontSize).isEmpty());
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalBlue.ini"));
+    QCOMPARE(items(child<QListWidget>(w, QStringLiteral("lstSkins"))), localSkins);
+    QVERIFY(items(child<QComboBox>(w, QStringLiteral("cboColorScheme"))).isEmpty() &&
+            items(child<QComboBox>(w, QStringLiteral("cboFontSize"))).isEmpty());
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("NormalBlue.ini"));
     QCOMPARE(QApplication::palette(), startup);
 
     s.clickEntry(QStringLiteral("外观设置")); // again: the same window comes forward
@@ -121,7 +124,7 @@ void tst_style_window::opensOnceFromThePanel() {
     QCOMPARE(s.main->mdiArea()->activeSubWindow(), frame);
 
     QPointer<AppearanceWindow> gone(w);
-    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, QStringLiteral("Command1")), Qt::LeftButton);
     QTRY_VERIFY(gone.isNull());
     QVERIFY(s.main->mdiArea()->subWindowList().isEmpty());
 }
@@ -130,16 +133,18 @@ void tst_style_window::aSkinRepaintsTheWholeProgram() {
     AppearanceSession s;
     TicketWindow *out = s.openTicketWindow();
     AppearanceWindow *w = s.openStyleWindow();
-    const QString barsBefore = s.main->CommandBars->styleSheet();
+    const QString barsBefore = s.bars()->styleSheet();
     const QString panelBefore = s.panel()->styleSheet();
 
-    clickRow(w->lstSkins, QStringLiteral("深色"));
-    QCOMPARE(items(w->cboColorScheme), (QStringList{QStringLiteral("石墨"), QStringLiteral("午夜蓝")}));
-    QCOMPARE(items(w->cboFontSize), (QStringList{QStringLiteral("标准"), QStringLiteral("大号")}));
-    QCOMPARE(w->cboColorScheme->currentText(), QStringLiteral("石墨"));
-    QCOMPARE(w->cboFontSize->currentText(), QStringLiteral("标准"));
-    QCOMPARE(QFileInfo(SkinFramework::instance().skinPath()).fileName(), QStringLiteral("Dark.cjstyles"));
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalGraphite.ini"));
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("深色"));
+    QCOMPARE(items(child<QComboBox>(w, QStringLiteral("cboColorScheme"))),
+             (QStringList{QStringLiteral("石墨"), QStringLiteral("午夜蓝")}));
+    QCOMPARE(items(child<QComboBox>(w, QStringLiteral("cboFontSize"))),
+             (QStringList{QStringLiteral("标准"), QStringLiteral("大号")}));
+    QCOMPARE(child<QComboBox>(w, QStringLiteral("cboColorScheme"))->currentText(), QStringLiteral("石墨"));
+    QCOMPARE(child<QComboBox>(w, QStringLiteral("cboFontSize"))->currentText(), QStringLiteral("标准"));
+    QCOMPARE(QFileInfo(testSkin().skinPath()).fileName(), QStringLiteral("Dark.cjstyles"));
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("NormalGraphite.ini"));
     QCoreApplication::processEvents();
 
     // The open windows, the bars and the function panel.
@@ -147,26 +152,27 @@ void tst_style_window::aSkinRepaintsTheWholeProgram() {
     QCOMPARE(out->palette().color(QPalette::Window), QColor(0x2B, 0x2B, 0x2B));
     QCOMPARE(child<QLineEdit>(out, QStringLiteral("txt(8)"))->palette().color(QPalette::Base),
              QColor(0x1E, 0x1E, 0x1E));
-    QCOMPARE(w->lstSkins->palette().color(QPalette::Text), QColor(0xE6, 0xE6, 0xE6));
+    QCOMPARE(child<QListWidget>(w, QStringLiteral("lstSkins"))->palette().color(QPalette::Text),
+             QColor(0xE6, 0xE6, 0xE6));
     // The labels on the ticket's own green stay dark enough to read.
     QVERIFY(ThemeColors::contrast(
                 child<QLabel>(out, QStringLiteral("lbl(1)"))->palette().color(QPalette::WindowText),
                 QColor(198, 219, 89)) > 7);
-    QVERIFY(s.main->CommandBars->styleSheet() != barsBefore);
-    QVERIFY(s.main->CommandBars->styleSheet().contains(QStringLiteral("#484c4e"))); // the skin's BarLight
+    QVERIFY(s.bars()->styleSheet() != barsBefore);
+    QVERIFY(s.bars()->styleSheet().contains(QStringLiteral("#484c4e"))); // the skin's BarLight
     QVERIFY(s.panel()->styleSheet() != panelBefore);
     QVERIFY(s.panel()->styleSheet().contains(QStringLiteral("#34373a"))); // the skin's PanelLight
     auto *style = qobject_cast<SkinStyle *>(QApplication::style());
     QVERIFY(style && style->paintsFrames() && style->paintsButtons());
     QCOMPARE(QApplication::font().pointSizeF(), 9.0);
 
-    choose(w->cboFontSize, QStringLiteral("大号"));
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("LargeGraphite.ini"));
+    choose(child<QComboBox>(w, QStringLiteral("cboFontSize")), QStringLiteral("大号"));
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("LargeGraphite.ini"));
     QCOMPARE(QApplication::font().pointSizeF(), 12.0);
-    QCOMPARE(s.main->CommandBars->font().pointSizeF(), 12.0);
-    QCOMPARE(s.main->DockingPane->caption()->font().pointSizeF(), 12.0);
-    choose(w->cboColorScheme, QStringLiteral("午夜蓝"));
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("LargeMidnight.ini"));
+    QCOMPARE(s.bars()->font().pointSizeF(), 12.0);
+    QCOMPARE(s.pane()->caption()->font().pointSizeF(), 12.0);
+    choose(child<QComboBox>(w, QStringLiteral("cboColorScheme")), QStringLiteral("午夜蓝"));
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("LargeMidnight.ini"));
     QCOMPARE(windowColour(), QColor(0x1F, 0x26, 0x33));
 
     // A dialog opened later takes the look too.
@@ -185,40 +191,42 @@ void tst_style_window::aSkinRepaintsTheWholeProgram() {
 
 void tst_style_window::aPairThatDoesNotExistRemovesTheSkin() {
     AppearanceSession s;
-    SkinFramework::instance().LoadSkin(QString(), QString());
+    testSkin().loadSkin(QString(), QString());
     const QColor plain = windowColour();
-    SkinFramework::instance().LoadStartupSkin();
+    testSkin().loadStartupSkin();
     AppearanceWindow *w = s.openStyleWindow();
-    clickRow(w->lstSkins, QStringLiteral("WinXP Luna"));
-    QCOMPARE(items(w->cboColorScheme),
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("WinXP Luna"));
+    QCOMPARE(items(child<QComboBox>(w, QStringLiteral("cboColorScheme"))),
              (QStringList{QStringLiteral("蓝色"), QStringLiteral("橄榄绿"), QStringLiteral("银色")}));
-    QCOMPARE(items(w->cboFontSize), (QStringList{QStringLiteral("标准"), QStringLiteral("大号")}));
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalBlue.ini"));
+    QCOMPARE(items(child<QComboBox>(w, QStringLiteral("cboFontSize"))),
+             (QStringList{QStringLiteral("标准"), QStringLiteral("大号")}));
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("NormalBlue.ini"));
 
-    choose(w->cboFontSize, QStringLiteral("大号"));
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("LargeBlue.ini"));
+    choose(child<QComboBox>(w, QStringLiteral("cboFontSize")), QStringLiteral("大号"));
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("LargeBlue.ini"));
     QCOMPARE(QApplication::font().pointSizeF(), 10.5);
-    choose(w->cboColorScheme, QStringLiteral("橄榄绿")); // no large olive: no skin at all
-    QVERIFY(!SkinFramework::instance().isSkinned());
+    choose(child<QComboBox>(w, QStringLiteral("cboColorScheme")),
+           QStringLiteral("橄榄绿")); // no large olive: no skin at all
+    QVERIFY(!testSkin().isSkinned());
     QCOMPARE(windowColour(), plain);
     QCOMPARE(QApplication::font().pointSizeF(), 9.0);
     QVERIFY(MsgBox::Test::takeShown().isEmpty()); // not a fault: nothing to say
-    choose(w->cboFontSize, QStringLiteral("标准"));
-    QVERIFY(SkinFramework::instance().isSkinned());
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalHomestead.ini"));
+    choose(child<QComboBox>(w, QStringLiteral("cboFontSize")), QStringLiteral("标准"));
+    QVERIFY(testSkin().isSkinned());
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("NormalHomestead.ini"));
     QCOMPARE(QApplication::palette().color(QPalette::Button), QColor(0xE4, 0xE8, 0xC9));
 }
 
 void tst_style_window::applyBoxesSwitchTheirParts() {
     AppearanceSession s;
     TicketWindow *out = s.openTicketWindow();
-    SkinFramework::instance().LoadSkin(QString(), QString());
+    testSkin().loadSkin(QString(), QString());
     QCoreApplication::processEvents();
     const QPalette plain = QApplication::palette();
-    const ThemeColors::Tint plainTint = ThemeColors::instance().tint(ThemeColors::CommandBars);
+    const ThemeColors::Tint plainTint = testSkin().colors().tint(ThemeColors::CommandBars);
     AppearanceWindow *w = s.openStyleWindow();
-    clickRow(w->lstSkins, QStringLiteral("深色"));
-    choose(w->cboFontSize, QStringLiteral("大号"));
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("深色"));
+    choose(child<QComboBox>(w, QStringLiteral("cboFontSize")), QStringLiteral("大号"));
     // The ticket window's caption, active.
     const auto caption = [&] {
         s.main->mdiArea()->setActiveSubWindow(AppearanceSession::frameOf(out));
@@ -229,38 +237,41 @@ void tst_style_window::applyBoxesSwitchTheirParts() {
     auto *style = qobject_cast<SkinStyle *>(QApplication::style());
     QVERIFY(style);
 
-    click(w->chkApplyColors); // off: the desktop's colours, the frames stay
-    QCOMPARE(SkinFramework::instance().applyOptions(), 3);
+    click(
+        child<QCheckBox>(w, QStringLiteral("chkApplyColors"))); // off: the desktop's colours, the frames stay
+    QCOMPARE(testSkin().applyOptions(), 3);
     QCOMPARE(QApplication::palette().color(QPalette::Window), plain.color(QPalette::Window));
-    QVERIFY(ThemeColors::instance().tint(ThemeColors::CommandBars) == plainTint);
+    QVERIFY(testSkin().colors().tint(ThemeColors::CommandBars) == plainTint);
     QVERIFY(!style->paintsButtons());
     QVERIFY(style->paintsFrames());
     QCOMPARE(caption(), skinnedCaption);
     QCOMPARE(QApplication::font().pointSizeF(), 12.0);
-    click(w->chkApplyColors);
+    click(child<QCheckBox>(w, QStringLiteral("chkApplyColors")));
     QCOMPARE(windowColour(), QColor(0x2B, 0x2B, 0x2B));
     QVERIFY(style->paintsButtons());
 
-    click(w->chkApplyFrameSkin); // off: the frames in the desktop's colours
-    QCOMPARE(SkinFramework::instance().applyOptions(), 5);
+    click(
+        child<QCheckBox>(w, QStringLiteral("chkApplyFrameSkin"))); // off: the frames in the desktop's colours
+    QCOMPARE(testSkin().applyOptions(), 5);
     QVERIFY(!style->paintsFrames());
-    QVERIFY(!ThemeColors::instance().frameColor().isValid());
+    QVERIFY(!testSkin().colors().frameColor().isValid());
     QVERIFY(caption() != skinnedCaption);
     QCOMPARE(windowColour(), QColor(0x2B, 0x2B, 0x2B));
-    click(w->chkApplyFrameSkin);
+    click(child<QCheckBox>(w, QStringLiteral("chkApplyFrameSkin")));
     QCOMPARE(caption(), skinnedCaption);
-    QVERIFY(ThemeColors::instance().frameColor().isValid());
+    QVERIFY(testSkin().colors().frameColor().isValid());
 
-    QVERIFY(w->cboFontSize->isEnabled());
-    click(w->chkApplyMetrics); // off: the desktop's font size; the size list rests
-    QCOMPARE(SkinFramework::instance().applyOptions(), 6);
-    QVERIFY(!w->cboFontSize->isEnabled());
+    QVERIFY(child<QComboBox>(w, QStringLiteral("cboFontSize"))->isEnabled());
+    click(child<QCheckBox>(
+        w, QStringLiteral("chkApplyMetrics"))); // off: the desktop's font size; the size list rests
+    QCOMPARE(testSkin().applyOptions(), 6);
+    QVERIFY(!child<QComboBox>(w, QStringLiteral("cboFontSize"))->isEnabled());
     QCOMPARE(QApplication::font().pointSizeF(), 9.0);
     QCOMPARE(windowColour(), QColor(0x2B, 0x2B, 0x2B));
-    click(w->chkApplyMetrics);
-    QVERIFY(w->cboFontSize->isEnabled());
+    click(child<QCheckBox>(w, QStringLiteral("chkApplyMetrics")));
+    QVERIFY(child<QComboBox>(w, QStringLiteral("cboFontSize"))->isEnabled());
     QCOMPARE(QApplication::font().pointSizeF(), 12.0);
-    QCOMPARE(SkinFramework::instance().applyOptions(), 7);
+    QCOMPARE(testSkin().applyOptions(), 7);
 }
 
 void tst_style_window::badSkinFileKeepsTheLook() {
@@ -275,7 +286,7 @@ void tst_style_window::badSkinFileKeepsTheLook() {
                                 7));
     QVERIFY(QFile::remove(classic));
 
-    clickRow(w->lstSkins, QStringLiteral("深色"));
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("深色"));
     QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("皮肤文件“%1”无法使用：不是文本文件。\n当前外观保持不变。")
@@ -283,50 +294,53 @@ void tst_style_window::badSkinFileKeepsTheLook() {
     QCOMPARE(shown[0].title, QStringLiteral("更改样式"));
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
     QCOMPARE(QApplication::palette(), before);
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("NormalBlue.ini"));
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("NormalBlue.ini"));
 
-    clickRow(w->lstSkins, QStringLiteral("经典"));
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("经典"));
     shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.contains(QStringLiteral("文件不存在或无法读取")));
     QCOMPARE(QApplication::palette(), before);
 
     // Listing again leaves both out; the rest still works.
-    click(w->optLocalSkins);
-    QCOMPARE(items(w->lstSkins), (QStringList{QStringLiteral("高对比度"), QStringLiteral("WinXP Luna")}));
-    clickRow(w->lstSkins, QStringLiteral("高对比度"));
+    click(child<QRadioButton>(w, QStringLiteral("optLocalSkins")));
+    QCOMPARE(items(child<QListWidget>(w, QStringLiteral("lstSkins"))),
+             (QStringList{QStringLiteral("高对比度"), QStringLiteral("WinXP Luna")}));
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("高对比度"));
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     QCOMPARE(windowColour(), QColor(Qt::black));
 }
 
 void tst_style_window::systemLooks() {
     AppearanceSession s;
-    SkinFramework::instance().LoadSkin(QString(), QString());
+    testSkin().loadSkin(QString(), QString());
     QCoreApplication::processEvents();
     const QPalette desktop = QApplication::palette();
-    SkinFramework::instance().LoadStartupSkin();
+    testSkin().loadStartupSkin();
     AppearanceWindow *w = s.openStyleWindow();
-    click(w->optSystemSkins);
-    QVERIFY(w->optSystemSkins->isChecked());
-    QCOMPARE(items(w->lstSkins), QStyleFactory::keys());
-    QVERIFY(items(w->lstSkins).contains(QStringLiteral("Fusion")));
-    QVERIFY(items(w->cboColorScheme).isEmpty());
+    click(child<QRadioButton>(w, QStringLiteral("optSystemSkins")));
+    QVERIFY(child<QRadioButton>(w, QStringLiteral("optSystemSkins"))->isChecked());
+    QCOMPARE(items(child<QListWidget>(w, QStringLiteral("lstSkins"))), QStyleFactory::keys());
+    QVERIFY(items(child<QListWidget>(w, QStringLiteral("lstSkins"))).contains(QStringLiteral("Fusion")));
+    QVERIFY(items(child<QComboBox>(w, QStringLiteral("cboColorScheme"))).isEmpty());
 
     const QString other = QStyleFactory::keys().contains(QStringLiteral("Windows"))
                               ? QStringLiteral("Windows")
                               : QStringLiteral("Fusion");
-    clickRow(w->lstSkins, other);
-    QCOMPARE(items(w->cboColorScheme), QStringList{QStringLiteral("系统默认")});
-    QCOMPARE(items(w->cboFontSize), QStringList{QStringLiteral("系统默认")});
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), other);
+    QCOMPARE(items(child<QComboBox>(w, QStringLiteral("cboColorScheme"))),
+             QStringList{QStringLiteral("系统默认")});
+    QCOMPARE(items(child<QComboBox>(w, QStringLiteral("cboFontSize"))),
+             QStringList{QStringLiteral("系统默认")});
     QCOMPARE(QApplication::style()->name().toLower(), other.toLower());
     QVERIFY(!qobject_cast<SkinStyle *>(QApplication::style()));
-    QVERIFY(!SkinFramework::instance().isSkinned());
+    QVERIFY(!testSkin().isSkinned());
     QCOMPARE(QApplication::palette(), desktop);
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
 
-    click(w->optLocalSkins);
-    QCOMPARE(items(w->lstSkins), localSkins);
-    clickRow(w->lstSkins, QStringLiteral("经典"));
+    click(child<QRadioButton>(w, QStringLiteral("optLocalSkins")));
+    QCOMPARE(items(child<QListWidget>(w, QStringLiteral("lstSkins"))), localSkins);
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("经典"));
     QVERIFY(qobject_cast<SkinStyle *>(QApplication::style()));
     QCOMPARE(windowColour(), QColor(0xD4, 0xD0, 0xC8));
 }
@@ -334,62 +348,65 @@ void tst_style_window::systemLooks() {
 void tst_style_window::themesAndReopening() {
     AppearanceSession s;
     AppearanceWindow *w = s.openStyleWindow();
-    clickTab(w->TabControl, 1);
-    QCOMPARE(w->TabControl->currentIndex(), 1);
+    clickTab(child<QTabWidget>(w, QStringLiteral("TabControl")), 1);
+    QCOMPARE(child<QTabWidget>(w, QStringLiteral("TabControl"))->currentIndex(), 1);
     click(child<QRadioButton>(w, QStringLiteral("optOlive")));
-    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Olive));
-    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::TaskPanels), int(ThemeColors::Olive));
-    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Office2003));
-    QCOMPARE(s.main->DockingPane->theme(), int(DockPane::Office2003));
-    QVERIFY(s.main->CommandBars->styleSheet().contains(QStringLiteral("#f4f7de"))); // the olive band
+    QCOMPARE(testSkin().colors().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Olive));
+    QCOMPARE(testSkin().colors().systemTheme(ThemeColors::TaskPanels), int(ThemeColors::Olive));
+    QCOMPARE(s.bars()->theme(), int(CommandBar::Office2003));
+    QCOMPARE(s.pane()->theme(), int(DockPane::Office2003));
+    QVERIFY(s.bars()->styleSheet().contains(QStringLiteral("#f4f7de"))); // the olive band
     QVERIFY(s.panel()->styleSheet().contains(QStringLiteral("#ccd9ad")));
     click(child<QRadioButton>(w, QStringLiteral("optWhidbey")));
-    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Whidbey));
-    QCOMPARE(s.main->DockingPane->theme(), int(DockPane::Whidbey));
-    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
+    QCOMPARE(s.bars()->theme(), int(CommandBar::Whidbey));
+    QCOMPARE(s.pane()->theme(), int(DockPane::Whidbey));
+    QCOMPARE(testSkin().colors().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
     click(child<QRadioButton>(w, QStringLiteral("optMetallic")));
-    clickTab(w->TabControl, 0);
-    click(w->chkApplyMetrics);
-    click(w->optSystemSkins);
-    QCOMPARE(SkinFramework::instance().applyOptions(), 6);
+    clickTab(child<QTabWidget>(w, QStringLiteral("TabControl")), 0);
+    click(child<QCheckBox>(w, QStringLiteral("chkApplyMetrics")));
+    click(child<QRadioButton>(w, QStringLiteral("optSystemSkins")));
+    QCOMPARE(testSkin().applyOptions(), 6);
 
     QPointer<AppearanceWindow> gone(w);
-    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, QStringLiteral("Command1")), Qt::LeftButton);
     QTRY_VERIFY(gone.isNull());
     // Closing keeps the look.
-    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Metallic));
-    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Office2003));
+    QCOMPARE(testSkin().colors().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Metallic));
+    QCOMPARE(s.bars()->theme(), int(CommandBar::Office2003));
 
     // Reopened: the theme of the bars is shown again and applied with the
     // skin's own colours; the local skins are listed; every box is checked.
     w = s.openStyleWindow();
     QVERIFY(child<QRadioButton>(w, QStringLiteral("optOffice2003"))->isChecked());
-    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
-    QCOMPARE(ThemeColors::instance().systemTheme(ThemeColors::TaskPanels), int(ThemeColors::Automatic));
-    QVERIFY(w->optLocalSkins->isChecked());
-    QCOMPARE(items(w->lstSkins), localSkins);
-    for (QCheckBox *box : {w->chkApplyMetrics, w->chkApplyFrameSkin, w->chkApplyColors})
+    QCOMPARE(testSkin().colors().systemTheme(ThemeColors::CommandBars), int(ThemeColors::Automatic));
+    QCOMPARE(testSkin().colors().systemTheme(ThemeColors::TaskPanels), int(ThemeColors::Automatic));
+    QVERIFY(child<QRadioButton>(w, QStringLiteral("optLocalSkins"))->isChecked());
+    QCOMPARE(items(child<QListWidget>(w, QStringLiteral("lstSkins"))), localSkins);
+    for (QCheckBox *box : {child<QCheckBox>(w, QStringLiteral("chkApplyMetrics")),
+                           child<QCheckBox>(w, QStringLiteral("chkApplyFrameSkin")),
+                           child<QCheckBox>(w, QStringLiteral("chkApplyColors"))})
         QVERIFY(box->isChecked());
-    QVERIFY(w->cboFontSize->isEnabled());
-    QCOMPARE(SkinFramework::instance().applyOptions(), 6); // the engine's own options are kept
-    click(w->chkApplyMetrics);                             // a click on a checked box clears its bit
-    QCOMPARE(SkinFramework::instance().applyOptions(), 6);
-    click(w->chkApplyMetrics);
-    QCOMPARE(SkinFramework::instance().applyOptions(), 7);
+    QVERIFY(child<QComboBox>(w, QStringLiteral("cboFontSize"))->isEnabled());
+    QCOMPARE(testSkin().applyOptions(), 6);                        // the engine's own options are kept
+    click(child<QCheckBox>(w, QStringLiteral("chkApplyMetrics"))); // a click on a checked box clears its bit
+    QCOMPARE(testSkin().applyOptions(), 6);
+    click(child<QCheckBox>(w, QStringLiteral("chkApplyMetrics")));
+    QCOMPARE(testSkin().applyOptions(), 7);
 }
 
 void tst_style_window::emptyOrMissingStylesFolder() {
     AppearanceSession s;
     QVERIFY(QDir(s.home.file(QStringLiteral("Styles"))).removeRecursively());
     AppearanceWindow *w = s.openStyleWindow();
-    QVERIFY(items(w->lstSkins).isEmpty());
-    QVERIFY(items(w->cboColorScheme).isEmpty() && items(w->cboFontSize).isEmpty());
+    QVERIFY(items(child<QListWidget>(w, QStringLiteral("lstSkins"))).isEmpty());
+    QVERIFY(items(child<QComboBox>(w, QStringLiteral("cboColorScheme"))).isEmpty() &&
+            items(child<QComboBox>(w, QStringLiteral("cboFontSize"))).isEmpty());
     QDir().mkpath(s.home.file(QStringLiteral("Styles")));
-    click(w->optLocalSkins);
-    QVERIFY(items(w->lstSkins).isEmpty());
+    click(child<QRadioButton>(w, QStringLiteral("optLocalSkins")));
+    QVERIFY(items(child<QListWidget>(w, QStringLiteral("lstSkins"))).isEmpty());
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
-    click(w->themeOptions.first()); // themes work without any skin
-    QCOMPARE(s.main->CommandBars->theme(), int(CommandBar::Office2000));
+    click(themeOptions(w).first()); // themes work without any skin
+    QCOMPARE(s.bars()->theme(), int(CommandBar::Office2000));
 }
 
 // At the largest font a skin may ask for, the window stays inside the main
@@ -408,8 +425,8 @@ void tst_style_window::largestFontKeepsEveryControlReachable() {
     writeBytes(s.home.file(QStringLiteral("Styles/Huge.cjstyles")), "[Skin]\nName=特大字\n\n" + variant);
 
     AppearanceWindow *w = s.openStyleWindow();
-    clickRow(w->lstSkins, QStringLiteral("特大字"));
-    QCOMPARE(SkinFramework::instance().iniFileName(), QStringLiteral("HugeBlue.ini"));
+    clickRow(child<QListWidget>(w, QStringLiteral("lstSkins")), QStringLiteral("特大字"));
+    QCOMPARE(testSkin().iniFileName(), QStringLiteral("HugeBlue.ini"));
     QCOMPARE(QApplication::font().pointSizeF(), 48.0);
     QMdiSubWindow *frame = AppearanceSession::frameOf(w);
     QWidget *room = s.main->mdiArea()->viewport();
@@ -434,25 +451,32 @@ void tst_style_window::largestFontKeepsEveryControlReachable() {
         return control->width() >= control->minimumSizeHint().width() &&
                control->height() >= control->minimumSizeHint().height();
     };
-    QTRY_VERIFY(room->rect().contains(frame->geometry()) && roomy(w->optLocalSkins) && roomy(w->lblFontSize));
+    QTRY_VERIFY(room->rect().contains(frame->geometry()) &&
+                roomy(child<QRadioButton>(w, QStringLiteral("optLocalSkins"))) &&
+                roomy(child<QLabel>(w, QStringLiteral("lblFontSize"))));
     for (QWidget *control : w->findChildren<QWidget *>())
         if (control->isVisible() && (qobject_cast<QAbstractButton *>(control) ||
                                      qobject_cast<QLabel *>(control) || qobject_cast<QComboBox *>(control)))
             QVERIFY2(roomy(control), qPrintable(control->objectName()));
     QVERIFY(frame->width() >= qMin(room->width(), w->sizeHint().width()));
     QVERIFY(frame->height() >= qMin(room->height(), w->sizeHint().height()));
-    QVERIFY(w->Command1->isVisible() && inSight(w->Command1));
+    QVERIFY(child<QPushButton>(w, QStringLiteral("Command1"))->isVisible() &&
+            inSight(child<QPushButton>(w, QStringLiteral("Command1"))));
     QDir().mkpath(QStringLiteral("appearance"));
     QVERIFY(frame->grab().save(
         QDir::current().filePath(QStringLiteral("appearance/appearance-window-48pt.png"))));
 
-    const QList<QWidget *> controls = {w->lstSkins,        w->cboColorScheme,    w->cboFontSize,
-                                       w->chkApplyMetrics, w->chkApplyFrameSkin, w->chkApplyColors,
-                                       w->Command1};
+    const QList<QWidget *> controls = {child<QListWidget>(w, QStringLiteral("lstSkins")),
+                                       child<QComboBox>(w, QStringLiteral("cboColorScheme")),
+                                       child<QComboBox>(w, QStringLiteral("cboFontSize")),
+                                       child<QCheckBox>(w, QStringLiteral("chkApplyMetrics")),
+                                       child<QCheckBox>(w, QStringLiteral("chkApplyFrameSkin")),
+                                       child<QCheckBox>(w, QStringLiteral("chkApplyColors")),
+                                       child<QPushButton>(w, QStringLiteral("Command1"))};
     QSet<QWidget *> reached;
     s.main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(s.main));
-    w->optLocalSkins->setFocus();
+    child<QRadioButton>(w, QStringLiteral("optLocalSkins"))->setFocus();
     for (int press = 0; press < 30 && reached.size() < controls.size(); ++press) {
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus);
@@ -470,19 +494,19 @@ void tst_style_window::largestFontKeepsEveryControlReachable() {
     QCOMPARE(reached.size(), controls.size());
     // The themes page too: the arrow keys walk its options, each chosen and
     // scrolled into sight in its turn.
-    clickTab(w->TabControl, 1);
-    w->themeOptions.first()->setFocus();
+    clickTab(child<QTabWidget>(w, QStringLiteral("TabControl")), 1);
+    themeOptions(w).first()->setFocus();
     QSet<QWidget *> walked;
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right,
                               Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
         QTest::keyClick(QApplication::focusWidget(), key);
         auto *option = qobject_cast<QRadioButton *>(QApplication::focusWidget());
-        QVERIFY(option && w->themeOptions.contains(option));
+        QVERIFY(option && themeOptions(w).contains(option));
         QVERIFY2(option->isChecked() && inSight(option), qPrintable(option->objectName()));
         walked << option;
     }
-    QCOMPARE(walked.size(), w->themeOptions.size());
-    QVERIFY(inSight(w->Command1));
+    QCOMPARE(walked.size(), themeOptions(w).size());
+    QVERIFY(inSight(child<QPushButton>(w, QStringLiteral("Command1"))));
     QVERIFY(frame->grab().save(
         QDir::current().filePath(QStringLiteral("appearance/appearance-window-48pt-themes.png"))));
 }

@@ -4,8 +4,8 @@
 #include "foundation/Passwords.h"
 #include "foundation/PlainText.h"
 #include "foundation/UserSettings.h"
+#include "rights/UserRights.h"
 #include "store/RecordHelpers.h"
-#include "store/UserSession.h"
 
 #include <QFile>
 #include <QSettings>
@@ -555,24 +555,24 @@ void tst_helpers::checkRight() {
     testUser().userId = QStringLiteral("u'1");
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("FunAdd")),
-        qint16(0)); // no row at all
+        false); // no row at all
     testConn().execute(
         QStringLiteral("insert into UserAcc (UserId, FunCode, FunAdd, FunDel) values (?, ?, ?, ?)"),
         {testUser().userId, QStringLiteral("sys01"), flag, QStringLiteral("1")});
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("FunAdd")),
-        qint16(expected));
+        expected != 0);
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("fundel")),
-        qint16(1));
+        true);
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys03"), QStringLiteral("FunDel")),
-        qint16(0));
+        false);
     // Another user's rows grant nothing.
     testUser().userId = QStringLiteral("u");
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys01"), QStringLiteral("FunDel")),
-        qint16(0));
+        false);
 }
 
 void tst_helpers::checkRightFailsLoudly() {
@@ -581,7 +581,7 @@ void tst_helpers::checkRightFailsLoudly() {
     testUser().userId = QStringLiteral("admin");
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys02"), QStringLiteral("FunSrch")),
-        qint16(1));
+        true);
     QVERIFY_THROWS_EXCEPTION(DbError, UserRights::CheckRight(testConn(), testUser(), QStringLiteral("sys02"),
                                                              QStringLiteral("FunNothing")));
     testStore().release();

@@ -5,8 +5,8 @@
 #include "app/gui/AppFlow.h"
 #include "foundation/IniFile.h"
 #include "foundation/LocalSecret.h"
-#include "login/gui/DatabaseSettingsDialog.h"
 #include "login/DbSettings.h"
+#include "login/gui/DatabaseSettingsDialog.h"
 #include "login/gui/LoginWindow.h"
 #include "widgets/Twips.h"
 
@@ -123,7 +123,7 @@ void tst_dbset::initTestCase() {
 
 void tst_dbset::layout() {
     DialogCase c;
-    DatabaseSettingsDialog dialog;
+    DatabaseSettingsDialog dialog(testSkin());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("数据库配置"));
     QCOMPARE(dialog.size(), Twips::size(5280, 3960));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
@@ -204,7 +204,7 @@ void tst_dbset::opensWithSavedValues() {
     if (stored == QLatin1String("key folder"))
         QVERIFY(QDir().mkpath(LocalSecret::keyFilePath()));
 
-    DatabaseSettingsDialog dialog;
+    DatabaseSettingsDialog dialog(testSkin());
     dialog.show();
     chooseKind(&dialog, sqlServer);
     const QStringList expected = stored == QLatin1String("no file")
@@ -241,7 +241,7 @@ void tst_dbset::refusedOrFailedChangesNothing() {
     QFETCH(QString, message);
     DialogCase c;
     writeBytes(c.ini, olderIni);
-    DatabaseSettingsDialog dialog;
+    DatabaseSettingsDialog dialog(testSkin());
     dialog.show();
     chooseKind(&dialog, sqlServer);
     QCOMPARE(boxes(&dialog), (QStringList{"old-server", "ERP", "sa", "older plain"}));
@@ -292,7 +292,7 @@ void tst_dbset::valuesCannotAddAttributes() {
     QVERIFY2(opensAsIs(asIs), "the row must connect when its values are not kept whole");
 
     DialogCase c;
-    DatabaseSettingsDialog dialog;
+    DatabaseSettingsDialog dialog(testSkin());
     dialog.show();
     chooseKind(&dialog, sqlServer);
     fill(&dialog, typed);
@@ -434,7 +434,7 @@ void tst_dbset::unsavableSettings() {
         QVERIFY(QFile::setPermissions(c.ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     else
         QVERIFY(QDir().mkpath(LocalSecret::keyFilePath()));
-    DatabaseSettingsDialog dialog;
+    DatabaseSettingsDialog dialog(testSkin());
     dialog.show();
     chooseKind(&dialog, sqlServer);
     fill(&dialog, {pg.host(), dbName, dbUser, dbPassword});
@@ -470,7 +470,7 @@ void tst_dbset::fileTurnsReadOnlyWhileSaving() {
         if (file == c.ini && ++replacements == turnsReadOnlyAt)
             QFile::setPermissions(c.ini, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     });
-    DatabaseSettingsDialog dialog;
+    DatabaseSettingsDialog dialog(testSkin());
     dialog.show();
     chooseKind(&dialog, sqlServer);
     fill(&dialog, {pg.host(), dbName, dbUser, dbPassword});

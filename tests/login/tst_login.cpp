@@ -38,7 +38,7 @@ struct Session {
     bool start() {
         if (flow && flow->mainWindow())
             flow->mainWindow()->close();
-        flow = std::make_unique<AppFlow>(testStore(), testUser());
+        flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
         return flow->start();
     }
 
@@ -338,7 +338,7 @@ void tst_login::overlongEntries() {
 void tst_login::unusableStoreShowsDatabaseSettings() {
     Session s;
     writeBytes(s.home.storeFile(), "not a data store at all, but a stray text file of some length");
-    s.flow = std::make_unique<AppFlow>(testStore(), testUser());
+    s.flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QSignalSpy finished(s.flow.get(), &AppFlow::finished);
     QVERIFY(!s.flow->start());
 

@@ -33,10 +33,10 @@ struct ListWindowCore : RecordingPresenter {
 
     // Adds a record through the toolbar: txt(0), txt(1), cmb(0), txt(2)...
     void add(const QStringList &fieldTexts) {
-        form->ToolbarClick(QStringLiteral("add"));
+        form->clickToolbar(QStringLiteral("add"));
         for (int i = 0; i < fieldTexts.size(); ++i)
             form->setText(i, fieldTexts[i]);
-        form->ToolbarClick(QStringLiteral("save"));
+        form->clickToolbar(QStringLiteral("save"));
     }
     // The stored row of an id: its columns of the fields, "<null>" for null; empty when there is none.
     QStringList stored(const QString &id) const {
@@ -123,7 +123,7 @@ void tst_list_form::storedAsTyped_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("name");
     const QList<std::pair<const char *, const ListDefinition *>> specs{
-        {"user", &ListDefinition::Users()}, {"dept", &ListDefinition::Departments()}};
+        {"user", &ListDefinition::users()}, {"dept", &ListDefinition::departments()}};
     for (const auto &[which, definition] : specs) {
         auto row = [&](const char *what, const QString &id, const QString &name) {
             QTest::addRow("%s: %s", which, what) << definition << id << name;
@@ -142,7 +142,7 @@ void tst_list_form::storedAsTyped() {
     QFETCH(QString, id);
     QFETCH(QString, name);
     ListWindowCore w(*definition);
-    w.form->Load();
+    w.form->load();
     QVERIFY(w.texts().isEmpty());
     const int before = w.count();
 
@@ -160,10 +160,10 @@ void tst_list_form::storedAsTyped() {
     QCOMPARE(w.form->rows()[row - 1].mid(1, 2), (QStringList{id, name}));
 
     // Changed through 更新, found again by the same id.
-    w.form->RowClick(row);
-    w.form->ToolbarClick(QStringLiteral("edit"));
+    w.form->chooseRow(row);
+    w.form->clickToolbar(QStringLiteral("edit"));
     w.form->setText(1, name + QStringLiteral("二"));
-    w.form->ToolbarClick(QStringLiteral("save"));
+    w.form->clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts(), QStringList{w.definition().messages.updated.with(id)});
     QCOMPARE(w.stored(id).value(1), name + QStringLiteral("二"));
 
@@ -179,7 +179,7 @@ void tst_list_form::blankIdsAreRefused_data() {
     addSpecColumn();
     QTest::addColumn<QString>("id");
     for (const auto &[which, definition] :
-         {std::pair{"user", &ListDefinition::Users()}, std::pair{"dept", &ListDefinition::Departments()}}) {
+         {std::pair{"user", &ListDefinition::users()}, std::pair{"dept", &ListDefinition::departments()}}) {
         QTest::addRow("%s: empty", which) << definition << QString();
         QTest::addRow("%s: blanks", which) << definition << QStringLiteral("   ");
         QTest::addRow("%s: tab", which) << definition << QStringLiteral(" \t ");
@@ -191,7 +191,7 @@ void tst_list_form::blankIdsAreRefused() {
     QFETCH(const ListDefinition *, definition);
     QFETCH(QString, id);
     ListWindowCore w(*definition);
-    w.form->Load();
+    w.form->load();
     const int before = w.count();
     w.add({id, QStringLiteral("名字")});
     QCOMPARE(w.texts(), QStringList{definition->messages.emptyId});
@@ -214,9 +214,9 @@ void tst_list_form::departmentCodeOfTheCombo_data() {
 void tst_list_form::departmentCodeOfTheCombo() {
     QFETCH(QString, entry);
     QFETCH(QString, code);
-    ListWindowCore w(ListDefinition::Users());
+    ListWindowCore w(ListDefinition::users());
     storeDept(QStringLiteral("D01"), QStringLiteral("总部"));
-    w.form->Load();
+    w.form->load();
     QCOMPARE(w.form->comboItems(), QStringList{QStringLiteral("D01 总部")});
     w.add({QStringLiteral("u1"), QStringLiteral("张三"), entry});
     QCOMPARE(w.stored(QStringLiteral("u1")),
@@ -227,8 +227,8 @@ void tst_list_form::departmentCodeOfTheCombo() {
 }
 
 void tst_list_form::parentNeedsNoCheck() {
-    ListWindowCore w(ListDefinition::Departments());
-    w.form->Load();
+    ListWindowCore w(ListDefinition::departments());
+    w.form->load();
     w.add({QStringLiteral("D1"), QStringLiteral("自己"), QStringLiteral("D1")});
     w.add({QStringLiteral("D2"), QStringLiteral("孤儿"), QStringLiteral("D404")});
     QCOMPARE(w.texts(),
@@ -240,8 +240,8 @@ void tst_list_form::parentNeedsNoCheck() {
 }
 
 void tst_list_form::secondProgramAddsTheSameId() {
-    ListWindowCore w(ListDefinition::Departments());
-    w.form->Load();
+    ListWindowCore w(ListDefinition::departments());
+    w.form->load();
     // Another program is writing the same id; this save waits for it, then finds the id taken.
     std::atomic<int> stage{0};
     std::thread other([&] {
@@ -267,14 +267,14 @@ void tst_list_form::secondProgramAddsTheSameId() {
 }
 
 void tst_list_form::recordGoneBeforeItsEditIsSaved() {
-    ListWindowCore w(ListDefinition::Users());
+    ListWindowCore w(ListDefinition::users());
     w.home.addUser(QStringLiteral("u1"), QStringLiteral("张三"), QVariant());
-    w.form->Load();
-    w.form->RowClick(w.gridRow(QStringLiteral("u1")));
-    w.form->ToolbarClick(QStringLiteral("edit"));
+    w.form->load();
+    w.form->chooseRow(w.gridRow(QStringLiteral("u1")));
+    w.form->clickToolbar(QStringLiteral("edit"));
     w.form->setText(1, QStringLiteral("李四"));
     testConn().execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
-    w.form->ToolbarClick(QStringLiteral("save"));
+    w.form->clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.messages.size(), 2);
     QCOMPARE(w.messages[0].text, QStringLiteral("用户 u1 已不在数据库中，可能已被其他程序删除。"));
     QCOMPARE(w.messages[0].icon, MsgBox::Icon::None);
@@ -286,14 +286,14 @@ void tst_list_form::recordGoneBeforeItsEditIsSaved() {
 }
 
 void tst_list_form::recordGoneBeforeItsDelete() {
-    ListWindowCore w(ListDefinition::Departments());
+    ListWindowCore w(ListDefinition::departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     storeDept(QStringLiteral("D2"), QStringLiteral("二"));
-    w.form->Load();
-    w.form->RowClick(1);
+    w.form->load();
+    w.form->chooseRow(1);
     testConn().execute(QStringLiteral("delete from DeptInfo where DeptId = ?"), {QStringLiteral("D1")});
     w.answers << MsgBox::Answer::Yes;
-    w.form->ToolbarClick(QStringLiteral("del"));
+    w.form->clickToolbar(QStringLiteral("del"));
     QCOMPARE(w.texts(),
              (QStringList{QStringLiteral("确定删除部门 D1 吗？"), QStringLiteral("部门编号 D1 删除成功。")}));
     QCOMPARE(w.form->rows(), (QList<QStringList>{{"1", "D2", "二", " ", ""}}));
@@ -303,9 +303,9 @@ void tst_list_form::recordGoneBeforeItsDelete() {
 void tst_list_form::storeBecameReadOnly() {
     if (TestStore::onServer())
         QSKIP("SQLite's read-only switch");
-    ListWindowCore w(ListDefinition::Departments());
+    ListWindowCore w(ListDefinition::departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
-    w.form->Load();
+    w.form->load();
     testConn().execute(QStringLiteral("pragma query_only = 1"));
 
     w.add({QStringLiteral("D2"), QStringLiteral("二")});
@@ -319,9 +319,9 @@ void tst_list_form::storeBecameReadOnly() {
     QVERIFY(w.form->adding());
     QCOMPARE(w.form->text(0), QStringLiteral("D2"));
 
-    w.form->RowClick(1);
+    w.form->chooseRow(1);
     w.answers << MsgBox::Answer::Yes;
-    w.form->ToolbarClick(QStringLiteral("del"));
+    w.form->clickToolbar(QStringLiteral("del"));
     QCOMPARE(w.messages.size(), 2);
     QVERIFY(w.messages[1].text.contains(QStringLiteral("只读")));
     QCOMPARE(w.messages[1].icon, MsgBox::Icon::Warning);
@@ -333,10 +333,10 @@ void tst_list_form::storeBecameReadOnly() {
 }
 
 void tst_list_form::windowWithoutTheRightToSearch() {
-    ListWindowCore w(ListDefinition::Departments());
+    ListWindowCore w(ListDefinition::departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     setRight(QStringLiteral("sys03"), QStringLiteral("FunSrch"), QStringLiteral("0"));
-    w.form->Load();
+    w.form->load();
     QCOMPARE(w.texts(), QStringList{QStringLiteral("您无权限操作！")});
     QVERIFY(!w.form->hasList());
     QVERIFY(w.form->rows().isEmpty());
@@ -374,20 +374,20 @@ void tst_list_form::searchRanges() {
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, found);
-    ListWindowCore w(ListDefinition::Departments());
+    ListWindowCore w(ListDefinition::departments());
     storeDept(QStringLiteral("2"), QStringLiteral("甲"));
     storeDept(QStringLiteral("10"), QStringLiteral("乙"));
     storeDept(QStringLiteral("1"), QStringLiteral("一"));
     storeDept(QStringLiteral("3"), QString(QLatin1String("")));
     storeDept(QStringLiteral("4"), QStringLiteral("%"));
-    w.form->Load();
+    w.form->load();
     QCOMPARE(w.form->rows().size(), 5);
-    QCOMPARE(w.form->RunSearch(column, from, to), found.size());
+    QCOMPARE(w.form->runSearch(column, from, to), found.size());
     if (found.isEmpty()) {
         QCOMPARE(w.form->rows().size(), 5); // the list stays
         return;
     }
-    w.form->ShowList();
+    w.form->showList();
     QStringList shown;
     for (const QStringList &row : w.form->rows())
         shown << row[1];
@@ -395,38 +395,38 @@ void tst_list_form::searchRanges() {
 }
 
 void tst_list_form::searchTakesFixedColumnsOnly() {
-    ListWindowCore w(ListDefinition::Users());
-    w.form->Load();
+    ListWindowCore w(ListDefinition::users());
+    w.form->load();
     QVERIFY_THROWS_EXCEPTION(DbError,
-                             w.form->RunSearch(QStringLiteral("UserPwd"), QString(), QStringLiteral("z")));
+                             w.form->runSearch(QStringLiteral("UserPwd"), QString(), QStringLiteral("z")));
     QCOMPARE(
-        w.form->RunSearch(QStringLiteral("UserName"), QStringLiteral("系"), QStringLiteral("系统管理员")), 1);
+        w.form->runSearch(QStringLiteral("UserName"), QStringLiteral("系"), QStringLiteral("系统管理员")), 1);
 }
 
 // The list logic reads and writes the store it was handed and checks the
 // rights of the user it was handed: a form on a second store changes only
 // that store, and two forms side by side each act for their own user.
 void tst_list_form::formWorksOnTheStoreAndUserItIsGiven() {
-    ListWindowCore w(ListDefinition::Departments());
+    ListWindowCore w(ListDefinition::departments());
     storeDept(QStringLiteral("D1"), QStringLiteral("一"));
     ProgramStore other;
     w.home.openAnotherStore(other.data());
     other.data().execute(QStringLiteral("insert into DeptInfo (DeptId, DeptName) values ('E1', '别处')"));
     const UserSession admin{QStringLiteral("admin")};
     QStringList said;
-    ListForm there(ListDefinition::Departments(), other, admin);
+    ListForm there(ListDefinition::departments(), other, admin);
     there.setPresenter([&said](const MsgBox::Shown &m) {
         said << m.text;
         return MsgBox::Answer::Ok;
     });
-    there.Load();
+    there.load();
     QCOMPARE(there.comboItems(), QStringList{QStringLiteral("E1 别处")});
     QCOMPARE(there.rows().size(), 1);
     QCOMPARE(there.rows()[0].value(1), QStringLiteral("E1"));
-    there.ToolbarClick(QStringLiteral("add"));
+    there.clickToolbar(QStringLiteral("add"));
     there.setText(0, QStringLiteral("E2"));
     there.setText(1, QStringLiteral("二处"));
-    there.ToolbarClick(QStringLiteral("save"));
+    there.clickToolbar(QStringLiteral("save"));
     QCOMPARE(said, QStringList{QStringLiteral("部门 E2 保存成功！")});
     QCOMPARE(other.data()
                  .open(QStringLiteral("select * from DeptInfo where DeptId = ?"), {QStringLiteral("E2")})
@@ -437,16 +437,16 @@ void tst_list_form::formWorksOnTheStoreAndUserItIsGiven() {
 
     // The case's store, a user without any right beside admin.
     const UserSession nobody{QStringLiteral("nobody")};
-    ListForm refused(ListDefinition::Departments(), w.home.store, nobody);
+    ListForm refused(ListDefinition::departments(), w.home.store, nobody);
     said.clear();
     refused.setPresenter([&said](const MsgBox::Shown &m) {
         said << m.text;
         return MsgBox::Answer::Ok;
     });
-    refused.Load();
+    refused.load();
     QCOMPARE(said, QStringList{QStringLiteral("您无权限操作！")});
     QVERIFY(!refused.hasList());
-    w.form->Load();
+    w.form->load();
     QVERIFY(w.form->hasList()); // admin's form, on the same store
     QCOMPARE(w.form->rows().size(), 1);
 }
@@ -458,11 +458,11 @@ void tst_list_form::correctionGoesToTheRecordShown_data() {
     addSpecColumn();
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("other");
-    QTest::newRow("user: another user's id") << &ListDefinition::Users() << "u1"
+    QTest::newRow("user: another user's id") << &ListDefinition::users() << "u1"
                                              << "u2";
-    QTest::newRow("user: the administrator's id") << &ListDefinition::Users() << "u1"
+    QTest::newRow("user: the administrator's id") << &ListDefinition::users() << "u1"
                                                   << "admin";
-    QTest::newRow("dept: another department's id") << &ListDefinition::Departments() << "D02"
+    QTest::newRow("dept: another department's id") << &ListDefinition::departments() << "D02"
                                                    << "D01";
 }
 
@@ -471,7 +471,7 @@ void tst_list_form::correctionGoesToTheRecordShown() {
     QFETCH(QString, shown);
     QFETCH(QString, other);
     ListWindowCore w(*definition);
-    if (definition == &ListDefinition::Users()) {
+    if (definition == &ListDefinition::users()) {
         w.home.addUser(QStringLiteral("u1"), QStringLiteral("张三"), QVariant());
         w.home.addUser(QStringLiteral("u2"), QStringLiteral("李四"), QVariant());
     } else {
@@ -480,17 +480,17 @@ void tst_list_form::correctionGoesToTheRecordShown() {
     }
     const QStringList otherBefore = w.stored(other);
     QVERIFY(!otherBefore.isEmpty());
-    w.form->Load();
-    w.form->RowClick(w.gridRow(shown));
+    w.form->load();
+    w.form->chooseRow(w.gridRow(shown));
     // Browsing: every field is locked.
     w.form->setText(1, QStringLiteral("浏览时改的"));
     QCOMPARE(w.form->text(1), w.stored(shown).value(1));
 
-    w.form->ToolbarClick(QStringLiteral("edit"));
+    w.form->clickToolbar(QStringLiteral("edit"));
     w.form->setText(0, other); // the id of a record is never changed
     QCOMPARE(w.form->text(0), shown);
     w.form->setText(1, QStringLiteral("改过的名字"));
-    w.form->ToolbarClick(QStringLiteral("save"));
+    w.form->clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts(), QStringList{definition->messages.updated.with(shown)});
     QCOMPARE(w.stored(shown).value(1), QStringLiteral("改过的名字"));
     QCOMPARE(w.stored(other), otherBefore);
@@ -509,7 +509,7 @@ void tst_list_form::closingWithTypedWork_data() {
     const auto no = static_cast<int>(MsgBox::Answer::No);
     const auto cancel = static_cast<int>(MsgBox::Answer::Cancel);
     const QList<std::pair<const char *, const ListDefinition *>> specs{
-        {"user", &ListDefinition::Users()}, {"dept", &ListDefinition::Departments()}};
+        {"user", &ListDefinition::users()}, {"dept", &ListDefinition::departments()}};
     for (const auto &[which, d] : specs) {
         auto row = [&](const char *what) -> QTestData & {
             return QTest::addRow("%s: %s", which, what) << d;
@@ -542,18 +542,18 @@ void tst_list_form::closingWithTypedWork() {
     QFETCH(QString, storedName);
     QFETCH(bool, savedMessage);
     ListWindowCore w(*definition);
-    if (definition == &ListDefinition::Users())
+    if (definition == &ListDefinition::users())
         w.home.addUser(QStringLiteral("E1"), QStringLiteral("原名"), QVariant());
     else
         storeDept(QStringLiteral("E1"), QStringLiteral("原名"));
-    w.form->Load();
-    w.form->RowClick(w.gridRow(QStringLiteral("E1")));
+    w.form->load();
+    w.form->chooseRow(w.gridRow(QStringLiteral("E1")));
     if (mode == QLatin1String("add")) {
-        w.form->ToolbarClick(QStringLiteral("giveup"));
-        w.form->ToolbarClick(QStringLiteral("add"));
+        w.form->clickToolbar(QStringLiteral("giveup"));
+        w.form->clickToolbar(QStringLiteral("add"));
         w.form->setText(0, id);
     } else if (mode == QLatin1String("edit")) {
-        w.form->ToolbarClick(QStringLiteral("edit"));
+        w.form->clickToolbar(QStringLiteral("edit"));
     }
     w.form->setText(1, QStringLiteral("新名"));
     const QStringList typed = [&] {
@@ -564,7 +564,7 @@ void tst_list_form::closingWithTypedWork() {
     }();
     w.answers << static_cast<MsgBox::Answer>(answer);
 
-    QCOMPARE(w.form->QueryClose(), closes);
+    QCOMPARE(w.form->queryClose(), closes);
     if (mode.isEmpty()) {
         QVERIFY(w.messages.isEmpty());
     } else {

@@ -56,7 +56,7 @@ struct Session {
 
     // Opens the window of a panel entry and waits until its list is loaded.
     ListWindow *open(const QString &caption) {
-        auto *w = qobject_cast<ListWindow *>(main->OpenFunction(caption));
+        auto *w = qobject_cast<ListWindow *>(main->openFunction(caption));
         if (w && !QTest::qWaitFor([w] { return w->form()->isLoaded(); }))
             return nullptr;
         return w;
@@ -278,7 +278,7 @@ void tst_list_windows::opensFromThePanel() {
     QCOMPARE(w->windowTitle(), caption);
     // Once: a second open brings the same window forward without loading it again.
     QSignalSpy loads(w->form(), &ListForm::loaded);
-    QCOMPARE(s.main->OpenFunction(caption), w);
+    QCOMPARE(s.main->openFunction(caption), w);
     QCOMPARE(s.main->mdiArea()->subWindowList().size(), 1);
     QTest::qWait(20);
     QCOMPARE(loads.count(), 0);
@@ -631,7 +631,7 @@ void tst_list_windows::gridRowsAndCodeColumns() {
     MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
     click(d, QStringLiteral("del"));
     QCOMPARE(gridRows(d)[0], (QStringList{"1", "D02", "一分厂", "D01 ", ""}));
-    s.main->OpenFunction(users);
+    s.main->openFunction(users);
     clickRow(u, 1);
     click(u, QStringLiteral("giveup"));
     click(u, QStringLiteral("add"));
@@ -824,7 +824,7 @@ void tst_list_windows::printCopiesTheShownRows() {
         QCOMPARE(expected[1], (QStringList{"D03", "三分厂", "D02 一分厂", "远"}));
     auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
-    QCOMPARE(viewer->form()->R_ID, isUsers ? QStringLiteral("User") : QStringLiteral("Dept"));
+    QCOMPARE(viewer->form()->reportId(), isUsers ? QStringLiteral("User") : QStringLiteral("Dept"));
     QCOMPARE(viewer->windowTitle(), isUsers ? QStringLiteral("用户列表") : QStringLiteral("部门列表"));
     QVERIFY(viewer->isVisible());
     MsgBox::Test::takeShown();
@@ -950,8 +950,8 @@ void tst_list_windows::setPasswordDialog() {
 
     // The login takes the new password, and only it.
     auto login = [&](const QString &user, const QString &password) {
-        auto *window = new LoginWindow(testStore(), testUser());
-        window->Load();
+        auto *window = new LoginWindow(testStore(), testUser(), testSkin());
+        window->load();
         auto *box = child<QComboBox>(window, QStringLiteral("Combo1"));
         box->lineEdit()->clear();
         typeText(box->lineEdit(), user);
@@ -983,12 +983,12 @@ void tst_list_windows::departmentListsFollowDepartments() {
     ListWindow *d = s.open(depts);
     QCOMPARE(cmb(u)->count(), 2);
     // A user being edited, its department typed but not saved.
-    s.main->OpenFunction(users);
+    s.main->openFunction(users);
     clickRow(u, rowOf(u, QStringLiteral("u1")));
     click(u, QStringLiteral("edit"));
     typeInto(cmb(u), QStringLiteral("D0"));
 
-    s.main->OpenFunction(depts);
+    s.main->openFunction(depts);
     click(d, QStringLiteral("add"));
     type(d, {QStringLiteral("D03"), QStringLiteral("搅拌站"), QStringLiteral("D01 总部")});
     click(d, QStringLiteral("save"));
@@ -1005,12 +1005,12 @@ void tst_list_windows::departmentListsFollowDepartments() {
     QCOMPARE(u->form()->text(2), QStringLiteral("D0"));
 
     // The new department is chosen at once.
-    s.main->OpenFunction(users);
+    s.main->openFunction(users);
     cmb(u)->setCurrentIndex(2);
     click(u, QStringLiteral("save"));
     QCOMPARE(gridRows(u)[rowOf(u, QStringLiteral("u1")) - 1][3], QStringLiteral("D03 搅拌站"));
     // A renamed and a deleted department reach the lists too.
-    s.main->OpenFunction(depts);
+    s.main->openFunction(depts);
     clickRow(d, 1);
     click(d, QStringLiteral("edit"));
     typeInto(txt(d, 1), QStringLiteral("总公司"));
@@ -1021,7 +1021,7 @@ void tst_list_windows::departmentListsFollowDepartments() {
     click(d, QStringLiteral("del"));
     QCOMPARE(entries(u), (QStringList{"D01 总公司", "D03 搅拌站"}));
     // A locked list offers no other entry.
-    s.main->OpenFunction(users);
+    s.main->openFunction(users);
     clickRow(u, 1);
     QTest::keyClick(cmb(u), Qt::Key_Down);
     QCOMPARE(cmb(u)->currentText(), texts(u)[2]);
@@ -1049,7 +1049,7 @@ void tst_list_windows::progressAndPictures() {
     }
     QList<int> values;
     bool alwaysVisible = true;
-    auto *w = qobject_cast<ListWindow *>(s.main->OpenFunction(depts));
+    auto *w = qobject_cast<ListWindow *>(s.main->openFunction(depts));
     auto *bar = child<QProgressBar>(w, QStringLiteral("pgItem"));
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
         values << v;
@@ -1078,7 +1078,7 @@ void tst_list_windows::progressAndPictures() {
     click(w, QStringLiteral("out"));
     QTRY_COMPARE(s.main->mdiArea()->subWindowList().size(), 0);
     values.clear();
-    w = qobject_cast<ListWindow *>(s.main->OpenFunction(depts));
+    w = qobject_cast<ListWindow *>(s.main->openFunction(depts));
     bar = child<QProgressBar>(w, QStringLiteral("pgItem"));
     QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { values << v; });
     QVERIFY(QTest::qWaitFor([w] { return w->form()->isLoaded(); }));

@@ -5,6 +5,7 @@
 #include "TestStore.h"
 #include "foundation/Clock.h"
 #include "orders/OrderStore.h"
+#include "rights/UserRights.h"
 #include "store/DeliveryVolume.h"
 #include "store/ServerCopy.h"
 #include "store/StoreBackup.h"
@@ -444,8 +445,8 @@ void tst_order_store::olderStoreGetsOrders() {
     QCOMPARE(f.value(QStringLiteral("MType")).toString(), QStringLiteral("11"));
     UserSession admin{QStringLiteral("admin")}, clerk{QStringLiteral("u1")};
     for (const char *right : {"FunSrch", "FunAdd", "FunEdit", "FunDel", "FunPrint"}) {
-        QCOMPARE(UserRights::CheckRight(testConn(), admin, QStringLiteral("out03"), QLatin1String(right)), 1);
-        QCOMPARE(UserRights::CheckRight(testConn(), clerk, QStringLiteral("out03"), QLatin1String(right)), 0);
+        QVERIFY(UserRights::CheckRight(testConn(), admin, QStringLiteral("out03"), QLatin1String(right)));
+        QVERIFY(!UserRights::CheckRight(testConn(), clerk, QStringLiteral("out03"), QLatin1String(right)));
     }
     QCOMPARE(count(QStringLiteral("select * from UserAcc where FunCode = 'out03' and FunShow = '1'")), 1);
     QCOMPARE(testConn()

@@ -54,7 +54,7 @@ struct OrderSession {
         Clock::setFixed({});
     }
     void open() {
-        window = qobject_cast<OrderWindow *>(main->OpenFunction(QStringLiteral("任务单")));
+        window = qobject_cast<OrderWindow *>(main->openFunction(QStringLiteral("任务单")));
         QVERIFY(window);
     }
     QLineEdit *box(int field) const { return child<QLineEdit>(window, QStringLiteral("txt(%1)").arg(field)); }
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
 void tst_order_window::opensFromTheDeliveryPanel() {
     OrderSession s;
-    TaskPanel *panel = s.main->Left->TaskPanel1;
+    TaskPanel *panel = child<TaskPanel>(s.main, QStringLiteral("TaskPanel1"));
     QStringList entries;
     for (int g = 0; g < panel->groupCount(); ++g)
         entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));
@@ -149,7 +149,7 @@ void tst_order_window::opensFromTheDeliveryPanel() {
     s.open();
     QCOMPARE(s.window->objectName(), QStringLiteral("frmOrder"));
     QCOMPARE(s.window->windowTitle(), QStringLiteral("任务单"));
-    QCOMPARE(s.main->OpenFunction(QStringLiteral("任务单")), s.window.data());
+    QCOMPARE(s.main->openFunction(QStringLiteral("任务单")), s.window.data());
     QCOMPARE(HelpPages::chapterFor(s.box(Order::Site)), QStringLiteral("orders.html"));
     // Yesterday to a week ahead, not over: nothing yet.
     QCOMPARE(s.date(QStringLiteral("dt(0)"))->date(), QDate(2026, 12, 14));
@@ -421,7 +421,7 @@ void tst_order_window::printedThroughTheReportViewer() {
     s.click(QStringLiteral("print"));
     auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
-    QCOMPARE(viewer->form()->R_ID, QStringLiteral("Order"));
+    QCOMPARE(viewer->form()->reportId(), QStringLiteral("Order"));
     QCOMPARE(viewer->windowTitle(), QStringLiteral("任务单"));
     QVERIFY(shownTexts().isEmpty()); // the template was read and laid out
     // The paper lists the order item by item, with what was delivered.

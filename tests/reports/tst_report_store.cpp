@@ -215,7 +215,7 @@ void tst_report_store::defaultTemplatesAreShipped() {
         QVERIFY(!startup.isEmpty());
         QCOMPARE(readBytes(home.file(QStringLiteral("Report/") + name)), startup);
     }
-    QCOMPARE(ReportForm::DefaultFormatFolder(), home.file(QStringLiteral("Report/")));
+    QCOMPARE(ReportForm::defaultFormatFolder(), home.file(QStringLiteral("Report/")));
 }
 
 void tst_report_store::getReportName_data() {
@@ -266,7 +266,7 @@ void tst_report_store::getReportName() {
     QCOMPARE(home.openStore(), QString());
     setReportRow(QStringLiteral("Dept"), chk, name, path, QStringLiteral("部门列表"));
     RecordingForm f;
-    QCOMPARE(f.form.GetReportName(QStringLiteral("/def/"), asked), expected);
+    QCOMPARE(f.form.templateOf(QStringLiteral("/def/"), asked), expected);
     if (message.isEmpty()) {
         QCOMPARE(f.shown.size(), 0);
     } else {
@@ -283,12 +283,11 @@ void tst_report_store::lookupOfMissingTableIsShown() {
     // A report number with a quote is bound, and shown quoted as a literal.
     setReportRow(QStringLiteral("O'Neil"), 1, QVariant(), QStringLiteral("/x.rpt"), QStringLiteral("标题"));
     RecordingForm f;
-    QCOMPARE(f.form.GetReportName(QStringLiteral("/def/"), QStringLiteral("O'Neil")),
-             QStringLiteral("/x.rpt"));
-    QCOMPARE(f.form.GetReportDesc(QStringLiteral("O'Neil")), QStringLiteral("标题"));
+    QCOMPARE(f.form.templateOf(QStringLiteral("/def/"), QStringLiteral("O'Neil")), QStringLiteral("/x.rpt"));
+    QCOMPARE(f.form.titleOf(QStringLiteral("O'Neil")), QStringLiteral("标题"));
     testConn().execute(QStringLiteral("drop table REPORTINFO"));
-    QCOMPARE(f.form.GetReportName(QStringLiteral("/def/"), QStringLiteral("O'Neil")), QString());
-    QCOMPARE(f.form.GetReportDesc(QStringLiteral("O'Neil")), QString());
+    QCOMPARE(f.form.templateOf(QStringLiteral("/def/"), QStringLiteral("O'Neil")), QString());
+    QCOMPARE(f.form.titleOf(QStringLiteral("O'Neil")), QString());
     QCOMPARE(f.shown.size(), 2);
     for (const MsgBox::Shown &m : f.shown) {
         QVERIFY2(m.text.startsWith(QStringLiteral("无法读取报表“O'Neil”的设置：")), qPrintable(m.text));
@@ -320,7 +319,7 @@ void tst_report_store::getReportDesc() {
     QCOMPARE(home.openStore(), QString());
     setReportRow(QStringLiteral("Dept"), 0, QStringLiteral("DeptList.rpt"), QVariant(), desc);
     RecordingForm f;
-    QCOMPARE(f.form.GetReportDesc(asked), expected);
+    QCOMPARE(f.form.titleOf(asked), expected);
     QCOMPARE(f.shown.size(), message ? 1 : 0);
     if (message)
         QCOMPARE(f.shown[0].text, lookupFailure(QStringLiteral("Dept"), QStringLiteral("'Dept'"),
@@ -346,12 +345,12 @@ void tst_report_store::setReportAndSetDefReport() {
     QCOMPARE(home.openStore(), QString());
     RecordingForm f;
     const QString folder = QStringLiteral("/def/");
-    const QString before = f.form.GetReportName(folder, id);
+    const QString before = f.form.templateOf(folder, id);
 
-    QCOMPARE(f.form.SetReport(file, id), stored);
-    QCOMPARE(f.form.GetReportName(folder, id), stored ? file : before);
-    QCOMPARE(f.form.SetDefReport(id), stored);
-    QCOMPARE(f.form.GetReportName(folder, id), before);
+    QCOMPARE(f.form.setStartupTemplate(file, id), stored);
+    QCOMPARE(f.form.templateOf(folder, id), stored ? file : before);
+    QCOMPARE(f.form.useFolderTemplate(id), stored);
+    QCOMPARE(f.form.templateOf(folder, id), before);
     if (stored) {
         QCOMPARE(before, folder + (id == QStringLiteral("Dept") ? QStringLiteral("DeptList.rpt")
                                                                 : QStringLiteral("UserList.rpt")));
@@ -367,14 +366,14 @@ void tst_report_store::storingOnReadOnlyStoreFails() {
     QCOMPARE(home.openStore(), QString());
     testConn().execute(QStringLiteral("PRAGMA query_only = 1"));
     RecordingForm f;
-    QCOMPARE(f.form.SetReport(QStringLiteral("/tmp/a.rpt"), QStringLiteral("Dept")), false);
-    QCOMPARE(f.form.SetDefReport(QStringLiteral("Dept")), false);
+    QCOMPARE(f.form.setStartupTemplate(QStringLiteral("/tmp/a.rpt"), QStringLiteral("Dept")), false);
+    QCOMPARE(f.form.useFolderTemplate(QStringLiteral("Dept")), false);
     QCOMPARE(f.shown.size(), 2);
     QVERIFY2(f.shown[0].text.startsWith(QStringLiteral("报表格式设置没有保存：")),
              qPrintable(f.shown[0].text));
     QCOMPARE(f.shown[0].icon, MsgBox::Icon::Warning);
     testConn().execute(QStringLiteral("PRAGMA query_only = 0"));
-    QCOMPARE(f.form.GetReportName(QStringLiteral("/def/"), QStringLiteral("Dept")),
+    QCOMPARE(f.form.templateOf(QStringLiteral("/def/"), QStringLiteral("Dept")),
              QStringLiteral("/def/DeptList.rpt"));
 }
 

@@ -4,9 +4,9 @@
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/ProductSettings.h"
-#include "reports/gui/ReportDocument.h"
 #include "reports/ReportForm.h"
 #include "reports/ReportStore.h"
+#include "reports/gui/ReportDocument.h"
 #include "reports/gui/ReportView.h"
 #include "reports/gui/ReportViewer.h"
 #include "reports/gui/ReportWindow.h"
@@ -141,8 +141,8 @@ void tst_report_viewer::showsTheDepartmentListPageByPage() {
     QVERIFY(s.viewer->isMaximized());
     QCOMPARE(s.viewer->windowTitle(), QStringLiteral("部门列表"));
     QCOMPARE(MsgBox::Test::shown().size(), 0);
-    QCOMPARE(s.form()->ReportName, s.home.file(QStringLiteral("rpt/DeptList.rpt")));
-    QCOMPARE(s.form()->CurrentFile, s.form()->ReportName);
+    QCOMPARE(s.form()->startupTemplate(), s.home.file(QStringLiteral("rpt/DeptList.rpt")));
+    QCOMPARE(s.form()->currentTemplate(), s.form()->startupTemplate());
 
     // The menus as the window names them.
     const QList<std::pair<QString, QString>> items{{QStringLiteral("MOpen"), QStringLiteral("打开(&O)")},
@@ -284,18 +284,18 @@ void tst_report_viewer::badTemplatesKeepTheShownReport() {
     // What was shown stays, on its page, and stays the current template.
     QCOMPARE(s.doc(), shown);
     QCOMPARE(s.view()->currentPage(), 1);
-    QCOMPARE(s.form()->CurrentFile, s.form()->ReportName);
+    QCOMPARE(s.form()->currentTemplate(), s.form()->startupTemplate());
 
     // A path with blanks and Chinese characters opens like any other.
     const QString good = s.write(QStringLiteral("我的 报表/部门 简表.rpt"), narrowDepartments);
     s.open(good);
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
-    QCOMPARE(s.form()->CurrentFile, good);
+    QCOMPARE(s.form()->currentTemplate(), good);
     QCOMPARE(s.doc()->reportTemplate().title, QStringLiteral("部门简表"));
     QCOMPARE(s.view()->currentPage(), 0);
     // The dialog closed without a file changes nothing.
     s.open(QString());
-    QCOMPARE(s.form()->CurrentFile, good);
+    QCOMPARE(s.form()->currentTemplate(), good);
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
 }
 
@@ -385,7 +385,7 @@ void tst_report_viewer::openedTemplateBecomesStartupWhenClosing() {
     QCOMPARE(boxes[0].title, QStringLiteral("提示"));
     QCOMPARE(boxes[0].buttons, MsgBox::Buttons::YesNo);
     s.show(QStringLiteral("Dept"));
-    QCOMPARE(s.form()->ReportName, s.home.file(QStringLiteral("rpt/DeptList.rpt")));
+    QCOMPARE(s.form()->startupTemplate(), s.home.file(QStringLiteral("rpt/DeptList.rpt")));
 
     // Yes: the opened template is the startup template from now on.
     s.open(custom);
@@ -398,7 +398,7 @@ void tst_report_viewer::openedTemplateBecomesStartupWhenClosing() {
     QCOMPARE(boxes[1].title, QStringLiteral("提示"));
     QCOMPARE(boxes[1].icon, MsgBox::Icon::Information);
     s.show(QStringLiteral("Dept"));
-    QCOMPARE(s.form()->ReportName, custom);
+    QCOMPARE(s.form()->startupTemplate(), custom);
     QCOMPARE(s.doc()->reportTemplate().title, QStringLiteral("部门简表"));
     QCOMPARE(s.viewer->windowTitle(), QStringLiteral("部门列表"));
     s.viewer->close();
@@ -413,7 +413,7 @@ void tst_report_viewer::defaultFormat() {
     // The shipped default differs from the startup copy the person edited.
     writeBytes(s.home.file(QStringLiteral("rpt/DeptList.rpt")), narrowDepartments);
     s.show(QStringLiteral("Dept"));
-    QCOMPARE(s.form()->ReportName, custom);
+    QCOMPARE(s.form()->startupTemplate(), custom);
 
     // No: nothing changes.
     MsgBox::Test::queueAnswer(MsgBox::Answer::No);
@@ -423,7 +423,7 @@ void tst_report_viewer::defaultFormat() {
     QCOMPARE(boxes[0].text, QStringLiteral("真的需要设置默认报表格式吗？"));
     QCOMPARE(boxes[0].title, QStringLiteral("部门列表"));
     QCOMPARE(boxes[0].buttons, MsgBox::Buttons::YesNo);
-    QCOMPARE(s.form()->ReportName, custom);
+    QCOMPARE(s.form()->startupTemplate(), custom);
     QCOMPARE(s.doc()->reportTemplate().title, QStringLiteral("部门简表"));
 
     // Yes: stored, and the shipped default is shown.
@@ -435,8 +435,8 @@ void tst_report_viewer::defaultFormat() {
     QCOMPARE(boxes[1].title, ProductSettings::title());
     QCOMPARE(boxes[1].icon, MsgBox::Icon::None);
     const QString shipped = s.home.file(QStringLiteral("Report/DeptList.rpt"));
-    QCOMPARE(s.form()->ReportName, shipped);
-    QCOMPARE(s.form()->CurrentFile, shipped);
+    QCOMPARE(s.form()->startupTemplate(), shipped);
+    QCOMPARE(s.form()->currentTemplate(), shipped);
     QCOMPARE(s.doc()->reportTemplate().title, QStringLiteral("部门列表"));
     QCOMPARE(s.doc()->reportTemplate().columns.size(), 4);
     const RecordSet rs = testConn().open(QStringLiteral("select * from REPORTINFO where R_NO = 'Dept'"));
@@ -561,21 +561,21 @@ void tst_report_viewer::fileToolsAndViewerToolbar() {
     ViewerSession s;
     s.show(QStringLiteral("Dept"));
     QVERIFY(QTest::qWaitForWindowExposed(s.viewer));
-    auto *tbarWJ = child<QToolBar>(s.viewer, QStringLiteral("tbarWJ"));
+    auto *fileTools = child<QToolBar>(s.viewer, QStringLiteral("tbarWJ"));
     auto *tools = child<QToolBar>(s.viewer, QStringLiteral("tbarViewer"));
     const int five = Twips::toPx(5);
     QCOMPARE(s.view()->y(), five);
 
     s.menu(QStringLiteral("MTwj"))->trigger();
     QVERIFY(s.menu(QStringLiteral("MTwj"))->isChecked());
-    QVERIFY(tbarWJ->isVisible());
-    QVERIFY(tbarWJ->height() > 0);
-    QCOMPARE(s.view()->y(), tbarWJ->y() + tbarWJ->height());
+    QVERIFY(fileTools->isVisible());
+    QVERIFY(fileTools->height() > 0);
+    QCOMPARE(s.view()->y(), fileTools->y() + fileTools->height());
     const int below = s.view()->y();
 
     // Unchecked: the toolbar goes; the viewer stays until the next resize.
     s.menu(QStringLiteral("MTwj"))->trigger();
-    QVERIFY(!tbarWJ->isVisible());
+    QVERIFY(!fileTools->isVisible());
     QCOMPARE(s.view()->y(), below);
     s.viewer->showNormal();
     s.viewer->resize(900, 700);
@@ -778,7 +778,7 @@ void tst_report_viewer::cancelledPrinterChoiceChoosesNothing() {
     s.open(wide);
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
     QCOMPARE(s.doc()->pageSizeMm(), QSizeF(297, 210));
-    s.open(s.form()->ReportName);
+    s.open(s.form()->startupTemplate());
     QCOMPARE(s.doc()->pageSizeMm(), QSizeF(210, 297));
 
     // 打印机(&P) cancelled: no printer is chosen.
@@ -787,7 +787,7 @@ void tst_report_viewer::cancelledPrinterChoiceChoosesNothing() {
     s.open(wide);
     const QList<MsgBox::Shown> boxes = MsgBox::Test::takeShown();
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
-    QCOMPARE(s.form()->CurrentFile, wide);
+    QCOMPARE(s.form()->currentTemplate(), wide);
     QCOMPARE(s.doc()->pageSizeMm(), QSizeF(297, 210));
 
     // Printing goes to the default printer, on the template's paper.
@@ -867,7 +867,7 @@ void tst_report_viewer::fileDialogSpeaksChinese() {
             dialog->grab().save(QDir::current().filePath(QStringLiteral("report-open-dialog.png")));
         });
     // Closed without a file: nothing changes.
-    QCOMPARE(s.form()->CurrentFile, s.form()->ReportName);
+    QCOMPARE(s.form()->currentTemplate(), s.form()->startupTemplate());
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
 }
 

@@ -18,6 +18,37 @@ namespace {
 
 using Refusal = RightsForm::Refusal;
 
+// Combo1 (department), Combo2 (user), Combo3 and Combo4 (the copy's source).
+const RightsForm::Choice &choiceOf(const RightsForm &form, int combo) {
+    switch (combo) {
+    case 1:
+        return form.departments();
+    case 2:
+        return form.users();
+    case 3:
+        return form.sourceDepartments();
+    default:
+        return form.sourceUsers();
+    }
+}
+
+// The rows of the table, its header row 0 included, and the text of a cell as it shows it.
+int shownRows(const RightsForm &form) {
+    return form.table().rowCount() + 1;
+}
+QString cellOf(const RightsForm &form, int row, int col) {
+    const RightsTable &table = form.table();
+    return row == 0 ? table.headerData(col, Qt::Horizontal).toString()
+                    : table.data(table.index(row - 1, col)).toString();
+}
+
+// A click on a cell of the table, as the window hands it on (row 1 the first
+// function): only a flag's column flips.
+void click(RightsForm &form, int row, int col) {
+    if (const std::optional<Right> right = RightsTable::rightAt(col))
+        form.flip(row - 1, *right);
+}
+
 // The rights window without its widgets, in a fresh home with an open store.
 // Its messages, refusals and progress are recorded. Load() is left to the
 // test, so that it can store what the window should find first.
@@ -44,22 +75,23 @@ struct RightsFormSession : RecordingPresenter {
         QObject::connect(&form, &RightsForm::refused, [this](Refusal why) { refusals << why; });
     }
 
+    const RightsForm::Choice &choice(int combo) const { return choiceOf(form, combo); }
     void choose(int combo, const QString &item) {
-        const int index = form.combo(combo).items.indexOf(item);
+        const int index = choice(combo).items.indexOf(item);
         QVERIFY2(index >= 0, qPrintable(item));
         // Combo1 .. Combo4, as the window connects them.
-        void (RightsForm::*const chosen[])(int) = {&RightsForm::ChooseDepartment, &RightsForm::ChooseUser,
-                                                   &RightsForm::ChooseSourceDepartment,
-                                                   &RightsForm::ChooseSourceUser};
+        void (RightsForm::*const chosen[])(int) = {&RightsForm::chooseDepartment, &RightsForm::chooseUser,
+                                                   &RightsForm::chooseSourceDepartment,
+                                                   &RightsForm::chooseSourceUser};
         (form.*chosen[combo - 1])(index);
     }
-    // The data rows of the grid, cells joined by '|'.
+    // The data rows of the table as it shows them, cells joined by '|'.
     QStringList grid() const {
         QStringList rows;
-        for (int r = 1; r < form.rows(); ++r) {
+        for (int r = 1; r < shownRows(form); ++r) {
             QStringList cells;
-            for (int c = 0; c < RightsForm::GridCols; ++c)
-                cells << form.cell(r, c);
+            for (int c = 0; c < RightsTable::ColumnCount; ++c)
+                cells << cellOf(form, r, c);
             rows << cells.join(QLatin1Char('|'));
         }
         return rows;
@@ -90,8 +122,8 @@ QStringList storedUsers() {
 
 // The grid row of a function code; -1 when it is not listed.
 int rowOf(const RightsForm &form, const QString &code) {
-    for (int r = 1; r < form.rows(); ++r)
-        if (form.cell(r, 1) == code)
+    for (int r = 1; r < shownRows(form); ++r)
+        if (cellOf(form, r, 1) == code)
             return r;
     return -1;
 }
@@ -132,19 +164,24 @@ void tst_rights_form::openingState() {
     // No one's rights are read when the window opens.
     grant(QStringLiteral("admin"), QStringLiteral("v01"), QStringLiteral("a会员"), QStringLiteral("MV"),
           QStringLiteral("1 1 1 1 1 1"));
-    w.form.Load();
+    w.form.load();
 
     const QStringList depts{QStringLiteral("D2 二部"), QStringLiteral("D1 一部"), QStringLiteral("D3 ")};
-    QCOMPARE(w.form.combo(1).items, depts);
-    QCOMPARE(w.form.combo(3).items, depts);
-    QCOMPARE(w.form.combo(2).items, QStringList{QStringLiteral("admin")});
-    QVERIFY(w.form.combo(4).items.isEmpty());
+    QCOMPARE(w.choice(1).items, depts);
+    QCOMPARE(w.choice(3).items, depts);
+    QCOMPARE(w.choice(2).items, QStringList{QStringLiteral("admin")});
+    QVERIFY(w.choice(4).items.isEmpty());
     for (int n = 1; n <= 4; ++n)
-        QCOMPARE(w.form.combo(n).current, -1);
+        QCOMPARE(w.choice(n).current, -1);
     QCOMPARE(w.form.module(), 2);
-    QCOMPARE(w.form.SelectedModule(), QStringLiteral("MV"));
-    for (int c = 0; c < RightsForm::GridCols; ++c)
-        QCOMPARE(w.form.cell(0, c), RightsForm::GridHeaders()[c]);
+    QCOMPARE(w.form.selectedModule(), QStringLiteral("MV"));
+    const QStringList headers{
+        QStringLiteral("序号"),     QStringLiteral("功能代码"), QStringLiteral("功能名称"),
+        QStringLiteral("功能模块"), QStringLiteral("功能模组"), QStringLiteral("模组名称"),
+        QStringLiteral("查询"),     QStringLiteral("新增"),     QStringLiteral("更新"),
+        QStringLiteral("删除"),     QStringLiteral("打印")};
+    for (int c = 0; c < RightsTable::ColumnCount; ++c)
+        QCOMPARE(cellOf(w.form, 0, c), headers[c]);
     QCOMPARE(w.grid(), (QStringList{QStringLiteral("1|v01|a会员|MV|T1|组一|0|0|0|0|0"),
                                     QStringLiteral("2|v02|b会员|MV|T1|组一|0|0|0|0|0")}));
     QVERIFY(w.messages.isEmpty());
@@ -156,14 +193,14 @@ void tst_rights_form::everyModuleListsItsFunctions() {
                             QStringLiteral("MCure"), QStringLiteral("MSto"), QStringLiteral("MSum")};
     for (const QString &code : codes.mid(2))
         addFunction(code + QStringLiteral("-f"), code + QStringLiteral("功能"), code);
-    w.form.Load();
+    w.form.load();
     w.choose(2, QStringLiteral("admin"));
     for (int option = RightsForm::ModuleCount - 1; option >= 0; --option) {
-        w.form.ClickModule(option);
-        QCOMPARE(w.form.SelectedModule(), codes[option]);
-        QVERIFY(w.form.rows() > 1);
-        for (int r = 1; r < w.form.rows(); ++r)
-            QCOMPARE(w.form.cell(r, 3), codes[option]);
+        w.form.chooseModule(option);
+        QCOMPARE(w.form.selectedModule(), codes[option]);
+        QVERIFY(shownRows(w.form) > 1);
+        for (int r = 1; r < shownRows(w.form); ++r)
+            QCOMPARE(cellOf(w.form, r, 3), codes[option]);
     }
     // The last is the system module, where the administrator holds every right.
     QCOMPARE(w.grid().join(QLatin1Char('\n')).count(QStringLiteral("|1|1|1|1|1")), 4);
@@ -185,11 +222,11 @@ void tst_rights_form::refillPrefersStoredRights() {
           QStringLiteral("1 1 1 1 1 1"));
     grant(QStringLiteral("u1"), QStringLiteral("out01"), QStringLiteral("打印送货"), QStringLiteral("MSys"),
           QStringLiteral("1 1 1 1 1 1"));
-    w.form.Load();
+    w.form.load();
     w.choose(1, QStringLiteral("D1 一部"));
     w.choose(2, QStringLiteral("u1 张三"));
     w.progress.clear();
-    w.form.ClickModule(1);
+    w.form.chooseModule(1);
 
     QCOMPARE(w.grid(), (QStringList{QStringLiteral("1|out03||MOut|T1|组一|0|0|0|0|0"),
                                     QStringLiteral("2|out02|旧名称|MOut|T9|旧组|1|0|2||1"),
@@ -238,25 +275,25 @@ void tst_rights_form::toggling() {
                        {QStringLiteral("admin"), QStringLiteral("out01")});
     grant(QStringLiteral("admin"), QStringLiteral("out01"), QStringLiteral("打印送货"),
           QStringLiteral("MOut"), QStringLiteral("0 0 0 0 %1 1").arg(stored));
-    w.form.Load();
+    w.form.load();
     w.choose(2, QStringLiteral("admin"));
-    w.form.ClickModule(1);
-    QCOMPARE(w.form.rows(), 2);
-    const int print = RightsForm::FirstFlagCol + 4;
+    w.form.chooseModule(1);
+    QCOMPARE(shownRows(w.form), 2);
+    const int print = RightsTable::FirstRight + 4;
     const QStringList before = w.grid();
 
     // Neither the header, nor the number, code, name and hidden columns, nor a row past the last.
     for (const auto &[row, col] :
          {std::pair{0, print}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, print}})
-        w.form.ClickCell(row, col);
+        click(w.form, row, col);
     QCOMPARE(w.grid(), before);
 
-    w.form.ClickCell(1, print);
-    QCOMPARE(w.form.cell(1, print), once);
-    w.form.ClickCell(1, print);
-    QCOMPARE(w.form.cell(1, print), twice);
-    for (int c = RightsForm::FirstFlagCol; c < print; ++c)
-        QCOMPARE(w.form.cell(1, c), QStringLiteral("0"));
+    click(w.form, 1, print);
+    QCOMPARE(cellOf(w.form, 1, print), once);
+    click(w.form, 1, print);
+    QCOMPARE(cellOf(w.form, 1, print), twice);
+    for (int c = RightsTable::FirstRight; c < print; ++c)
+        QCOMPARE(cellOf(w.form, 1, c), QStringLiteral("0"));
 }
 
 void tst_rights_form::saveWritesTheGrid() {
@@ -273,17 +310,17 @@ void tst_rights_form::saveWritesTheGrid() {
     grant(QStringLiteral("u2"), QStringLiteral("out01"), QStringLiteral("打印送货"), QStringLiteral("MOut"),
           QStringLiteral("1 1 1 1 1 1"));
     const QStringList others = rights(QStringLiteral("u2")) + rights(QStringLiteral("admin"));
-    w.form.Load();
+    w.form.load();
     w.choose(1, QStringLiteral("D1 一部"));
     w.choose(2, QStringLiteral("u1 张三"));
-    w.form.ClickModule(1);
-    w.form.ClickCell(1, RightsForm::FirstFlagCol + 1); // a派车 新增
+    w.form.chooseModule(1);
+    click(w.form, 1, RightsTable::FirstRight + 1); // a派车 新增
     // Another program deletes the user meanwhile; its rights are kept, as for any deleted user.
     testConn().execute(QStringLiteral("delete from UserInfo where UserId = ?"), {QStringLiteral("u1")});
-    const int version = w.form.gridVersion();
+    const QSignalSpy refills(&w.form.table(), &QAbstractItemModel::modelReset);
     w.progress.clear();
     w.progressHidden = 0;
-    w.form.Save();
+    w.form.save();
 
     QCOMPARE(w.messages.size(), 1);
     QCOMPARE(w.messages[0].text, QStringLiteral("保存成功。"));
@@ -298,7 +335,7 @@ void tst_rights_form::saveWritesTheGrid() {
     using P = RightsForm::ProgressPlace;
     QCOMPARE(w.progress, (QList<QPair<int, P>>{{50, P::Centre}, {100, P::Centre}}));
     QCOMPARE(w.progressHidden, 1);
-    QCOMPARE(w.form.gridVersion(), version); // the grid is not read again
+    QCOMPARE(refills.count(), 0); // the table is not read again
 }
 
 void tst_rights_form::refusals_data() {
@@ -352,27 +389,27 @@ void tst_rights_form::refusals() {
     if (sys02 != QLatin1String("none"))
         grant(QStringLiteral("clerk"), QStringLiteral("sys02"), QStringLiteral("权限设置"),
               QStringLiteral("MSys"), sys02 + QStringLiteral(" 0 0 0 1"));
-    w.form.Load();
+    w.form.load();
     w.choose(1, QStringLiteral("D1 一部"));
     w.choose(3, QStringLiteral("D1 一部"));
     if (user)
         w.choose(2, QStringLiteral("u1 张三"));
     if (source)
         w.choose(4, QStringLiteral("u2 李四"));
-    w.form.ClickCell(1, RightsForm::FirstFlagCol);
+    click(w.form, 1, RightsTable::FirstRight);
     w.texts();
     const QStringList grid = w.grid();
-    const int version = w.form.gridVersion();
+    const QSignalSpy refills(&w.form.table(), &QAbstractItemModel::modelReset);
     const QStringList before = rights();
 
     if (action == QLatin1String("save"))
-        w.form.Save();
+        w.form.save();
     else if (action == QLatin1String("apply"))
-        w.form.Apply();
+        w.form.apply();
     else if (action == QLatin1String("copy"))
-        w.form.Copy();
+        w.form.copy();
     else if (action == QLatin1String("module"))
-        w.form.ClickModule(0);
+        w.form.chooseModule(0);
     else
         w.choose(2, QStringLiteral("u1 张三"));
 
@@ -382,7 +419,7 @@ void tst_rights_form::refusals() {
     QCOMPARE(w.messages[0].title, QStringLiteral("权限设置"));
     QCOMPARE(rights(), before);
     QCOMPARE(w.grid(), grid);
-    QCOMPARE(w.form.gridVersion(), version);
+    QCOMPARE(refills.count(), 0);
 }
 
 void tst_rights_form::departmentLists() {
@@ -392,41 +429,41 @@ void tst_rights_form::departmentLists() {
     addUser(QStringLiteral("u9"), QStringLiteral("王五"), QStringLiteral("D1"));
     addUser(QStringLiteral("a b"), QStringLiteral("空格"), QStringLiteral("D1"));
     addUser(QStringLiteral("u2"), QStringLiteral("李四"), QStringLiteral("D2"));
-    w.form.Load();
+    w.form.load();
     w.choose(2, QStringLiteral("admin"));
-    const int version = w.form.gridVersion();
+    const QSignalSpy refills(&w.form.table(), &QAbstractItemModel::modelReset);
 
     // The users of the department in the order the store gives them; "admin" is gone.
     w.choose(1, QStringLiteral("D1 一部"));
-    QCOMPARE(w.form.combo(2).items, (QStringList{QStringLiteral("u9 王五"), QStringLiteral("a b 空格")}));
-    QCOMPARE(w.form.combo(2).current, -1);
-    QCOMPARE(w.form.gridVersion(), version);
+    QCOMPARE(w.choice(2).items, (QStringList{QStringLiteral("u9 王五"), QStringLiteral("a b 空格")}));
+    QCOMPARE(w.choice(2).current, -1);
+    QCOMPARE(refills.count(), 0);
     w.choose(1, QStringLiteral("D2 二部"));
-    QCOMPARE(w.form.combo(2).items, QStringList{QStringLiteral("u2 李四")});
-    QVERIFY(w.form.combo(4).items.isEmpty());
+    QCOMPARE(w.choice(2).items, QStringList{QStringLiteral("u2 李四")});
+    QVERIFY(w.choice(4).items.isEmpty());
     w.choose(3, QStringLiteral("D2 二部"));
-    QCOMPARE(w.form.combo(4).items, QStringList{QStringLiteral("u2 李四")});
+    QCOMPARE(w.choice(4).items, QStringList{QStringLiteral("u2 李四")});
     addDept(QStringLiteral("D3"), QStringLiteral("三部"));
     // Department codes with quotes are codes like any other: a quote neither
     // breaks the look-up nor widens it to every user.
     addDept(QStringLiteral("D'4"), QStringLiteral("四部"));
     addUser(QStringLiteral("u4"), QStringLiteral("赵四"), QStringLiteral("D'4"));
     addDept(QStringLiteral("x'or'1'='1"), QStringLiteral("空部"));
-    w.form.Load();
+    w.form.load();
     w.choose(3, QStringLiteral("D3 三部"));
-    QVERIFY(w.form.combo(4).items.isEmpty());
-    QCOMPARE(w.form.combo(4).text(), QString());
+    QVERIFY(w.choice(4).items.isEmpty());
+    QCOMPARE(w.choice(4).text(), QString());
     w.choose(1, QStringLiteral("D'4 四部"));
-    QCOMPARE(w.form.combo(2).items, QStringList{QStringLiteral("u4 赵四")});
+    QCOMPARE(w.choice(2).items, QStringList{QStringLiteral("u4 赵四")});
     w.choose(3, QStringLiteral("x'or'1'='1 空部"));
-    QVERIFY(w.form.combo(4).items.isEmpty());
+    QVERIFY(w.choice(4).items.isEmpty());
     QVERIFY(w.texts().isEmpty());
 
     // A user code with a blank stands for the part before the blank.
     w.choose(1, QStringLiteral("D1 一部"));
     w.choose(2, QStringLiteral("a b 空格"));
-    w.form.ClickModule(1);
-    w.form.Save();
+    w.form.chooseModule(1);
+    w.form.save();
     QCOMPARE(w.texts(), QStringList{QStringLiteral("保存成功。")});
     QCOMPARE(rights(QStringLiteral("a")),
              QStringList{QStringLiteral("a|out01|打印送货|MOut|11|送货管理|0|0|0|0|0|0")});
@@ -435,32 +472,32 @@ void tst_rights_form::departmentLists() {
 
 void tst_rights_form::failedRefillIsNeverSaved() {
     RightsFormSession w;
-    w.form.Load();
+    w.form.load();
     w.choose(2, QStringLiteral("admin"));
-    w.form.ClickModule(0);
-    QCOMPARE(w.form.rows(), 5);
+    w.form.chooseModule(0);
+    QCOMPARE(shownRows(w.form), 5);
     const QStringList before = rights();
 
     testConn().execute(QStringLiteral("alter table AccInfo rename to AccInfoAway"));
-    w.form.ClickModule(1);
+    w.form.chooseModule(1);
     const QStringList shown = w.texts();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].startsWith(QStringLiteral("读取数据出错。")) && shown[0].size() > 7,
              qPrintable(shown[0]));
     // Flags that could not be read are not shown as "0", and nothing is written in their place.
-    QCOMPARE(w.form.rows(), 1);
-    w.form.Save();
-    w.form.Apply();
+    QCOMPARE(shownRows(w.form), 1);
+    w.form.save();
+    w.form.apply();
     QVERIFY(w.messages.isEmpty());
     QCOMPARE(w.refusals, (QList<Refusal>{Refusal::GridOfAnotherModule, Refusal::GridOfAnotherModule}));
     QCOMPARE(rights(), before);
 
     // The window stays usable.
     testConn().execute(QStringLiteral("alter table AccInfoAway rename to AccInfo"));
-    w.form.ClickModule(1);
+    w.form.chooseModule(1);
     QCOMPARE(w.grid(), QStringList{QStringLiteral("1|out01|打印送货|MOut|11|送货管理|1|1|1|1|1")});
-    w.form.ClickCell(1, RightsForm::FirstFlagCol + 3);
-    w.form.Save();
+    click(w.form, 1, RightsTable::FirstRight + 3);
+    w.form.save();
     QCOMPARE(w.texts(), QStringList{QStringLiteral("保存成功。")});
     QVERIFY(rights(QStringLiteral("admin"))
                 .contains(QStringLiteral("admin|out01|打印送货|MOut|11|送货管理|1|1|1|0|1|1")));
@@ -498,11 +535,11 @@ void tst_rights_form::gridOfAnotherUserIsNeverWritten() {
           QStringLiteral("MSys"), QStringLiteral("1 1 0 0 0 1"));
     if (shown == QLatin1String("no one"))
         setQueryRight(QStringLiteral("0")); // the grid keeps the catalogue it listed at opening
-    w.form.Load();
+    w.form.load();
     w.choose(1, QStringLiteral("D1 一部"));
     if (shown == QLatin1String("u1")) {
         w.choose(2, QStringLiteral("u1 张三"));
-        w.form.ClickModule(1);
+        w.form.chooseModule(1);
         QCOMPARE(w.grid(), QStringList{QStringLiteral("1|out01|打印送货|MOut|T1|组一|1|1|1|1|1")});
         // The clerk loses the right to read rights while the window is open.
         setQueryRight(QStringLiteral("0"));
@@ -511,15 +548,15 @@ void tst_rights_form::gridOfAnotherUserIsNeverWritten() {
     QCOMPARE(w.texts(), QStringList{QStringLiteral("您无权限操作。")});
     QCOMPARE(w.grid().size(), 1);
     // What save and apply would carry over to u2.
-    w.form.ClickCell(1, RightsForm::FirstFlagCol);
-    w.form.setChecked(1, true);
+    click(w.form, 1, RightsTable::FirstRight);
+    w.form.setApplied(Right::Search, true);
     const QStringList grid = w.grid();
     const QStringList before = rights();
 
     if (action == QLatin1String("save"))
-        w.form.Save();
+        w.form.save();
     else
-        w.form.Apply();
+        w.form.apply();
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.texts().join(QLatin1Char('|'))));
     QCOMPARE(w.refusals, QList<Refusal>{Refusal::GridOfAnotherUser});
     QCOMPARE(rights(), before);
@@ -529,8 +566,8 @@ void tst_rights_form::gridOfAnotherUserIsNeverWritten() {
     setQueryRight(QStringLiteral("1"));
     w.choose(2, QStringLiteral("u2 李四"));
     QCOMPARE(w.grid().first().section(QLatin1Char('|'), 6), QStringLiteral("0|0|0|0|0"));
-    w.form.ClickCell(1, RightsForm::FirstFlagCol + 4);
-    w.form.Save();
+    click(w.form, 1, RightsTable::FirstRight + 4);
+    w.form.save();
     QCOMPARE(w.texts(), QStringList{QStringLiteral("保存成功。")});
     QCOMPARE(rights(QStringLiteral("u2")).filter(QStringLiteral("|1|")).size(), 1);
     QCOMPARE(rights(QStringLiteral("u1")), before.filter(QStringLiteral("u1|")));
@@ -549,15 +586,15 @@ void tst_rights_form::applyWithoutFunctionsIsRefused() {
     grant(QStringLiteral("admin"), QStringLiteral("v09"), QStringLiteral("旧会员"), QStringLiteral("MV"),
           QStringLiteral("1 1 1 1 1 1"));
     testConn().execute(QStringLiteral("delete from AccInfo where MModule = ?"), {QStringLiteral("MOut")});
-    w.form.Load();
+    w.form.load();
     w.choose(2, QStringLiteral("admin"));
     if (option >= 0)
-        w.form.ClickModule(option);
-    QCOMPARE(w.form.rows(), 1);
-    for (int f = 1; f <= RightsForm::FlagCount; ++f)
-        w.form.setChecked(f, true);
+        w.form.chooseModule(option);
+    QCOMPARE(shownRows(w.form), 1);
+    for (const Right right : AllRights)
+        w.form.setApplied(right, true);
     const QStringList before = rights();
-    w.form.Apply();
+    w.form.apply();
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.texts().join(QLatin1Char('|'))));
     QCOMPARE(w.refusals, QList<Refusal>{Refusal::NoFunctionListed});
     QCOMPARE(rights(), before);
@@ -618,7 +655,7 @@ void tst_rights_form::keepsAnAdministrator() {
     QList<AdminGuard::Verdict> deleteRefusals;
     QString done;
     if (operation == QLatin1String("delete")) {
-        ListForm users(ListDefinition::Users(), testStore(), testUser());
+        ListForm users(ListDefinition::users(), testStore(), testUser());
         users.setPresenter([&](const MsgBox::Shown &m) {
             w.messages << m;
             return m.buttons == MsgBox::Buttons::YesNo ? MsgBox::Answer::Yes : MsgBox::Answer::Ok;
@@ -627,33 +664,33 @@ void tst_rights_form::keepsAnAdministrator() {
             QCOMPARE(id, QStringLiteral("admin"));
             deleteRefusals << why;
         });
-        users.Load();
+        users.load();
         int row = 0;
         for (int r = 0; r < users.rows().size(); ++r)
             if (users.rows()[r].value(1) == QLatin1String("admin"))
                 row = r + 1;
-        users.RowClick(row);
+        users.chooseRow(row);
         QCOMPARE(users.text(0), QStringLiteral("admin"));
-        users.ToolbarClick(QStringLiteral("del"));
+        users.clickToolbar(QStringLiteral("del"));
         done = QStringLiteral("用户编号 admin 删除成功。");
     } else {
-        w.form.Load();
+        w.form.load();
         w.choose(2, QStringLiteral("admin"));
-        w.form.ClickModule(0);
+        w.form.chooseModule(0);
         if (operation.startsWith(QLatin1String("save"))) {
-            const int col = RightsForm::FirstFlagCol + RightsForm::GridHeaders()
-                                                           .mid(RightsForm::FirstFlagCol)
-                                                           .indexOf(operation.section(QLatin1Char(' '), 2));
-            w.form.ClickCell(rowOf(w.form, operation.section(QLatin1Char(' '), 1, 1)), col);
-            w.form.Save();
+            int col = RightsTable::FirstRight;
+            while (cellOf(w.form, 0, col) != operation.section(QLatin1Char(' '), 2))
+                ++col;
+            click(w.form, rowOf(w.form, operation.section(QLatin1Char(' '), 1, 1)), col);
+            w.form.save();
             done = QStringLiteral("保存成功。");
         } else if (operation == QLatin1String("apply")) {
-            w.form.Apply();
+            w.form.apply();
             done = QStringLiteral("套用成功。");
         } else {
             w.choose(3, QStringLiteral("D1 一部"));
             w.choose(4, QStringLiteral("nobody 新人"));
-            w.form.Copy();
+            w.form.copy();
             done = QStringLiteral("复制成功。");
         }
     }
@@ -688,10 +725,10 @@ void tst_rights_form::twoProgramsCannotRemoveEachOther() {
     RightsFormSession w;
     addUser(QStringLiteral("boss"), QStringLiteral("老板"), QString());
     grantAdministrator(QStringLiteral("boss"));
-    w.form.Load();
+    w.form.load();
     w.choose(2, QStringLiteral("admin"));
-    w.form.ClickModule(0);
-    w.form.ClickCell(rowOf(w.form, QStringLiteral("sys02")), RightsForm::FirstFlagCol); // 查询 of 权限设置
+    w.form.chooseModule(0);
+    click(w.form, rowOf(w.form, QStringLiteral("sys02")), RightsTable::FirstRight); // 查询 of 权限设置
     const QStringList adminBefore = rights(QStringLiteral("admin"));
 
     // Another PC takes boss's rights away, admin remaining there. It has
@@ -718,7 +755,7 @@ void tst_rights_form::twoProgramsCannotRemoveEachOther() {
     while (stage == 0)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    w.form.Save();
+    w.form.save();
     other.join();
 
     QCOMPARE(theirs, AdminGuard::Verdict::Allowed);
@@ -744,16 +781,16 @@ void tst_rights_form::formWorksOnTheStoreAndUserItIsGiven() {
         said << m.text;
         return MsgBox::Answer::Ok;
     });
-    there.Load();
-    QCOMPARE(there.combo(1).items, QStringList{QStringLiteral("E1 别处")});
-    there.ChooseDepartment(0);
-    QCOMPARE(there.combo(2).items, QStringList{QStringLiteral("u9 九")});
-    there.ChooseUser(0);
-    there.ClickModule(0);
+    there.load();
+    QCOMPARE(choiceOf(there, 1).items, QStringList{QStringLiteral("E1 别处")});
+    there.chooseDepartment(0);
+    QCOMPARE(choiceOf(there, 2).items, QStringList{QStringLiteral("u9 九")});
+    there.chooseUser(0);
+    there.chooseModule(0);
     const int row = rowOf(there, QStringLiteral("sys03"));
     QVERIFY(row > 0);
-    there.ClickCell(row, RightsForm::FirstFlagCol);
-    there.Save();
+    click(there, row, RightsTable::FirstRight);
+    there.save();
     QCOMPARE(said, QStringList{QStringLiteral("保存成功。")});
     QCOMPARE(
         other.open(QStringLiteral("select FunSrch from UserAcc where UserId = 'u9' and FunCode = 'sys03'"))
@@ -770,10 +807,10 @@ void tst_rights_form::formWorksOnTheStoreAndUserItIsGiven() {
         said << m.text;
         return MsgBox::Answer::Ok;
     });
-    refused.Load();
-    refused.ChooseUser(0);
+    refused.load();
+    refused.chooseUser(0);
     QCOMPARE(said, QStringList{QStringLiteral("您无权限操作。")});
-    w.form.Load();
+    w.form.load();
     w.choose(2, QStringLiteral("admin"));
     QVERIFY(w.messages.isEmpty()); // admin's form, on the same store
 }

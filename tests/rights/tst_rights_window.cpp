@@ -161,19 +161,19 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
     SeamRecorder seams;
     QVERIFY(home.openStore().isEmpty());
     testUser().userId = QStringLiteral("admin");
-    WorkingWindows::registerAll();
-    QScopedPointer<MainWindow> main(new MainWindow(testStore(), testUser()));
-    main->Load();
+    QScopedPointer<MainWindow> main(new MainWindow(testStore(), testUser(), testWindows(), testSkin()));
+    main->load();
     main->resize(1100, 800);
     main->show();
-    TaskPanel *panel = main->Left->TaskPanel1;
+    TaskPanel *panel = child<TaskPanel>(main.data(), QStringLiteral("TaskPanel1"));
     auto panelEntries = [panel] {
         QStringList entries;
         for (int g = 0; g < panel->groupCount(); ++g)
             entries += panel->links(g);
         return entries;
     };
-    QTest::mouseClick(main->CommandBars->buttonOf(101), Qt::LeftButton);
+    QTest::mouseClick(child<CommandBar>(main.data(), QStringLiteral("CommandBars"))->buttonOf(101),
+                      Qt::LeftButton);
     QVERIFY(panelEntries().contains(QStringLiteral("外观设置")));
     for (int g = 0; g < panel->groupCount(); ++g) {
         const int i = panel->links(g).indexOf(QStringLiteral("权限设置"));
@@ -184,7 +184,7 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
     auto *acc = qobject_cast<RightsWindow *>(main->mdiArea()->subWindowList()[0]->widget());
     QVERIFY(acc);
     // Once: a second open brings the same window to the front, over the whole client area.
-    QCOMPARE(main->OpenFunction(QStringLiteral("权限设置")), acc);
+    QCOMPARE(main->openFunction(QStringLiteral("权限设置")), acc);
     QCOMPARE(main->mdiArea()->subWindowList().size(), 1);
     QCOMPARE(main->mdiArea()->subWindowList()[0]->geometry(), main->mdiArea()->viewport()->rect());
     QCOMPARE(acc->windowTitle(), QStringLiteral("权限设置"));
@@ -272,7 +272,8 @@ void tst_rights_window::opensFromThePanelAndShowsRights() {
                 .contains(QStringLiteral("admin|sys04|外观设置|MSys|02|系统管理|0|0|0|0|0|0")));
     // The panel follows the next time the module is chosen.
     QVERIFY(panelEntries().contains(QStringLiteral("外观设置")));
-    QTest::mouseClick(main->CommandBars->buttonOf(101), Qt::LeftButton);
+    QTest::mouseClick(child<CommandBar>(main.data(), QStringLiteral("CommandBars"))->buttonOf(101),
+                      Qt::LeftButton);
     QCOMPARE(panelEntries(), (QStringList{QStringLiteral("用户设置"), QStringLiteral("部门设置"),
                                           QStringLiteral("权限设置")}));
 

@@ -136,14 +136,13 @@ void tst_server_windows::initTestCase() {
     qputenv("VORLANE_TEST_STORE", "postgresql");
     qputenv("PGSSLMODE", "disable"); // the proxy reads the protocol in the clear
     TestStore::server();
-    WorkingWindows::registerAll();
 }
 
 void tst_server_windows::serverDownAtStart() {
     TestHome home;
     SeamRecorder seams;
     TestStore::server().stop();
-    auto flow = std::make_unique<AppFlow>(testStore(), testUser());
+    auto flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QSignalSpy finished(flow.get(), &AppFlow::finished);
     const bool started = flow->start();
     QVERIFY(TestStore::server().startAgain());
@@ -169,7 +168,7 @@ void tst_server_windows::serverDownAtStart() {
     QCOMPARE(finished.size(), 1);
 
     // The server is up again: the next start shows the users kept on it.
-    flow = std::make_unique<AppFlow>(testStore(), testUser());
+    flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QVERIFY(flow->start());
     auto *users = child<QComboBox>(flow->loginWindow(), QStringLiteral("Combo1"));
     QVERIFY(users);
@@ -190,7 +189,7 @@ void tst_server_windows::serverStartingAtStart() {
     QString why;
     QVERIFY2(StoreSetting::writeServer(home.file(QStringLiteral("login.ini")), address, &why),
              qPrintable(why));
-    auto flow = std::make_unique<AppFlow>(testStore(), testUser());
+    auto flow = std::make_unique<AppFlow>(testStore(), testUser(), testWindows(), testSkin());
     QVERIFY(!flow->start());
     QVERIFY(starting.connections() >= 2); // refused, then up by the ping
 
@@ -216,7 +215,7 @@ void tst_server_windows::ticketKeptWhileTheServerIsGone() {
     SeamRecorder seams;
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
     QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));
@@ -278,7 +277,7 @@ void tst_server_windows::ticketSavedOnceWhenTheCommitIsLost() {
     QVERIFY2(StoreSetting::writeServer(home.file(QStringLiteral("login.ini")), viaProxy, &error),
              qPrintable(error));
     QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));

@@ -343,7 +343,7 @@ void tst_store_choice::refusedChangesNothing() {
     else if (fault == QLatin1String("no database name"))
         typed[1].clear();
 
-    DatabaseSettingsDialog dialog;
+    DatabaseSettingsDialog dialog(testSkin());
     QSignalSpy saved(&dialog, &DatabaseSettingsDialog::settingsSaved);
     dialog.show();
     chooseKind(&dialog, serverKind);
@@ -486,7 +486,7 @@ void tst_store_choice::eachChoiceAsShown() {
     for (const bool onServer : {false, true}) {
         if (onServer)
             QVERIFY(StoreSetting::writeServer(ini, a, nullptr));
-        DatabaseSettingsDialog dialog;
+        DatabaseSettingsDialog dialog(testSkin());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(kindBox(&dialog)->currentText(), onServer ? serverKind : embeddedKind);

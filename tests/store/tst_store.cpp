@@ -3,10 +3,10 @@
 #include "foundation/AppHome.h"
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
+#include "rights/UserRights.h"
 #include "store/RecordHelpers.h"
 #include "store/StoreSchema.h"
 #include "store/TicketValues.h"
-#include "store/UserSession.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -211,7 +211,7 @@ void tst_store::seedRowsServeTheWindows() {
         for (const QString &right :
              {QStringLiteral("FunSrch"), QStringLiteral("FunAdd"), QStringLiteral("FunEdit"),
               QStringLiteral("FunDel"), QStringLiteral("FunPrint")})
-            QCOMPARE(UserRights::CheckRight(testConn(), testUser(), code, right), qint16(1));
+            QCOMPARE(UserRights::CheckRight(testConn(), testUser(), code, right), true);
 
     // The list windows, the delivery summary and the orders find their reports.
     for (const QString &id : {QStringLiteral("User"), QStringLiteral("Dept"), QStringLiteral("OutSum"),

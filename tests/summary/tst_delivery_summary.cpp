@@ -7,6 +7,7 @@
 #include "reports/ReportData.h"
 #include "reports/ReportStore.h"
 #include "reports/ReportTemplate.h"
+#include "rights/UserRights.h"
 #include "store/DeliveryVolume.h"
 #include "store/UserSession.h"
 #include "summary/DeliverySummary.h"
@@ -329,24 +330,24 @@ void tst_delivery_summary::totalsAgreeWithTheDateSearch() {
 
     // The form shows the groups and the total row.
     SummaryForm form{testStore(), testUser()};
-    form.Load();
+    form.load();
     QCOMPARE(form.fromDate(), QDate(2026, 12, 1));
     QCOMPARE(form.toDate(), QDate(2026, 12, 31));
     form.setGrouping(Grouping::Grade);
-    QVERIFY(form.Run());
-    QCOMPARE(form.Headers(), QStringList({"混凝土标号", "送货单数", "立方米(M3)", "未计数量"}));
-    const QList<QStringList> rows = form.Rows();
+    QVERIFY(form.run());
+    QCOMPARE(form.headers(), QStringList({"混凝土标号", "送货单数", "立方米(M3)", "未计数量"}));
+    const QList<QStringList> rows = form.rows();
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows.first(), QStringList({"（空）", "1", "0", "1"}));
     QCOMPARE(rows.last(), QStringList({"合计", "10", "49", "4"}));
-    QVERIFY(form.Description().contains(QStringLiteral("2026-12-01 至 2026-12-31")));
-    QVERIFY(form.Description().contains(QStringLiteral("4 张的立方米不是数字")));
+    QVERIFY(form.description().contains(QStringLiteral("2026-12-01 至 2026-12-31")));
+    QVERIFY(form.description().contains(QStringLiteral("4 张的立方米不是数字")));
 
     form.setGrouping(Grouping::Month);
     form.setFromDate(QDate(2026, 11, 1));
     form.setToDate(QDate(2027, 1, 31));
-    QVERIFY(form.Run());
-    QCOMPARE(form.Rows().at(1), QStringList({"2026-12", "10", "49", "4"}));
+    QVERIFY(form.run());
+    QCOMPARE(form.rows().at(1), QStringList({"2026-12", "10", "49", "4"}));
 }
 
 void tst_delivery_summary::groupingRunsOverTheDateIndex() {
@@ -401,19 +402,19 @@ void tst_delivery_summary::ticketsOfAGroup() {
     form.setPresenter(store.presenter());
     QList<QStringList> shown;
     form.setTicketViewer([&](TicketCursor c) { shown << numbersOf(c); });
-    form.Load();
+    form.load();
     form.setGrouping(Grouping::Company);
-    QVERIFY(form.Run());
-    form.OpenTickets(3, false); // 华建集团
-    form.OpenTickets(5, true);  // the total row, 未计数量
-    form.OpenTickets(2, true);  // "=1+2" has none
-    form.OpenTickets(0, false); // the header row
+    QVERIFY(form.run());
+    form.openTickets(3, false); // 华建集团
+    form.openTickets(5, true);  // the total row, 未计数量
+    form.openTickets(2, true);  // "=1+2" has none
+    form.openTickets(0, false); // the header row
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].join(' '), ticketNumbers({5, 6, 7, 11}));
     QCOMPARE(shown[1].join(' '), ticketNumbers({5, 7, 8, 9}));
     QCOMPARE(store.texts(), QStringList{QStringLiteral("这里没有立方米不是数字的送货单。")});
     // 未计单据 without a chosen row: every such ticket of the range.
-    form.ToolbarClick(QStringLiteral("uncounted"));
+    form.clickToolbar(QStringLiteral("uncounted"));
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown[2].join(' '), ticketNumbers({5, 7, 8, 9}));
 }
@@ -422,10 +423,10 @@ void tst_delivery_summary::datesOutOfOrderAndEmptyRange() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.presenter());
-    form.Load();
+    form.load();
     form.setFromDate(QDate(2026, 12, 31));
     form.setToDate(QDate(2026, 12, 1));
-    QVERIFY(!form.Run());
+    QVERIFY(!form.run());
     QCOMPARE(store.texts(),
              QStringList{QStringLiteral("起始日期（2026-12-31）晚于终止日期（2026-12-01），请重新选择。")});
     QVERIFY(!form.hasSummary());
@@ -433,18 +434,18 @@ void tst_delivery_summary::datesOutOfOrderAndEmptyRange() {
 
     form.setFromDate(QDate(2025, 1, 1));
     form.setToDate(QDate(2025, 1, 31));
-    QVERIFY(!form.Run());
+    QVERIFY(!form.run());
     QCOMPARE(store.messages.size(), 1);
     QCOMPARE(store.messages[0].icon, MsgBox::Icon::Information);
     QCOMPARE(store.texts(),
              QStringList{QStringLiteral("生产日期 2025-01-01 至 2025-01-31 之间没有送货单。")});
     QVERIFY(form.hasSummary());
-    QVERIFY(form.Rows().isEmpty());
+    QVERIFY(form.rows().isEmpty());
     for (const char *key : {"tickets", "uncounted", "csv", "xlsx", "print"})
         QVERIFY(!form.isEnabled(key));
     QVERIFY(form.isEnabled(QStringLiteral("srch")));
     // Nothing to write or print.
-    form.Print();
+    form.print();
     QCOMPARE(store.texts(), QStringList{QStringLiteral("没有汇总数据，请先点“汇总”。")});
 }
 
@@ -456,24 +457,24 @@ void tst_delivery_summary::rightsGuardTheOperations() {
     form.setPresenter(store.presenter());
     int exports = 0;
     connect(&form, &SummaryForm::exportRequested, [&] { ++exports; });
-    form.Load();
+    form.load();
 
     testUser().userId = QStringLiteral("nobody");
-    QVERIFY(!form.Run());
+    QVERIFY(!form.run());
     QCOMPARE(store.texts(), QStringList{QStringLiteral("无权限操作。")});
 
     testUser().userId = QStringLiteral("clerk");
-    QVERIFY(form.Run());
-    form.ToolbarClick(QStringLiteral("csv"));
-    form.ToolbarClick(QStringLiteral("print"));
+    QVERIFY(form.run());
+    form.clickToolbar(QStringLiteral("csv"));
+    form.clickToolbar(QStringLiteral("print"));
     QCOMPARE(exports, 0);
     // The ticket window's panel entry is not theirs.
-    form.OpenTickets(1, false);
+    form.openTickets(1, false);
     QCOMPARE(store.texts(), QStringList({QStringLiteral("无权限操作。"), QStringLiteral("无权限操作。"),
                                          QStringLiteral("您没有“打印送货”的权限，不能查看送货单。")}));
 
     testUser().userId = QStringLiteral("admin");
-    form.ToolbarClick(QStringLiteral("csv"));
+    form.clickToolbar(QStringLiteral("csv"));
     QCOMPARE(exports, 1);
     QVERIFY(store.texts().isEmpty());
 }
@@ -542,15 +543,15 @@ void tst_delivery_summary::exportedFilesReadBack() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.presenter());
-    form.Load();
+    form.load();
     form.setGrouping(Grouping::CompanySite);
-    QVERIFY(form.Run());
-    QCOMPARE(form.DefaultFileName(SummaryForm::ExportFormat::Csv),
+    QVERIFY(form.run());
+    QCOMPARE(form.defaultFileName(SummaryForm::ExportFormat::Csv),
              QStringLiteral("送货汇总_20261201-20261231_按施工单位和工地名称.csv"));
 
     // CSV: the bytes, exactly.
     const QString csv = store.home.file(QStringLiteral("汇总"));
-    QVERIFY(form.Export(SummaryForm::ExportFormat::Csv, csv)); // the extension is added
+    QVERIFY(form.exportTo(SummaryForm::ExportFormat::Csv, csv)); // the extension is added
     QCOMPARE(store.texts(), QStringList{QStringLiteral("已导出到文件：%1.csv").arg(csv)});
     const QByteArray expected =
         QByteArray("\xEF\xBB\xBF") + QStringLiteral("施工单位,工地名称,送货单数,立方米(M3),未计数量\r\n"
@@ -565,7 +566,7 @@ void tst_delivery_summary::exportedFilesReadBack() {
 
     // XLSX: read back by openpyxl; texts stay texts, numbers are numbers.
     const QString xlsx = store.home.file(QStringLiteral("汇总.xlsx"));
-    QVERIFY(form.Export(SummaryForm::ExportFormat::Xlsx, xlsx));
+    QVERIFY(form.exportTo(SummaryForm::ExportFormat::Xlsx, xlsx));
     QString error;
     const QJsonArray book = readXlsx(xlsx, &error);
     QVERIFY2(!book.isEmpty(), qPrintable(error));
@@ -604,8 +605,8 @@ void tst_delivery_summary::unwritableTargets() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
     form.setPresenter(store.presenter());
-    form.Load();
-    QVERIFY(form.Run());
+    form.load();
+    QVERIFY(form.run());
     const auto fmt = SummaryForm::ExportFormat(format);
     const QString suffix =
         fmt == SummaryForm::ExportFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
@@ -632,7 +633,7 @@ void tst_delivery_summary::unwritableTargets() {
         reason = QStringLiteral("只读");
     }
     const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QVERIFY(!form.Export(fmt, target));
+    QVERIFY(!form.exportTo(fmt, target));
     QCOMPARE(store.messages.size(), 1);
     QCOMPARE(store.messages[0].icon, MsgBox::Icon::Warning);
     const QString text = store.texts().value(0);
@@ -651,10 +652,10 @@ void tst_delivery_summary::printCopiesTheGridForTheReport() {
     form.setPresenter(store.presenter());
     QStringList reports;
     connect(&form, &SummaryForm::reportRequested, [&](const QString &id) { reports << id; });
-    form.Load();
+    form.load();
     form.setGrouping(Grouping::CompanySite);
-    QVERIFY(form.Run());
-    form.ToolbarClick(QStringLiteral("print"));
+    QVERIFY(form.run());
+    form.clickToolbar(QStringLiteral("print"));
     QCOMPARE(reports, QStringList{QStringLiteral("OutSum")});
     QVERIFY(store.texts().isEmpty());
 
@@ -708,11 +709,11 @@ void tst_delivery_summary::catalogueRowOnAnOldStore() {
     // The administrator sees it in the panel; the clerk has no right until granted.
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out02"), QStringLiteral("FunSrch")),
-        qint16(1));
+        true);
     testUser().userId = QStringLiteral("clerk");
     QCOMPARE(
         UserRights::CheckRight(testConn(), testUser(), QStringLiteral("out02"), QStringLiteral("FunSrch")),
-        qint16(0));
+        false);
     QCOMPARE(testConn().open(QStringLiteral("select * from UserAcc where UserId = 'clerk'")).recordCount(),
              1);
     // The index is back, and the summary uses it.

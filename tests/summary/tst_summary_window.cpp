@@ -37,7 +37,7 @@ struct SummarySession {
         AppHome::layOutShippedFiles();
         main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
         storeSummaryFixture();
-        sum = qobject_cast<SummaryWindow *>(main->OpenFunction(QStringLiteral("送货汇总")));
+        sum = qobject_cast<SummaryWindow *>(main->openFunction(QStringLiteral("送货汇总")));
         MsgBox::Test::takeShown();
     }
     ~SummarySession() {
@@ -118,7 +118,7 @@ private Q_SLOTS:
 void tst_summary_window::opensFromTheDeliveryPanel() {
     SummarySession s;
     // The administrator finds it in the delivery module, beside the tickets.
-    TaskPanel *panel = s.main->Left->TaskPanel1;
+    TaskPanel *panel = child<TaskPanel>(s.main, QStringLiteral("TaskPanel1"));
     QStringList entries;
     for (int g = 0; g < panel->groupCount(); ++g)
         entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));
@@ -126,7 +126,7 @@ void tst_summary_window::opensFromTheDeliveryPanel() {
 
     QVERIFY(s.sum);
     QCOMPARE(s.sum->windowTitle(), QStringLiteral("送货汇总"));
-    QCOMPARE(s.main->OpenFunction(QStringLiteral("送货汇总")), s.sum.data());
+    QCOMPARE(s.main->openFunction(QStringLiteral("送货汇总")), s.sum.data());
     QCOMPARE(s.main->mdiArea()->subWindowList()[0]->geometry(), s.main->mdiArea()->viewport()->rect());
     // This month up to today, by day, nothing summed yet.
     QCOMPARE(s.date(0)->date(), QDate(2026, 12, 1));
@@ -182,17 +182,17 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     QVERIFY(shownTexts().isEmpty());
 
     // On 未计数量 of the total row: only the tickets whose volume is no number.
-    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.main->openFunction(QStringLiteral("送货汇总"));
     s.doubleClick(6, 4);
     QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"05", "07", "08", "09"}));
     // Enter on a chosen row does the same as a double click.
-    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.main->openFunction(QStringLiteral("送货汇总"));
     s.grid()->view()->setFocus();
     s.grid()->view()->setCurrentIndex(s.grid()->view()->model()->index(4, 0));
     QTest::keyClick(s.grid()->view(), Qt::Key_Return);
     QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"02", "03", "08"}));
     // 未计单据 on the chosen row.
-    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.main->openFunction(QStringLiteral("送货汇总"));
     s.click(QStringLiteral("uncounted"));
     QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"08"}));
 
@@ -201,7 +201,7 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     out->form()->ToolbarClick(QStringLiteral("add"));
     QVERIFY(out->form()->adding());
     out->form()->setText(8, QStringLiteral("还没存档"));
-    s.main->OpenFunction(QStringLiteral("送货汇总"));
+    s.main->openFunction(QStringLiteral("送货汇总"));
     s.doubleClick(1, 0);
     QCOMPARE(shownTexts(),
              QStringList{QStringLiteral("打印送货单:正在新增送货单，请先存档或放弃，再查看其他送货单。")});
@@ -237,7 +237,7 @@ void tst_summary_window::exportAndPrint() {
     s.click(QStringLiteral("print"));
     auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
-    QCOMPARE(viewer->form()->R_ID, QStringLiteral("OutSum"));
+    QCOMPARE(viewer->form()->reportId(), QStringLiteral("OutSum"));
     QCOMPARE(viewer->windowTitle(), QStringLiteral("送货汇总"));
     QVERIFY(shownTexts().isEmpty());
     QTest::qWait(50);

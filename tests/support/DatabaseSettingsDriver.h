@@ -57,7 +57,7 @@ inline void chooseKind(QWidget *dialog, const QString &caption) {
 struct Session {
     TestHome home;
     SeamRecorder seams;
-    AppFlow flow{testStore(), testUser()};
+    AppFlow flow{testStore(), testUser(), testWindows(), testSkin()};
     QString ini = home.file(QStringLiteral("login.ini"));
     ~Session() {
         QList<QPointer<QWidget>> windows;

@@ -2,7 +2,9 @@
 
 #include "TestHome.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/WindowRegistry.h"
 #include "app/gui/WorkingWindows.h"
+#include "appearance/gui/SkinFramework.h"
 
 #include <QDialog>
 #include <QDir>
@@ -120,14 +122,27 @@ void clickToolbar(QWidget *window, const QString &key) {
     QTest::mouseClick(child<QToolBar>(window, QStringLiteral("Toolbar"))->widgetForAction(a), Qt::LeftButton);
 }
 
+SkinFramework &testSkin() {
+    static SkinFramework skin;
+    return skin;
+}
+
+WindowRegistry &testWindows() {
+    static WindowRegistry windows = [] {
+        WindowRegistry registry;
+        WorkingWindows::registerAll(registry, testSkin());
+        return registry;
+    }();
+    return windows;
+}
+
 MainWindow *openMainWindow(TestHome &home, const QString &user, const QSize &size) {
     const QString failure = home.openStore();
     if (!failure.isEmpty())
         qFatal("store: %s", qPrintable(failure));
     testUser().userId = user;
-    WorkingWindows::registerAll();
-    auto *main = new MainWindow(testStore(), testUser());
-    main->Load();
+    auto *main = new MainWindow(testStore(), testUser(), testWindows(), testSkin());
+    main->load();
     if (size.isValid())
         main->resize(size);
     main->show();

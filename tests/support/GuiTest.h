@@ -69,6 +69,15 @@ template <typename T> T *child(QWidget *parent, const QString &objectName) {
 class QAction;
 class TestHome;
 class MainWindow;
+class SkinFramework;
+class WindowRegistry;
+// The test program's skin engine, as the program makes one at start; the
+// look it paints is the application's, so every window of a test program
+// shares it.
+SkinFramework &testSkin();
+// The test program's working windows, registered as the program registers
+// them (a test may add and remove entries).
+WindowRegistry &testWindows();
 // The main window as after `user` logged in over the home's store (opened
 // here; the test program ends when it cannot be), with every working window
 // registered; shown, at `size` when one is given. The caller deletes it.

@@ -32,7 +32,7 @@ struct PrintingTicketWindow {
         pdf = home.file(QStringLiteral("printed.pdf"));
         PrinterSeam::Test::redirectToPdf(pdf);
         main = openMainWindow(home, QStringLiteral("admin"), size);
-        out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+        out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     }
     ~PrintingTicketWindow() {
         PrinterSeam::Test::redirectToPdf(QString());

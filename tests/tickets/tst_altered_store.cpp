@@ -286,7 +286,7 @@ void tst_altered_store::messagesInTheWindow() {
     SeamRecorder seams;
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
     QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));
@@ -341,7 +341,7 @@ void tst_altered_store::alteredInTheWindow() {
     SeamRecorder seams;
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
     QPointer<MainWindow> main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+    QPointer<TicketWindow> out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     QVERIFY(out);
     auto box = [&](int i) {
         return child<QLineEdit>(out, QStringLiteral("txt(%1)").arg(i));

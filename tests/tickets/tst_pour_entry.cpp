@@ -99,7 +99,7 @@ struct Session {
         Clock::setFixed({});
     }
     void open() {
-        out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+        out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
         activate();
     }
     // The main window has the keyboard again (after a dialog closed).

@@ -390,7 +390,7 @@ void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {
         });
     auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
     QVERIFY(viewer);
-    QCOMPARE(viewer->form()->R_ID, QStringLiteral("TicketHist"));
+    QCOMPARE(viewer->form()->reportId(), QStringLiteral("TicketHist"));
     QCOMPARE(viewer->windowTitle(), QStringLiteral("送货单历史"));
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     // The report's rows: the three versions' lines, then the two prints.

@@ -45,7 +45,7 @@ struct TicketSession {
     TicketSession() {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
         main = openMainWindow(home, QStringLiteral("admin"), QSize(1100, 800));
-        out = qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")));
+        out = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
     }
     ~TicketSession() {
         delete main.data();
@@ -111,7 +111,7 @@ void tst_ticket_window::opensFromThePanelLikeTheTicket() {
     QVERIFY(s.out);
     QCOMPARE(s.out->windowTitle(), QStringLiteral("打印送货单"));
     // Once: a second open brings the same window to the front.
-    QCOMPARE(s.main->OpenFunction(QStringLiteral("打印送货")), s.out.data());
+    QCOMPARE(s.main->openFunction(QStringLiteral("打印送货")), s.out.data());
     QCOMPARE(s.main->mdiArea()->subWindowList().size(), 1);
     // Over the whole client area.
     QCOMPARE(s.main->mdiArea()->subWindowList()[0]->geometry(), s.main->mdiArea()->viewport()->rect());
@@ -613,7 +613,7 @@ void tst_ticket_window::closingAsksAboutTheTicket() {
         QStringLiteral("城建三公司"));
 
     // A correction: 离开, 否 drops it and closes.
-    out = qobject_cast<TicketWindow *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    out = qobject_cast<TicketWindow *>(s.main->openFunction(QStringLiteral("打印送货")));
     s.out = out;
     DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
     s.click(QStringLiteral("edit"));
@@ -631,7 +631,7 @@ void tst_ticket_window::closingAsksAboutTheTicket() {
     QCOMPARE(tickets(), 1);
 
     // Browsing: closes without a question.
-    out = qobject_cast<TicketWindow *>(s.main->OpenFunction(QStringLiteral("打印送货")));
+    out = qobject_cast<TicketWindow *>(s.main->openFunction(QStringLiteral("打印送货")));
     s.out = out;
     clickToolbar(out, QStringLiteral("out"));
     QTRY_VERIFY(out.isNull());

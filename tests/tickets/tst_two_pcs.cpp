@@ -42,8 +42,8 @@ struct Program : RecordingPresenter {
             qFatal("store: %s", qPrintable(failure));
         user.userId = userId;
         tickets = std::make_unique<TicketForm>(store.data(), user);
-        users = std::make_unique<ListForm>(ListDefinition::Users(), store, user);
-        departments = std::make_unique<ListForm>(ListDefinition::Departments(), store, user);
+        users = std::make_unique<ListForm>(ListDefinition::users(), store, user);
+        departments = std::make_unique<ListForm>(ListDefinition::departments(), store, user);
         tickets->setPresenter(presenter());
         users->setPresenter(presenter());
         departments->setPresenter(presenter());
@@ -62,11 +62,11 @@ struct Program : RecordingPresenter {
             return;
         }
         ListForm &form = list(record);
-        form.Load();
+        form.load();
         const QString id = record == QLatin1String("user") ? QStringLiteral("u1") : QStringLiteral("D1");
         for (int r = 0; r < form.rows().size(); ++r) {
             if (form.rows()[r].value(1) == id)
-                form.RowClick(r + 1);
+                form.chooseRow(r + 1);
         }
         QCOMPARE(form.shownId(), id);
     }
@@ -79,9 +79,9 @@ struct Program : RecordingPresenter {
             return;
         }
         ListForm &form = list(record);
-        form.ToolbarClick(QStringLiteral("edit"));
+        form.clickToolbar(QStringLiteral("edit"));
         form.setText(field, text);
-        form.ToolbarClick(QStringLiteral("save"));
+        form.clickToolbar(QStringLiteral("save"));
     }
     bool editing(const QString &record) {
         return record == QLatin1String("ticket") ? tickets->editing() : list(record).editing();
@@ -105,7 +105,7 @@ QStringList stored(const QString &record) {
         return boxes;
     }
     const ListDefinition &d =
-        record == QLatin1String("user") ? ListDefinition::Users() : ListDefinition::Departments();
+        record == QLatin1String("user") ? ListDefinition::users() : ListDefinition::departments();
     const RecordSet rs =
         testConn().open(QStringLiteral("select * from %1 where %2 = ?").arg(d.table, d.idColumn),
                         {record == QLatin1String("user") ? QStringLiteral("u1") : QStringLiteral("D1")});
@@ -291,7 +291,7 @@ void tst_two_pcs::correctionFromAnOlderScreen() {
     if (record == QLatin1String("ticket"))
         a.tickets->ToolbarClick(QStringLiteral("save"));
     else
-        a.list(record).ToolbarClick(QStringLiteral("save"));
+        a.list(record).clickToolbar(QStringLiteral("save"));
     QCOMPARE(a.messages.size(), 1);
     QCOMPARE(a.messages[0].text, said[0].text);
     a.messages.clear();
@@ -339,7 +339,7 @@ void tst_two_pcs::correctionWhileAnotherIsBeingWritten() {
     if (ticket)
         a.tickets->ToolbarClick(QStringLiteral("edit"));
     else
-        a.list(record).ToolbarClick(QStringLiteral("edit"));
+        a.list(record).clickToolbar(QStringLiteral("edit"));
     if (ticket)
         a.tickets->setText(field, typed);
     else
@@ -383,7 +383,7 @@ void tst_two_pcs::correctionWhileAnotherIsBeingWritten() {
     if (ticket)
         a.tickets->ToolbarClick(QStringLiteral("save"));
     else
-        a.list(record).ToolbarClick(QStringLiteral("save"));
+        a.list(record).clickToolbar(QStringLiteral("save"));
     other.join();
     QCOMPARE(stage.load(), 2);
     const QStringList now = stored(record);
@@ -409,7 +409,7 @@ void tst_two_pcs::deleteFromAnOlderScreen() {
     b.show(QStringLiteral("department"));
     b.correct(QStringLiteral("department"), 1, QStringLiteral("改名"));
     a.answers << MsgBox::Answer::Yes; // 确定删除部门 D1 吗？
-    a.departments->ToolbarClick(QStringLiteral("del"));
+    a.departments->clickToolbar(QStringLiteral("del"));
     QCOMPARE(
         a.texts(),
         (QStringList{QStringLiteral("确定删除部门 D1 吗？"),
@@ -421,7 +421,7 @@ void tst_two_pcs::deleteFromAnOlderScreen() {
     QCOMPARE(a.departments->mode(), RecordMode::Browsing);
     // Deleted again, as it is shown now, it goes.
     a.answers << MsgBox::Answer::Yes;
-    a.departments->ToolbarClick(QStringLiteral("del"));
+    a.departments->clickToolbar(QStringLiteral("del"));
     QCOMPARE(a.texts().value(1), QStringLiteral("部门编号 D1 删除成功。"));
     QCOMPARE(stored(QStringLiteral("department")), QStringList());
 }

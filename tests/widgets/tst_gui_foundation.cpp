@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableView>
 
 class tst_gui_foundation : public QObject {
@@ -46,6 +48,7 @@ private Q_SLOTS:
     void clockCanBeFixed();
     void skinFileDescribesVariants();
     void skinEnginePaintsAndRemoves();
+    void gridsTakeTheSkinsColours();
 };
 
 void tst_gui_foundation::styleGridStripesRows() {
@@ -359,13 +362,13 @@ void tst_gui_foundation::skinFileDescribesVariants() {
 void tst_gui_foundation::skinEnginePaintsAndRemoves() {
     TestHome home;
     QCOMPARE(AppHome::layOutShippedFiles(), QString());
-    SkinFramework &skin = SkinFramework::instance();
+    SkinFramework &skin = testSkin();
     const QColor plainWindow = QApplication::palette().color(QPalette::Window);
     const QString file = home.file(QStringLiteral("Styles/WinXP.Luna.cjstyles"));
 
-    QVERIFY(skin.LoadSkin(file, QStringLiteral("NormalBlue.ini")).ok());
+    QVERIFY(skin.loadSkin(file, QStringLiteral("NormalBlue.ini")).ok());
     QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xEC, 0xE9, 0xD8));
-    QVERIFY(skin.LoadSkin(file, QStringLiteral("LargeBlue.ini")).ok());
+    QVERIFY(skin.loadSkin(file, QStringLiteral("LargeBlue.ini")).ok());
     QCOMPARE(QApplication::font().pointSizeF(), 10.5);
 
     skin.setApplyOptions(SkinFramework::ApplyFrameSkin | SkinFramework::ApplyColors); // no fonts
@@ -373,11 +376,89 @@ void tst_gui_foundation::skinEnginePaintsAndRemoves() {
     skin.setApplyOptions(SkinFramework::ApplyMetrics | SkinFramework::ApplyFrameSkin |
                          SkinFramework::ApplyColors);
 
-    QVERIFY(skin.LoadSkin(QString(), QString()).ok()); // removes the skin
+    QVERIFY(skin.loadSkin(QString(), QString()).ok()); // removes the skin
     QVERIFY(!skin.isSkinned());
     QCOMPARE(QApplication::palette().color(QPalette::Window), plainWindow);
-    QCOMPARE(skin.LoadSkin(file, QStringLiteral("NoSuch.ini")).kind, SkinProblem::NoSuchVariant);
+    QCOMPARE(skin.loadSkin(file, QStringLiteral("NoSuch.ini")).kind, SkinProblem::NoSuchVariant);
     QVERIFY(!skin.isSkinned());
+}
+
+// A skin's own grid colours reach every grid, the grid's own cells and a
+// model it shows, when the skin comes, when another variant of it takes its
+// place and when it goes.
+void tst_gui_foundation::gridsTakeTheSkinsColours() {
+    TestHome home;
+    QCOMPARE(AppHome::layOutShippedFiles(), QString());
+    SkinFramework &skin = testSkin();
+    const auto restore = qScopeGuard([&skin] {
+        skin.loadSkin(QString(), QString());
+        skin.setApplyOptions(7);
+    });
+    FlexGrid own;
+    own.setCols(2);
+    own.setRows(3);
+    StyleGrid(&own);
+    QStandardItemModel listed(2, 2);
+    FlexGrid shown;
+    shown.showModel(&listed);
+    StyleGrid(&shown);
+    // The header and the first data row as each grid draws them.
+    const auto looks = [&]() {
+        QList<QColor> colours;
+        for (const FlexGrid *grid : {&own, &shown}) {
+            const QAbstractItemModel *model = grid->view()->model();
+            colours << model->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>()
+                    << model->index(0, 0).data(Qt::BackgroundRole).value<QColor>();
+        }
+        return colours;
+    };
+    const QList<QColor> house{QColor(190, 218, 178), QColor(240, 248, 224), QColor(190, 218, 178),
+                              QColor(240, 248, 224)};
+    QCOMPARE(looks(), house);
+
+    const QString dark = home.file(QStringLiteral("Styles/Dark.cjstyles"));
+    QVERIFY(skin.loadSkin(dark, QStringLiteral("NormalGraphite.ini")).ok());
+    const QList<QColor> graphite{QColor(0x3D, 0x4F, 0x38), QColor(0x1E, 0x1E, 0x1E), QColor(0x3D, 0x4F, 0x38),
+                                 QColor(0x1E, 0x1E, 0x1E)};
+    QCOMPARE(looks(), graphite);
+    // Another variant in the same style: its colours, derived from its palette.
+    QVERIFY(skin.loadSkin(dark, QStringLiteral("NormalMidnight.ini")).ok());
+    SkinProblem problem;
+    const GridColors midnight =
+        GridColors::derive(SkinFile::read(dark, QStringLiteral("NormalMidnight.ini"), &problem).colors);
+    QVERIFY(problem.ok());
+    const QColor fixed(QRgb(midnight.fixed)), odd(QRgb(midnight.oddRow));
+    QVERIFY(fixed != graphite[0]);
+    QCOMPARE(looks(), (QList<QColor>{fixed, odd, fixed, odd}));
+    // A variant that differs only in its grid colours: the palette stays, the grids follow.
+    QFile file(dark);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    const qsizetype from = text.indexOf(QStringLiteral("[NormalGraphite.ini]"));
+    const qsizetype to = text.indexOf(QStringLiteral("[LargeGraphite.ini]"));
+    QVERIFY(from > 0 && to > from);
+    QString other = text.mid(from, to - from);
+    other.replace(QStringLiteral("[NormalGraphite.ini]"), QStringLiteral("[NormalMoss.ini]"));
+    other.replace(QStringLiteral("ColorScheme=石墨"), QStringLiteral("ColorScheme=苔绿"));
+    other.replace(QStringLiteral("GridFixed=#3D4F38"), QStringLiteral("GridFixed=#2F4A2A"));
+    const QString twins = home.file(QStringLiteral("Styles/Twins.cjstyles"));
+    QFile out(twins);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write((text.left(to) + other).toUtf8());
+    out.close();
+    QVERIFY(skin.loadSkin(twins, QStringLiteral("NormalGraphite.ini")).ok());
+    QCOMPARE(looks(), graphite);
+    QVERIFY(skin.loadSkin(twins, QStringLiteral("NormalMoss.ini")).ok());
+    QCOMPARE(looks(),
+             (QList<QColor>{QColor(0x2F, 0x4A, 0x2A), graphite[1], QColor(0x2F, 0x4A, 0x2A), graphite[3]}));
+    QVERIFY(skin.loadSkin(dark, QStringLiteral("NormalMidnight.ini")).ok());
+    // The skin's colours off, then the skin gone: the house look again.
+    skin.setApplyOptions(SkinFramework::ApplyMetrics | SkinFramework::ApplyFrameSkin);
+    QCOMPARE(looks(), house);
+    skin.setApplyOptions(7);
+    QCOMPARE(looks(), (QList<QColor>{fixed, odd, fixed, odd}));
+    QVERIFY(skin.loadSkin(QString(), QString()).ok());
+    QCOMPARE(looks(), house);
 }
 
 VORLANE_GUI_TEST_MAIN(tst_gui_foundation)

@@ -8,8 +8,9 @@
 
 #include <QApplication>
 
-AppFlow::AppFlow(ProgramStore &store, UserSession &user, QObject *parent)
-    : QObject(parent), store_(store), user_(user), guard_(store) {}
+AppFlow::AppFlow(ProgramStore &store, UserSession &user, const WindowRegistry &windows, SkinFramework &skin,
+                 QObject *parent)
+    : QObject(parent), store_(store), user_(user), windows_(windows), skin_(skin), guard_(store) {}
 
 bool AppFlow::start() {
     delete builder_; // of the store opened before, if any: stopped where it stands
@@ -19,11 +20,11 @@ bool AppFlow::start() {
         storeUnavailable();
         return false;
     }
-    login_ = new LoginWindow(store_, user_);
+    login_ = new LoginWindow(store_, user_, skin_);
     connect(login_, &LoginWindow::loggedIn, this, &AppFlow::showMainWindow);
     connect(login_, &LoginWindow::storeUnavailable, this, &AppFlow::storeUnavailable);
     connect(login_, &LoginWindow::databaseSettingsRequested, this, &AppFlow::databaseSettingsRequested);
-    if (!login_->Load())
+    if (!login_->load())
         return false;
     login_->show();
     guard_.storeOpened();
@@ -67,8 +68,8 @@ void AppFlow::valuesBuilt() {
 }
 
 void AppFlow::showMainWindow() {
-    main_ = new MainWindow(store_, user_);
-    main_->Load();
+    main_ = new MainWindow(store_, user_, windows_, skin_);
+    main_->load();
     main_->show();
 }
 
@@ -77,7 +78,7 @@ void AppFlow::showMainWindow() {
 // (or, when the store still cannot be opened, this again) before the dialog
 // closes, so that the program never stands without a window.
 void AppFlow::storeUnavailable() {
-    auto *dialog = new DatabaseSettingsDialog;
+    auto *dialog = new DatabaseSettingsDialog(skin_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &DatabaseSettingsDialog::settingsSaved, this, &AppFlow::start);
     connect(dialog, &QDialog::rejected, this, [this] {
@@ -89,7 +90,7 @@ void AppFlow::storeUnavailable() {
 
 void AppFlow::databaseSettingsRequested() {
     const QPointer<LoginWindow> previous = login_;
-    DatabaseSettingsDialog dialog(previous);
+    DatabaseSettingsDialog dialog(skin_, previous);
     connect(&dialog, &DatabaseSettingsDialog::settingsSaved, this, &AppFlow::start);
     if (dialog.exec() == QDialog::Accepted && previous)
         previous->close();

@@ -10,6 +10,9 @@
 #include "store/TicketValuesBuild.h"
 #include "store/UserSession.h"
 
+class SkinFramework;
+class WindowRegistry;
+
 // Startup: the store's check, then the login window; a successful login hands
 // over to the main window; a store that cannot be opened (or a damaged one
 // that is not restored) ends in the database settings, and saved database
@@ -18,8 +21,10 @@ class AppFlow : public QObject {
     Q_OBJECT
 public:
     // The program's store and the user session live as long as the program;
-    // the login opens the one and fills the other.
-    AppFlow(ProgramStore &store, UserSession &user, QObject *parent = nullptr);
+    // the login opens the one and fills the other. The windows are painted by
+    // the skin engine; the main window opens those of the registry.
+    AppFlow(ProgramStore &store, UserSession &user, const WindowRegistry &windows, SkinFramework &skin,
+            QObject *parent = nullptr);
 
     // Checks the store, then creates, loads and shows the login window. False
     // when the store could not be opened: the database settings dialog is
@@ -49,6 +54,8 @@ private:
 
     ProgramStore &store_;
     UserSession &user_;
+    const WindowRegistry &windows_;
+    SkinFramework &skin_;
     QPointer<LoginWindow> login_;
     QPointer<MainWindow> main_;
     StoreGuard guard_;

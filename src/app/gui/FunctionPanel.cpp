@@ -7,30 +7,35 @@
 
 #include <QResizeEvent>
 
-FunctionPanel::FunctionPanel(const Connection &conn, const UserSession &user, QWidget *parent)
-    : QWidget(parent), TaskPanel1(new TaskPanel(this)), conn_(conn), user_(user) {
+FunctionPanel::FunctionPanel(const Connection &conn, const UserSession &user, const ThemeColors &colors,
+                             QWidget *parent)
+    : QWidget(parent), panel_(new TaskPanel(colors, this)), conn_(conn), user_(user) {
     setObjectName(QStringLiteral("frmLeft"));
     setWindowTitle(QStringLiteral("Form1"));
-    TaskPanel1->setObjectName(QStringLiteral("TaskPanel1"));
-    TaskPanel1->setAccessibleName(QStringLiteral("功能列表"));
-    TaskPanel1->setGeometry(Twips::rect(0, 0, 2415, 6735));
+    panel_->setObjectName(QStringLiteral("TaskPanel1"));
+    panel_->setAccessibleName(QStringLiteral("功能列表"));
+    panel_->setGeometry(Twips::rect(0, 0, 2415, 6735));
     resize(Twips::size(2700, 6795));
-    connect(TaskPanel1, &TaskPanel::linkClicked, this,
+    connect(panel_, &TaskPanel::linkClicked, this,
             [this](const QString &caption) { Q_EMIT functionChosen(caption.trimmed()); });
-    connect(TaskPanel1, &TaskPanel::rightClicked, this, &FunctionPanel::styleMenuRequested);
+    connect(panel_, &TaskPanel::rightClicked, this, &FunctionPanel::styleMenuRequested);
 }
 
-void FunctionPanel::CreateTaskPanel1(const QString &module) {
-    TaskPanel1->removeAllGroups();
+void FunctionPanel::showModule(const QString &module) {
+    panel_->removeAllGroups();
     const QList<MainLogic::PanelGroup> groups = MainLogic::PanelGroups(conn_, user_, module);
     for (const MainLogic::PanelGroup &group : groups) {
-        TaskPanel1->addGroup(group.caption);
+        panel_->addGroup(group.caption);
         for (const QString &link : group.links)
-            TaskPanel1->addLink(link, Icons::function(link));
+            panel_->addLink(link, Icons::function(link));
     }
+}
+
+void FunctionPanel::setVisualStyle(int style) {
+    panel_->setVisualStyle(style);
 }
 
 void FunctionPanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    TaskPanel1->resize(Twips::toPx(2415), event->size().height());
+    panel_->resize(Twips::toPx(2415), event->size().height());
 }

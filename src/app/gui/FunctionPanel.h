@@ -4,6 +4,7 @@
 
 class Connection;
 class TaskPanel;
+class ThemeColors;
 struct UserSession;
 
 // The function panel in the main window's left pane: the functions of one
@@ -11,13 +12,15 @@ struct UserSession;
 class FunctionPanel : public QWidget {
     Q_OBJECT
 public:
-    // The functions are read on conn for the logged-in user.
-    FunctionPanel(const Connection &conn, const UserSession &user, QWidget *parent = nullptr);
+    // The functions are read on conn for the logged-in user; the panel draws
+    // in the task panels' colours of the set handed in.
+    FunctionPanel(const Connection &conn, const UserSession &user, const ThemeColors &colors,
+                  QWidget *parent = nullptr);
 
     // Rebuilds the panel for the module ("MSys", "MOut"). Throws DbError.
-    void CreateTaskPanel1(const QString &module);
-
-    TaskPanel *TaskPanel1;
+    void showModule(const QString &module);
+    // One of TaskPanel's visual styles.
+    void setVisualStyle(int style);
 
 Q_SIGNALS:
     // An entry was clicked; the caption without leading and trailing blanks.
@@ -28,6 +31,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    TaskPanel *panel_;
     const Connection &conn_;
     const UserSession &user_;
 };

@@ -1,8 +1,8 @@
 #include "app/gui/MainWindow.h"
 
+#include "app/MainLogic.h"
 #include "app/gui/FunctionPanel.h"
 #include "app/gui/HelpPages.h"
-#include "app/MainLogic.h"
 #include "app/gui/WindowRegistry.h"
 #include "appearance/gui/SkinFramework.h"
 #include "foundation/ProductSettings.h"
@@ -64,10 +64,13 @@ const char *const panelStyles[][2] = {
 
 } // namespace
 
-MainWindow::MainWindow(ProgramStore &store, UserSession &user, QWidget *parent)
-    : QMainWindow(parent), CommandBars(new CommandBar(this)), DockingPane(new DockPane(this)),
-      Left(new FunctionPanel(store.data(), user)), mnuPop(new QMenu(QStringLiteral("mnuPop"), this)),
-      store_(store), user_(user), mdi_(new MdiClient(this)), windowMenu_(new QMenu(this)) {
+MainWindow::MainWindow(ProgramStore &store, UserSession &user, const WindowRegistry &windows,
+                       SkinFramework &skin, QWidget *parent)
+    : QMainWindow(parent), store_(store), user_(user), windows_(windows), skin_(skin),
+      commandBar_(new CommandBar(skin.colors(), this)), dockPane_(new DockPane(skin.colors(), this)),
+      functionPanel_(new FunctionPanel(store.data(), user, skin.colors())),
+      panelStyleMenu_(new QMenu(QStringLiteral("mnuPop"), this)), mdi_(new MdiClient(this)),
+      windowMenu_(new QMenu(this)) {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(ProductSettings::title() + QStringLiteral("   ") + ProductSettings::webSite() +
@@ -76,58 +79,59 @@ MainWindow::MainWindow(ProgramStore &store, UserSession &user, QWidget *parent)
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(mdi_);
 
-    addToolBar(Qt::TopToolBarArea, CommandBars);
-    connect(CommandBars, &CommandBar::execute, this, &MainWindow::ExecuteCommand);
+    addToolBar(Qt::TopToolBarArea, commandBar_);
+    connect(commandBar_, &CommandBar::execute, this, &MainWindow::executeCommand);
     windowMenu_->setObjectName(QStringLiteral("WindowMenu"));
     connect(windowMenu_, &QMenu::aboutToShow, this, &MainWindow::fillWindowList);
 
-    mnuPop->setObjectName(QStringLiteral("mnuPop"));
-    QAction *title = mnuPop->addAction(QStringLiteral("侧边栏样式列表"));
+    panelStyleMenu_->setObjectName(QStringLiteral("mnuPop"));
+    QAction *title = panelStyleMenu_->addAction(QStringLiteral("侧边栏样式列表"));
     title->setObjectName(QStringLiteral("left"));
     title->setEnabled(false);
     for (const auto &entry : panelStyles) {
-        QAction *a = mnuPop->addAction(QString::fromLatin1(entry[0]));
+        QAction *a = panelStyleMenu_->addAction(QString::fromLatin1(entry[0]));
         a->setObjectName(QString::fromLatin1(entry[0]));
         const int style = QString::fromLatin1(entry[1]).toInt();
-        connect(a, &QAction::triggered, this, [this, style] { Left->TaskPanel1->setVisualStyle(style); });
+        connect(a, &QAction::triggered, this, [this, style] { functionPanel_->setVisualStyle(style); });
     }
 
-    connect(Left, &FunctionPanel::functionChosen, this, &MainWindow::OpenFunction);
-    connect(Left, &FunctionPanel::styleMenuRequested, this, [this](const QPoint &at) { mnuPop->popup(at); });
+    connect(functionPanel_, &FunctionPanel::functionChosen, this, &MainWindow::openFunction);
+    connect(functionPanel_, &FunctionPanel::styleMenuRequested, this,
+            [this](const QPoint &at) { panelStyleMenu_->popup(at); });
 }
 
-void MainWindow::Load() {
+void MainWindow::load() {
     QStringList problems;
-    SkinFramework::instance().LoadStartupSkin();
-    Left->TaskPanel1->setVisualStyle(TaskPanel::WinXP);
+    skin_.loadStartupSkin();
+    functionPanel_->setVisualStyle(TaskPanel::WinXP);
     restorePlacement(&problems);
 
     try {
         for (const MainLogic::ModuleButton &b : MainLogic::ModuleButtons(store_.data()))
-            CommandBars->addButton(b.id, b.caption, Icons::command(b.id));
+            commandBar_->addButton(b.id, b.caption, Icons::command(b.id));
     } catch (const DbError &e) {
         problems << QStringLiteral("无法读取模块列表，主窗口暂不显示模块按钮：\n") + e.description();
     }
-    CommandBars->addDropDown(WindowMenu, QStringLiteral("    窗口切换     "), Icons::command(WindowMenu),
+    commandBar_->addDropDown(WindowMenu, QStringLiteral("    窗口切换     "), Icons::command(WindowMenu),
                              windowMenu_);
-    CommandBars->addMenuItem(windowMenu_, TileSideBySide, QStringLiteral("横向平铺"));
-    CommandBars->addMenuItem(windowMenu_, TileOneAboveAnother, QStringLiteral("纵向平铺"));
-    CommandBars->addMenuItem(windowMenu_, Cascade, QStringLiteral("层叠"));
-    CommandBars->addButton(Help, QStringLiteral("    在线帮助    "), Icons::command(Help));
-    CommandBars->addButton(Exit, QStringLiteral("        退出        "), Icons::command(Exit));
-    CommandBars->setTheme(CommandBar::StartTheme);
+    commandBar_->addMenuItem(windowMenu_, TileSideBySide, QStringLiteral("横向平铺"));
+    commandBar_->addMenuItem(windowMenu_, TileOneAboveAnother, QStringLiteral("纵向平铺"));
+    commandBar_->addMenuItem(windowMenu_, Cascade, QStringLiteral("层叠"));
+    commandBar_->addButton(Help, QStringLiteral("    在线帮助    "), Icons::command(Help));
+    commandBar_->addButton(Exit, QStringLiteral("        退出        "), Icons::command(Exit));
+    commandBar_->setTheme(CommandBar::StartTheme);
 
-    DockingPane->setObjectName(QStringLiteral("DockingPane"));
-    DockingPane->setWindowTitle(QStringLiteral("功能列表"));
+    dockPane_->setObjectName(QStringLiteral("DockingPane"));
+    dockPane_->setWindowTitle(QStringLiteral("功能列表"));
     // The panel is the only way to the working windows: it cannot be closed.
-    DockingPane->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    DockingPane->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    DockingPane->setWidget(Left);
-    addDockWidget(Qt::LeftDockWidgetArea, DockingPane);
-    resizeDocks({DockingPane}, {160}, Qt::Horizontal);
+    dockPane_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dockPane_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    dockPane_->setWidget(functionPanel_);
+    addDockWidget(Qt::LeftDockWidgetArea, dockPane_);
+    resizeDocks({dockPane_}, {160}, Qt::Horizontal);
 
     try {
-        Left->CreateTaskPanel1(QStringLiteral("MOut"));
+        functionPanel_->showModule(QStringLiteral("MOut"));
     } catch (const DbError &e) {
         problems << QStringLiteral("无法读取功能列表：\n") + e.description();
     }
@@ -158,8 +162,8 @@ void MainWindow::restorePlacement(QStringList *problems) {
     resize(wanted.size());
 }
 
-QWidget *MainWindow::OpenFunction(const QString &caption) {
-    const WindowRegistry::Entry *entry = WindowRegistry::find(caption);
+QWidget *MainWindow::openFunction(const QString &caption) {
+    const WindowRegistry::Entry *entry = windows_.find(caption);
     if (!entry)
         return nullptr;
     for (QMdiSubWindow *sub : mdi_->subWindowList()) {
@@ -182,7 +186,7 @@ QWidget *MainWindow::OpenFunction(const QString &caption) {
     return window;
 }
 
-void MainWindow::ExecuteCommand(int id) {
+void MainWindow::executeCommand(int id) {
     switch (id) {
     case Help:
         // The manual shipped with the program, or the help page of vorlane.ini.
@@ -207,11 +211,23 @@ void MainWindow::ExecuteCommand(int id) {
     if (module.isEmpty())
         return;
     try {
-        Left->CreateTaskPanel1(module);
+        functionPanel_->showModule(module);
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取功能列表：\n") + e.description(),
                         ProductSettings::title());
     }
+}
+
+int MainWindow::commandBarTheme() const {
+    return commandBar_->theme();
+}
+
+void MainWindow::setCommandBarTheme(int code) {
+    commandBar_->setTheme(code);
+}
+
+void MainWindow::setDockPaneTheme(int code) {
+    dockPane_->setTheme(code);
 }
 
 void MainWindow::arrange(Qt::Orientation orientation) {

@@ -3,12 +3,14 @@
 #include <QMainWindow>
 
 class CommandBar;
-class ProgramStore;
-struct UserSession;
 class DockPane;
+class FunctionPanel;
+class ProgramStore;
 class QMdiArea;
 class QMenu;
-class FunctionPanel;
+class SkinFramework;
+struct UserSession;
+class WindowRegistry;
 
 // The main window: the command bar built from the module table, the function
 // panel in the left pane, and the working windows as child windows.
@@ -26,27 +28,32 @@ public:
         WindowList = 35000,
     };
 
-    // The windows it opens work on the program's store for the logged-in user.
-    MainWindow(ProgramStore &store, UserSession &user, QWidget *parent = nullptr);
+    // The windows it opens work on the program's store for the logged-in
+    // user; the registry makes them. The skin engine paints the program as
+    // the window opens, and its colours are those of the bars.
+    MainWindow(ProgramStore &store, UserSession &user, const WindowRegistry &windows, SkinFramework &skin,
+               QWidget *parent = nullptr);
 
     ProgramStore &store() const { return store_; }
     UserSession &user() const { return user_; }
 
     // The loading sequence: placement, command bar, function panel. Failures
     // are shown in one message and never stop the window from opening.
-    void Load();
+    void load();
 
     // Opens the working window of a panel entry, or brings it to the front.
     // Null for a caption without a window.
-    QWidget *OpenFunction(const QString &caption);
-    void ExecuteCommand(int id);
+    QWidget *openFunction(const QString &caption);
+    void executeCommand(int id);
 
     QMdiArea *mdiArea() const { return mdi_; }
-    CommandBar *CommandBars;
-    DockPane *DockingPane;
-    FunctionPanel *Left;
-    QMenu *mnuPop;
     QMenu *windowMenu() const { return windowMenu_; }
+
+    // The visual themes of the command bar and of the function panel's pane,
+    // as the appearance window sets them.
+    int commandBarTheme() const;
+    void setCommandBarTheme(int code);
+    void setDockPaneTheme(int code);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -58,6 +65,12 @@ private:
 
     ProgramStore &store_;
     UserSession &user_;
+    const WindowRegistry &windows_;
+    SkinFramework &skin_;
+    CommandBar *commandBar_;
+    DockPane *dockPane_;
+    FunctionPanel *functionPanel_;
+    QMenu *panelStyleMenu_;
     QMdiArea *mdi_;
     QMenu *windowMenu_;
 };

@@ -1,44 +1,43 @@
 #pragma once
 
 #include "app/gui/MainWindow.h"
-#include "appearance/gui/SkinFramework.h"
 #include "appearance/StyleForm.h"
-#include "widgets/CommandBar.h"
-#include "widgets/DockPane.h"
+#include "appearance/gui/SkinFramework.h"
 #include "widgets/ThemeColors.h"
 
 #include <QPointer>
 
-// What the appearance window changes: the skin engine, the shared colour
+// What the appearance window changes: the skin engine, its shared colour
 // settings and the bars of the main window.
 class MainWindowAppearance : public AppearanceTarget {
 public:
-    explicit MainWindowAppearance(MainWindow *main) : main_(main) {}
+    MainWindowAppearance(MainWindow *main, SkinFramework &skin) : main_(main), skin_(skin) {}
 
-    QList<SkinDescription> EnumerateSkins(const QString &folder, bool searchSubFolders) override {
-        return SkinFramework::instance().EnumerateSkins(folder, searchSubFolders);
+    QList<SkinDescription> enumerateSkins(const QString &folder, bool searchSubFolders) override {
+        return skin_.enumerateSkins(folder, searchSubFolders);
     }
-    SkinProblem LoadSkin(const QString &path, const QString &iniFileName) override {
-        return SkinFramework::instance().LoadSkin(path, iniFileName);
+    SkinProblem loadSkin(const QString &path, const QString &iniFileName) override {
+        return skin_.loadSkin(path, iniFileName);
     }
-    int ApplyOptions() const override { return SkinFramework::instance().applyOptions(); }
-    void SetApplyOptions(int options) override { SkinFramework::instance().setApplyOptions(options); }
-    void SetCommandBarsColorTheme(int code) override {
-        ThemeColors::instance().setSystemTheme(ThemeColors::CommandBars, code);
+    int applyOptions() const override { return skin_.applyOptions(); }
+    void setApplyOptions(int options) override { skin_.setApplyOptions(options); }
+    void setCommandBarsColorTheme(int code) override {
+        skin_.colors().setSystemTheme(ThemeColors::CommandBars, code);
     }
-    void SetTaskPanelColorTheme(int code) override {
-        ThemeColors::instance().setSystemTheme(ThemeColors::TaskPanels, code);
+    void setTaskPanelColorTheme(int code) override {
+        skin_.colors().setSystemTheme(ThemeColors::TaskPanels, code);
     }
-    int CommandBarsTheme() const override { return main_ ? main_->CommandBars->theme() : -1; }
-    void SetCommandBarsTheme(int code) override {
+    int commandBarsTheme() const override { return main_ ? main_->commandBarTheme() : -1; }
+    void setCommandBarsTheme(int code) override {
         if (main_)
-            main_->CommandBars->setTheme(code);
+            main_->setCommandBarTheme(code);
     }
-    void SetDockingPaneTheme(int code) override {
+    void setDockingPaneTheme(int code) override {
         if (main_)
-            main_->DockingPane->setTheme(code);
+            main_->setDockPaneTheme(code);
     }
 
 private:
     QPointer<MainWindow> main_;
+    SkinFramework &skin_;
 };

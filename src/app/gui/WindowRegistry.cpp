@@ -1,25 +1,16 @@
 #include "app/gui/WindowRegistry.h"
 
-#include <QList>
-
-namespace {
-QList<WindowRegistry::Entry> &entries() {
-    static QList<WindowRegistry::Entry> list;
-    return list;
-}
-} // namespace
-
 void WindowRegistry::add(const QString &caption, const QString &objectName, Factory create) {
     remove(caption);
-    entries().append({caption, objectName, std::move(create)});
+    entries_.append({caption, objectName, std::move(create)});
 }
 
 void WindowRegistry::remove(const QString &caption) {
-    entries().removeIf([&](const Entry &e) { return e.caption == caption; });
+    entries_.removeIf([&](const Entry &e) { return e.caption == caption; });
 }
 
-const WindowRegistry::Entry *WindowRegistry::find(const QString &caption) {
-    for (const Entry &e : entries()) {
+const WindowRegistry::Entry *WindowRegistry::find(const QString &caption) const {
+    for (const Entry &e : entries_) {
         if (e.caption == caption)
             return &e;
     }

@@ -1,9 +1,9 @@
 #include "app/gui/WorkingWindows.h"
 
+#include "app/gui/HelpPages.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/MainWindowAppearance.h"
 #include "app/gui/WindowRegistry.h"
-#include "app/gui/HelpPages.h"
 #include "appearance/gui/AppearanceWindow.h"
 #include "masterdata/gui/DepartmentWindow.h"
 #include "masterdata/gui/UserWindow.h"
@@ -14,28 +14,28 @@
 
 #include <QPointer>
 
-void WorkingWindows::registerAll() {
-    WindowRegistry::add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
-                        [](MainWindow *m) { return new TicketWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
+void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) {
+    registry.add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
+                 [](MainWindow *m) { return new TicketWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
         auto *window = new SummaryWindow(m->store(), m->user());
         // A group's tickets are shown in the ticket window, opened as the panel opens it.
         window->setTicketWindowOpener([main = QPointer<MainWindow>(m)]() -> TicketWindow * {
-            return main ? qobject_cast<TicketWindow *>(main->OpenFunction(QStringLiteral("打印送货")))
+            return main ? qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")))
                         : nullptr;
         });
         return window;
     });
-    WindowRegistry::add(QStringLiteral("任务单"), QStringLiteral("frmOrder"),
-                        [](MainWindow *m) { return new OrderWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
-                        [](MainWindow *m) { return new RightsWindow(m->store().data(), m->user()); });
-    WindowRegistry::add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
-                        [](MainWindow *m) { return new UserWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
-                        [](MainWindow *m) { return new DepartmentWindow(m->store(), m->user()); });
-    WindowRegistry::add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"), [](MainWindow *m) {
-        return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m));
+    registry.add(QStringLiteral("任务单"), QStringLiteral("frmOrder"),
+                 [](MainWindow *m) { return new OrderWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("权限设置"), QStringLiteral("frmAcc"),
+                 [](MainWindow *m) { return new RightsWindow(m->store().data(), m->user()); });
+    registry.add(QStringLiteral("用户设置"), QStringLiteral("frmUser"),
+                 [](MainWindow *m) { return new UserWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("部门设置"), QStringLiteral("frmDept"),
+                 [](MainWindow *m) { return new DepartmentWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("外观设置"), QStringLiteral("frmStyle"), [&skin](MainWindow *m) {
+        return new AppearanceWindow(std::make_unique<MainWindowAppearance>(m, skin));
     });
     // F1 in any of them (and in the login window and the dialogs) opens its chapter of the manual.
     HelpPages::installF1Key();

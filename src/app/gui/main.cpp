@@ -1,8 +1,10 @@
-#include "app/gui/AppFlow.h"
 #include "app/CodeCommands.h"
 #include "app/StoreCommands.h"
+#include "app/gui/AppFlow.h"
 #include "app/gui/StoreGuard.h"
+#include "app/gui/WindowRegistry.h"
 #include "app/gui/WorkingWindows.h"
+#include "appearance/gui/SkinFramework.h"
 #include "foundation/AppHome.h"
 #include "login/gui/LoginWindow.h"
 #include "store/ProgramStore.h"
@@ -184,11 +186,14 @@ int main(int argc, char **argv) {
     if (!layoutError.isEmpty())
         MsgBox::warning(nullptr, layoutError, QStringLiteral("初始化设置"));
 
-    WorkingWindows::registerAll();
-    // The program's connections and the logged-in user, for as long as it runs.
+    // The program's look, its working windows, its connections and the
+    // logged-in user, for as long as it runs.
+    SkinFramework skin;
+    WindowRegistry windows;
+    WorkingWindows::registerAll(windows, skin);
     ProgramStore store;
     UserSession user;
-    AppFlow flow(store, user);
+    AppFlow flow(store, user, windows, skin);
     QObject::connect(
         &flow, &AppFlow::finished, &app, [](int code) { QCoreApplication::exit(code); },
         Qt::QueuedConnection);

@@ -1,7 +1,7 @@
 #include "appearance/gui/AppearanceWindow.h"
 
-#include "appearance/gui/SkinFramework.h"
 #include "appearance/StyleForm.h"
+#include "appearance/gui/SkinFramework.h"
 #include "foundation/AppHome.h"
 #include "widgets/Choices.h"
 #include "widgets/CommandBar.h"
@@ -79,19 +79,19 @@ AppearanceWindow::AppearanceWindow(std::unique_ptr<AppearanceTarget> target, QWi
     : QWidget(parent), target_(std::move(target)),
       form_(new StyleForm(target_.get(), AppHome::filePath(QStringLiteral("Styles")), this)) {
     setObjectName(QStringLiteral("frmStyle"));
-    setWindowTitle(StyleForm::Caption());
+    setWindowTitle(StyleForm::caption());
     setWindowIcon(Icons::function(QStringLiteral("外观设置")));
 
-    TabControl = new QTabWidget(this);
-    TabControl->setObjectName(QStringLiteral("TabControl"));
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("TabControl"));
     buildSkinsPage();
     buildThemesPage();
 
-    Command1 = new QPushButton(QStringLiteral("离开"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAccessibleName(Command1->text());
-    Command1->setAutoDefault(false);
-    connect(Command1, &QPushButton::clicked, this, &AppearanceWindow::closeWindow);
+    leaveButton_ = new QPushButton(QStringLiteral("离开"), this);
+    leaveButton_->setObjectName(QStringLiteral("Command1"));
+    leaveButton_->setAccessibleName(leaveButton_->text());
+    leaveButton_->setAutoDefault(false);
+    connect(leaveButton_, &QPushButton::clicked, this, &AppearanceWindow::closeWindow);
 
     // However large the font, the pages scroll inside the main window and
     // 离开 stays in sight below them.
@@ -99,7 +99,7 @@ AppearanceWindow::AppearanceWindow(std::unique_ptr<AppearanceTarget> target, QWi
     pages->setObjectName(QStringLiteral("scrPages"));
     pages->setFrameShape(QFrame::NoFrame);
     pages->setWidgetResizable(true);
-    pages->setWidget(TabControl);
+    pages->setWidget(pages_);
     // Whatever brings a control the focus (Tab, the arrow keys between
     // options, a screen reader), it scrolls into sight.
     connect(qApp, &QApplication::focusChanged, this, [pages](QWidget *, QWidget *now) {
@@ -110,12 +110,12 @@ AppearanceWindow::AppearanceWindow(std::unique_ptr<AppearanceTarget> target, QWi
     layout->addWidget(pages, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(Command1);
+    buttons->addWidget(leaveButton_);
     layout->addLayout(buttons);
 
     connect(form_, &StyleForm::changed, this, &AppearanceWindow::refresh);
     connect(form_, &StyleForm::skinRefused, this, &AppearanceWindow::showRefusal);
-    form_->Load();
+    form_->load();
     refresh();
     resize(Twips::size(6855, 5670).expandedTo(sizeHint()));
 }
@@ -126,119 +126,119 @@ AppearanceWindow::~AppearanceWindow() {
 }
 
 void AppearanceWindow::buildSkinsPage() {
-    TabControlPage1 = new QWidget;
-    TabControlPage1->setObjectName(QStringLiteral("TabControlPage1"));
-    TabControl->addTab(TabControlPage1, QStringLiteral("皮肤"));
+    skinsPage_ = new QWidget;
+    skinsPage_->setObjectName(QStringLiteral("TabControlPage1"));
+    pages_->addTab(skinsPage_, QStringLiteral("皮肤"));
 
-    optLocalSkins = new QRadioButton(QStringLiteral("本地皮肤"), TabControlPage1);
-    optLocalSkins->setObjectName(QStringLiteral("optLocalSkins"));
-    optSystemSkins = new QRadioButton(QStringLiteral("系统皮肤"), TabControlPage1);
-    optSystemSkins->setObjectName(QStringLiteral("optSystemSkins"));
-    Choices::onChosen(optLocalSkins, form_, [this] { form_->optLocalSkins_Click(); });
-    Choices::onChosen(optSystemSkins, form_, [this] { form_->optSystemSkins_Click(); });
+    localSkinsOption_ = new QRadioButton(QStringLiteral("本地皮肤"), skinsPage_);
+    localSkinsOption_->setObjectName(QStringLiteral("optLocalSkins"));
+    systemSkinsOption_ = new QRadioButton(QStringLiteral("系统皮肤"), skinsPage_);
+    systemSkinsOption_->setObjectName(QStringLiteral("optSystemSkins"));
+    Choices::onChosen(localSkinsOption_, form_, [this] { form_->listLocalSkins(); });
+    Choices::onChosen(systemSkinsOption_, form_, [this] { form_->listSystemSkins(); });
 
-    lstSkins = new QListWidget(TabControlPage1);
-    lstSkins->setObjectName(QStringLiteral("lstSkins"));
-    lstSkins->setAccessibleName(QStringLiteral("皮肤列表"));
-    lstSkins->setSpacing(1);
-    connect(lstSkins, &QListWidget::currentRowChanged, form_, &StyleForm::lstSkins_Click);
+    skinList_ = new QListWidget(skinsPage_);
+    skinList_->setObjectName(QStringLiteral("lstSkins"));
+    skinList_->setAccessibleName(QStringLiteral("皮肤列表"));
+    skinList_->setSpacing(1);
+    connect(skinList_, &QListWidget::currentRowChanged, form_, &StyleForm::chooseSkin);
 
-    lblColorScheme = new QLabel(QStringLiteral("色彩方案"), TabControlPage1);
-    lblColorScheme->setObjectName(QStringLiteral("lblColorScheme"));
-    cboColorScheme = new QComboBox(TabControlPage1);
-    cboColorScheme->setObjectName(QStringLiteral("cboColorScheme"));
-    cboColorScheme->setAccessibleName(lblColorScheme->text());
-    lblColorScheme->setBuddy(cboColorScheme);
-    connect(cboColorScheme, &QComboBox::activated, form_, &StyleForm::cboColorScheme_Click);
+    colorSchemeLabel_ = new QLabel(QStringLiteral("色彩方案"), skinsPage_);
+    colorSchemeLabel_->setObjectName(QStringLiteral("lblColorScheme"));
+    colorSchemeBox_ = new QComboBox(skinsPage_);
+    colorSchemeBox_->setObjectName(QStringLiteral("cboColorScheme"));
+    colorSchemeBox_->setAccessibleName(colorSchemeLabel_->text());
+    colorSchemeLabel_->setBuddy(colorSchemeBox_);
+    connect(colorSchemeBox_, &QComboBox::activated, form_, &StyleForm::chooseColorScheme);
 
-    lblFontSize = new QLabel(QStringLiteral("字体大小"), TabControlPage1);
-    lblFontSize->setObjectName(QStringLiteral("lblFontSize"));
-    cboFontSize = new QComboBox(TabControlPage1);
-    cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
-    cboFontSize->setAccessibleName(lblFontSize->text());
-    lblFontSize->setBuddy(cboFontSize);
-    connect(cboFontSize, &QComboBox::activated, form_, &StyleForm::cboFontSize_Click);
+    fontSizeLabel_ = new QLabel(QStringLiteral("字体大小"), skinsPage_);
+    fontSizeLabel_->setObjectName(QStringLiteral("lblFontSize"));
+    fontSizeBox_ = new QComboBox(skinsPage_);
+    fontSizeBox_->setObjectName(QStringLiteral("cboFontSize"));
+    fontSizeBox_->setAccessibleName(fontSizeLabel_->text());
+    fontSizeLabel_->setBuddy(fontSizeBox_);
+    connect(fontSizeBox_, &QComboBox::activated, form_, &StyleForm::chooseFontSize);
 
-    frmOptions = new QGroupBox(QStringLiteral("皮肤选项"), TabControlPage1);
-    frmOptions->setObjectName(QStringLiteral("frmOptions"));
+    paintedPartsFrame_ = new QGroupBox(QStringLiteral("皮肤选项"), skinsPage_);
+    paintedPartsFrame_->setObjectName(QStringLiteral("frmOptions"));
     const auto check = [this](const QString &name, const QString &caption, StyleForm::ApplyBit bit) {
-        auto *box = new QCheckBox(caption, frmOptions);
+        auto *box = new QCheckBox(caption, paintedPartsFrame_);
         box->setObjectName(name);
-        Choices::onToggled(box, this, [this, bit](bool on) { form_->chkApply_Click(bit, on); });
+        Choices::onToggled(box, this, [this, bit](bool on) { form_->setApplied(bit, on); });
         return box;
     };
-    chkApplyMetrics =
+    applyFontBox_ =
         check(QStringLiteral("chkApplyMetrics"), QStringLiteral("应用字体"), StyleForm::ApplyMetrics);
-    chkApplyFrameSkin =
+    applyFramesBox_ =
         check(QStringLiteral("chkApplyFrameSkin"), QStringLiteral("应用边框"), StyleForm::ApplyFrameSkin);
-    chkApplyColors =
+    applyColorsBox_ =
         check(QStringLiteral("chkApplyColors"), QStringLiteral("应用背景"), StyleForm::ApplyColors);
-    auto *options = new QVBoxLayout(frmOptions);
-    for (QCheckBox *box : {chkApplyMetrics, chkApplyFrameSkin, chkApplyColors})
+    auto *options = new QVBoxLayout(paintedPartsFrame_);
+    for (QCheckBox *box : {applyFontBox_, applyFramesBox_, applyColorsBox_})
         options->addWidget(box);
 
     auto *folders = new QHBoxLayout;
-    folders->addWidget(optLocalSkins);
-    folders->addWidget(optSystemSkins);
+    folders->addWidget(localSkinsOption_);
+    folders->addWidget(systemSkinsOption_);
     folders->addStretch(1);
     auto *choices = new QVBoxLayout;
-    choices->addWidget(lblColorScheme);
-    choices->addWidget(cboColorScheme);
+    choices->addWidget(colorSchemeLabel_);
+    choices->addWidget(colorSchemeBox_);
     choices->addSpacing(Twips::toPx(120));
-    choices->addWidget(lblFontSize);
-    choices->addWidget(cboFontSize);
+    choices->addWidget(fontSizeLabel_);
+    choices->addWidget(fontSizeBox_);
     choices->addSpacing(Twips::toPx(120));
-    choices->addWidget(frmOptions);
+    choices->addWidget(paintedPartsFrame_);
     choices->addStretch(1);
-    auto *page = new QGridLayout(TabControlPage1);
+    auto *page = new QGridLayout(skinsPage_);
     page->addLayout(folders, 0, 0, 1, 2);
-    page->addWidget(lstSkins, 1, 0);
+    page->addWidget(skinList_, 1, 0);
     page->addLayout(choices, 1, 1);
     page->setColumnStretch(0, 3);
     page->setColumnStretch(1, 2);
 }
 
 void AppearanceWindow::buildThemesPage() {
-    TabControlPage2 = new QWidget;
-    TabControlPage2->setObjectName(QStringLiteral("TabControlPage2"));
-    TabControl->addTab(TabControlPage2, QStringLiteral("主题"));
-    frmThemes = new QGroupBox(QStringLiteral("主题"), TabControlPage2);
-    frmThemes->setObjectName(QStringLiteral("frmThemes"));
-    auto *grid = new QGridLayout(frmThemes);
-    const QList<StyleForm::Theme> &themes = StyleForm::Themes();
+    themesPage_ = new QWidget;
+    themesPage_->setObjectName(QStringLiteral("TabControlPage2"));
+    pages_->addTab(themesPage_, QStringLiteral("主题"));
+    themesFrame_ = new QGroupBox(QStringLiteral("主题"), themesPage_);
+    themesFrame_->setObjectName(QStringLiteral("frmThemes"));
+    auto *grid = new QGridLayout(themesFrame_);
+    const QList<StyleForm::Theme> &themes = StyleForm::themes();
     for (int i = 0; i < themes.size(); ++i) {
-        auto *option = new QRadioButton(themes[i].caption, frmThemes);
+        auto *option = new QRadioButton(themes[i].caption, themesFrame_);
         option->setObjectName(themes[i].objectName);
-        Choices::onChosen(option, this, [this, i] { form_->Theme_Click(i); });
+        Choices::onChosen(option, this, [this, i] { form_->chooseTheme(i); });
         grid->addWidget(option, i % 4, i / 4);
-        themeOptions << option;
+        themeOptions_ << option;
     }
-    auto *page = new QVBoxLayout(TabControlPage2);
-    page->addWidget(frmThemes);
+    auto *page = new QVBoxLayout(themesPage_);
+    page->addWidget(themesFrame_);
     page->addStretch(1);
 }
 
 void AppearanceWindow::refresh() {
     // The controls show the form; showing is no choice of the user's.
-    const QSignalBlocker quietList(lstSkins), quietSchemes(cboColorScheme), quietSizes(cboFontSize);
-    const QSignalBlocker quietLocal(optLocalSkins), quietSystem(optSystemSkins);
-    const QSignalBlocker quietMetrics(chkApplyMetrics), quietFrames(chkApplyFrameSkin),
-        quietColors(chkApplyColors);
+    const QSignalBlocker quietList(skinList_), quietSchemes(colorSchemeBox_), quietSizes(fontSizeBox_);
+    const QSignalBlocker quietLocal(localSkinsOption_), quietSystem(systemSkinsOption_);
+    const QSignalBlocker quietMetrics(applyFontBox_), quietFrames(applyFramesBox_),
+        quietColors(applyColorsBox_);
     std::vector<std::unique_ptr<QSignalBlocker>> quietThemes;
-    for (QRadioButton *option : themeOptions)
+    for (QRadioButton *option : themeOptions_)
         quietThemes.push_back(std::make_unique<QSignalBlocker>(option));
-    optLocalSkins->setChecked(!form_->systemSkinsListed());
-    optSystemSkins->setChecked(form_->systemSkinsListed());
+    localSkinsOption_->setChecked(!form_->systemSkinsListed());
+    systemSkinsOption_->setChecked(form_->systemSkinsListed());
 
     const QStringList names = form_->skinNames();
     QStringList shown;
-    for (int i = 0; i < lstSkins->count(); ++i)
-        shown << lstSkins->item(i)->text();
+    for (int i = 0; i < skinList_->count(); ++i)
+        shown << skinList_->item(i)->text();
     if (shown != names || form_->skinIndex() < 0) {
-        lstSkins->clear();
-        lstSkins->addItems(names);
+        skinList_->clear();
+        skinList_->addItems(names);
     }
-    lstSkins->setCurrentRow(form_->skinIndex());
+    skinList_->setCurrentRow(form_->skinIndex());
 
     const auto fill = [](QComboBox *box, const QStringList &items, int index) {
         QStringList present;
@@ -250,21 +250,21 @@ void AppearanceWindow::refresh() {
         }
         box->setCurrentIndex(index);
     };
-    fill(cboColorScheme, form_->colorSchemes(), form_->colorSchemeIndex());
-    fill(cboFontSize, form_->fontSizes(), form_->fontSizeIndex());
-    cboFontSize->setEnabled(form_->fontSizeEnabled());
+    fill(colorSchemeBox_, form_->colorSchemes(), form_->colorSchemeIndex());
+    fill(fontSizeBox_, form_->fontSizes(), form_->fontSizeIndex());
+    fontSizeBox_->setEnabled(form_->fontSizeEnabled());
 
-    chkApplyMetrics->setChecked(form_->applyChecked(StyleForm::ApplyMetrics));
-    chkApplyFrameSkin->setChecked(form_->applyChecked(StyleForm::ApplyFrameSkin));
-    chkApplyColors->setChecked(form_->applyChecked(StyleForm::ApplyColors));
-    themeOptions.at(form_->themeIndex())->setChecked(true);
+    applyFontBox_->setChecked(form_->applyChecked(StyleForm::ApplyMetrics));
+    applyFramesBox_->setChecked(form_->applyChecked(StyleForm::ApplyFrameSkin));
+    applyColorsBox_->setChecked(form_->applyChecked(StyleForm::ApplyColors));
+    themeOptions_.at(form_->themeIndex())->setChecked(true);
 }
 
 void AppearanceWindow::showRefusal(const QString &path, const SkinProblem &problem) {
     MsgBox::warning(this,
                     QStringLiteral("皮肤文件“%1”无法使用：%2。\n当前外观保持不变。")
                         .arg(QDir::toNativeSeparators(path), describe(problem)),
-                    StyleForm::Caption());
+                    StyleForm::caption());
 }
 
 void AppearanceWindow::changeEvent(QEvent *event) {
@@ -278,8 +278,8 @@ QSize AppearanceWindow::sizeHint() const {
     // The pages' own wish at the present font: a scroll area remembers the
     // first size its page asked for.
     const QMargins m = layout()->contentsMargins();
-    const QSize pages = TabControl->sizeHint().expandedTo(TabControl->minimumSizeHint());
-    const QSize button = Command1->sizeHint();
+    const QSize pages = pages_->sizeHint().expandedTo(pages_->minimumSizeHint());
+    const QSize button = leaveButton_->sizeHint();
     return QSize(qMax(pages.width(), button.width()) + m.left() + m.right(),
                  pages.height() + layout()->spacing() + button.height() + m.top() + m.bottom());
 }

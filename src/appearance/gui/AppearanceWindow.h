@@ -30,24 +30,6 @@ public:
 
     QSize sizeHint() const override;
 
-    QTabWidget *TabControl;
-    QWidget *TabControlPage1;
-    QWidget *TabControlPage2;
-    QRadioButton *optLocalSkins;
-    QRadioButton *optSystemSkins;
-    QListWidget *lstSkins;
-    QLabel *lblColorScheme;
-    QComboBox *cboColorScheme;
-    QLabel *lblFontSize;
-    QComboBox *cboFontSize;
-    QGroupBox *frmOptions;
-    QCheckBox *chkApplyMetrics;
-    QCheckBox *chkApplyFrameSkin;
-    QCheckBox *chkApplyColors;
-    QGroupBox *frmThemes;
-    QList<QRadioButton *> themeOptions; // in the order of StyleForm::Themes()
-    QPushButton *Command1;
-
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -64,4 +46,21 @@ private:
 
     std::unique_ptr<AppearanceTarget> target_;
     StyleForm *form_;
+    QTabWidget *pages_;
+    QWidget *skinsPage_;
+    QWidget *themesPage_;
+    QRadioButton *localSkinsOption_;
+    QRadioButton *systemSkinsOption_;
+    QListWidget *skinList_;
+    QLabel *colorSchemeLabel_;
+    QComboBox *colorSchemeBox_;
+    QLabel *fontSizeLabel_;
+    QComboBox *fontSizeBox_;
+    QGroupBox *paintedPartsFrame_;
+    QCheckBox *applyFontBox_;
+    QCheckBox *applyFramesBox_;
+    QCheckBox *applyColorsBox_;
+    QGroupBox *themesFrame_;
+    QList<QRadioButton *> themeOptions_; // in the order of StyleForm::themes()
+    QPushButton *leaveButton_;
 };

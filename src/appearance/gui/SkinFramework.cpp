@@ -2,6 +2,7 @@
 
 #include "appearance/gui/SkinStyle.h"
 #include "foundation/AppHome.h"
+#include "widgets/FlexGrid.h"
 #include "widgets/ThemeColors.h"
 
 #include <QApplication>
@@ -112,12 +113,15 @@ void useLook(const QPalette &palette, const QFont &font) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
 }
 
-} // namespace
-
-SkinFramework &SkinFramework::instance() {
-    static SkinFramework engine;
-    return engine;
+// The grids ask the style for their colours again: a style kept in place
+// answers anew, and the one that took its place may answer nothing.
+void tellGrids() {
+    QEvent changed(FlexGrid::colorsChangedEvent());
+    for (QWidget *w : QApplication::allWidgets())
+        QCoreApplication::sendEvent(w, &changed);
 }
+
+} // namespace
 
 QString SkinFramework::startupSkinPath() {
     return AppHome::filePath(QStringLiteral("Styles/WinXP.Luna.cjstyles"));
@@ -127,8 +131,8 @@ QString SkinFramework::startupIniFileName() {
     return QStringLiteral("NormalBlue.ini");
 }
 
-SkinProblem SkinFramework::LoadStartupSkin() {
-    return LoadSkin(startupSkinPath(), startupIniFileName());
+SkinProblem SkinFramework::loadStartupSkin() {
+    return loadSkin(startupSkinPath(), startupIniFileName());
 }
 
 void SkinFramework::rememberOriginal() {
@@ -140,7 +144,7 @@ void SkinFramework::rememberOriginal() {
     originalStyle_ = QApplication::style() ? QApplication::style()->name() : QString();
 }
 
-QList<SkinDescription> SkinFramework::EnumerateSkins(const QString &folder, bool searchSubFolders) const {
+QList<SkinDescription> SkinFramework::enumerateSkins(const QString &folder, bool searchSubFolders) const {
     if (folder != SkinFile::SystemLooks)
         return SkinFile::list(folder, searchSubFolders);
     QList<SkinDescription> looks;
@@ -151,7 +155,7 @@ QList<SkinDescription> SkinFramework::EnumerateSkins(const QString &folder, bool
     return looks;
 }
 
-SkinProblem SkinFramework::LoadSkin(const QString &path, const QString &iniFileName) {
+SkinProblem SkinFramework::loadSkin(const QString &path, const QString &iniFileName) {
     rememberOriginal();
     SkinProblem problem;
     if (path.isEmpty() && iniFileName.isEmpty()) {
@@ -198,8 +202,8 @@ void SkinFramework::apply() {
             (qobject_cast<SkinStyle *>(current) || current->name().compare(wanted, Qt::CaseInsensitive) != 0))
             useStyle(QStyleFactory::create(wanted));
         useLook(palette, font);
-        ThemeColors::instance().setSkinGridColors(std::nullopt);
-        ThemeColors::instance().setSkinColors(std::nullopt, QColor());
+        tellGrids();
+        colors_.setSkinColors(std::nullopt, QColor());
         return;
     }
 
@@ -215,25 +219,24 @@ void SkinFramework::apply() {
     std::optional<SkinStyle::Buttons> buttons;
     if (options_ & ApplyColors)
         buttons = buttonsOf(given, skinPalette);
+    std::optional<GridColors> grids;
+    if (options_ & ApplyColors)
+        grids = GridColors::derive(look_.colors);
 
     auto *style = qobject_cast<SkinStyle *>(QApplication::style());
     const bool fresh = !style;
     if (fresh)
         style = new SkinStyle;
-    style->setParts(frames, buttons, originalPalette_);
+    style->setParts(frames, buttons, grids, originalPalette_);
     if (fresh)
         useStyle(style);
     useLook(palette, font);
     std::optional<ThemeColors::Tint> tint;
-    std::optional<GridColors> grid;
-    if (options_ & ApplyColors) {
+    if (options_ & ApplyColors)
         tint = ThemeColors::derive(skinPalette, given);
-        grid = GridColors::derive(look_.colors);
-    }
-    ThemeColors::instance().setSkinGridColors(grid);
-    ThemeColors::instance().setSkinColors(tint, frames ? frames->groupFrame : QColor());
+    tellGrids();
+    colors_.setSkinColors(tint, frames ? frames->groupFrame : QColor());
     if (!fresh) {
-        // The same style draws other parts now.
         for (QWidget *w : QApplication::allWidgets())
             w->update();
     }

@@ -1,36 +1,48 @@
 #pragma once
 
 #include "appearance/SkinFile.h"
+#include "widgets/ThemeColors.h"
 
 #include <QFont>
 #include <QPalette>
 #include <QString>
 
 // Paints the whole application from a skin file variant: its palette, its
-// font size, the colours of the command bars and the function panel (through
-// ThemeColors), and the frames and buttons the program draws (SkinStyle).
-// The apply options switch these parts on and off. Without a skin the
-// toolkit's own look stays; a system look is one of the toolkit's styles in
-// the desktop's palette.
+// font size, the colours of the command bars and the function panel (its
+// ThemeColors), and the frames, buttons and list grids the program draws
+// (SkinStyle). The apply options switch these parts on and off. Without a
+// skin the toolkit's own look stays; a system look is one of the toolkit's
+// styles in the desktop's palette.
+//
+// The look of a Qt program is the application's (its style, palette and
+// font): the program makes one engine at start and hands it to the windows
+// that load a skin and to the main window, whose bars draw in its colours.
 class SkinFramework {
 public:
     enum ApplyOption { ApplyMetrics = 1, ApplyFrameSkin = 2, ApplyColors = 4 };
 
-    static SkinFramework &instance();
+    SkinFramework() = default;
+    SkinFramework(const SkinFramework &) = delete;
+    SkinFramework &operator=(const SkinFramework &) = delete;
 
     // The skin that the login window, the main window and the database
     // settings dialog load as they open.
     static QString startupSkinPath();
     static QString startupIniFileName();
-    SkinProblem LoadStartupSkin();
+    SkinProblem loadStartupSkin();
 
     // The skins of a folder; for SkinFile::SystemLooks the toolkit's styles,
     // each one skin with one variant.
-    QList<SkinDescription> EnumerateSkins(const QString &folder, bool searchSubFolders) const;
+    QList<SkinDescription> enumerateSkins(const QString &folder, bool searchSubFolders) const;
 
     // Loads a variant; two empty texts remove the skin. A file or variant that
     // cannot be used leaves the current look as it is, and the problem says why.
-    SkinProblem LoadSkin(const QString &path, const QString &iniFileName);
+    SkinProblem loadSkin(const QString &path, const QString &iniFileName);
+
+    // The colours of the bars: the skin's automatic ones, and the colour
+    // codes the appearance window sets.
+    ThemeColors &colors() { return colors_; }
+    const ThemeColors &colors() const { return colors_; }
 
     int applyOptions() const { return options_; }
     void setApplyOptions(int options);
@@ -42,7 +54,6 @@ public:
     QString systemLook() const { return systemLook_; }
 
 private:
-    SkinFramework() = default;
     void apply();
     void rememberOriginal();
 
@@ -55,4 +66,5 @@ private:
     QFont originalFont_;
     QString originalStyle_;
     SkinLook look_;
+    ThemeColors colors_;
 };

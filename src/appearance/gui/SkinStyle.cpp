@@ -1,5 +1,6 @@
 #include "appearance/gui/SkinStyle.h"
 
+#include "widgets/FlexGrid.h"
 #include "widgets/ThemeColors.h"
 
 #include <QPainter>
@@ -29,9 +30,10 @@ template <typename Option> Option withOutline(const Option &option, const QColor
 SkinStyle::SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 void SkinStyle::setParts(const std::optional<Frames> &frames, const std::optional<Buttons> &buttons,
-                         const QPalette &desktop) {
+                         const std::optional<GridColors> &grids, const QPalette &desktop) {
     frames_ = frames;
     buttons_ = buttons;
+    grids_ = grids;
     desktop_ = desktop;
 }
 
@@ -183,6 +185,12 @@ int SkinStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidg
         const QColor window =
             option ? option->palette.color(QPalette::Window) : desktop_.color(QPalette::Window);
         return static_cast<int>(ThemeColors::readableOn(window, frames_->groupFrameText).rgba());
+    }
+    if (hint == FlexGrid::ColorsHint) {
+        if (!grids_ || !returnData || returnData->type != FlexGrid::ColorsHintReturn::Type)
+            return 0;
+        static_cast<FlexGrid::ColorsHintReturn *>(returnData)->colors = *grids_;
+        return 1;
     }
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/GridColors.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QProxyStyle>
@@ -9,8 +11,9 @@
 // The drawing style of a skin, on top of the toolkit's Fusion look: the
 // frames the program draws itself (child windows inside the main window and
 // group frames) and the push buttons, in the skin's colours, and outlines
-// that stay visible on a dark window. Each part can be switched off; it is
-// then drawn in the desktop's colours.
+// that stay visible on a dark window, and the colours of the list grids
+// (FlexGrid asks for them). Each part can be switched off; it is then drawn in
+// the desktop's colours.
 class SkinStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -28,7 +31,7 @@ public:
 
     // Null parts are drawn as the base look, in the desktop's palette.
     void setParts(const std::optional<Frames> &frames, const std::optional<Buttons> &buttons,
-                  const QPalette &desktop);
+                  const std::optional<GridColors> &grids, const QPalette &desktop);
     bool paintsFrames() const { return frames_.has_value(); }
     bool paintsButtons() const { return buttons_.has_value(); }
 
@@ -42,5 +45,6 @@ public:
 private:
     std::optional<Frames> frames_;
     std::optional<Buttons> buttons_;
+    std::optional<GridColors> grids_;
     QPalette desktop_;
 };

@@ -38,22 +38,22 @@ public:
 };
 } // namespace
 
-DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent) {
+DatabaseSettingsDialog::DatabaseSettingsDialog(SkinFramework &skin, QWidget *parent) : QDialog(parent) {
     FixedDialog::setUp(this, {QStringLiteral("frmDBSet"), title, 5280, 3960, 10.5, false, true});
 
     // The kind of database, above the frame of the server's settings.
-    lblKind = FixedDialog::addLabel(this, QStringLiteral("lblKind"), QStringLiteral("数据库种类"),
-                                    {600, 190, 1095, 255}, Qt::AlignRight | Qt::AlignVCenter);
-    cboKind = new QComboBox(this);
-    cboKind->setObjectName(QStringLiteral("cboKind"));
-    cboKind->setGeometry(Twips::rect(1920, 150, 2295, 330));
+    kindLabel_ = FixedDialog::addLabel(this, QStringLiteral("lblKind"), QStringLiteral("数据库种类"),
+                                       {600, 190, 1095, 255}, Qt::AlignRight | Qt::AlignVCenter);
+    kindBox_ = new QComboBox(this);
+    kindBox_->setObjectName(QStringLiteral("cboKind"));
+    kindBox_->setGeometry(Twips::rect(1920, 150, 2295, 330));
     for (const Kind k : kinds)
-        cboKind->addItem(DbSettings::KindCaption(k));
-    FixedDialog::nameByLabel(cboKind, lblKind);
+        kindBox_->addItem(DbSettings::KindCaption(k));
+    FixedDialog::nameByLabel(kindBox_, kindLabel_);
 
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setGeometry(Twips::rect(240, 600, 4815, 2415));
+    settingsFrame_ = new QGroupBox(this);
+    settingsFrame_->setObjectName(QStringLiteral("Frame1"));
+    settingsFrame_->setGeometry(Twips::rect(240, 600, 4815, 2415));
 
     const FixedDialog::Row rows[] = {
         {"Label1(0)", "服务器名", {600, 405, 855, 255}, "Text1(0)", {1680, 320, 2295, 330}},
@@ -62,51 +62,51 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(QWidget *parent) : QDialog(parent
         {"Label1(3)", "密    码", {600, 1760, 855, 255}, "Text1(3)", {1680, 1680, 2295, 330}}};
     for (int i = 0; i < 4; ++i) {
         const FixedDialog::LabelledBox row =
-            FixedDialog::addRow(Frame1, rows[i], Qt::AlignRight | Qt::AlignVCenter);
-        Label1[i] = row.label;
-        Text1[i] = row.box;
+            FixedDialog::addRow(settingsFrame_, rows[i], Qt::AlignRight | Qt::AlignVCenter);
+        labels_[i] = row.label;
+        boxes_[i] = row.box;
     }
-    FixedDialog::setPasswordStyle(Text1[3]);
+    FixedDialog::setPasswordStyle(boxes_[3]);
 
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
         this, QStringLiteral("Command1"), {{"保存", 1080, 3360}, {"返回", 3000, 3360}}, 1215, 375);
-    std::copy(buttons.begin(), buttons.end(), Command1);
-    connect(Command1[0], &QPushButton::clicked, this, &DatabaseSettingsDialog::save);
-    connect(Command1[1], &QPushButton::clicked, this, &QDialog::reject);
-    setTabOrder(cboKind, Text1[0]);
+    std::copy(buttons.begin(), buttons.end(), buttons_);
+    connect(buttons_[0], &QPushButton::clicked, this, &DatabaseSettingsDialog::save);
+    connect(buttons_[1], &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(kindBox_, boxes_[0]);
     for (int i = 0; i < 3; ++i)
-        setTabOrder(Text1[i], Text1[i + 1]);
-    setTabOrder(Text1[3], Command1[0]);
-    setTabOrder(Command1[0], Command1[1]);
+        setTabOrder(boxes_[i], boxes_[i + 1]);
+    setTabOrder(boxes_[3], buttons_[0]);
+    setTabOrder(buttons_[0], buttons_[1]);
 
     // Loading: the store in use, and the SQL Server settings kept in login.ini.
-    SkinFramework::instance().LoadStartupSkin();
+    skin.loadStartupSkin();
     const QString ini = DbSettings::SettingsFile();
     const DbSettings::InUse inUse = DbSettings::StoreInUse(ini);
     values_[slot(Kind::Server)] = inUse.kind == Kind::Server ? inUse.values : DbSettings::Values{};
     values_[slot(Kind::SqlServer)] = DbSettings::Saved(ini);
     kind_ = inUse.kind;
-    cboKind->setCurrentIndex(slot(kind_));
+    kindBox_->setCurrentIndex(slot(kind_));
     showValues(values_[slot(kind_)]);
-    connect(cboKind, &QComboBox::currentIndexChanged, this, &DatabaseSettingsDialog::kindChosen);
+    connect(kindBox_, &QComboBox::currentIndexChanged, this, &DatabaseSettingsDialog::kindChosen);
 }
 
 DbSettings::Values DatabaseSettingsDialog::typed() const {
-    return {Text1[0]->text(), Text1[1]->text(), Text1[2]->text(), Text1[3]->text()};
+    return {boxes_[0]->text(), boxes_[1]->text(), boxes_[2]->text(), boxes_[3]->text()};
 }
 
 // The boxes of the kind shown; the PC's own store has none to fill.
 void DatabaseSettingsDialog::showValues(const DbSettings::Values &values) {
     const bool boxes = kind_ != Kind::Embedded;
-    Frame1->setEnabled(boxes);
-    for (QLineEdit *box : Text1)
+    settingsFrame_->setEnabled(boxes);
+    for (QLineEdit *box : boxes_)
         box->clear();
     if (!boxes)
         return;
-    Text1[0]->setText(values.server);
-    Text1[2]->setText(values.user);
-    Text1[3]->setText(values.password);
-    Text1[1]->setText(values.database);
+    boxes_[0]->setText(values.server);
+    boxes_[2]->setText(values.user);
+    boxes_[3]->setText(values.password);
+    boxes_[1]->setText(values.database);
 }
 
 void DatabaseSettingsDialog::kindChosen(int index) {
@@ -175,7 +175,7 @@ void DatabaseSettingsDialog::saveServer(const DbSettings::Values &values) {
         return;
     case DbSettings::ServerOutcome::BadServerName:
         MsgBox::warning(this, result.why, title);
-        Text1[0]->setFocus();
+        boxes_[0]->setFocus();
         return;
     case DbSettings::ServerOutcome::Unusable:
         MsgBox::critical(this, result.why + QStringLiteral("\n\n数据库配置没有改变。"), title);

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class SkinFramework;
 
 // Which database this PC works on: its own store, or the shared store on a
 // PostgreSQL server; and the settings of an SQL Server kept in login.ini.
@@ -17,7 +18,8 @@ class QPushButton;
 class DatabaseSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit DatabaseSettingsDialog(QWidget *parent = nullptr);
+    // The dialog loads the program's startup skin as it opens.
+    explicit DatabaseSettingsDialog(SkinFramework &skin, QWidget *parent = nullptr);
 
 Q_SIGNALS:
     // The settings were saved (for 本机数据库 and PostgreSQL服务器: this PC
@@ -38,12 +40,12 @@ private:
     DbSettings::Values typed() const;
     void showValues(const DbSettings::Values &values);
 
-    QLabel *lblKind;
-    QComboBox *cboKind;
-    QGroupBox *Frame1;
-    QLabel *Label1[4];
-    QLineEdit *Text1[4];
-    QPushButton *Command1[2];
+    QLabel *kindLabel_;
+    QComboBox *kindBox_;
+    QGroupBox *settingsFrame_;
+    QLabel *labels_[4];
+    QLineEdit *boxes_[4];     // server, database, user, password
+    QPushButton *buttons_[2]; // 保存, 返回
 
     DbSettings::Kind kind_ = DbSettings::Kind::Embedded;
     // What each kind's boxes hold, kept while another kind is shown.

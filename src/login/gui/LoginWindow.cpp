@@ -48,62 +48,62 @@ QPixmap bannerWithVersion(const QSize &size, int shownWidth, const QString &vers
 }
 } // namespace
 
-LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent)
+LoginWindow::LoginWindow(ProgramStore &store, UserSession &user, SkinFramework &skin, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
-      store_(store), user_(user) {
+      store_(store), user_(user), skin_(skin) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("登录系统"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(Twips::font(QStringLiteral("宋体"), 12));
     setFixedSize(Twips::size(7080, 4380));
 
-    Image1 = place(new QLabel(this), QStringLiteral("Image1"), 0, 0, 7500, 900);
+    banner_ = place(new QLabel(this), QStringLiteral("Image1"), 0, 0, 7500, 900);
     const QString versionText = QStringLiteral("版本 ") + GuiSetup::productVersion();
-    Image1->setPixmap(bannerWithVersion(Image1->size(), width(), versionText));
-    Image1->setAccessibleDescription(versionText);
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->setAccessibleName(QStringLiteral("Vorlane混凝土送货管理系统"));
-    Image1->installEventFilter(this);
+    banner_->setPixmap(bannerWithVersion(banner_->size(), width(), versionText));
+    banner_->setAccessibleDescription(versionText);
+    banner_->setCursor(Qt::PointingHandCursor);
+    banner_->setAccessibleName(QStringLiteral("Vorlane混凝土送货管理系统"));
+    banner_->installEventFilter(this);
 
-    lbl[0] = FixedDialog::addLabel(this, QStringLiteral("lbl(0)"), QStringLiteral("用 户 名"),
-                                   {1680, 1485, 1215, 255});
-    Combo1 = place(new QComboBox(this), QStringLiteral("Combo1"), 3000, 1440, 2415, 360);
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    FixedDialog::keepTypedText(Combo1);
-    FixedDialog::nameByLabel(Combo1, lbl[0]);
+    labels_[0] = FixedDialog::addLabel(this, QStringLiteral("lbl(0)"), QStringLiteral("用 户 名"),
+                                       {1680, 1485, 1215, 255});
+    userBox_ = place(new QComboBox(this), QStringLiteral("Combo1"), 3000, 1440, 2415, 360);
+    userBox_->setEditable(true);
+    userBox_->setInsertPolicy(QComboBox::NoInsert);
+    FixedDialog::keepTypedText(userBox_);
+    FixedDialog::nameByLabel(userBox_, labels_[0]);
 
-    lbl[1] = FixedDialog::addLabel(this, QStringLiteral("lbl(1)"), QStringLiteral("密    码"),
-                                   {1680, 2085, 975, 255});
-    Text1_2 = place(new QLineEdit(this), QStringLiteral("Text1(2)"), 3000, 2040, 2415, 360);
-    FixedDialog::setPasswordStyle(Text1_2);
-    FixedDialog::nameByLabel(Text1_2, lbl[1]);
-    connect(Text1_2, &QLineEdit::returnPressed, this, [this] { logIn(); });
+    labels_[1] = FixedDialog::addLabel(this, QStringLiteral("lbl(1)"), QStringLiteral("密    码"),
+                                       {1680, 2085, 975, 255});
+    passwordBox_ = place(new QLineEdit(this), QStringLiteral("Text1(2)"), 3000, 2040, 2415, 360);
+    FixedDialog::setPasswordStyle(passwordBox_);
+    FixedDialog::nameByLabel(passwordBox_, labels_[1]);
+    connect(passwordBox_, &QLineEdit::returnPressed, this, [this] { logIn(); });
 
-    lbl[2] = place(new QLabel(QStringLiteral("初始密码:") + ProductSettings::initialPassword(), this),
-                   QStringLiteral("lbl(2)"), 5520, 2160, 1575, 255);
-    lbl[2]->setAccessibleName(lbl[2]->text());
-    lbl[2]->setCursor(Qt::PointingHandCursor);
-    lbl[2]->installEventFilter(this);
+    labels_[2] = place(new QLabel(QStringLiteral("初始密码:") + ProductSettings::initialPassword(), this),
+                       QStringLiteral("lbl(2)"), 5520, 2160, 1575, 255);
+    labels_[2]->setAccessibleName(labels_[2]->text());
+    labels_[2]->setCursor(Qt::PointingHandCursor);
+    labels_[2]->installEventFilter(this);
 
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
         this, QStringLiteral("cmdLog"),
         {{"登录", 1680, 2880}, {"离开", 3960, 2880}, {"密码修改", 3960, 3840}, {"数据配置", 5520, 3840}},
         1455, 375);
-    std::copy(buttons.begin(), buttons.end(), cmdLog);
-    connect(cmdLog[0], &QPushButton::clicked, this, &LoginWindow::logIn);
-    connect(cmdLog[1], &QPushButton::clicked, this, &QWidget::close);
-    connect(cmdLog[2], &QPushButton::clicked, this, &LoginWindow::changePassword);
-    connect(cmdLog[3], &QPushButton::clicked, this, &LoginWindow::databaseSettingsRequested);
+    std::copy(buttons.begin(), buttons.end(), buttons_);
+    connect(buttons_[0], &QPushButton::clicked, this, &LoginWindow::logIn);
+    connect(buttons_[1], &QPushButton::clicked, this, &QWidget::close);
+    connect(buttons_[2], &QPushButton::clicked, this, &LoginWindow::changePassword);
+    connect(buttons_[3], &QPushButton::clicked, this, &LoginWindow::databaseSettingsRequested);
 
-    setTabOrder(Combo1, Text1_2);
-    setTabOrder(Text1_2, cmdLog[0]);
+    setTabOrder(userBox_, passwordBox_);
+    setTabOrder(passwordBox_, buttons_[0]);
     FixedDialog::centreOnScreen(this);
 }
 
-bool LoginWindow::Load() {
-    SkinFramework::instance().LoadStartupSkin();
+bool LoginWindow::load() {
+    skin_.loadStartupSkin();
     QString failure = store_.open();
     if (!failure.isEmpty()) {
         // The settings dialog that follows shows that server.
@@ -116,31 +116,31 @@ bool LoginWindow::Load() {
         return false;
     }
     const QString last = LoginLogic::LastLoginEntry();
-    Text1_2->clear();
+    passwordBox_->clear();
     try {
-        Combo1->addItems(LoginLogic::UserEntries(store_.data()));
+        userBox_->addItems(LoginLogic::UserEntries(store_.data()));
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取用户列表：\n") + e.description(),
                         QStringLiteral("初始化设置"));
     }
-    Combo1->setCurrentIndex(Combo1->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    Combo1->setEditText(last);
+    userBox_->setCurrentIndex(userBox_->findText(last, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    userBox_->setEditText(last);
     return true;
 }
 
 QString LoginWindow::userBoxText() const {
-    return Combo1->currentText();
+    return userBox_->currentText();
 }
 
 void LoginWindow::changePassword() {
-    PasswordDialog dialog(store_.data(), Combo1->currentText(), this);
+    PasswordDialog dialog(store_.data(), userBox_->currentText(), this);
     dialog.exec();
 }
 
 void LoginWindow::logIn() {
     LoginLogic::LoginResult result;
     try {
-        result = LoginLogic::Login(store_.data(), user_, Combo1->currentText(), Text1_2->text());
+        result = LoginLogic::Login(store_.data(), user_, userBox_->currentText(), passwordBox_->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), loginTitle);
         return;
@@ -151,8 +151,8 @@ void LoginWindow::logIn() {
         return;
     case LoginLogic::LoginOutcome::WrongPassword:
         MsgBox::warning(this, QStringLiteral("密码错误"), loginTitle);
-        Text1_2->clear();
-        Text1_2->setFocus();
+        passwordBox_->clear();
+        passwordBox_->setFocus();
         return;
     case LoginLogic::LoginOutcome::LoggedIn:
         if (!result.iniError.isEmpty())
@@ -171,16 +171,16 @@ void LoginWindow::openWebPage() {
 void LoginWindow::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Text1_2->setFocus();
+        passwordBox_->setFocus();
 }
 
 void LoginWindow::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    Text1_2->setFocus();
+    passwordBox_->setFocus();
 }
 
 bool LoginWindow::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == Image1 || watched == lbl[2]) && event->type() == QEvent::MouseButtonRelease &&
+    if ((watched == banner_ || watched == labels_[2]) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         openWebPage();
         return true;

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ProgramStore;
+class SkinFramework;
 struct UserSession;
 class QComboBox;
 class QLabel;
@@ -14,11 +15,13 @@ class QPushButton;
 class LoginWindow : public QWidget {
     Q_OBJECT
 public:
-    LoginWindow(ProgramStore &store, UserSession &user, QWidget *parent = nullptr);
+    // The login opens the store and fills the user session; the window
+    // loads the program's startup skin as it opens.
+    LoginWindow(ProgramStore &store, UserSession &user, SkinFramework &skin, QWidget *parent = nullptr);
 
     // The loading sequence. False when the data store could not be opened:
     // the message was shown, the window closed and storeUnavailable emitted.
-    bool Load();
+    bool load();
 
     QString userBoxText() const;
 
@@ -41,9 +44,10 @@ private:
 
     ProgramStore &store_;
     UserSession &user_;
-    QLabel *Image1;
-    QLabel *lbl[3];
-    QComboBox *Combo1;
-    QLineEdit *Text1_2;
-    QPushButton *cmdLog[4];
+    SkinFramework &skin_;
+    QLabel *banner_;
+    QLabel *labels_[3]; // 用户名, 密码, the initial password
+    QComboBox *userBox_;
+    QLineEdit *passwordBox_;
+    QPushButton *buttons_[4]; // 登录, 退出, 密码修改, 数据配置
 };

@@ -25,24 +25,24 @@ PasswordDialog::PasswordDialog(const Connection &conn, const QString &userBoxTex
     for (int i = 0; i < 3; ++i) {
         const FixedDialog::LabelledBox row =
             FixedDialog::addRow(this, rows[i], Qt::AlignRight | Qt::AlignVCenter);
-        lbl[i] = row.label;
-        txt[i] = row.box;
-        FixedDialog::setPasswordStyle(txt[i]);
+        labels_[i] = row.label;
+        passwordBoxes_[i] = row.box;
+        FixedDialog::setPasswordStyle(passwordBoxes_[i]);
     }
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
         this, QStringLiteral("cmd"), {{"修改", 840, 2400}, {"离开", 2640, 2400}}, 1335, 375);
-    std::copy(buttons.begin(), buttons.end(), cmd);
-    connect(cmd[0], &QPushButton::clicked, this, &PasswordDialog::changePassword);
-    connect(cmd[1], &QPushButton::clicked, this, &QDialog::reject);
-    for (QLineEdit *box : txt)
+    std::copy(buttons.begin(), buttons.end(), buttons_);
+    connect(buttons_[0], &QPushButton::clicked, this, &PasswordDialog::changePassword);
+    connect(buttons_[1], &QPushButton::clicked, this, &QDialog::reject);
+    for (QLineEdit *box : passwordBoxes_)
         box->clear();
 }
 
 void PasswordDialog::changePassword() {
     LoginLogic::PwdOutcome outcome;
     try {
-        outcome =
-            LoginLogic::ChangePassword(conn_, userBoxText_, txt[0]->text(), txt[1]->text(), txt[2]->text());
+        outcome = LoginLogic::ChangePassword(conn_, userBoxText_, passwordBoxes_[0]->text(),
+                                             passwordBoxes_[1]->text(), passwordBoxes_[2]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), title);
         return;

@@ -21,7 +21,7 @@ private:
 
     const Connection &conn_;
     QString userBoxText_;
-    QLabel *lbl[3];
-    QLineEdit *txt[3];
-    QPushButton *cmd[2];
+    QLabel *labels_[3];
+    QLineEdit *passwordBoxes_[3];
+    QPushButton *buttons_[2];
 };

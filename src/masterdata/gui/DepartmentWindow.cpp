@@ -13,4 +13,4 @@ const ListLayout fieldLayout{
 } // namespace
 
 DepartmentWindow::DepartmentWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
-    : ListWindow(ListDefinition::Departments(), fieldLayout, store, user, parent) {}
+    : ListWindow(ListDefinition::departments(), fieldLayout, store, user, parent) {}

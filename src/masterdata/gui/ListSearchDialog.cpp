@@ -35,19 +35,19 @@ QList<SearchDialog::Choice> choices(const ListDefinition &definition) {
 ListSearchDialog::ListSearchDialog(ListForm *form, QWidget *parent)
     : SearchDialog({dialogLayout(form->definition()), choices(form->definition()),
                     [this, form](const QString &column, const QString &from, const QString &to) {
-                        found_ = form->RunSearch(column, from, to);
+                        found_ = form->runSearch(column, from, to);
                         // The grid fills while the dialog is still shown.
                         if (found_ > 0)
-                            form->ShowList();
+                            form->showList();
                     },
                     [this, form, parent] {
                         if (found_ > 0)
                             return;
                         MsgBox::warning(parent, QStringLiteral("没有查询到数据"),
                                         form->definition().searchCaption);
-                        form->ToolbarIni();
+                        form->toInitialMode();
                     },
                     [form] {
-                        form->ToolbarIni();
+                        form->toInitialMode();
                     }},
                    parent) {}

@@ -78,22 +78,22 @@ ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layou
     buildToolbar();
     buildFields(layout);
 
-    grdMain = new FlexGrid(this);
-    grdMain->setObjectName(QStringLiteral("grdMain"));
-    grdMain->setAccessibleName(definition.caption);
-    grdMain->move(0, Twips::toPx(layout.gridTop));
-    pgItem = new QProgressBar(this);
-    pgItem->setObjectName(QStringLiteral("pgItem"));
-    pgItem->setRange(0, 100);
-    pgItem->setAccessibleName(QStringLiteral("进度"));
-    pgItem->resize(Twips::size(progressWidth, progressHeight));
-    pgItem->hide();
-    GridIni();
+    listGrid_ = new FlexGrid(this);
+    listGrid_->setObjectName(QStringLiteral("grdMain"));
+    listGrid_->setAccessibleName(definition.caption);
+    listGrid_->move(0, Twips::toPx(layout.gridTop));
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("pgItem"));
+    progressBar_->setRange(0, 100);
+    progressBar_->setAccessibleName(QStringLiteral("进度"));
+    progressBar_->resize(Twips::size(progressWidth, progressHeight));
+    progressBar_->hide();
+    setUpGrid();
 
     form_->setPresenter(MsgBox::presenterFor(this));
     connect(form_, &ListForm::changed, this, &ListWindow::refresh);
     connect(form_, &ListForm::comboChanged, this, &ListWindow::fillCombo);
-    connect(form_, &ListForm::listCleared, this, [this] { grdMain->setRows(1); });
+    connect(form_, &ListForm::listCleared, this, [this] { listGrid_->setRows(1); });
     connect(form_, &ListForm::rowAdded, this, [this](int k, int n) {
         addGridRow(k);
         showProgress(k, n);
@@ -110,10 +110,10 @@ ListWindow::ListWindow(const ListDefinition &definition, const ListLayout &layou
                 : QStringLiteral("删除后将没有用户能打开用户设置和权限设置，用户 %1 没有删除。").arg(id);
         MsgBox::warning(this, text, form_->definition().caption);
     });
-    connect(grdMain, &FlexGrid::cellClicked, this, [this](int row, int) { form_->RowClick(row); });
+    connect(listGrid_, &FlexGrid::cellClicked, this, [this](int row, int) { form_->chooseRow(row); });
     // Enter on a row chosen with the keys does what a click does.
-    connect(grdMain->view(), &QAbstractItemView::activated, this,
-            [this](const QModelIndex &index) { form_->RowClick(index.row() + 1); });
+    connect(listGrid_->view(), &QAbstractItemView::activated, this,
+            [this](const QModelIndex &index) { form_->chooseRow(index.row() + 1); });
     refresh();
     resize(Twips::size(12500, 7000));
 }
@@ -130,27 +130,27 @@ void ListWindow::buildToolbar() {
          button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
          button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")), separator(),
          button(QStringLiteral("离开"), QStringLiteral("out"), QStringLiteral("tc")), separator(), help()},
-        [this](const QString &key) { form_->ToolbarClick(key); });
-    Toolbar = built.bar;
+        [this](const QString &key) { form_->clickToolbar(key); });
+    toolbar_ = built.bar;
     buttons_ = built.actions;
 }
 
 void ListWindow::buildFields(const ListLayout &layout) {
-    fraTop = new QFrame(this);
-    fraTop->setObjectName(QStringLiteral("fraTop"));
-    fraTop->setFrameShape(QFrame::Box);
-    fraTop->setFrameShadow(QFrame::Sunken);
-    fraTop->setGeometry(Twips::rect(20, 600, 12000, layout.frameHeight));
+    fieldsFrame_ = new QFrame(this);
+    fieldsFrame_->setObjectName(QStringLiteral("fraTop"));
+    fieldsFrame_->setFrameShape(QFrame::Box);
+    fieldsFrame_->setFrameShadow(QFrame::Sunken);
+    fieldsFrame_->setGeometry(Twips::rect(20, 600, 12000, layout.frameHeight));
     const QFont fieldFont = Twips::font(QStringLiteral("宋体"), 11.25);
     for (int i = 0; i < layout.fields.size(); ++i) {
         const ListLayout::Field &f = layout.fields[i];
-        QLabel *label = FixedDialog::addLabel(fraTop, f.labelName, f.caption,
+        QLabel *label = FixedDialog::addLabel(fieldsFrame_, f.labelName, f.caption,
                                               {f.labelLeft, f.labelTop, f.left - f.labelLeft, 255});
         label->setFont(fieldFont);
         const QString control = form_->definition().fields.at(i).control;
         QWidget *box;
         if (control.startsWith(QLatin1String("cmb"))) {
-            auto *combo = new LockableComboBox(fraTop);
+            auto *combo = new LockableComboBox(fieldsFrame_);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -165,7 +165,7 @@ void ListWindow::buildFields(const ListLayout &layout) {
             });
             box = combo;
         } else {
-            auto *edit = new QLineEdit(fraTop);
+            auto *edit = new QLineEdit(fieldsFrame_);
             connect(edit, &QLineEdit::textChanged, this, [this, i, edit](const QString &text) {
                 if (!form_->setText(i, text)) {
                     const QSignalBlocker quiet(edit);
@@ -184,19 +184,19 @@ void ListWindow::buildFields(const ListLayout &layout) {
     }
 }
 
-void ListWindow::GridIni() {
+void ListWindow::setUpGrid() {
     const ListDefinition &definition = form_->definition();
-    grdMain->setCols(definition.gridColumns());
-    grdMain->setRows(1);
+    listGrid_->setCols(definition.gridColumns());
+    listGrid_->setRows(1);
     for (int c = 0; c < definition.gridColumns(); ++c) {
-        grdMain->setCellAlignment(0, c, Qt::AlignCenter);
-        grdMain->setTextMatrix(0, c, definition.header(c));
+        listGrid_->setCellAlignment(0, c, Qt::AlignCenter);
+        listGrid_->setTextMatrix(0, c, definition.header(c));
     }
     // The width of "A" in the window's font, in twips.
     const double a = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('A')) * 1440.0 / logicalDpiX();
     for (int c = 0; c < definition.gridColumns(); ++c)
-        grdMain->setColWidth(c, qRound(definition.widthInA(c) * a));
-    StyleGrid(grdMain);
+        listGrid_->setColWidth(c, qRound(definition.widthInA(c) * a));
+    StyleGrid(listGrid_);
 }
 
 void ListWindow::refresh() {
@@ -216,7 +216,7 @@ void ListWindow::refresh() {
             edit->setReadOnly(form_->isReadOnly(i));
         }
     }
-    for (const QString &key : ListForm::ToolbarKeys())
+    for (const QString &key : ListForm::toolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
 }
 
@@ -235,30 +235,31 @@ void ListWindow::fillCombo() {
 
 void ListWindow::addGridRow(int k) {
     if (k == 1)
-        grdMain->setRedraw(false); // StyleGrid draws the grid again at the end
+        listGrid_->setRedraw(false); // StyleGrid draws the grid again at the end
     const QStringList &cells = form_->rows().at(k - 1);
-    grdMain->addItem(QString());
+    listGrid_->addItem(QString());
     // Cell by cell: a tab character in a stored text stays in its cell.
-    for (int c = 0; c < cells.size() && c < grdMain->cols(); ++c)
-        grdMain->setTextMatrix(k, c, cells[c]);
+    for (int c = 0; c < cells.size() && c < listGrid_->cols(); ++c)
+        listGrid_->setTextMatrix(k, c, cells[c]);
 }
 
 void ListWindow::showProgress(int k, int n) {
-    const int value = static_cast<int>(static_cast<qint64>(k) * pgItem->maximum() / n);
-    if (pgItem->isVisible() && value == pgItem->value())
+    const int value = static_cast<int>(static_cast<qint64>(k) * progressBar_->maximum() / n);
+    if (progressBar_->isVisible() && value == progressBar_->value())
         return;
     const int w = Twips::toPx(progressWidth);
-    pgItem->setGeometry((width() - w) / 2, grdMain->y() + (grdMain->height() - pgItem->height()) / 2, w,
-                        pgItem->height());
-    pgItem->show();
-    pgItem->raise();
-    pgItem->setValue(value);
-    pgItem->repaint(); // the fill holds the event loop; the bar is drawn at once
+    progressBar_->setGeometry((width() - w) / 2,
+                              listGrid_->y() + (listGrid_->height() - progressBar_->height()) / 2, w,
+                              progressBar_->height());
+    progressBar_->show();
+    progressBar_->raise();
+    progressBar_->setValue(value);
+    progressBar_->repaint(); // the fill holds the event loop; the bar is drawn at once
 }
 
 void ListWindow::endFill() {
-    pgItem->hide();
-    StyleGrid(grdMain);
+    progressBar_->hide();
+    StyleGrid(listGrid_);
 }
 
 void ListWindow::openSearch() {
@@ -268,7 +269,7 @@ void ListWindow::openSearch() {
 
 bool ListWindow::mayClose() {
     // Typed work is saved or dropped as the user answers, or the window stays.
-    return form_->QueryClose();
+    return form_->queryClose();
 }
 
 void ListWindow::firstShown() {
@@ -278,14 +279,14 @@ void ListWindow::firstShown() {
         [this] {
             // Drawn before the fill holds the event loop: the empty grid stays seen behind the bar.
             repaint();
-            form_->Load();
+            form_->load();
         },
         Qt::QueuedConnection);
 }
 
 void ListWindow::fitToSize() {
-    Toolbar->resize(width(), Toolbar->height());
+    toolbar_->resize(width(), toolbar_->height());
     // Too small a window gives no negative sizes.
-    fraTop->resize(qMax(0, width() - Twips::toPx(40)), fraTop->height());
-    grdMain->resize(width(), qMax(0, height() - grdMain->y()));
+    fieldsFrame_->resize(qMax(0, width() - Twips::toPx(40)), fieldsFrame_->height());
+    listGrid_->resize(width(), qMax(0, height() - listGrid_->y()));
 }

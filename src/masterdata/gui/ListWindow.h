@@ -16,7 +16,7 @@ class QProgressBar;
 class QToolBar;
 struct ListDefinition;
 
-// Where a list window places its entry fields (twips, inside fraTop).
+// Where a list window places its entry fields (twips, inside the frame above the grid).
 struct ListLayout {
     struct Field {
         QString labelName; // "Label1(0)"
@@ -33,9 +33,9 @@ struct ListLayout {
     QList<Field> fields; // in the order of the definition's fields
 };
 
-// The list window of users and of departments: the toolbar, the frame fraTop
-// with the entry fields of one record, the grid grdMain and the progress bar
-// pgItem over it. It shows what its ListForm holds and hands typing and
+// The list window of users and of departments: the toolbar, the frame with
+// the entry fields of one record, the grid of the list and a progress bar
+// over it. It shows what its ListForm holds and hands typing and
 // clicks to it. The full list is loaded once the window is on the screen.
 class ListWindow : public WorkingWindow {
     Q_OBJECT
@@ -53,12 +53,12 @@ protected:
     void fitToSize() override;
     bool mayClose() override;
 
-    QFrame *fraTop;
+    QFrame *fieldsFrame_;
 
 private:
     void buildToolbar();
     void buildFields(const ListLayout &layout);
-    void GridIni();
+    void setUpGrid();
     void fillCombo();
     void showProgress(int k, int n);
     void addGridRow(int k);
@@ -66,9 +66,9 @@ private:
     void openSearch();
 
     ListForm *form_;
-    QToolBar *Toolbar;
+    QToolBar *toolbar_;
     QMap<QString, QAction *> buttons_;
     QList<QWidget *> fields_; // txt(i) and cmb(0), in the definition's order
-    FlexGrid *grdMain;
-    QProgressBar *pgItem;
+    FlexGrid *listGrid_;
+    QProgressBar *progressBar_;
 };

@@ -24,23 +24,23 @@ UserPasswordDialog::UserPasswordDialog(ListForm *userForm, QWidget *parent)
     for (int i = 0; i < 2; ++i) {
         const FixedDialog::LabelledBox row =
             FixedDialog::addRow(this, rows[i], Qt::AlignRight | Qt::AlignVCenter);
-        lbl[i] = row.label;
-        txt[i] = row.box;
-        FixedDialog::setPasswordStyle(txt[i]);
-        txt[i]->clear();
+        labels_[i] = row.label;
+        passwordBoxes_[i] = row.box;
+        FixedDialog::setPasswordStyle(passwordBoxes_[i]);
+        passwordBoxes_[i]->clear();
     }
     const QList<QPushButton *> buttons = FixedDialog::addButtons(
         this, QStringLiteral("cmd"), {{"保存", 840, 2235}, {"离开", 2640, 2235}}, 1335, 375);
-    std::copy(buttons.begin(), buttons.end(), cmd);
-    connect(cmd[0], &QPushButton::clicked, this, &UserPasswordDialog::SavePwd);
-    connect(cmd[1], &QPushButton::clicked, this, &QDialog::reject);
+    std::copy(buttons.begin(), buttons.end(), buttons_);
+    connect(buttons_[0], &QPushButton::clicked, this, &UserPasswordDialog::savePassword);
+    connect(buttons_[1], &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void UserPasswordDialog::SavePwd() {
+void UserPasswordDialog::savePassword() {
     UserPassword::Outcome outcome;
     try {
-        outcome = UserPassword::SavePwd(userForm_->store().connection(), userForm_->text(0), txt[0]->text(),
-                                        txt[1]->text());
+        outcome = UserPassword::Store(userForm_->store().connection(), userForm_->text(0),
+                                      passwordBoxes_[0]->text(), passwordBoxes_[1]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, e.description(), title);
         return;

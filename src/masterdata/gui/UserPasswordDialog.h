@@ -14,10 +14,10 @@ public:
     UserPasswordDialog(ListForm *userForm, QWidget *parent = nullptr);
 
 private:
-    void SavePwd();
+    void savePassword();
 
     ListForm *userForm_;
-    QLabel *lbl[2];
-    QLineEdit *txt[2];
-    QPushButton *cmd[2];
+    QLabel *labels_[2];
+    QLineEdit *passwordBoxes_[2];
+    QPushButton *buttons_[2];
 };

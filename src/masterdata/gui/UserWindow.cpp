@@ -18,15 +18,15 @@ const ListLayout fieldLayout{
 } // namespace
 
 UserWindow::UserWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
-    : ListWindow(ListDefinition::Users(), fieldLayout, store, user, parent) {
-    Command1 = FixedDialog::addButton(fraTop, QStringLiteral("Command1"), QStringLiteral("设置密码"),
-                                      {10920, 240, 1335, 375});
-    connect(Command1, &QPushButton::clicked, this, [this] {
+    : ListWindow(ListDefinition::users(), fieldLayout, store, user, parent) {
+    setPasswordButton_ = FixedDialog::addButton(fieldsFrame_, QStringLiteral("Command1"),
+                                                QStringLiteral("设置密码"), {10920, 240, 1335, 375});
+    connect(setPasswordButton_, &QPushButton::clicked, this, [this] {
         UserPasswordDialog dialog(form(), this);
         dialog.exec();
     });
     auto follow = [this] {
-        Command1->setEnabled(form()->fieldsUnlocked());
+        setPasswordButton_->setEnabled(form()->fieldsUnlocked());
     };
     connect(form(), &ListForm::changed, this, follow);
     follow();

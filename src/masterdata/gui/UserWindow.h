@@ -12,5 +12,5 @@ public:
     UserWindow(ProgramStore &store, const UserSession &user, QWidget *parent = nullptr);
 
 private:
-    QPushButton *Command1;
+    QPushButton *setPasswordButton_;
 };

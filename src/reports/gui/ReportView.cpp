@@ -5,8 +5,8 @@
 #include "foundation/ProductSettings.h"
 #include "foundation/SafeFile.h"
 #include "reports/ReportData.h"
-#include "reports/gui/ReportDocument.h"
 #include "reports/ReportStore.h"
+#include "reports/gui/ReportDocument.h"
 #include "store/DataStore.h"
 #include "widgets/Icons.h"
 #include "widgets/MsgBox.h"
@@ -139,27 +139,27 @@ void ReportView::buildToolbar() {
     toolbar_->addSeparator();
     auto *pageLabel = new QLabel(QStringLiteral(" 第 "), toolbar_);
     toolbar_->addWidget(pageLabel);
-    txtPage_ = new QLineEdit(toolbar_);
-    txtPage_->setObjectName(QStringLiteral("txtPage"));
-    txtPage_->setAccessibleName(QStringLiteral("页码"));
-    txtPage_->setValidator(new QIntValidator(1, 999999, txtPage_));
-    txtPage_->setAlignment(Qt::AlignCenter);
-    txtPage_->setFixedWidth(txtPage_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
-    toolbar_->addWidget(txtPage_);
-    lblPages_ = new QLabel(toolbar_);
-    lblPages_->setObjectName(QStringLiteral("lblPages"));
-    toolbar_->addWidget(lblPages_);
+    pageBox_ = new QLineEdit(toolbar_);
+    pageBox_->setObjectName(QStringLiteral("txtPage"));
+    pageBox_->setAccessibleName(QStringLiteral("页码"));
+    pageBox_->setValidator(new QIntValidator(1, 999999, pageBox_));
+    pageBox_->setAlignment(Qt::AlignCenter);
+    pageBox_->setFixedWidth(pageBox_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+    toolbar_->addWidget(pageBox_);
+    pageCountLabel_ = new QLabel(toolbar_);
+    pageCountLabel_->setObjectName(QStringLiteral("lblPages"));
+    toolbar_->addWidget(pageCountLabel_);
     toolbar_->addSeparator();
     auto *zoomLabel = new QLabel(QStringLiteral(" 显示比例 "), toolbar_);
     toolbar_->addWidget(zoomLabel);
-    cmbZoom_ = new QComboBox(toolbar_);
-    cmbZoom_->setObjectName(QStringLiteral("cmbZoom"));
-    cmbZoom_->setAccessibleName(QStringLiteral("显示比例"));
-    cmbZoom_->addItem(QStringLiteral("整页"), 0);
-    cmbZoom_->addItem(QStringLiteral("页宽"), -1);
+    zoomBox_ = new QComboBox(toolbar_);
+    zoomBox_->setObjectName(QStringLiteral("cmbZoom"));
+    zoomBox_->setAccessibleName(QStringLiteral("显示比例"));
+    zoomBox_->addItem(QStringLiteral("整页"), 0);
+    zoomBox_->addItem(QStringLiteral("页宽"), -1);
     for (int percent : {50, 75, 100, 150, 200})
-        cmbZoom_->addItem(QStringLiteral("%1%").arg(percent), percent);
-    toolbar_->addWidget(cmbZoom_);
+        zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent);
+    toolbar_->addWidget(zoomBox_);
     toolbar_->addSeparator();
     print_ =
         action("cmdPrint", QStringLiteral("打印"), QStringLiteral("dy"), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -169,9 +169,9 @@ void ReportView::buildToolbar() {
     connect(prev_, &QAction::triggered, this, [this] { showPage(page_ - 1); });
     connect(next_, &QAction::triggered, this, [this] { showPage(page_ + 1); });
     connect(last_, &QAction::triggered, this, [this] { showPage(doc_ ? doc_->pageCount() - 1 : 0); });
-    connect(txtPage_, &QLineEdit::editingFinished, this, [this] { showPage(txtPage_->text().toInt() - 1); });
-    connect(cmbZoom_, &QComboBox::activated, this, [this](int index) {
-        const int value = cmbZoom_->itemData(index).toInt();
+    connect(pageBox_, &QLineEdit::editingFinished, this, [this] { showPage(pageBox_->text().toInt() - 1); });
+    connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
+        const int value = zoomBox_->itemData(index).toInt();
         if (value == 0)
             setZoom(Zoom::WholePage);
         else if (value < 0)
@@ -183,7 +183,7 @@ void ReportView::buildToolbar() {
     connect(export_, &QAction::triggered, this, &ReportView::exportPdf);
 }
 
-bool ReportView::Open(const QString &file, QString *reason) {
+bool ReportView::open(const QString &file, QString *reason) {
     const std::optional<ReportTemplate> t = ReportTemplate::read(file, reason);
     if (!t)
         return false;
@@ -245,16 +245,16 @@ void ReportView::refresh() {
     last_->setEnabled(doc_ && page_ < pages - 1);
     print_->setEnabled(doc_ != nullptr);
     export_->setEnabled(doc_ != nullptr);
-    txtPage_->setEnabled(doc_ != nullptr);
-    txtPage_->setText(doc_ ? QString::number(page_ + 1) : QString());
-    lblPages_->setText(QStringLiteral(" 页 共 %1 页 ").arg(pages));
+    pageBox_->setEnabled(doc_ != nullptr);
+    pageBox_->setText(doc_ ? QString::number(page_ + 1) : QString());
+    pageCountLabel_->setText(QStringLiteral(" 页 共 %1 页 ").arg(pages));
     int index = 0;
     if (zoom_ == Zoom::PageWidth)
         index = 1;
     else if (zoom_ == Zoom::Percent)
-        index = cmbZoom_->findData(percent_);
+        index = zoomBox_->findData(percent_);
     if (index >= 0)
-        cmbZoom_->setCurrentIndex(index);
+        zoomBox_->setCurrentIndex(index);
     area_->relayout();
 }
 

@@ -32,7 +32,7 @@ public:
 
     // Opens the template, reads its rows and lays out its pages; the report
     // shown before stays when anything fails.
-    bool Open(const QString &file, QString *reason) override;
+    bool open(const QString &file, QString *reason) override;
 
     const ReportDocument *document() const { return doc_.get(); }
     int currentPage() const { return page_; } // 0-based
@@ -79,9 +79,9 @@ private:
     QAction *last_;
     QAction *print_;
     QAction *export_;
-    QLineEdit *txtPage_;
-    QLabel *lblPages_;
-    QComboBox *cmbZoom_;
+    QLineEdit *pageBox_;
+    QLabel *pageCountLabel_;
+    QComboBox *zoomBox_;
     QScrollArea *scroll_;
     PageArea *area_;
 

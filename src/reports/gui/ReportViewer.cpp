@@ -16,8 +16,8 @@ QWidget *ReportViewer::ShowReport(ProgramStore &store, const QString &reportId) 
     QPointer<ReportWindow> &window = viewer();
     if (window && window->isHidden())
         delete window.data(); // closed, waiting to be deleted
-    if (window && &window->store() == &store && window->form()->R_ID == reportId) {
-        window->form()->Reload();
+    if (window && &window->store() == &store && window->form()->reportId() == reportId) {
+        window->form()->reload();
         window->showMaximized();
         window->raise();
         window->activateWindow();
@@ -28,8 +28,8 @@ QWidget *ReportViewer::ShowReport(ProgramStore &store, const QString &reportId) 
         delete window.data();
     }
     window = new ReportWindow(store);
-    window->form()->R_ID = reportId;
-    window->Load();
+    window->form()->setReportId(reportId);
+    window->load();
     window->showMaximized();
     window->raise();
     window->activateWindow();

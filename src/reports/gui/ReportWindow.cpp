@@ -27,19 +27,19 @@ ReportWindow::ReportWindow(ProgramStore &store, QWidget *parent)
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("client"));
     setCentralWidget(client_);
-    tbarWJ = new QToolBar(client_);
-    tbarWJ->setObjectName(QStringLiteral("tbarWJ"));
-    tbarWJ->setAccessibleName(QStringLiteral("文件工具"));
-    tbarWJ->setMinimumHeight(Twips::toPx(420));
-    CRViewer91 = new ReportView(store.reports(), client_);
-    CRViewer91->setObjectName(QStringLiteral("CRViewer91"));
-    CRViewer91->setAccessibleName(QStringLiteral("报表"));
+    fileTools_ = new QToolBar(client_);
+    fileTools_->setObjectName(QStringLiteral("tbarWJ"));
+    fileTools_->setAccessibleName(QStringLiteral("文件工具"));
+    fileTools_->setMinimumHeight(Twips::toPx(420));
+    view_ = new ReportView(store.reports(), client_);
+    view_->setObjectName(QStringLiteral("CRViewer91"));
+    view_->setAccessibleName(QStringLiteral("报表"));
     buildMenus();
 
     placeOnScreen();
 
     form_->setPresenter(MsgBox::presenterFor(this));
-    form_->setEngine(CRViewer91);
+    form_->setEngine(view_);
     connect(form_, &ReportForm::changed, this, &ReportWindow::refresh);
 }
 
@@ -61,43 +61,43 @@ void ReportWindow::buildMenus() {
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    MFile = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    MFile->setObjectName(QStringLiteral("MFile"));
-    MOpen = item(MFile, "MOpen", QStringLiteral("打开(&O)"));
-    MSet = MFile->addMenu(QStringLiteral("设置(&S)"));
-    MSet->setObjectName(QStringLiteral("MSet"));
-    MPrint = item(MSet, "MPrint", QStringLiteral("打印机(&P)"));
-    MRDef = item(MSet, "MRDef", QStringLiteral("默认格式(&D)"));
-    MR = item(MSet, "MR", QStringLiteral("定义格式(&Z)"));
-    MFile->addSeparator()->setObjectName(QStringLiteral("Mline"));
-    MExit = item(MFile, "MExit", QStringLiteral("退出(&E)"));
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    fileMenu_->setObjectName(QStringLiteral("MFile"));
+    openAction_ = item(fileMenu_, "MOpen", QStringLiteral("打开(&O)"));
+    settingsMenu_ = fileMenu_->addMenu(QStringLiteral("设置(&S)"));
+    settingsMenu_->setObjectName(QStringLiteral("MSet"));
+    printerAction_ = item(settingsMenu_, "MPrint", QStringLiteral("打印机(&P)"));
+    defaultFormatAction_ = item(settingsMenu_, "MRDef", QStringLiteral("默认格式(&D)"));
+    customFormatAction_ = item(settingsMenu_, "MR", QStringLiteral("定义格式(&Z)"));
+    fileMenu_->addSeparator()->setObjectName(QStringLiteral("Mline"));
+    exitAction_ = item(fileMenu_, "MExit", QStringLiteral("退出(&E)"));
 
-    MView = menuBar()->addMenu(QStringLiteral("视图"));
-    MView->setObjectName(QStringLiteral("MView"));
-    MTwj = item(MView, "MTwj", QStringLiteral("文件工具"));
-    MTwj->setCheckable(true);
-    MTsj = item(MView, "MTsj", QStringLiteral("水晶报表"));
-    MTsj->setCheckable(true);
-    MTsj->setChecked(true);
+    viewMenu_ = menuBar()->addMenu(QStringLiteral("视图"));
+    viewMenu_->setObjectName(QStringLiteral("MView"));
+    fileToolsAction_ = item(viewMenu_, "MTwj", QStringLiteral("文件工具"));
+    fileToolsAction_->setCheckable(true);
+    viewerToolbarAction_ = item(viewMenu_, "MTsj", QStringLiteral("水晶报表"));
+    viewerToolbarAction_->setCheckable(true);
+    viewerToolbarAction_->setChecked(true);
 
-    MAbout = menuBar()->addMenu(QStringLiteral("关于"));
-    MAbout->setObjectName(QStringLiteral("MAbout"));
-    MAbutZ = item(MAbout, "MAbutZ", QStringLiteral("关于.."));
+    aboutMenu_ = menuBar()->addMenu(QStringLiteral("关于"));
+    aboutMenu_->setObjectName(QStringLiteral("MAbout"));
+    aboutAction_ = item(aboutMenu_, "MAbutZ", QStringLiteral("关于.."));
 
-    connect(MOpen, &QAction::triggered, this, &ReportWindow::openTemplate);
-    connect(MPrint, &QAction::triggered, CRViewer91, &ReportView::printerSetup);
-    connect(MRDef, &QAction::triggered, form_, &ReportForm::DefaultFormat);
-    connect(MExit, &QAction::triggered, this, [] { AppExit::now(0); });
-    connect(MTwj, &QAction::triggered, this, &ReportWindow::toggleFileTools);
-    connect(MTsj, &QAction::triggered, this, &ReportWindow::toggleViewerToolbar);
+    connect(openAction_, &QAction::triggered, this, &ReportWindow::openTemplate);
+    connect(printerAction_, &QAction::triggered, view_, &ReportView::printerSetup);
+    connect(defaultFormatAction_, &QAction::triggered, form_, &ReportForm::restoreDefaultFormat);
+    connect(exitAction_, &QAction::triggered, this, [] { AppExit::now(0); });
+    connect(fileToolsAction_, &QAction::triggered, this, &ReportWindow::toggleFileTools);
+    connect(viewerToolbarAction_, &QAction::triggered, this, &ReportWindow::toggleViewerToolbar);
 }
 
-void ReportWindow::Load() {
-    MR->setEnabled(false);
-    MTwj->setChecked(false);
-    tbarWJ->hide();
+void ReportWindow::load() {
+    customFormatAction_->setEnabled(false);
+    fileToolsAction_->setChecked(false);
+    fileTools_->hide();
     placeViewer();
-    form_->Load();
+    form_->load();
 }
 
 void ReportWindow::refresh() {
@@ -105,31 +105,31 @@ void ReportWindow::refresh() {
 }
 
 void ReportWindow::openTemplate() {
-    QString dir = QFileInfo(form_->CurrentFile).absolutePath();
-    if (form_->CurrentFile.isEmpty())
+    QString dir = QFileInfo(form_->currentTemplate()).absolutePath();
+    if (form_->currentTemplate().isEmpty())
         dir = AppHome::filePath(QStringLiteral("rpt/"));
-    form_->OpenTemplate(
+    form_->openTemplate(
         FileDialogs::getOpenFileName(this, QStringLiteral("打开"), dir, QStringLiteral("报表(*.rpt)")));
 }
 
 void ReportWindow::toggleFileTools() {
     // The menu has already reversed its check mark.
-    if (MTwj->isChecked()) {
-        tbarWJ->show();
-        CRViewer91->move(0, tbarWJ->y() + tbarWJ->height());
+    if (fileToolsAction_->isChecked()) {
+        fileTools_->show();
+        view_->move(0, fileTools_->y() + fileTools_->height());
     } else {
-        tbarWJ->hide();
+        fileTools_->hide();
     }
 }
 
 void ReportWindow::toggleViewerToolbar() {
-    CRViewer91->setToolbarVisible(MTsj->isChecked());
+    view_->setToolbarVisible(viewerToolbarAction_->isChecked());
 }
 
 void ReportWindow::placeViewer() {
-    tbarWJ->setGeometry(0, 0, client_->width(), tbarWJ->sizeHint().height());
-    const int top = !tbarWJ->isHidden() ? tbarWJ->y() + tbarWJ->height() : Twips::toPx(5);
-    CRViewer91->setGeometry(0, top, client_->width(), qMax(0, client_->height() - top));
+    fileTools_->setGeometry(0, 0, client_->width(), fileTools_->sizeHint().height());
+    const int top = !fileTools_->isHidden() ? fileTools_->y() + fileTools_->height() : Twips::toPx(5);
+    view_->setGeometry(0, top, client_->width(), qMax(0, client_->height() - top));
 }
 
 void ReportWindow::resizeEvent(QResizeEvent *event) {
@@ -138,6 +138,6 @@ void ReportWindow::resizeEvent(QResizeEvent *event) {
 }
 
 void ReportWindow::closeEvent(QCloseEvent *event) {
-    form_->Closing();
+    form_->closing();
     event->accept();
 }

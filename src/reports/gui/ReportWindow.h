@@ -20,9 +20,9 @@ public:
     ProgramStore &store() const { return store_; }
 
     ReportForm *form() const { return form_; }
-    ReportView *viewer() const { return CRViewer91; }
-    // Window load for the report number the caller set in form()->R_ID.
-    void Load();
+    ReportView *viewer() const { return view_; }
+    // Window load for the report number the caller set with form()->setReportId().
+    void load();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -40,18 +40,18 @@ private:
     ProgramStore &store_;
     ReportForm *form_;
     QWidget *client_;
-    QToolBar *tbarWJ;
-    ReportView *CRViewer91;
-    QMenu *MFile;
-    QMenu *MSet;
-    QMenu *MView;
-    QMenu *MAbout;
-    QAction *MOpen;
-    QAction *MPrint;
-    QAction *MRDef;
-    QAction *MR;
-    QAction *MExit;
-    QAction *MTwj;
-    QAction *MTsj;
-    QAction *MAbutZ;
+    QToolBar *fileTools_;
+    ReportView *view_;
+    QMenu *fileMenu_;
+    QMenu *settingsMenu_;
+    QMenu *viewMenu_;
+    QMenu *aboutMenu_;
+    QAction *openAction_;
+    QAction *printerAction_;
+    QAction *defaultFormatAction_;
+    QAction *customFormatAction_;
+    QAction *exitAction_;
+    QAction *fileToolsAction_;
+    QAction *viewerToolbarAction_;
+    QAction *aboutAction_;
 };

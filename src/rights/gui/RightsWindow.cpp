@@ -28,6 +28,9 @@ constexpr int rowTop = 270;
 constexpr int buttonLeft = 9600;
 constexpr int gridTop = frameGap + 4 * (frameHeight + frameGap);
 constexpr int rightMargin = 30; // the frames end this far from the window's right edge
+// The grid's columns in twips, in the order of RightsTable's: 0 hides the
+// module and group columns, -1 leaves a flag column as wide as the grid makes it.
+constexpr int columnWidths[RightsTable::ColumnCount] = {500, 1200, 2500, 0, 0, 0, -1, -1, -1, -1, -1};
 
 QFont listFont() {
     return Twips::font(QStringLiteral("宋体"), 11.25);
@@ -52,93 +55,95 @@ QString refusalText(RightsForm::Refusal why) {
 RightsWindow::RightsWindow(const Connection &conn, const UserSession &user, QWidget *parent)
     : WorkingWindow(parent), form_(new RightsForm(conn, user, this)) {
     setObjectName(QStringLiteral("frmAcc"));
-    setWindowTitle(RightsForm::Caption());
-    setWindowIcon(Icons::function(RightsForm::Caption()));
+    setWindowTitle(RightsForm::caption());
+    setWindowIcon(Icons::function(RightsForm::caption()));
     setFont(Twips::font(QStringLiteral("宋体"), 9));
 
-    Frame1 = frame(QStringLiteral("Frame1"), QStringLiteral("当前用户"), frameGap);
-    Combo[0] = labelledList(Frame1, QStringLiteral("labDept(0)"), QStringLiteral("所属门店："),
-                            QStringLiteral("Combo1"), QStringLiteral("所属门店"), 240);
-    Combo[1] = labelledList(Frame1, QStringLiteral("labUser(0)"), QStringLiteral("用户编号："),
+    currentUserFrame_ = frame(QStringLiteral("Frame1"), QStringLiteral("当前用户"), frameGap);
+    departmentBox_ =
+        labelledList(currentUserFrame_, QStringLiteral("labDept(0)"), QStringLiteral("所属门店："),
+                     QStringLiteral("Combo1"), QStringLiteral("所属门店"), 240);
+    userBox_ = labelledList(currentUserFrame_, QStringLiteral("labUser(0)"), QStringLiteral("用户编号："),
                             QStringLiteral("Combo2"), QStringLiteral("用户编号"), 4920);
-    Command3 = button(Frame1, QStringLiteral("Command3"), QStringLiteral("保存权限"));
+    saveRightsButton_ = button(currentUserFrame_, QStringLiteral("Command3"), QStringLiteral("保存权限"));
 
-    Frame2 = frame(QStringLiteral("Frame2"), QStringLiteral("复制权限"), frameGap + frameHeight + frameGap);
-    Combo[2] = labelledList(Frame2, QStringLiteral("Label9(0)"), QStringLiteral("所属门店："),
-                            QStringLiteral("Combo3"), QStringLiteral("复制权限 所属门店"), 240);
-    Combo[3] = labelledList(Frame2, QStringLiteral("Label8(0)"), QStringLiteral("用户编号："),
-                            QStringLiteral("Combo4"), QStringLiteral("复制权限 用户编号"), 4920);
-    Command1 = button(Frame2, QStringLiteral("Command1"), QStringLiteral("复制权限"));
+    copyFrame_ =
+        frame(QStringLiteral("Frame2"), QStringLiteral("复制权限"), frameGap + frameHeight + frameGap);
+    sourceDepartmentBox_ = labelledList(copyFrame_, QStringLiteral("Label9(0)"), QStringLiteral("所属门店："),
+                                        QStringLiteral("Combo3"), QStringLiteral("复制权限 所属门店"), 240);
+    sourceUserBox_ = labelledList(copyFrame_, QStringLiteral("Label8(0)"), QStringLiteral("用户编号："),
+                                  QStringLiteral("Combo4"), QStringLiteral("复制权限 用户编号"), 4920);
+    copyButton_ = button(copyFrame_, QStringLiteral("Command1"), QStringLiteral("复制权限"));
 
-    Frame3 =
+    applyFrame_ =
         frame(QStringLiteral("Frame3"), QStringLiteral("套用权限"), frameGap + 2 * (frameHeight + frameGap));
-    for (int i = 1; i <= RightsForm::FlagCount; ++i) {
-        QCheckBox *box = new QCheckBox(RightsForm::CheckCaption(i), Frame3);
-        box->setObjectName(QStringLiteral("Check%1").arg(i));
+    for (const Right right : AllRights) {
+        const int i = static_cast<int>(right);
+        QCheckBox *box = new QCheckBox(RightsForm::applyCaption(right), applyFrame_);
+        box->setObjectName(QStringLiteral("Check%1").arg(i + 1));
         box->setFont(listFont());
-        box->setGeometry(Twips::rect(240 + (i - 1) * 1560, rowTop, 1455, 345));
+        box->setGeometry(Twips::rect(240 + i * 1560, rowTop, 1455, 345));
         box->setAccessibleName(box->text());
-        Choices::onToggled(box, this, [this, i](bool on) { form_->setChecked(i, on); });
-        Check[i - 1] = box;
+        Choices::onToggled(box, this, [this, right](bool on) { form_->setApplied(right, on); });
+        applyBoxes_[static_cast<size_t>(i)] = box;
     }
-    Command2 = button(Frame3, QStringLiteral("Command2"), QStringLiteral("套用权限"));
+    applyButton_ = button(applyFrame_, QStringLiteral("Command2"), QStringLiteral("套用权限"));
 
-    Frame4 =
+    moduleFrame_ =
         frame(QStringLiteral("Frame4"), QStringLiteral("显示模块"), frameGap + 3 * (frameHeight + frameGap));
     for (int i = 0; i < RightsForm::ModuleCount; ++i) {
-        QRadioButton *option = new QRadioButton(RightsForm::ModuleCaption(i), Frame4);
+        QRadioButton *option = new QRadioButton(RightsForm::moduleCaption(i), moduleFrame_);
         option->setObjectName(QStringLiteral("optMod(%1)").arg(i));
         option->setFont(listFont());
         option->setGeometry(Twips::rect(240 + i * 1560, rowTop, 1455, 345));
         option->setAccessibleName(option->text());
-        option->setVisible(RightsForm::ModuleShown(i));
-        Choices::onChosen(option, this, [this, i] { form_->ClickModule(i); });
-        optMod[i] = option;
+        option->setVisible(RightsForm::moduleShown(i));
+        Choices::onChosen(option, this, [this, i] { form_->chooseModule(i); });
+        moduleOptions_[i] = option;
     }
-    Command4 = button(Frame4, QStringLiteral("Command4"), QStringLiteral("离开"));
+    leaveButton_ = button(moduleFrame_, QStringLiteral("Command4"), QStringLiteral("离开"));
 
-    Grid1 = new FlexGrid(this);
-    Grid1->setObjectName(QStringLiteral("Grid1"));
-    Grid1->setAccessibleName(QStringLiteral("功能权限"));
-    Grid1->move(Twips::toPx(frameLeft), Twips::toPx(gridTop));
-    Grid1->setCols(RightsForm::GridCols);
-    for (int c = 0; c < RightsForm::GridCols; ++c) {
-        Grid1->setTextMatrix(0, c, RightsForm::GridHeaders()[c]);
-        if (RightsForm::GridColWidth(c) >= 0)
-            Grid1->setColWidth(c, RightsForm::GridColWidth(c));
-    }
+    rightsGrid_ = new FlexGrid(this);
+    rightsGrid_->setObjectName(QStringLiteral("Grid1"));
+    rightsGrid_->setAccessibleName(QStringLiteral("功能权限"));
+    rightsGrid_->move(Twips::toPx(frameLeft), Twips::toPx(gridTop));
+    rightsGrid_->showModel(&form_->table());
+    for (int c = 0; c < RightsTable::ColumnCount; ++c)
+        if (columnWidths[c] >= 0)
+            rightsGrid_->setColWidth(c, columnWidths[c]);
+    StyleGrid(rightsGrid_);
     // One cell at a time, so that the current flag is the one the space bar flips.
-    Grid1->view()->setSelectionBehavior(QAbstractItemView::SelectItems);
-    Grid1->view()->horizontalHeader()->setSectionsClickable(false);
-    Grid1->view()->installEventFilter(this);
-    connect(Grid1, &FlexGrid::cellClicked, form_, &RightsForm::ClickCell);
+    rightsGrid_->view()->setSelectionBehavior(QAbstractItemView::SelectItems);
+    rightsGrid_->view()->horizontalHeader()->setSectionsClickable(false);
+    rightsGrid_->view()->installEventFilter(this);
+    connect(rightsGrid_, &FlexGrid::cellClicked, this, &RightsWindow::flipCell);
 
-    progMain = new QProgressBar(this);
-    progMain->setObjectName(QStringLiteral("progMain"));
-    progMain->setRange(0, RightsForm::ProgressMaximum);
-    progMain->setTextVisible(false);
-    progMain->resize(Twips::size(4815, 300));
-    progMain->hide();
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progMain"));
+    progressBar_->setRange(0, RightsForm::ProgressMaximum);
+    progressBar_->setTextVisible(false);
+    progressBar_->resize(Twips::size(4815, 300));
+    progressBar_->hide();
 
-    connect(Combo[0], &QComboBox::activated, form_, &RightsForm::ChooseDepartment);
-    connect(Combo[1], &QComboBox::activated, form_, &RightsForm::ChooseUser);
-    connect(Combo[2], &QComboBox::activated, form_, &RightsForm::ChooseSourceDepartment);
-    connect(Combo[3], &QComboBox::activated, form_, &RightsForm::ChooseSourceUser);
-    connect(Command1, &QPushButton::clicked, form_, &RightsForm::Copy);
-    connect(Command2, &QPushButton::clicked, form_, &RightsForm::Apply);
-    connect(Command3, &QPushButton::clicked, form_, &RightsForm::Save);
-    connect(Command4, &QPushButton::clicked, form_, &RightsForm::Leave);
+    connect(departmentBox_, &QComboBox::activated, form_, &RightsForm::chooseDepartment);
+    connect(userBox_, &QComboBox::activated, form_, &RightsForm::chooseUser);
+    connect(sourceDepartmentBox_, &QComboBox::activated, form_, &RightsForm::chooseSourceDepartment);
+    connect(sourceUserBox_, &QComboBox::activated, form_, &RightsForm::chooseSourceUser);
+    connect(copyButton_, &QPushButton::clicked, form_, &RightsForm::copy);
+    connect(applyButton_, &QPushButton::clicked, form_, &RightsForm::apply);
+    connect(saveRightsButton_, &QPushButton::clicked, form_, &RightsForm::save);
+    connect(leaveButton_, &QPushButton::clicked, form_, &RightsForm::leave);
 
     form_->setPresenter(MsgBox::presenterFor(this));
     connect(form_, &RightsForm::changed, this, &RightsWindow::refresh);
     connect(form_, &RightsForm::progress, this, &RightsWindow::showProgress);
-    connect(form_, &RightsForm::progressHidden, progMain, &QWidget::hide);
+    connect(form_, &RightsForm::progressHidden, progressBar_, &QWidget::hide);
     connect(form_, &RightsForm::closeRequested, this, &RightsWindow::closeWindow);
     connect(form_, &RightsForm::refused, this, [this](RightsForm::Refusal why) {
-        MsgBox::warning(this, refusalText(why), RightsForm::Caption());
+        MsgBox::warning(this, refusalText(why), RightsForm::caption());
     });
     resize(Twips::size(11385, 7425));
-    form_->Load();
+    form_->load();
 }
 
 QGroupBox *RightsWindow::frame(const QString &name, const QString &title, int top) {
@@ -173,71 +178,44 @@ QPushButton *RightsWindow::button(QGroupBox *frame, const QString &name, const Q
 }
 
 void RightsWindow::refresh() {
-    for (int n = 1; n <= 4; ++n) {
-        QComboBox *box = Combo[n - 1];
-        const RightsForm::List &list = form_->combo(n);
+    const std::pair<QComboBox *, const RightsForm::Choice *> lists[] = {
+        {departmentBox_, &form_->departments()},
+        {userBox_, &form_->users()},
+        {sourceDepartmentBox_, &form_->sourceDepartments()},
+        {sourceUserBox_, &form_->sourceUsers()}};
+    for (const auto &[box, choice] : lists) {
         const QSignalBlocker quiet(box);
         QStringList shown;
         for (int i = 0; i < box->count(); ++i)
             shown << box->itemText(i);
-        if (shown != list.items) {
+        if (shown != choice->items) {
             box->clear();
-            box->addItems(list.items);
+            box->addItems(choice->items);
         }
-        box->setCurrentIndex(list.current);
+        box->setCurrentIndex(choice->current);
     }
     for (int i = 0; i < RightsForm::ModuleCount; ++i) {
-        const QSignalBlocker quiet(optMod[i]);
-        optMod[i]->setChecked(form_->module() == i);
+        const QSignalBlocker quiet(moduleOptions_[i]);
+        moduleOptions_[i]->setChecked(form_->module() == i);
     }
-    for (int i = 1; i <= RightsForm::FlagCount; ++i) {
-        const QSignalBlocker quiet(Check[i - 1]);
-        Check[i - 1]->setChecked(form_->checked(i));
+    for (const Right right : AllRights) {
+        QCheckBox *box = applyBoxes_[static_cast<size_t>(right)];
+        const QSignalBlocker quiet(box);
+        box->setChecked(form_->applied(right));
     }
-    if (shownGridVersion_ != form_->gridVersion()) {
-        redrawGrid();
-        return;
-    }
-    // Only flags change between refills.
-    for (int r = 1; r < form_->rows(); ++r)
-        for (int c = RightsForm::FirstFlagCol; c < RightsForm::GridCols; ++c)
-            if (Grid1->textMatrix(r, c) != form_->cell(r, c))
-                setFlagCell(r, c);
 }
 
-void RightsWindow::redrawGrid() {
-    shownGridVersion_ = form_->gridVersion();
-    Grid1->setRedraw(false);
-    Grid1->setRows(1);
-    Grid1->setRows(form_->rows());
-    for (int r = 1; r < form_->rows(); ++r) {
-        for (int c = 0; c < RightsForm::FirstFlagCol; ++c)
-            Grid1->setTextMatrix(r, c, form_->cell(r, c));
-        Grid1->setCellAlignment(r, 0, Qt::AlignCenter);
-        for (int c = RightsForm::FirstFlagCol; c < RightsForm::GridCols; ++c) {
-            Grid1->setCellAlignment(r, c, Qt::AlignCenter);
-            setFlagCell(r, c);
-        }
-    }
-    StyleGrid(Grid1);
-}
-
-void RightsWindow::setFlagCell(int row, int col) {
-    const QString value = form_->cell(row, col);
-    Grid1->setTextMatrix(row, col, value);
-    // Read as "用户设置 查询：1": the function, the column and the flag.
-    const QString function = form_->cell(row, 2);
-    const QString caption = RightsForm::GridHeaders()[col];
-    Grid1->setCellAccessibleText(row, col,
-                                 (function.isEmpty() ? caption : function + QLatin1Char(' ') + caption) +
-                                     QStringLiteral("：") + value);
+void RightsWindow::flipCell(int row, int col) {
+    if (const std::optional<Right> right = RightsTable::rightAt(col))
+        form_->flip(row - 1, *right);
 }
 
 bool RightsWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == Grid1->view() && event->type() == QEvent::KeyPress) {
+    if (watched == rightsGrid_->view() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
-            form_->ClickCell(Grid1->row(), Grid1->col());
+            if (rightsGrid_->row() > 0)
+                flipCell(rightsGrid_->row(), rightsGrid_->col());
             return true;
         }
     }
@@ -245,24 +223,24 @@ bool RightsWindow::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void RightsWindow::showProgress(int value, RightsForm::ProgressPlace place) {
-    progMain->setValue(value);
-    const int left = (width() - progMain->width()) / 2;
+    progressBar_->setValue(value);
+    const int left = (width() - progressBar_->width()) / 2;
     const int top =
-        place == RightsForm::ProgressPlace::Centre ? (height() - progMain->height()) / 2 : height() / 3;
-    progMain->move(left, top);
-    progMain->show();
-    progMain->raise();
+        place == RightsForm::ProgressPlace::Centre ? (height() - progressBar_->height()) / 2 : height() / 3;
+    progressBar_->move(left, top);
+    progressBar_->show();
+    progressBar_->raise();
     // The loop runs without returning to the event loop: paint now.
-    progMain->repaint();
+    progressBar_->repaint();
 }
 
 void RightsWindow::fitToSize() {
     // A window too small for a size leaves the remaining controls as they are.
-    const QSize grid(width() - Grid1->x(), height() - Grid1->y());
+    const QSize grid(width() - rightsGrid_->x(), height() - rightsGrid_->y());
     if (grid.width() < 0 || grid.height() < 0)
         return;
-    Grid1->resize(grid);
-    for (QGroupBox *f : {Frame1, Frame2, Frame3, Frame4}) {
+    rightsGrid_->resize(grid);
+    for (QGroupBox *f : {currentUserFrame_, copyFrame_, applyFrame_, moduleFrame_}) {
         const int w = width() - f->x() - Twips::toPx(rightMargin);
         if (w < 0)
             return;

@@ -25,7 +25,7 @@ public:
 
     RightsForm *form() const { return form_; }
 
-    // The lists, options, check boxes and grid follow the form.
+    // The lists, options and check boxes follow the form (the grid shows its table).
     void refresh();
 
 protected:
@@ -38,23 +38,25 @@ private:
     QComboBox *labelledList(QGroupBox *frame, const QString &labelName, const QString &caption,
                             const QString &name, const QString &accessibleName, int left);
     QPushButton *button(QGroupBox *frame, const QString &name, const QString &caption);
-    void redrawGrid();
-    void setFlagCell(int row, int col);
+    // A click on a cell of the grid (row 1 the first function).
+    void flipCell(int row, int col);
     void showProgress(int value, RightsForm::ProgressPlace place);
 
     RightsForm *form_;
-    QGroupBox *Frame1;
-    QGroupBox *Frame2;
-    QGroupBox *Frame3;
-    QGroupBox *Frame4;
-    QComboBox *Combo[4]; // Combo1 .. Combo4
-    QCheckBox *Check[RightsForm::FlagCount];
-    QRadioButton *optMod[RightsForm::ModuleCount];
-    QPushButton *Command1;
-    QPushButton *Command2;
-    QPushButton *Command3;
-    QPushButton *Command4;
-    FlexGrid *Grid1;
-    QProgressBar *progMain;
-    int shownGridVersion_ = -1;
+    QGroupBox *currentUserFrame_;
+    QComboBox *departmentBox_;
+    QComboBox *userBox_;
+    QPushButton *saveRightsButton_;
+    QGroupBox *copyFrame_;
+    QComboBox *sourceDepartmentBox_;
+    QComboBox *sourceUserBox_;
+    QPushButton *copyButton_;
+    QGroupBox *applyFrame_;
+    std::array<QCheckBox *, RightCount> applyBoxes_{};
+    QPushButton *applyButton_;
+    QGroupBox *moduleFrame_;
+    QRadioButton *moduleOptions_[RightsForm::ModuleCount];
+    QPushButton *leaveButton_;
+    FlexGrid *rightsGrid_;
+    QProgressBar *progressBar_;
 };

@@ -46,29 +46,29 @@ int keyWidth(Grouping grouping) {
 SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidget *parent)
     : WorkingWindow(parent), form_(new SummaryForm(store, user, this)) {
     setObjectName(QStringLiteral("frmOutSum"));
-    setWindowTitle(SummaryForm::Caption());
-    setWindowIcon(Icons::function(SummaryForm::Caption()));
+    setWindowTitle(SummaryForm::caption());
+    setWindowIcon(Icons::function(SummaryForm::caption()));
     setFont(Twips::font(QStringLiteral("宋体"), 9));
     buildToolbar();
     buildChoices();
 
-    lblInfo = new QLabel(this);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo->setFont(Twips::font(QStringLiteral("宋体"), 10.5));
-    lblInfo->setGeometry(Twips::rect(120, infoTop, 12000, 300));
+    infoLabel_ = new QLabel(this);
+    infoLabel_->setObjectName(QStringLiteral("lblInfo"));
+    infoLabel_->setFont(Twips::font(QStringLiteral("宋体"), 10.5));
+    infoLabel_->setGeometry(Twips::rect(120, infoTop, 12000, 300));
 
-    grdSum = new FlexGrid(this);
-    grdSum->setObjectName(QStringLiteral("grdSum"));
-    grdSum->setAccessibleName(SummaryForm::Caption());
-    grdSum->move(0, Twips::toPx(gridTop));
-    connect(grdSum->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    summaryGrid_ = new FlexGrid(this);
+    summaryGrid_->setObjectName(QStringLiteral("grdSum"));
+    summaryGrid_->setAccessibleName(SummaryForm::caption());
+    summaryGrid_->move(0, Twips::toPx(gridTop));
+    connect(summaryGrid_->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 form_->setCurrentRow(current.isValid() ? current.row() + 1 : 0);
             });
     // A double click, or Enter on a row chosen with the keys.
-    connect(grdSum->view(), &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+    connect(summaryGrid_->view(), &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         const int uncountedColumn = form_->keyColumns() + 2;
-        form_->OpenTickets(index.row() + 1, index.column() == uncountedColumn);
+        form_->openTickets(index.row() + 1, index.column() == uncountedColumn);
     });
 
     form_->setPresenter([show = MsgBox::presenterFor(this), this](const MsgBox::Shown &m) {
@@ -81,7 +81,7 @@ SummaryWindow::SummaryWindow(ProgramStore &store, const UserSession &user, QWidg
     connect(form_, &SummaryForm::reportRequested, this,
             [&store](const QString &reportId) { ReportViewer::ShowReport(store, reportId); });
     connect(form_, &SummaryForm::closeRequested, this, &SummaryWindow::closeWindow);
-    form_->Load();
+    form_->load();
     resize(Twips::size(12500, 7000));
 }
 
@@ -98,125 +98,125 @@ void SummaryWindow::buildToolbar() {
          button(QStringLiteral("离开"), QStringLiteral("out"), QStringLiteral("tc")), separator(), help()},
         [this](const QString &key) {
             // A date still being typed counts; a refused one stops the click.
-            for (QDateEdit *box : dt)
+            for (QDateEdit *box : dateRange_)
                 if (!static_cast<TypedDateEdit *>(box)->commitTyped())
                     return;
-            form_->ToolbarClick(key);
+            form_->clickToolbar(key);
         });
-    Toolbar = built.bar;
+    toolbar_ = built.bar;
     buttons_ = built.actions;
 }
 
 void SummaryWindow::buildChoices() {
-    fraTop = new QFrame(this);
-    fraTop->setObjectName(QStringLiteral("fraTop"));
-    fraTop->setFrameShape(QFrame::Box);
-    fraTop->setFrameShadow(QFrame::Sunken);
-    fraTop->setGeometry(Twips::rect(20, frameTop, 12000, frameHeight));
+    choicesFrame_ = new QFrame(this);
+    choicesFrame_->setObjectName(QStringLiteral("fraTop"));
+    choicesFrame_->setFrameShape(QFrame::Box);
+    choicesFrame_->setFrameShadow(QFrame::Sunken);
+    choicesFrame_->setGeometry(Twips::rect(20, frameTop, 12000, frameHeight));
     const QFont fieldFont = Twips::font(QStringLiteral("宋体"), 10.5);
 
     const auto label = [&](const QString &name, const QString &caption, const FixedDialog::Place &place) {
-        QLabel *l = FixedDialog::addLabel(fraTop, name, caption, place);
+        QLabel *l = FixedDialog::addLabel(choicesFrame_, name, caption, place);
         l->setFont(fieldFont);
         return l;
     };
     const auto dateBox = [&](int i, const QString &name, int left) {
-        dt[i] = new TypedDateEdit(fraTop, [this, name](const QString &typed) {
+        dateRange_[i] = new TypedDateEdit(choicesFrame_, [this, name](const QString &typed) {
             MsgBox::warning(this,
                             QStringLiteral("%1“%2”不是日期，请按年月日输入，如 20261205 或 2026-12-05。")
                                 .arg(name, typed),
-                            SummaryForm::Caption());
+                            SummaryForm::caption());
         });
-        dt[i]->setObjectName(QStringLiteral("dt(%1)").arg(i));
-        dt[i]->setFont(fieldFont);
-        dt[i]->setGeometry(Twips::rect(left, 120, 1700, 360));
-        dt[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        dt[i]->setCalendarPopup(true);
-        dt[i]->setMinimumDate(QDate(1601, 1, 1));
-        dt[i]->setMaximumDate(QDate(9999, 12, 31));
-        dt[i]->setAccessibleName(name);
+        dateRange_[i]->setObjectName(QStringLiteral("dt(%1)").arg(i));
+        dateRange_[i]->setFont(fieldFont);
+        dateRange_[i]->setGeometry(Twips::rect(left, 120, 1700, 360));
+        dateRange_[i]->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        dateRange_[i]->setCalendarPopup(true);
+        dateRange_[i]->setMinimumDate(QDate(1601, 1, 1));
+        dateRange_[i]->setMaximumDate(QDate(9999, 12, 31));
+        dateRange_[i]->setAccessibleName(name);
     };
 
     QLabel *dateLabel = label(QStringLiteral("lbl(0)"), QStringLiteral("生产日期"), {120, 120, 1000, 360});
     dateBox(0, QStringLiteral("起始日期"), 1140);
-    dateLabel->setBuddy(dt[0]);
+    dateLabel->setBuddy(dateRange_[0]);
     label(QStringLiteral("lbl(1)"), QStringLiteral("至"), {2940, 120, 300, 360})
         ->setAlignment(Qt::AlignCenter);
     dateBox(1, QStringLiteral("终止日期"), 3240);
 
     QLabel *groupLabel = label(QStringLiteral("lbl(2)"), QStringLiteral("汇总方式"), {5220, 120, 1000, 360});
-    cmbGroup = new QComboBox(fraTop);
-    cmbGroup->setObjectName(QStringLiteral("cmbGroup"));
-    cmbGroup->setFont(fieldFont);
-    cmbGroup->setGeometry(Twips::rect(6240, 120, 3000, 360));
+    groupingBox_ = new QComboBox(choicesFrame_);
+    groupingBox_->setObjectName(QStringLiteral("cmbGroup"));
+    groupingBox_->setFont(fieldFont);
+    groupingBox_->setGeometry(Twips::rect(6240, 120, 3000, 360));
     for (Grouping g : DeliverySummary::Groupings())
-        cmbGroup->addItem(DeliverySummary::GroupingName(g), static_cast<int>(g));
-    FixedDialog::nameByLabel(cmbGroup, groupLabel);
+        groupingBox_->addItem(DeliverySummary::GroupingName(g), static_cast<int>(g));
+    FixedDialog::nameByLabel(groupingBox_, groupLabel);
 
-    connect(dt[0], &QDateEdit::dateChanged, this, [this](const QDate &d) { form_->setFromDate(d); });
-    connect(dt[1], &QDateEdit::dateChanged, this, [this](const QDate &d) { form_->setToDate(d); });
-    connect(cmbGroup, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(dateRange_[0], &QDateEdit::dateChanged, this, [this](const QDate &d) { form_->setFromDate(d); });
+    connect(dateRange_[1], &QDateEdit::dateChanged, this, [this](const QDate &d) { form_->setToDate(d); });
+    connect(groupingBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            form_->setGrouping(static_cast<Grouping>(cmbGroup->itemData(index).toInt()));
+            form_->setGrouping(static_cast<Grouping>(groupingBox_->itemData(index).toInt()));
     });
 }
 
 void SummaryWindow::refresh() {
     for (int i = 0; i < 2; ++i) {
         const QDate date = i == 0 ? form_->fromDate() : form_->toDate();
-        if (date.isValid() && dt[i]->date() != date) {
-            const QSignalBlocker quiet(dt[i]);
-            dt[i]->setDate(date);
+        if (date.isValid() && dateRange_[i]->date() != date) {
+            const QSignalBlocker quiet(dateRange_[i]);
+            dateRange_[i]->setDate(date);
         }
     }
-    const int index = cmbGroup->findData(static_cast<int>(form_->grouping()));
-    if (index != cmbGroup->currentIndex()) {
-        const QSignalBlocker quiet(cmbGroup);
-        cmbGroup->setCurrentIndex(index);
+    const int index = groupingBox_->findData(static_cast<int>(form_->grouping()));
+    if (index != groupingBox_->currentIndex()) {
+        const QSignalBlocker quiet(groupingBox_);
+        groupingBox_->setCurrentIndex(index);
     }
-    lblInfo->setText(form_->Description());
+    infoLabel_->setText(form_->description());
     if (shownSummary_ != form_->summaryNumber())
         fillGrid();
-    for (const QString &key : SummaryForm::ToolbarKeys())
+    for (const QString &key : SummaryForm::toolbarKeys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
 }
 
 void SummaryWindow::fillGrid() {
     shownSummary_ = form_->summaryNumber();
-    const QStringList headers = form_->Headers();
-    const QList<QStringList> rows = form_->Rows();
+    const QStringList headers = form_->headers();
+    const QList<QStringList> rows = form_->rows();
     const int keys = form_->keyColumns();
     const Grouping grouping = form_->hasSummary() ? form_->summary().grouping : form_->grouping();
-    grdSum->setRedraw(false);
-    grdSum->setRows(1);
-    grdSum->setCols(static_cast<int>(headers.size()));
+    summaryGrid_->setRedraw(false);
+    summaryGrid_->setRows(1);
+    summaryGrid_->setCols(static_cast<int>(headers.size()));
     for (int c = 0; c < headers.size(); ++c) {
-        grdSum->setTextMatrix(0, c, headers[c]);
-        grdSum->setColWidth(c, c < keys ? keyWidth(grouping) : 1500);
+        summaryGrid_->setTextMatrix(0, c, headers[c]);
+        summaryGrid_->setColWidth(c, c < keys ? keyWidth(grouping) : 1500);
     }
-    grdSum->setRows(static_cast<int>(rows.size()) + 1);
+    summaryGrid_->setRows(static_cast<int>(rows.size()) + 1);
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].size() && c < headers.size(); ++c) {
-            grdSum->setTextMatrix(r + 1, c, rows[r][c]);
-            grdSum->setCellAlignment(r + 1, c,
-                                     c < keys ? (Qt::AlignLeft | Qt::AlignVCenter)
-                                              : (Qt::AlignRight | Qt::AlignVCenter));
+            summaryGrid_->setTextMatrix(r + 1, c, rows[r][c]);
+            summaryGrid_->setCellAlignment(r + 1, c,
+                                           c < keys ? (Qt::AlignLeft | Qt::AlignVCenter)
+                                                    : (Qt::AlignRight | Qt::AlignVCenter));
         }
     }
-    StyleGrid(grdSum);
+    StyleGrid(summaryGrid_);
     if (!rows.isEmpty()) {
         // The total row stands apart from the groups.
         for (int c = 0; c < headers.size(); ++c)
-            grdSum->setCellBackColor(static_cast<int>(rows.size()), c, QColor(255, 236, 179));
-        grdSum->setCellAccessibleText(static_cast<int>(rows.size()), 0, QStringLiteral("合计"));
+            summaryGrid_->setCellBackColor(static_cast<int>(rows.size()), c, QColor(255, 236, 179));
+        summaryGrid_->setCellAccessibleText(static_cast<int>(rows.size()), 0, QStringLiteral("合计"));
     }
-    grdSum->setRedraw(true);
+    summaryGrid_->setRedraw(true);
 }
 
 void SummaryWindow::showTickets(TicketCursor found) {
     TicketWindow *tickets = openTicketWindow_ ? openTicketWindow_() : nullptr;
     if (!tickets) {
-        MsgBox::warning(this, QStringLiteral("无法打开“打印送货单”窗口。"), SummaryForm::Caption());
+        MsgBox::warning(this, QStringLiteral("无法打开“打印送货单”窗口。"), SummaryForm::caption());
         return;
     }
     tickets->form()->BrowseTickets(std::move(found));
@@ -229,10 +229,10 @@ void SummaryWindow::chooseExportFile(SummaryForm::ExportFormat format) {
         folder = QDir::homePath();
     const QString file = FileDialogs::getSaveFileName(
         this, csv ? QStringLiteral("导出 CSV 文件") : QStringLiteral("导出 Excel 文件"),
-        QDir(folder).filePath(form_->DefaultFileName(format)),
+        QDir(folder).filePath(form_->defaultFileName(format)),
         csv ? QStringLiteral("CSV 文件 (*.csv)") : QStringLiteral("Excel 工作簿 (*.xlsx)"),
         /*confirmOverwrite=*/false); // the form asks about the file it writes
-    form_->Export(format, file);
+    form_->exportTo(format, file);
 }
 
 void SummaryWindow::endBusy() {
@@ -243,8 +243,8 @@ void SummaryWindow::endBusy() {
 }
 
 void SummaryWindow::fitToSize() {
-    Toolbar->resize(width(), Toolbar->height());
-    fraTop->resize(qMax(0, width() - Twips::toPx(40)), fraTop->height());
-    lblInfo->resize(qMax(0, width() - Twips::toPx(240)), lblInfo->height());
-    grdSum->resize(width(), qMax(0, height() - grdSum->y()));
+    toolbar_->resize(width(), toolbar_->height());
+    choicesFrame_->resize(qMax(0, width() - Twips::toPx(40)), choicesFrame_->height());
+    infoLabel_->resize(qMax(0, width() - Twips::toPx(240)), infoLabel_->height());
+    summaryGrid_->resize(width(), qMax(0, height() - summaryGrid_->y()));
 }

@@ -51,13 +51,13 @@ private:
 
     SummaryForm *form_;
     std::function<TicketWindow *()> openTicketWindow_;
-    QToolBar *Toolbar;
+    QToolBar *toolbar_;
     QMap<QString, QAction *> buttons_;
-    QFrame *fraTop;
-    QDateEdit *dt[2];
-    QComboBox *cmbGroup;
-    QLabel *lblInfo;
-    FlexGrid *grdSum;
+    QFrame *choicesFrame_;
+    QDateEdit *dateRange_[2];
+    QComboBox *groupingBox_;
+    QLabel *infoLabel_;
+    FlexGrid *summaryGrid_;
     int shownSummary_ = -1; // the summaryNumber() the grid was filled from
     bool busy_ = false;     // the wait cursor is shown
 };

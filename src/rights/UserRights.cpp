@@ -1,4 +1,4 @@
-#include "store/UserSession.h"
+#include "rights/UserRights.h"
 
 namespace UserRights {
 
@@ -22,13 +22,11 @@ bool IsFlagSet(const QVariant &value) {
     }
 }
 
-qint16 CheckRight(const Connection &conn, const UserSession &user, const QString &funCode,
-                  const QString &rightColumn) {
+bool CheckRight(const Connection &conn, const UserSession &user, const QString &funCode,
+                const QString &rightColumn) {
     const RecordSet rs = conn.open(QStringLiteral("select * from UserAcc where UserId = ? and FunCode = ?"),
                                    {user.userId, funCode});
-    if (rs.recordCount() == 0)
-        return 0;
-    return IsFlagSet(rs.value(rightColumn)) ? 1 : 0;
+    return rs.recordCount() > 0 && IsFlagSet(rs.value(rightColumn));
 }
 
 } // namespace UserRights
