@@ -275,6 +275,7 @@ void TicketForm::addNew() {
     pourSource_ = lastShown_;
     proposedTotal_.clear();
     totalTyped_ = false;
+    totalTooLong_ = 0;
     uncounted_ = 0;
     totalFailure_.clear();
     try {
@@ -368,6 +369,14 @@ void TicketForm::save() {
                 clearFields();
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
+            return;
+        } else if (result == TicketStore::SaveOutcome::TotalTooLong) {
+            say(QStringLiteral("算出的累计砼量有 %1 个字符，超出“%2”一栏能存的 %3 个字符，送货单没有保存。"
+                               "请检查本车和本工地同一部位当日各车的立方米。")
+                    .arg(lastFailure_.size())
+                    .arg(TicketFields::Of(&Ticket::cumulativeVolume).captionText())
+                    .arg(MaxCharacters),
+                MsgBox::Icon::Warning);
             return;
         } else {
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
@@ -634,8 +643,10 @@ void TicketForm::afterTyping(int box) {
         return;
     switch (TicketFields::OfBox(box).total) {
     case TicketField::Total::Sum:
-        totalTyped_ = true; // what the clerk wrote stays
+        // What the clerk wrote stays; an emptied box is not typed in.
+        totalTyped_ = !ticket_.box(box).isEmpty();
         uncounted_ = 0;
+        totalTooLong_ = 0;
         totalFailure_.clear();
         return;
     case TicketField::Total::Volume: // 立方米
@@ -648,10 +659,19 @@ void TicketForm::afterTyping(int box) {
     }
 }
 
+void TicketForm::boxLeft(int box) {
+    if (TicketFields::OfBox(box).total != TicketField::Total::Sum || !adding() || totalTyped_ ||
+        !ticket_.box(box).isEmpty())
+        return;
+    proposeTotal(); // the emptied box gets the proposal back
+    Q_EMIT changed();
+}
+
 void TicketForm::proposeTotal() {
     if (!adding() || totalTyped_)
         return;
     uncounted_ = 0;
+    totalTooLong_ = 0;
     totalFailure_.clear();
     QString proposal;
     if (TicketStore::CanTotal(ticket_)) {
@@ -663,6 +683,10 @@ void TicketForm::proposeTotal() {
             totalFailure_ = e.description();
         }
     }
+    if (proposal.size() > MaxCharacters) {
+        totalTooLong_ = proposal.size();
+        proposal.clear();
+    }
     ticket_.cumulativeVolume = proposal;
     proposedTotal_ = proposal;
 }
@@ -672,6 +696,10 @@ QString TicketForm::totalNote() const {
         return {};
     if (!totalFailure_.isEmpty())
         return QStringLiteral("无法计算累计砼量：") + totalFailure_;
+    if (totalTooLong_ > 0)
+        return QStringLiteral("累计砼量有 %1 个字符，这一栏只能存 %2 个字符。")
+            .arg(totalTooLong_)
+            .arg(MaxCharacters);
     if (uncounted_ > 0)
         return QStringLiteral("本工地同一部位当日另有 %1 张送货单的立方米不是数字，未计入累计砼量。")
             .arg(uncounted_);
