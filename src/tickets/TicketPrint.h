@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tickets/TicketFields.h"
 #include "tickets/TicketSettings.h"
 
 #include <QDate>
@@ -10,12 +11,18 @@
 struct Ticket;
 
 // Where the texts of a printed ticket go: 25 texts at fixed places in
-// millimetres from the top left corner of the printer's drawing area,
-// shifted by the print offsets. The printer, the preview and the
+// millimetres from the top left corner of the printer's drawing area
+// (TicketFields: each field's print place), shifted by the print offsets. The printer, the preview and the
 // calibration page all take their places from here.
 namespace TicketPrint {
 
-inline constexpr int PlaceCount = 25;
+// The printed fields of TicketFields, in the table's order.
+inline constexpr int PlaceCount = [] {
+    int n = 0;
+    for (const TicketField &f : TicketFields::All)
+        n += f.printed.isPrinted();
+    return n;
+}();
 
 struct Placed {
     QString text;

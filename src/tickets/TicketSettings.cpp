@@ -3,6 +3,7 @@
 #include "foundation/ProductSettings.h"
 #include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
+#include "tickets/TicketFields.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -32,14 +33,19 @@ RecordSet settingRows(const Connection &conn, const QString &key) {
 // Writes the row of a key, adding it when there is none: one statement, so
 // that two PCs saving the same setting at once never both add a row.
 void storeSetting(const Connection &conn, const QString &key, const QVariant &csn, const QVariant *ctel) {
-    if (ctel)
-        conn.execute(QStringLiteral("insert into ComSet (CFN, CSN, CTel) values (?, ?, ?) on conflict (CFN) "
-                                    "do update set CSN = excluded.CSN, CTel = excluded.CTel"),
-                     {key, csn, *ctel});
-    else
-        conn.execute(QStringLiteral("insert into ComSet (CFN, CSN) values (?, ?) on conflict (CFN) "
-                                    "do update set CSN = excluded.CSN"),
-                     {key, csn});
+    QStringList columns{QStringLiteral("CFN"), QStringLiteral("CSN")};
+    QVariantList values{key, csn};
+    if (ctel) {
+        columns << QStringLiteral("CTel");
+        values << *ctel;
+    }
+    QStringList updates;
+    for (const QString &c : columns.mid(1))
+        updates << QStringLiteral("%1 = excluded.%1").arg(c);
+    conn.execute(QStringLiteral("insert into ComSet (%1) values (%2) on conflict (CFN) do update set %3")
+                     .arg(columns.join(QStringLiteral(", ")), TicketFields::Marks(columns.size()),
+                          updates.join(QStringLiteral(", "))),
+                 values);
 }
 
 bool isDigit(QChar c) {

@@ -59,9 +59,10 @@ public:
     using PourTotal = TicketPours::Total;
 
     // The columns a search goes by.
-    static QString numberColumn() { return QStringLiteral("SBNO"); }
-    static QString dateColumn() { return QStringLiteral("SBDate"); }
-    // The body columns of the boxes txt(2) .. txt(24), in that order.
+    static QString numberColumn();
+    static QString dateColumn();
+    // The columns of the fields kept in the body alone (TicketFields): those
+    // of the boxes txt(2) .. txt(24), in that order.
     static const QStringList &BodyColumns();
 
     // What a replay of the journal did to the store.

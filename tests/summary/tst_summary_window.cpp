@@ -176,7 +176,7 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     TicketWindow *out = s.ticketWindow();
     QVERIFY(out);
     QCOMPARE(s.main->mdiArea()->activeSubWindow()->widget(), out);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "06", "07", "11"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"05", "06", "07", "11"}));
     QCOMPARE(out->form()->text(0), QStringLiteral("00000005"));
     QCOMPARE(out->form()->text(7), QStringLiteral("半车"));
     QVERIFY(out->form()->isEnabled(QStringLiteral("next")));
@@ -185,21 +185,21 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     // On 未计数量 of the total row: only the tickets whose volume is no number.
     s.main->openFunction(QStringLiteral("送货汇总"));
     s.doubleClick(6, 4);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "07", "08", "09"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"05", "07", "08", "09"}));
     // Enter on a chosen row does the same as a double click.
     s.main->openFunction(QStringLiteral("送货汇总"));
     s.grid()->view()->setFocus();
     s.grid()->view()->setCurrentIndex(s.grid()->view()->model()->index(4, 0));
     QTest::keyClick(s.grid()->view(), Qt::Key_Return);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"02", "03", "08"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"02", "03", "08"}));
     // 未计单据 on the chosen row.
     s.main->openFunction(QStringLiteral("送货汇总"));
     s.click(QStringLiteral("uncounted"));
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"08"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"08"}));
 
     // A ticket being written is never thrown away.
-    out->form()->ToolbarClick(QStringLiteral("giveup"));
-    out->form()->ToolbarClick(QStringLiteral("add"));
+    out->form()->clickToolbar(QStringLiteral("giveup"));
+    out->form()->clickToolbar(QStringLiteral("add"));
     QVERIFY(out->form()->adding());
     out->form()->setText(8, QStringLiteral("还没存档"));
     s.main->openFunction(QStringLiteral("送货汇总"));
@@ -278,10 +278,10 @@ void tst_summary_window::byOrder() {
     s.doubleClick(1, 0);
     TicketWindow *out = s.ticketWindow();
     QVERIFY(out);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"02", "03", "08"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"02", "03", "08"}));
     s.main->openFunction(QStringLiteral("送货汇总"));
     s.doubleClick(3, 7);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"07", "09"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"07", "09"}));
     s.main->openFunction(QStringLiteral("送货汇总"));
 
     const QString csv = s.home.file(QStringLiteral("按任务单.csv"));

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void addRefused_data();
     void addRefused();
     void correctionReplacesTheBody();
+    void orderKeptAsStored();
     void failedCorrectionChangesNothing();
     void readByNumber_data();
     void readByNumber();
@@ -232,6 +233,33 @@ void tst_ticket_store::correctionReplacesTheBody() {
              QStringLiteral("2026-12-15 09:30:05"));
     // The other ticket is as it was.
     QCOMPARE(otherTicket(), other);
+}
+
+// The order a ticket was delivered against is the program's, never the
+// clerk's: a ticket of none has none (null), and a correction keeps the
+// one stored, in the ticket and in the version it replaces.
+void tst_ticket_store::orderKeptAsStored() {
+    StoreCase c;
+    const TicketStore store(testConn());
+    Ticket t = typedTicket();
+    QCOMPARE(store.add(t, QStringLiteral("op1")).outcome, TicketStore::SaveOutcome::Saved);
+    QVERIFY(storedRow(QStringLiteral("TranMain"), t.number).value(QStringLiteral("orderno")).isNull());
+    QStringList problems;
+    QCOMPARE(store.read(t.number, &problems).orderNumber, QString());
+
+    testConn().execute(QStringLiteral("update TranMain set OrderNo = ? where SBNO = ?"),
+                       {QStringLiteral("00000007"), t.number});
+    QCOMPARE(store.read(t.number, &problems).orderNumber, QStringLiteral("00000007"));
+    Ticket corrected = t; // as shown before the order was tied to it
+    corrected.site = QStringLiteral("改过的工地");
+    QCOMPARE(correctShown(store, corrected, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
+    const Ticket now = store.read(t.number, &problems);
+    QCOMPARE(now.orderNumber, QStringLiteral("00000007"));
+    QCOMPARE(now.site, QStringLiteral("改过的工地"));
+    const QList<TicketHistory::Version> versions = TicketHistory(testConn()).versions(t.number);
+    QCOMPARE(versions.size(), 2);
+    QCOMPARE(versions[0].ticket.orderNumber, QStringLiteral("00000007"));
+    QCOMPARE(problems, QStringList());
 }
 
 void tst_ticket_store::failedCorrectionChangesNothing() {
@@ -393,13 +421,13 @@ void tst_ticket_store::formWorksOnTheStoreItIsGiven() {
         said << m.text;
         return MsgBox::Answer::No;
     });
-    form.Load();
-    form.ToolbarClick(QStringLiteral("add"));
+    form.load();
+    form.clickToolbar(QStringLiteral("add"));
     QCOMPARE(form.text(1), QStringLiteral("乙公司"));
     form.setText(9, QStringLiteral("别处的工地"));
-    form.ToolbarClick(QStringLiteral("save"));
+    form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(said.value(0), QStringLiteral("送货单 00000001 保存成功!"));
-    QCOMPARE(form.ShowSearchResult(form.store().search(TicketStore::dateColumn(), QStringLiteral("20261215"),
+    QCOMPARE(form.showSearchResult(form.store().search(TicketStore::dateColumn(), QStringLiteral("20261215"),
                                                        QStringLiteral("20261215"))),
              1);
     QCOMPARE(form.text(0), QStringLiteral("00000001"));

@@ -4,11 +4,12 @@
 #include "foundation/UserSettings.h"
 #include "store/DataStore.h"
 #include "tickets/Ticket.h"
+#include "tickets/TicketFields.h"
 #include "tickets/TicketHistory.h"
-#include "tickets/gui/TicketPreview.h"
 #include "tickets/TicketPrint.h"
-#include "tickets/gui/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
+#include "tickets/gui/TicketPreview.h"
+#include "tickets/gui/TicketPrinter.h"
 #include "widgets/FixedDialog.h"
 #include "widgets/MsgBox.h"
 #include "widgets/Seams.h"
@@ -25,11 +26,12 @@ namespace {
 const QString title = QStringLiteral("打印页面设置");
 const QString defaultPrinter = QStringLiteral("默认打印机");
 
-// True when the window shows a ticket (or one being written).
+// True when the window shows a ticket (or one being written): a box the
+// clerk types in holds a text.
 bool showsTicket(const Ticket *shown) {
     if (shown) {
-        for (int box = 1; box < Ticket::BoxCount; ++box)
-            if (!shown->box(box).isEmpty())
+        for (const TicketField &f : TicketFields::All)
+            if (f.typed() && f.box != TicketField::NoBox && !(shown->*f.member).isEmpty())
                 return true;
     }
     return false;
@@ -50,12 +52,12 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
                 {"水平位移：", "（打印第一行内容距离页面左边距离）", 1200}};
     for (int i = 0; i < 2; ++i) {
         const int top = rows[i].top;
-        txt[i] = FixedDialog::addRow(this, {QStringLiteral("lbl(%1)").arg(i),
-                                            QString::fromUtf8(rows[i].caption),
-                                            {360, top + 45, 1215, 255},
-                                            QStringLiteral("txt(%1)").arg(i),
-                                            {1620, top, 1815, 330}})
-                     .box;
+        offsetBoxes_[i] = FixedDialog::addRow(this, {QStringLiteral("lbl(%1)").arg(i),
+                                                     QString::fromUtf8(rows[i].caption),
+                                                     {360, top + 45, 1215, 255},
+                                                     QStringLiteral("txt(%1)").arg(i),
+                                                     {1620, top, 1815, 330}})
+                              .box;
         FixedDialog::addLabel(this, QStringLiteral("lbl(%1)").arg(4 + i), QStringLiteral("mm"),
                               {3540, top + 45, 375, 255});
         QLabel *hint = FixedDialog::addLabel(this, QStringLiteral("lbl(%1)").arg(2 + i),
@@ -69,12 +71,12 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
     } markRows[] = {{"补打垂直：", 5400}, {"补打水平：", 5820}};
     for (int i = 0; i < 2; ++i) {
         const int top = markRows[i].top;
-        txtMark[i] = FixedDialog::addRow(this, {QStringLiteral("lbl(%1)").arg(9 + i),
-                                                QString::fromUtf8(markRows[i].caption),
-                                                {360, top + 45, 1215, 255},
-                                                QStringLiteral("txtMark(%1)").arg(i),
-                                                {1620, top, 1815, 330}})
-                         .box;
+        markBoxes_[i] = FixedDialog::addRow(this, {QStringLiteral("lbl(%1)").arg(9 + i),
+                                                   QString::fromUtf8(markRows[i].caption),
+                                                   {360, top + 45, 1215, 255},
+                                                   QStringLiteral("txtMark(%1)").arg(i),
+                                                   {1620, top, 1815, 330}})
+                            .box;
         FixedDialog::addLabel(this, QStringLiteral("lbl(%1)").arg(11 + i), QStringLiteral("mm"),
                               {3540, top + 45, 375, 255});
     }
@@ -99,89 +101,92 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
 
     QLabel *printerLabel = FixedDialog::addLabel(this, QStringLiteral("lbl(6)"),
                                                  QStringLiteral("送货单打印机："), {4560, 165, 1455, 255});
-    cmbPrinter = new QComboBox(this);
-    cmbPrinter->setObjectName(QStringLiteral("cmbPrinter"));
-    cmbPrinter->setGeometry(Twips::rect(6015, 120, 5355, 330));
-    FixedDialog::nameByLabel(cmbPrinter, printerLabel);
-    cmdCalibrate = FixedDialog::addButton(this, QStringLiteral("cmdCalibrate"), QStringLiteral("打印校准页"),
-                                          {11625, 98, 1815, 375});
-    connect(cmdCalibrate, &QPushButton::clicked, this, &PrintSettingsDialog::printCalibration);
+    printerChoice_ = new QComboBox(this);
+    printerChoice_->setObjectName(QStringLiteral("cmbPrinter"));
+    printerChoice_->setGeometry(Twips::rect(6015, 120, 5355, 330));
+    FixedDialog::nameByLabel(printerChoice_, printerLabel);
+    calibrateButton_ = FixedDialog::addButton(this, QStringLiteral("cmdCalibrate"),
+                                              QStringLiteral("打印校准页"), {11625, 98, 1815, 375});
+    connect(calibrateButton_, &QPushButton::clicked, this, &PrintSettingsDialog::printCalibration);
 
-    picPreview = new TicketPreview(this);
-    picPreview->setGeometry(Twips::rect(4560, 600, 8880, 6180));
-    picPreview->setZoom(PagePreview::Zoom::WholePage);
-    lblPreview = FixedDialog::addLabel(this, QStringLiteral("lbl(8)"), QString(), {4560, 6900, 8880, 255});
+    preview_ = new TicketPreview(this);
+    preview_->setGeometry(Twips::rect(4560, 600, 8880, 6180));
+    preview_->setZoom(PagePreview::Zoom::WholePage);
+    previewCaption_ =
+        FixedDialog::addLabel(this, QStringLiteral("lbl(8)"), QString(), {4560, 6900, 8880, 255});
 
-    for (QLineEdit *box : txt)
+    for (QLineEdit *box : offsetBoxes_)
         box->clear();
     try {
         const TicketSettings::OffsetTexts stored = TicketSettings::PrintOffsetTexts(conn_);
-        txt[0]->setText(stored.vertical);
-        txt[1]->setText(stored.horizontal);
+        offsetBoxes_[0]->setText(stored.vertical);
+        offsetBoxes_[1]->setText(stored.horizontal);
         const TicketSettings::OffsetTexts mark = TicketSettings::MarkPlaceTexts(conn_);
-        txtMark[0]->setText(mark.vertical);
-        txtMark[1]->setText(mark.horizontal);
+        markBoxes_[0]->setText(mark.vertical);
+        markBoxes_[1]->setText(mark.horizontal);
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + e.description(), title);
     }
-    if (txtMark[0]->text().isEmpty()) {
+    if (markBoxes_[0]->text().isEmpty()) {
         const TicketSettings::MarkPlace standard;
-        txtMark[0]->setText(TicketSettings::NumberText(standard.down));
-        txtMark[1]->setText(TicketSettings::NumberText(standard.across));
+        markBoxes_[0]->setText(TicketSettings::NumberText(standard.down));
+        markBoxes_[1]->setText(TicketSettings::NumberText(standard.across));
     }
-    shownMark_[0] = txtMark[0]->text();
-    shownMark_[1] = txtMark[1]->text();
+    shownMark_[0] = markBoxes_[0]->text();
+    shownMark_[1] = markBoxes_[1]->text();
 
     // The ticket printer: the default one, or one of this computer's; a
     // chosen printer that has gone away stays chosen until another is.
     const QString chosen = TicketSettings::TicketPrinterName();
-    cmbPrinter->addItem(defaultPrinter, QString());
+    printerChoice_->addItem(defaultPrinter, QString());
     const QStringList installed = PrinterSeam::printerNames();
     for (const QString &name : installed)
-        cmbPrinter->addItem(name, name);
+        printerChoice_->addItem(name, name);
     if (!chosen.isEmpty() && !installed.contains(chosen))
-        cmbPrinter->addItem(chosen + QStringLiteral("（未找到，用默认打印机）"), chosen);
-    cmbPrinter->setCurrentIndex(qMax(0, cmbPrinter->findData(chosen)));
+        printerChoice_->addItem(chosen + QStringLiteral("（未找到，用默认打印机）"), chosen);
+    printerChoice_->setCurrentIndex(qMax(0, printerChoice_->findData(chosen)));
 
     // What the preview shows: the window's ticket, or a made-up one.
     if (showsTicket(shown)) {
-        picPreview->setTexts(TicketPrint::Texts(*shown));
-        lblPreview->setText(QStringLiteral("上图：当前送货单按输入的位移打印的位置（保存后打印才使用）"));
+        preview_->setTexts(TicketPrint::Texts(*shown));
+        previewCaption_->setText(
+            QStringLiteral("上图：当前送货单按输入的位移打印的位置（保存后打印才使用）"));
     } else {
         const QDate date = shown ? shown->productionDate() : QDate();
-        picPreview->setTexts(TicketPrint::SampleTexts(date.isValid() ? date : Clock::today()));
-        lblPreview->setText(QStringLiteral("上图：示例送货单按输入的位移打印的位置（保存后打印才使用）"));
+        preview_->setTexts(TicketPrint::SampleTexts(date.isValid() ? date : Clock::today()));
+        previewCaption_->setText(
+            QStringLiteral("上图：示例送货单按输入的位移打印的位置（保存后打印才使用）"));
     }
     followPrinter();
     followOffsets();
-    connect(txt[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
-    connect(txt[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
-    connect(txtMark[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
-    connect(txtMark[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
-    connect(cmbPrinter, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::followPrinter);
+    connect(offsetBoxes_[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(offsetBoxes_[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(markBoxes_[0], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(markBoxes_[1], &QLineEdit::textChanged, this, &PrintSettingsDialog::followOffsets);
+    connect(printerChoice_, &QComboBox::currentIndexChanged, this, &PrintSettingsDialog::followPrinter);
 }
 
 QString PrintSettingsDialog::chosenPrinter() const {
-    return cmbPrinter->currentData().toString();
+    return printerChoice_->currentData().toString();
 }
 
 void PrintSettingsDialog::followOffsets() {
-    picPreview->setOffsets(TicketSettings::OffsetsOf(txt[0]->text(), txt[1]->text()));
+    preview_->setOffsets(TicketSettings::OffsetsOf(offsetBoxes_[0]->text(), offsetBoxes_[1]->text()));
     // Where a copy's mark will fall, shown with a made-up one.
-    picPreview->setReprintMark(TicketHistory::ReprintMark(2, Clock::now()),
-                               TicketSettings::MarkPlaceOf(txtMark[0]->text(), txtMark[1]->text()));
+    preview_->setReprintMark(TicketHistory::ReprintMark(2, Clock::now()),
+                             TicketSettings::MarkPlaceOf(markBoxes_[0]->text(), markBoxes_[1]->text()));
 }
 
 void PrintSettingsDialog::followPrinter() {
     QString fallback, error;
-    picPreview->setPaper(TicketPreview::PaperFor(chosenPrinter(), &fallback, &error));
+    preview_->setPaper(TicketPreview::PaperFor(chosenPrinter(), &fallback, &error));
 }
 
 void PrintSettingsDialog::printCalibration() {
     QString error, fallback;
-    const bool printed =
-        TicketPrinter::PrintCalibration(txt[0]->text(), txt[1]->text(), chosenPrinter(), &error, &fallback,
-                                        TicketSettings::MarkPlaceOf(txtMark[0]->text(), txtMark[1]->text()));
+    const bool printed = TicketPrinter::PrintCalibration(
+        offsetBoxes_[0]->text(), offsetBoxes_[1]->text(), chosenPrinter(), &error, &fallback,
+        TicketSettings::MarkPlaceOf(markBoxes_[0]->text(), markBoxes_[1]->text()));
     if (!fallback.isEmpty())
         MsgBox::warning(this, fallback, title);
     if (!printed)
@@ -196,7 +201,7 @@ bool PrintSettingsDialog::refused(const TicketSettings::PlaceCheck &check) {
         const char *captions[2];
         const char *example;
     } places[] = {{{"垂直位移", "水平位移"}, "25"}, {{"补打垂直", "补打水平"}, "92"}};
-    QLineEdit *const *boxes = check.place == 0 ? txt : txtMark;
+    QLineEdit *const *boxes = check.place == 0 ? offsetBoxes_ : markBoxes_;
     const QString box = QString::fromUtf8(places[check.place].captions[check.box]);
     QString text;
     switch (check.problem) {
@@ -208,7 +213,7 @@ bool PrintSettingsDialog::refused(const TicketSettings::PlaceCheck &check) {
                    .arg(box, QString::fromLatin1(places[check.place].example));
         break;
     case TicketSettings::OffsetProblem::NoRoom: {
-        const QSizeF area = picPreview->paper().drawingArea.size();
+        const QSizeF area = preview_->paper().drawingArea.size();
         text =
             QStringLiteral("所选打印机能打印的范围只有 %1 × %2 毫米，放不下送货单的全部内容：%3无论填多少，"
                            "都会有内容印不全。请在打印机的设置中换用更大的纸张或更窄的页边距，"
@@ -223,10 +228,10 @@ bool PrintSettingsDialog::refused(const TicketSettings::PlaceCheck &check) {
                         TicketSettings::NumberText(check.range.highest));
         // The range leaves room for the mark at its place, which the clerk may move instead.
         if (check.narrowedBy > 0)
-            text +=
-                QStringLiteral("，补打标记（%1 %2 mm）才能完整印在纸上")
-                    .arg(QString::fromUtf8(places[check.narrowedBy].captions[check.box]),
-                         TicketSettings::NumberText(TicketSettings::NumberValue(txtMark[check.box]->text())));
+            text += QStringLiteral("，补打标记（%1 %2 mm）才能完整印在纸上")
+                        .arg(QString::fromUtf8(places[check.narrowedBy].captions[check.box]),
+                             TicketSettings::NumberText(
+                                 TicketSettings::NumberValue(markBoxes_[check.box]->text())));
         text += QStringLiteral("。");
         break;
     }
@@ -239,16 +244,17 @@ bool PrintSettingsDialog::refused(const TicketSettings::PlaceCheck &check) {
 void PrintSettingsDialog::save() {
     // Only numbers that keep every printed text, a copy's mark among them,
     // whole on the chosen printer's paper.
-    const bool markChanged = txtMark[0]->text() != shownMark_[0] || txtMark[1]->text() != shownMark_[1];
-    const QList<TicketSettings::TypedPlace> places{{{txt[0]->text(), txt[1]->text()}, false},
-                                                   {{txtMark[0]->text(), txtMark[1]->text()}, markChanged}};
+    const bool markChanged = markBoxes_[0]->text() != shownMark_[0] || markBoxes_[1]->text() != shownMark_[1];
+    const QList<TicketSettings::TypedPlace> places{
+        {{offsetBoxes_[0]->text(), offsetBoxes_[1]->text()}, false},
+        {{markBoxes_[0]->text(), markBoxes_[1]->text()}, markChanged}};
     if (refused(TicketSettings::CheckPlaces(places, TicketPrint::PrintedBoxes(),
-                                            picPreview->paper().drawingArea.size())))
+                                            preview_->paper().drawingArea.size())))
         return;
     try {
-        TicketSettings::SavePrintOffsets(conn_, txt[0]->text(), txt[1]->text());
+        TicketSettings::SavePrintOffsets(conn_, offsetBoxes_[0]->text(), offsetBoxes_[1]->text());
         if (markChanged)
-            TicketSettings::SaveMarkPlace(conn_, txtMark[0]->text(), txtMark[1]->text());
+            TicketSettings::SaveMarkPlace(conn_, markBoxes_[0]->text(), markBoxes_[1]->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("打印位移没有保存：\n") + e.description(), title);
         return;

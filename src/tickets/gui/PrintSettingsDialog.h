@@ -26,7 +26,7 @@ public:
     explicit PrintSettingsDialog(const Connection &conn, const Ticket *shown = nullptr,
                                  QWidget *parent = nullptr);
 
-    TicketPreview *preview() const { return picPreview; }
+    TicketPreview *preview() const { return preview_; }
 
 private:
     const Connection &conn_;
@@ -39,12 +39,12 @@ private:
     void printCalibration();
     QString chosenPrinter() const;
 
-    QLineEdit *txt[2];
-    QLineEdit *txtMark[2]; // where a reprint's mark goes: down, across
-    QString shownMark_[2]; // what they showed at opening
+    QLineEdit *offsetBoxes_[2];
+    QLineEdit *markBoxes_[2]; // where a reprint's mark goes: down, across
+    QString shownMark_[2];    // what they showed at opening
 
-    QComboBox *cmbPrinter;
-    QPushButton *cmdCalibrate;
-    TicketPreview *picPreview;
-    QLabel *lblPreview;
+    QComboBox *printerChoice_;
+    QPushButton *calibrateButton_;
+    TicketPreview *preview_;
+    QLabel *previewCaption_;
 };

@@ -1,7 +1,5 @@
 #include "tickets/gui/TicketPrinter.h"
 
-#include "store/DataStore.h"
-#include "tickets/Ticket.h"
 #include "tickets/gui/TicketPage.h"
 #include "widgets/Seams.h"
 
@@ -65,13 +63,13 @@ std::unique_ptr<QPrinter> TicketPrinter::Acquire(const QString &chosen, QString 
     return printer;
 }
 
-void TicketPrinter::PrintSTR(QPainter &painter, double intY, double intX, const QString &text,
-                             const float &pSize, const float &Top, const float &left) {
-    const double x = TicketPrint::RoundHalfEven(intX + left);
-    const double y = TicketPrint::RoundHalfEven(intY + Top);
+void TicketPrinter::PrintText(QPainter &painter, double down, double across, const QString &text,
+                              double points) {
+    const double x = TicketPrint::RoundHalfEven(across);
+    const double y = TicketPrint::RoundHalfEven(down);
     if (text.isEmpty() || std::abs(x) > farOff || std::abs(y) > farOff)
         return; // nothing visible
-    const QFont font = songFont(pSize);
+    const QFont font = songFont(points);
     painter.setFont(font);
     // Twips to the device's own units.
     const QPaintDevice *device = painter.device();
@@ -129,12 +127,10 @@ QString TicketPrinter::ShortenedNote(const QStringList &captions, bool printed) 
 }
 
 void TicketPrinter::PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts) {
-    const float top = 0, left = 0;
     painter.setPen(Qt::black);
     for (const TicketPrint::Placed &p : texts) {
         const Fitted fitted = Fit(p.text, p.width);
-        const float size = static_cast<float>(fitted.points);
-        PrintSTR(painter, p.y, p.x, fitted.text, size, top, left);
+        PrintText(painter, p.y, p.x, fitted.text, fitted.points);
     }
 }
 
@@ -214,41 +210,6 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
     painter.restore();
 }
 
-bool TicketPrinter::PrintTicket(const Connection &conn, const Ticket &ticket, QString *error,
-                                QString *fallback, QStringList *shortened) {
-    QString printer;
-    return PrintTicketCopy(conn, ticket, QString(), error, fallback, shortened, &printer);
-}
-
-bool TicketPrinter::PrintTicketCopy(const Connection &conn, const Ticket &ticket, const QString &mark,
-                                    QString *error, QString *fallback, QStringList *shortened,
-                                    QString *printerName) {
-    TicketSettings::PrintOffsets offsets;
-    TicketSettings::MarkPlace markPlace;
-    try {
-        offsets = TicketSettings::ReadPrintOffsets(conn);
-        if (!mark.isEmpty())
-            markPlace = TicketSettings::ReadMarkPlace(conn);
-    } catch (const DbError &e) {
-        *error = QStringLiteral("无法读取打印位移：\n") + e.description();
-        return false;
-    }
-    std::unique_ptr<QPrinter> printer = Acquire(TicketSettings::TicketPrinterName(), error, fallback);
-    if (!printer)
-        return false;
-    if (printerName)
-        *printerName =
-            printer->printerName().isEmpty() ? QStringLiteral("默认打印机") : printer->printerName();
-    QList<TicketPrint::Placed> texts = TicketPrint::Layout(ticket, offsets);
-    if (shortened)
-        *shortened = ShortenedFields(texts);
-    if (!mark.isEmpty())
-        texts << TicketPrint::Mark(mark, markPlace, offsets);
-    return printPage(
-        *printer, QStringLiteral("送货单"), QStringLiteral("送货单 ") + ticket.number,
-        [&](QPainter &painter) { PaintTexts(painter, texts); }, error);
-}
-
 bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString &horizontalText,
                                      const QString &chosen, QString *error, QString *fallback,
                                      const TicketSettings::MarkPlace &mark) {
@@ -268,4 +229,20 @@ bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString 
     return printPage(
         *printer, QStringLiteral("校准页"), QStringLiteral("送货单打印校准页"),
         [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading, mark); }, error);
+}
+
+TicketPaper::Outcome TicketPrinterPaper::print(const QString &document,
+                                               const QList<TicketPrint::Placed> &texts) {
+    Outcome outcome;
+    std::unique_ptr<QPrinter> printer =
+        TicketPrinter::Acquire(TicketSettings::TicketPrinterName(), &outcome.failure, &outcome.fallback);
+    if (!printer)
+        return outcome;
+    outcome.printer =
+        printer->printerName().isEmpty() ? QStringLiteral("默认打印机") : printer->printerName();
+    outcome.shortened = TicketPrinter::ShortenedFields(texts);
+    outcome.printed = printPage(
+        *printer, QStringLiteral("送货单"), document,
+        [&](QPainter &painter) { TicketPrinter::PaintTexts(painter, texts); }, &outcome.failure);
+    return outcome;
 }
