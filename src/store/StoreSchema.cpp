@@ -37,9 +37,10 @@ const Table tables[] = {
      "UserId FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint FunShow"},
     {"AccInfo", "FunCode FunName MModule MType MTypeName"},
     {"SoftMod", "ModId:integer ModName"},
-    // OrderNo: the order (PourOrder) the ticket was delivered against; null
-    // for a ticket without one. Added by a later version (addedColumns).
-    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor OrderNo", false, true},
+    // OrderNo: the order (PourOrder) the ticket was delivered against, and
+    // ContractNo its contract; null for a ticket without one. Added by a
+    // later version (addedColumns).
+    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor OrderNo ContractNo", false, true},
     {"TranSub",
      "SBNO SBDate SBTime FactId hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh ljtl "
      "fcsj xhsj czy jdy ddsj xwsj jsy qm",
@@ -53,7 +54,7 @@ const Table tables[] = {
     {"TranHist",
      "SBNO Version:integer SBDate FactId SBTime SavedBy Maker Editor hnid slkl snzl tld tjj lfm sgdw gdmc "
      "sgbw "
-     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm OrderNo",
+     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm OrderNo ContractNo",
      true, true},
     // The print journal: every ticket put on paper, its copy counted from 1,
     // and which version of the ticket it was (TranHist's numbering: the
@@ -86,6 +87,9 @@ const struct {
     {"TranMain", "OrderNo",
      "create index TranMain_OrderNo on TranMain (OrderNo, SBNO) where OrderNo is not null"},
     {"TranHist", "OrderNo", nullptr},
+    // The contract of the ticket's order.
+    {"TranMain", "ContractNo", nullptr},
+    {"TranHist", "ContractNo", nullptr},
 };
 
 bool isAddedColumn(const QString &table, const QString &column) {
@@ -172,10 +176,8 @@ struct Report {
 };
 
 const Report reports[] = {
-    {"User", "UserList.rpt", "用户列表"},
-    {"Dept", "DeptList.rpt", "部门列表"},
-    {"OutSum", "OutSum.rpt", "送货汇总"},
-    {"TicketHist", "TicketHist.rpt", "送货单历史"},
+    {"User", "UserList.rpt", "用户列表"}, {"Dept", "DeptList.rpt", "部门列表"},
+    {"OutSum", "OutSum.rpt", "送货汇总"}, {"TicketHist", "TicketHist.rpt", "送货单历史"},
     {"Order", "Order.rpt", "任务单"},
 };
 
@@ -204,11 +206,11 @@ struct Upgrade {
     bool summaryReport = false;
     bool dateIndex = false;
     bool historyReport = false;
-    bool ticketValues = false;      // the values the ticket window offers as the clerk types
-    QStringList addedTables;        // tables of a later version the store lacks
-    bool ordersFunction = false;    // 任务单: the catalogue row and the administrator's rights
+    bool ticketValues = false;   // the values the ticket window offers as the clerk types
+    QStringList addedTables;     // tables of a later version the store lacks
+    bool ordersFunction = false; // 任务单: the catalogue row and the administrator's rights
     bool ordersReport = false;
-    QList<int> addedColumns;        // places in addedColumns of those the store's tables lack
+    QList<int> addedColumns; // places in addedColumns of those the store's tables lack
     bool needed() const {
         return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
                !addedTables.isEmpty() || ordersFunction || ordersReport || !addedColumns.isEmpty();

@@ -5,6 +5,7 @@
 #include "foundation/PlainText.h"
 #include "foundation/SafeFile.h"
 #include "store/DataStore.h"
+#include "store/DeliveryVolume.h"
 #include "tickets/TicketFields.h"
 
 #include <QFile>
@@ -54,6 +55,7 @@ const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
         {QStringLiteral("save"), M::Writing, [](TicketForm &f) { f.Save(); }},
         {QStringLiteral("giveup"), M::Browsing | M::Writing, [](TicketForm &f) { f.GiveUp(); }},
         {SamePourKey(), M::Adding, [](TicketForm &f) { f.SamePour(); }, nullptr, false},
+        {OrderKey(), M::Initial | M::Writing, [](TicketForm &f) { f.PickOrder(); }, nullptr, false},
         {QStringLiteral("out"), M::Always, [](TicketForm &f) { f.Leave(); }},
         {QStringLiteral("addrow"), M::Writing, nullptr},
         {QStringLiteral("delrow"), M::Writing, nullptr},
@@ -143,6 +145,8 @@ void TicketForm::clearTexts() {
 
 void TicketForm::ClearFields() {
     clearTexts();
+    tied_.reset();
+    filledFrom_.reset();
     shown_ = {};
     headOnly_ = false;
     setUnreadable(false); // nothing of a ticket is shown any more
@@ -192,6 +196,8 @@ void TicketForm::showVersion(TicketHistory::Version version, const QStringList &
     setUnreadable(!problems.isEmpty()); // a head without its body can still be given one
     if (problems.isEmpty() && !headOnly)
         lastShown_ = ticket_.number;
+    filledFrom_.reset();
+    readTiedOrder();
     Q_EMIT changed();
 }
 
@@ -317,11 +323,18 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     // A running total the clerk did not type is taken by the save, from the
     // tickets stored at that moment.
     TicketStore::PourTotal total;
+    // A correction moving the ticket onto an order takes that order's total,
+    // unless the clerk changed the box.
+    const bool totalKept = ticket_.cumulativeVolume != shown_.ticket.cumulativeVolume;
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
-                 : store_.correct(ticket_, shown_, user_.userId);
-    if (editing() && Stored(result.outcome))
-        shown_ = result.stored; // the next correction is written over this one
+                 : store_.correct(ticket_, shown_, user_.userId, totalKept ? nullptr : &total);
+    refusedState_ = result.outcome == TicketStore::SaveOutcome::OrderClosed ? result.failure : QString();
+    if (editing() && Stored(result.outcome)) {
+        shown_ = result.stored;  // the next correction is written over this one
+        ticket_ = shown_.ticket; // with what the save took from its order
+        ticket_.date = Ticket::DateText(date_);
+    }
     if (result.outcome == TicketStore::SaveOutcome::Changed)
         changed_ = result.stored;
     if (result.outcome == TicketStore::SaveOutcome::Unknown)
@@ -343,6 +356,8 @@ void TicketForm::Save() {
     // is never stored twice.
     if (unsure_ && !settleUnsureSave(false))
         return;
+    if (goesOntoOrder() && !confirmOrder())
+        return; // everything typed stays
     if (adding()) {
         const TicketStore::SaveOutcome result = SaveTicket(); // takes the next number
         Q_EMIT changed();
@@ -368,6 +383,10 @@ void TicketForm::Save() {
                 ClearFields();
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
+            return;
+        } else if (result == TicketStore::SaveOutcome::OrderClosed ||
+                   result == TicketStore::SaveOutcome::OrderGone) {
+            sayOrderRefused(result, refusedState_);
             return;
         } else {
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
@@ -419,6 +438,10 @@ void TicketForm::Save() {
                                "您输入的内容仍在窗口中。")
                     .arg(ticket_.number),
                 MsgBox::Icon::Warning);
+            return;
+        case TicketStore::SaveOutcome::OrderClosed:
+        case TicketStore::SaveOutcome::OrderGone:
+            sayOrderRefused(result, refusedState_);
             return;
         default:
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
@@ -654,7 +677,15 @@ void TicketForm::proposeTotal() {
     uncounted_ = 0;
     totalFailure_.clear();
     QString proposal;
-    if (TicketStore::CanTotal(ticket_)) {
+    if (tied_) {
+        // The order's trucks as stored now, and this one.
+        readTiedOrder();
+        if (tied_ && DeliveryVolume::Value(ticket_.volume)) {
+            proposal = TicketStore::TotalText(
+                {tied_->progress.trucks, tied_->progress.delivered, tied_->progress.uncounted}, ticket_);
+            uncounted_ = tied_->progress.uncounted;
+        }
+    } else if (TicketStore::CanTotal(ticket_)) {
         try {
             const TicketStore::PourTotal stored = store_.pourTotal(ticket_);
             proposal = TicketStore::TotalText(stored, ticket_);
@@ -672,10 +703,174 @@ QString TicketForm::totalNote() const {
         return {};
     if (!totalFailure_.isEmpty())
         return QStringLiteral("无法计算累计砼量：") + totalFailure_;
+    if (uncounted_ > 0 && tied_)
+        return QStringLiteral("本任务单另有 %1 张送货单的立方米不是数字，未计入累计砼量。").arg(uncounted_);
     if (uncounted_ > 0)
         return QStringLiteral("本工地同一部位当日另有 %1 张送货单的立方米不是数字，未计入累计砼量。")
             .arg(uncounted_);
     return {};
+}
+
+const QList<std::pair<QString Ticket::*, Order::Field>> &TicketForm::OrderFields() {
+    static const QList<std::pair<QString Ticket::*, Order::Field>> fields = {
+        {&Ticket::mix, Order::Grade},
+        {&Ticket::aggregate, Order::Aggregate},
+        {&Ticket::cement, Order::Cement},
+        {&Ticket::slump, Order::Slump},
+        {&Ticket::admixture, Order::Admixture},
+        {&Ticket::contractor, Order::Contractor},
+        {&Ticket::site, Order::Site},
+        {&Ticket::buildingPart, Order::BuildingPart},
+        {&Ticket::pouringMethod, Order::PourMethod},
+        {&Ticket::mixDesignNumber, Order::MixSheet},
+    };
+    return fields;
+}
+
+void TicketForm::PickOrder() {
+    if (!writing())
+        AddNew(); // the initial mode: a new ticket, from an order
+    if (writing())
+        Q_EMIT orderPickRequested();
+}
+
+QList<OrderStore::Listed> TicketForm::OrderChoices(QString *failure) const {
+    const QDate day = date_.isValid() ? date_ : Clock::today();
+    QList<OrderStore::Listed> open;
+    try {
+        for (const OrderStore::Listed &l : OrderStore(store_.connection())
+                                               .openOrders(Ticket::DateText(day.addDays(-OrderDaysAround)),
+                                                           Ticket::DateText(day.addDays(OrderDaysAround)))) {
+            const std::optional<Order::State> state = l.order.state();
+            if (state == Order::State::Waiting || state == Order::State::Running)
+                open << l;
+        }
+    } catch (const DbError &e) {
+        *failure = e.description();
+        return {};
+    }
+    return open;
+}
+
+bool TicketForm::TieToOrder(const QString &number) {
+    if (!writing())
+        return false;
+    std::optional<OrderStore::Listed> order;
+    try {
+        order = OrderStore(store_.connection()).withProgress(number);
+    } catch (const DbError &e) {
+        say(QStringLiteral("无法读取任务单 %1：\n").arg(number) + e.description(), MsgBox::Icon::Warning);
+        return false;
+    }
+    if (!order) {
+        say(QStringLiteral("任务单 %1 已不在数据库中。").arg(number), MsgBox::Icon::Warning);
+        return false;
+    }
+    const std::optional<Order::State> state = order->order.state();
+    if (state != Order::State::Waiting && state != Order::State::Running) {
+        say(QStringLiteral("任务单 %1 已%2，不能再开送货单。").arg(number, order->order.stateText),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    // Only what the clerk has not typed: while adding, what 新增 (or the
+    // order chosen before) left; while correcting, the empty boxes.
+    for (const auto &[member, field] : OrderFields()) {
+        QString &text = ticket_.*member;
+        const bool untyped = adding() ? text == started_.*member : text.isEmpty();
+        if (untyped || (filledFrom_ && text == (*filledFrom_)[field]))
+            text = Fitted(TicketFields::Of(member).box, order->order[field]);
+    }
+    ticket_.orderNumber = number;
+    ticket_.contractNumber = order->order[Order::Contract];
+    tied_ = order;
+    filledFrom_ = order->order;
+    proposeTotal();
+    Q_EMIT changed();
+    return true;
+}
+
+void TicketForm::Untie() {
+    if (!writing())
+        return;
+    ticket_.orderNumber = QString(QLatin1String(""));
+    ticket_.contractNumber = QString(QLatin1String(""));
+    tied_.reset();
+    filledFrom_.reset();
+    proposeTotal(); // the pour's, as for any ticket of no order
+    Q_EMIT changed();
+}
+
+bool TicketForm::StartFromOrder(const QString &number) {
+    if (mode_.writing()) {
+        say(QStringLiteral("正在%1送货单，请先存档或放弃，再从任务单开送货单。")
+                .arg(adding() ? QStringLiteral("新增") : QStringLiteral("更新")),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    if (mode() != RecordMode::Initial) {
+        ToolbarIni(); // as 放弃 leaves a ticket shown
+        ClearFields();
+    }
+    AddNew();
+    return TieToOrder(number);
+}
+
+void TicketForm::readTiedOrder() {
+    if (ticket_.orderNumber.isEmpty()) {
+        tied_.reset();
+        return;
+    }
+    try {
+        tied_ = OrderStore(store_.connection()).withProgress(ticket_.orderNumber);
+    } catch (const DbError &) {
+        // What was read last stays shown; the save reads the order again.
+    }
+}
+
+bool TicketForm::goesOntoOrder() const {
+    return !ticket_.orderNumber.isEmpty() && (adding() || ticket_.orderNumber != shown_.ticket.orderNumber);
+}
+
+bool TicketForm::confirmOrder() {
+    const QString number = ticket_.orderNumber;
+    std::optional<OrderStore::Listed> order;
+    try {
+        order = OrderStore(store_.connection()).withProgress(number);
+    } catch (const DbError &) {
+        return true; // the save reads it again and tells what fails
+    }
+    if (!order) {
+        sayOrderRefused(TicketStore::SaveOutcome::OrderGone, {});
+        return false;
+    }
+    tied_ = order;
+    const std::optional<Order::State> state = order->order.state();
+    if (state != Order::State::Waiting && state != Order::State::Running) {
+        sayOrderRefused(TicketStore::SaveOutcome::OrderClosed, order->order.stateText);
+        return false;
+    }
+    const std::optional<double> volume = DeliveryVolume::Value(ticket_.volume);
+    const std::optional<double> planned = order->progress.planned;
+    if (!volume || !planned)
+        return true;
+    const double after = order->progress.delivered + *volume;
+    // Compared as the totals are written: to the thousandth.
+    if (DeliveryVolume::Text(after) == DeliveryVolume::Text(*planned) || after <= *planned)
+        return true;
+    return say(QStringLiteral("本车后累计 %1 方，超出计划 %2 方，是否继续？")
+                   .arg(DeliveryVolume::Text(after), DeliveryVolume::Text(after - *planned)),
+               MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes;
+}
+
+void TicketForm::sayOrderRefused(TicketStore::SaveOutcome outcome, const QString &state) {
+    const QString number = ticket_.orderNumber;
+    const QString why = outcome == TicketStore::SaveOutcome::OrderGone
+                            ? QStringLiteral("任务单 %1 已不在数据库中").arg(number)
+                            : QStringLiteral("任务单 %1 已%2").arg(number, state);
+    readTiedOrder();
+    say(why + QStringLiteral("，不能再开送货单，送货单没有保存。请点“任务单”另选，或选“不属于任务单”。"
+                             "您输入的内容仍在窗口中。"),
+        MsgBox::Icon::Warning);
 }
 
 QStringList TicketForm::Offers(int box, const QString &typed) const {

@@ -2,6 +2,7 @@
 
 #include "foundation/MessageTypes.h"
 #include "foundation/RecordMode.h"
+#include "orders/OrderStore.h"
 #include "store/UserSession.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
@@ -210,6 +211,36 @@ public:
     // no total could be taken; empty text when there is nothing to say.
     QString totalNote() const;
 
+    // 任务单 (a ticket from an order), beside 同上: enabled while a ticket is
+    // written, and in the initial mode, where it starts a new one as 新增
+    // does; the window then opens its order picker (orderPickRequested).
+    static QString OrderKey() { return QStringLiteral("order"); }
+    void PickOrder();
+    // How many days before and after the production date the picker looks.
+    static constexpr int OrderDaysAround = 1;
+    // The orders the picker offers: those planned from the day before the
+    // production date to the day after, 待发 or 进行中, each with what its
+    // trucks delivered. None, and *failure says why, when they cannot be read.
+    QList<OrderStore::Listed> OrderChoices(QString *failure) const;
+    // Ties the ticket to the order of that number, read from the store: the
+    // pour boxes the clerk has not typed in take its values (as 同上 fills
+    // them: while adding, those that still hold what 新增 or the order chosen
+    // before put there; while correcting, the empty ones), and the running
+    // total follows it. An order that is 暂停, 完成 or 取消, or gone, is
+    // refused with a message and nothing changes: then false.
+    bool TieToOrder(const QString &number);
+    // 不属于任务单: the ticket belongs to no order; the boxes keep their texts.
+    void Untie();
+    // A new ticket already tied to an order (the dispatch board's rows): as
+    // 新增 and TieToOrder. Refused with a message while a ticket is being
+    // written, so that nothing typed is lost: then false.
+    bool StartFromOrder(const QString &number);
+    // The order the ticket is tied to, as last read with its progress (the
+    // trucks stored, not the one typed); none while it is tied to none.
+    const std::optional<OrderStore::Listed> &tiedOrder() const { return tied_; }
+    // The pour boxes an order fills, with the field of the order each takes.
+    static const QList<std::pair<QString Ticket::*, Order::Field>> &OrderFields();
+
     // The stored values the box offers for the typed text (TicketStore::
     // offers); none while the box is read-only or the store cannot answer.
     QStringList Offers(int box, const QString &typed) const;
@@ -265,6 +296,8 @@ Q_SIGNALS:
     void previewRequested();
     void historyRequested();
     void closeRequested();
+    // The window opens the order picker (PickOrder).
+    void orderPickRequested();
 
 private:
     // A toolbar key: its name, the modes it is enabled in, what a click
@@ -344,4 +377,18 @@ private:
     bool totalTyped_ = false;
     qint64 uncounted_ = 0;
     QString totalFailure_;
+    // The order the ticket is tied to, and the one whose values filled the boxes.
+    std::optional<OrderStore::Listed> tied_;
+    std::optional<Order> filledFrom_;
+    QString refusedState_; // the order's state, for a save refused as OrderClosed
+    // Reads the tied order's progress anew (none when the ticket has no order).
+    void readTiedOrder();
+    // Before 存档 of a ticket going onto an order: the order read again;
+    // false when the clerk answered 否 to the question of a truck past the
+    // plan, or the order takes no ticket (told).
+    bool confirmOrder();
+    // What a save refused for the order (OrderClosed, OrderGone) says.
+    void sayOrderRefused(TicketStore::SaveOutcome outcome, const QString &state);
+    // Whether a save puts the ticket onto an order it was not on.
+    bool goesOntoOrder() const;
 };

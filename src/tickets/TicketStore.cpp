@@ -1,6 +1,7 @@
 #include "tickets/TicketStore.h"
 
 #include "foundation/Clock.h"
+#include "orders/OrderStore.h"
 #include "rights/UserRights.h"
 #include "store/DataStore.h"
 #include "store/DeliveryVolume.h"
@@ -31,12 +32,11 @@ const QList<const TicketField *> &bodyRowFields() {
     return fields;
 }
 
-// The head's fields a correction writes: those the clerk types. The number
-// names the ticket; a field the program fills in (the order it was
-// delivered against) stays as stored.
+// The head's fields a correction writes: all but the number, which names
+// the ticket (the order it is tied to moves with a correction).
 const QList<const TicketField *> &headFieldsCorrected() {
     static const QList<const TicketField *> fields =
-        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.typed(); });
+        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.member != &Ticket::number; });
     return fields;
 }
 
@@ -192,8 +192,9 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
     QString stamp; // the time the save writes, once taken
     try {
         keepsValues(); // asked before the save's statements
-        const bool totalled = total && CanTotal(ticket);
-        if (totalled)
+        const bool ofOrder = !ticket.orderNumber.isEmpty();
+        const bool totalled = total && (ofOrder || CanTotal(ticket));
+        if (totalled || ofOrder)
             DeliveryVolume::Install(conn_); // before the transaction: a server may have to be given it
         Transaction t(conn_);
         // Numbered under the numbering lock (SQLite: the write lock), held
@@ -208,7 +209,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
                 throw;
             return {SaveOutcome::NotNumbered, e.description(), {}, {}};
         }
-        if (totalled) {
+        if (totalled && !ofOrder) {
             // Under the numbering lock: a ticket of the same pour saved by
             // another PC at the same moment is either stored already, and
             // counted, or waits for this one and counts it.
@@ -216,6 +217,14 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             ticket.cumulativeVolume = TotalText(*total, ticket);
         }
         stamp = stampNow(); // under the numbering lock: the order of the numbers
+        if (ofOrder) {
+            QString state;
+            const SaveOutcome taken = takeOrder(ticket, maker, stamp, totalled ? total : nullptr, &state);
+            if (taken != SaveOutcome::Saved) {
+                ticket.number.clear(); // nothing was stored under it
+                return {taken, state, {}, {}};
+            }
+        }
         writeRows(ticket, true, maker, stamp);
         t.commit();
         QString why;
@@ -234,12 +243,18 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
     }
 }
 
-TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketHistory::Version &over,
-                                             const QString &editor) const {
+TicketStore::SaveResult TicketStore::correct(const Ticket &typed, const TicketHistory::Version &over,
+                                             const QString &editor, PourTotal *total) const {
     QString stamp;
     TicketHistory::Version written; // the version the correction writes, once it is compared
+    Ticket ticket = typed;
     try {
         keepsValues(); // asked before the save's statements
+        const bool moved = !ticket.orderNumber.isEmpty() && ticket.orderNumber != over.ticket.orderNumber;
+        if (moved)
+            DeliveryVolume::Install(conn_); // before the transaction, as a new ticket's
+        if (ticket.orderNumber.isEmpty())
+            ticket.contractNumber = QString(QLatin1String("")); // off any order: no contract
         Transaction t(conn_);
         // The ticket is held from here to the commit: another program's
         // correction or delete of it waits for this one, or this one for
@@ -254,6 +269,12 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketH
         if (!SameState(now, over))
             return {SaveOutcome::Changed, {}, {}, now};
         stamp = stampNow();
+        if (moved) {
+            QString state;
+            const SaveOutcome taken = takeOrder(ticket, editor, stamp, total, &state);
+            if (taken != SaveOutcome::Saved)
+                return {taken, state, {}, {}};
+        }
         written = {now.number + 1, stamp, editor, ticket};
         if (!valuesKept_) {
             // While the values are being built, a correction takes the
@@ -424,6 +445,35 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
             values.append({f->columnName(), ticket.*f->member});
         TicketValues::CountIn(conn_, values, stamp);
     }
+}
+
+TicketStore::SaveOutcome TicketStore::takeOrder(Ticket &ticket, const QString &user, const QString &stamp,
+                                                PourTotal *total, QString *state) const {
+    const QString &number = ticket.orderNumber;
+    // A server holds the order's row until the commit: two PCs saving
+    // trucks of one order, or a PC pausing it, go one after the other.
+    if (conn_.kind() == StoreKind::Server)
+        conn_.open(QStringLiteral("select OrderNo from PourOrder where OrderNo = ? for update"), {number});
+    // The order and what its stored trucks delivered, in one statement.
+    const std::optional<OrderStore::Listed> order = OrderStore(conn_).withProgress(number);
+    if (!order)
+        return SaveOutcome::OrderGone;
+    const std::optional<Order::State> now = order->order.state();
+    if (now != Order::State::Waiting && now != Order::State::Running) {
+        *state = order->order.stateText;
+        return SaveOutcome::OrderClosed;
+    }
+    ticket.contractNumber = order->order[Order::Contract];
+    if (total && DeliveryVolume::Value(ticket.volume)) {
+        *total = {order->progress.trucks, order->progress.delivered, order->progress.uncounted};
+        ticket.cumulativeVolume = TotalText(*total, ticket);
+    }
+    if (now == Order::State::Waiting)
+        conn_.executeWithNext(QStringLiteral("update PourOrder set State = ?, StateBy = ?, StateAt = ? "
+                                             "where OrderNo = ? and State = ?"),
+                              {Order::StateText(Order::State::Running), user, stamp, number,
+                               Order::StateText(Order::State::Waiting)});
+    return SaveOutcome::Saved;
 }
 
 bool TicketStore::keepsValues() const {

@@ -38,6 +38,12 @@ public:
         // (failure says how), and kept in the journal: the restore at the
         // next start brings it back.
         StoreDamaged,
+        // The ticket is tied to an order that takes no ticket: 暂停, 完成 or
+        // 取消 (failure holds the state as stored), or one no longer stored
+        // (OrderGone).
+        // Nothing was written.
+        OrderClosed,
+        OrderGone,
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
@@ -88,6 +94,12 @@ public:
     // (CanTotal), its 连此车累计砼量 is taken under that lock too, from the
     // tickets stored at that moment (PourTotal), written into
     // ticket.cumulativeVolume and stored; *total tells what it was taken from.
+    // A ticket tied to an order (ticket.orderNumber) is saved only while the
+    // order is 待发 or 进行中, read with its row held against every other
+    // writer until the commit (OrderClosed, OrderGone otherwise); it takes
+    // the order's 合同编号, its running total is the order's delivered
+    // volume including this truck (the volume rule), and the order's first
+    // truck sets it 进行中.
     SaveResult add(Ticket &ticket, const QString &maker, PourTotal *total = nullptr) const;
     // Writes a stored ticket anew: the head's production date and company,
     // the editor, and one body in place of all it had. The ticket as it was
@@ -95,7 +107,12 @@ public:
     // written only over the state it was read in (`over`, as readVersion
     // or version gave it; SameState): compared in the same unit, with the
     // ticket held against every other writer until the commit.
-    SaveResult correct(const Ticket &ticket, const TicketHistory::Version &over, const QString &editor) const;
+    // A correction writes the order the ticket is tied to (moved to another,
+    // or to none); moved to an order, the order is checked and held as a
+    // new ticket's is, the ticket takes its 合同编号 and, with `total`, its
+    // running total as the order's delivered volume including it.
+    SaveResult correct(const Ticket &ticket, const TicketHistory::Version &over, const QString &editor,
+                       PourTotal *total = nullptr) const;
 
     // Writes the saves of a journal (oldest first) that the store lacks, in
     // one unit: a new ticket under its number (under the next one when the
@@ -195,6 +212,14 @@ private:
     // none) it is asked again, inside a save after the numbering lock, so
     // that the save that comes after the build's last step keeps them.
     bool keepsValues() const;
+    // Inside a save: the order the ticket is being tied to, held (a
+    // server's row lock; SQLite's write lock already is one) and checked;
+    // the ticket takes its 合同编号 and, with `total` and a volume that is
+    // a number, its running total from the order's other trucks; a 待发
+    // order is set 进行中. Saved when the ticket may go on, else OrderClosed
+    // or OrderGone. Throws DbError.
+    SaveOutcome takeOrder(Ticket &ticket, const QString &user, const QString &stamp, PourTotal *total,
+                          QString *state) const;
 
     mutable bool valuesKept_ = false;
     mutable bool valuesPending_ = false; // the last answer: being built
