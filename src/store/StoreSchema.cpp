@@ -176,8 +176,10 @@ struct Report {
 };
 
 const Report reports[] = {
-    {"User", "UserList.rpt", "用户列表"}, {"Dept", "DeptList.rpt", "部门列表"},
-    {"OutSum", "OutSum.rpt", "送货汇总"}, {"TicketHist", "TicketHist.rpt", "送货单历史"},
+    {"User", "UserList.rpt", "用户列表"},
+    {"Dept", "DeptList.rpt", "部门列表"},
+    {"OutSum", "OutSum.rpt", "送货汇总"},
+    {"TicketHist", "TicketHist.rpt", "送货单历史"},
     {"Order", "Order.rpt", "任务单"},
 };
 
@@ -206,11 +208,11 @@ struct Upgrade {
     bool summaryReport = false;
     bool dateIndex = false;
     bool historyReport = false;
-    bool ticketValues = false;   // the values the ticket window offers as the clerk types
-    QStringList addedTables;     // tables of a later version the store lacks
-    bool ordersFunction = false; // 任务单: the catalogue row and the administrator's rights
+    bool ticketValues = false;      // the values the ticket window offers as the clerk types
+    QStringList addedTables;        // tables of a later version the store lacks
+    bool ordersFunction = false;    // 任务单: the catalogue row and the administrator's rights
     bool ordersReport = false;
-    QList<int> addedColumns; // places in addedColumns of those the store's tables lack
+    QList<int> addedColumns;        // places in addedColumns of those the store's tables lack
     bool needed() const {
         return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
                !addedTables.isEmpty() || ordersFunction || ordersReport || !addedColumns.isEmpty();
