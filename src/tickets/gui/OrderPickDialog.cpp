@@ -69,7 +69,7 @@ OrderPickDialog::OrderPickDialog(const QList<OrderStore::Listed> &orders, const 
     }
     if (!list_->currentItem() && list_->topLevelItemCount() > 0)
         list_->setCurrentItem(list_->topLevelItem(0));
-    const int widths[] = {1050, 900, 660, 1800, 1950, 1950, 780, 720, 720, 720, 600, 720};
+    const int widths[] = {1300, 900, 780, 1650, 1650, 1850, 700, 720, 720, 720, 600, 720};
     for (int c = 0; c < int(std::size(widths)); ++c)
         list_->setColumnWidth(c, Twips::toPx(widths[c]));
 

@@ -192,7 +192,7 @@ void TicketWindow::buildTicket() {
         label->hide();
         return label;
     };
-    orderLabel_ = orderInfo("lblOrder", QStringLiteral("任务单"), Twips::rect(5400, 765, 4200, 300));
+    orderLabel_ = orderInfo("lblOrder", QStringLiteral("任务单"), Twips::rect(3840, 765, 5760, 300));
     plannedLabel_ = orderInfo("lblPlanned", QStringLiteral("计划"), Twips::rect(5400, 1125, 1380, 300));
     deliveredLabel_ = orderInfo("lblDelivered", QStringLiteral("已送"), Twips::rect(6810, 1125, 1380, 300));
     remainingLabel_ = orderInfo("lblRemaining", QStringLiteral("剩余"), Twips::rect(8220, 1125, 1380, 300));
@@ -437,7 +437,7 @@ void TicketWindow::showOrder() {
         return;
     const QString contract = order->order[Order::Contract];
     orderLabel_->setText(QStringLiteral("任务单 %1").arg(order->order.number()) +
-                         (contract.isEmpty() ? QString() : QStringLiteral("  合同 %1").arg(contract)));
+                         (contract.isEmpty() ? QString() : QStringLiteral("   合同编号 %1").arg(contract)));
     const OrderStore::Progress &p = order->progress;
     const QString unknown = QStringLiteral("?");
     plannedLabel_->setText(
