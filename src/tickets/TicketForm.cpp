@@ -338,7 +338,9 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     if (result.outcome == TicketStore::SaveOutcome::Changed)
         changed_ = result.stored;
     if (result.outcome == TicketStore::SaveOutcome::Unknown)
-        unsure_ = UnsureSave{ticket_, result.savedAt, adding()};
+        // A correction's as it was sent, with what it took from an order.
+        unsure_ = UnsureSave{editing() && result.stored.number != 0 ? result.stored.ticket : ticket_,
+                             result.savedAt, adding()};
     if (adding() && Stored(result.outcome)) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot

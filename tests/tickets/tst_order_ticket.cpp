@@ -274,13 +274,24 @@ void tst_order_ticket::ticketFromAnOrderInThreeKeys() {
     QCOMPARE(s.label(QStringLiteral("lblRemaining"))->text(), QStringLiteral("剩余 18 方"));
     s.typeTruck(QStringLiteral("8"));
     QCOMPARE(s.box(16)->text(), QStringLiteral("20"));
-    // 不属于任务单: the boxes keep their texts, the total is the pour's again.
+    // Another order: what the first one filled follows it, what was typed stays.
+    s.box(10)->clear();
+    typeText(s.box(10), QStringLiteral("5号楼屋面"));
+    DIALOG_STEP(s.pick(tomorrow));
+    QCOMPARE(s.form()->ticket().orderNumber, tomorrow);
+    QCOMPARE(s.box(9)->text(), QStringLiteral("滨江二号"));
+    QCOMPARE(s.box(10)->text(), QStringLiteral("5号楼屋面"));
+    QCOMPARE(s.box(16)->text(), QStringLiteral("8")); // no truck of it stored yet
+    QCOMPARE(s.label(QStringLiteral("lblPlanned"))->text(), QStringLiteral("计划 20 方"));
+    // 不属于任务单: the boxes keep their texts, the total is the pour's.
     DIALOG_STEP(s.pick(QString()));
     QCOMPARE(s.form()->ticket().orderNumber, QString());
-    QCOMPARE(s.box(9)->text(), QStringLiteral("滨江一号"));
+    QCOMPARE(s.form()->ticket().contractNumber, QString());
+    QCOMPARE(s.box(9)->text(), QStringLiteral("滨江二号"));
     QCOMPARE(s.label(QStringLiteral("lblPlanned"))->isVisible(), false);
-    // The pour's total: the day's trucks of this site and part, the first one among them.
-    QCOMPARE(s.box(16)->text(), QStringLiteral("20"));
+    QCOMPARE(s.box(16)->text(), QStringLiteral("8"));
+    s.save();
+    QCOMPARE(progressOf(tomorrow).progress.trucks, 0);
 }
 
 // Three orders of 40 trucks each, with corrections, volumes that are no
