@@ -327,6 +327,11 @@ void tst_order_ticket::totalsFollowTheVolumeRule() {
             const QString volume = volumes[(n++ * 7 + round) % volumes.size()];
             QVERIFY(s.out->startFromOrder(order));
             s.typeTruck(volume);
+            if (n % 5 == 0) {
+                // A part written otherwise on the ticket: another pour, the same order.
+                s.box(10)->clear();
+                typeText(s.box(10), QStringLiteral("3号楼二层楼板东侧"));
+            }
             const QList<MsgBox::Shown> said = s.save();
             QVERIFY2(said.size() == 2, qPrintable(said.value(0).text));
             const QString number = said[0].text.mid(4, 8); // "送货单 00000001 保存成功!"
