@@ -332,6 +332,12 @@ void tst_order_ticket::totalsFollowTheVolumeRule() {
                 s.box(10)->clear();
                 typeText(s.box(10), QStringLiteral("3号楼二层楼板东侧"));
             }
+            // Proposed as the clerk types, from the trucks stored so far.
+            double before = delivered(order);
+            expect(QStringLiteral("truck %1 proposed").arg(n), s.box(16)->text(),
+                   DeliveryVolume::Value(volume)
+                       ? DeliveryVolume::Text(before + *DeliveryVolume::Value(volume))
+                       : QString());
             const QList<MsgBox::Shown> said = s.save();
             QVERIFY2(said.size() == 2, qPrintable(said.value(0).text));
             const QString number = said[0].text.mid(4, 8); // "送货单 00000001 保存成功!"
