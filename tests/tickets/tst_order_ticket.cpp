@@ -7,6 +7,7 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/WorkingWindows.h"
 #include "foundation/Clock.h"
 #include "orders/OrderStore.h"
 #include "store/DataStore.h"
@@ -268,8 +269,22 @@ void tst_order_ticket::ticketFromAnOrderInThreeKeys() {
     QCOMPARE(order.order.stateAt, QStringLiteral("2026-12-15 09:30:00"));
     QCOMPARE(order.progress.delivered, 12.0);
 
-    // The next truck: the order's total including it; the labels its stored trucks.
-    QVERIFY(s.out->startFromOrder(today));
+    // The next truck, as a window of orders starts it (the ticket window
+    // opened first when it is closed): the order's total including it; the
+    // labels its stored trucks.
+    s.click(QStringLiteral("out"));
+    QTRY_VERIFY(s.out.isNull());
+    QVERIFY(WorkingWindows::startTicketFromOrder(s.main, today));
+    s.out = qobject_cast<TicketWindow *>(s.main->openFunction(QStringLiteral("打印送货")));
+    QVERIFY(s.form()->adding());
+    QCOMPARE(s.form()->ticket().orderNumber, today);
+    // Another order asked for meanwhile: refused, the ticket being typed stays.
+    typeText(s.box(24), QStringLiteral("王五"));
+    const Ticket typing = s.form()->ticket();
+    QVERIFY(!s.out->startFromOrder(tomorrow));
+    QCOMPARE(MsgBox::Test::takeShown().value(0).text,
+             QStringLiteral("正在新增送货单，请先存档或放弃，再从任务单开送货单。"));
+    QCOMPARE(s.form()->ticket(), typing);
     QCOMPARE(s.label(QStringLiteral("lblDelivered"))->text(), QStringLiteral("已送 12 方"));
     QCOMPARE(s.label(QStringLiteral("lblRemaining"))->text(), QStringLiteral("剩余 18 方"));
     s.typeTruck(QStringLiteral("8"));

@@ -40,3 +40,9 @@ void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) 
     // F1 in any of them (and in the login window and the dialogs) opens its chapter of the manual.
     HelpPages::installF1Key();
 }
+
+bool WorkingWindows::startTicketFromOrder(MainWindow *main, const QString &orderNumber) {
+    auto *tickets =
+        main ? qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货"))) : nullptr;
+    return tickets && tickets->startFromOrder(orderNumber);
+}
