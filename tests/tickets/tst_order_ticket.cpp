@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -229,7 +231,17 @@ void tst_order_ticket::ticketFromAnOrderInThreeKeys() {
             QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("滨江一号"));
             QCOMPARE(list->topLevelItem(0)->text(9), QStringLiteral("30"));
             QCOMPARE(list->currentItem(), list->topLevelItem(0));
-            dialog->grab().save(QDir::current().filePath(QStringLiteral("ticket-order-picker.png")));
+            // Over the ticket window, as the clerk sees it.
+            QPixmap picture = s.main->grab();
+            QPainter painter(&picture);
+            // Centred over the window that opened it, with a border (no window frame offscreen).
+            const QPixmap shown = dialog->grab();
+            const QPoint at((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2);
+            painter.drawPixmap(at, shown);
+            painter.setPen(QColor(80, 80, 80));
+            painter.drawRect(QRect(at, shown.size()).adjusted(-1, -1, 0, 0));
+            painter.end();
+            picture.save(QDir::current().filePath(QStringLiteral("ticket-order-picker.png")));
             k.press(Qt::Key_Return);
         });
     QVERIFY(s.form()->adding());
