@@ -136,7 +136,7 @@ struct Session {
     // The order picker opened by 任务单, its row of `number` (empty: 不属于任务单) chosen.
     [[nodiscard]] bool pick(const QString &number) {
         return actOnDialog(
-            QStringLiteral("frmOrderPick"), [this] { click(TicketForm::OrderKey()); },
+            QStringLiteral("frmOrderPick"), [this] { click(TicketForm::orderKey()); },
             [&](QWidget *dialog) {
                 auto *list = child<QTreeWidget>(dialog, QStringLiteral("lstOrders"));
                 QTreeWidgetItem *row = nullptr;
@@ -213,7 +213,7 @@ void tst_order_ticket::ticketFromAnOrderInThreeKeys() {
         OrderStore(testConn()).change(paused, OrderStore::Action::Pause, QStringLiteral("dispatch")).outcome,
         OrderStore::ChangeOutcome::Changed);
     QCOMPARE(s.label(QStringLiteral("lblPlanned"))->isVisible(), false);
-    QVERIFY(toolbarAction(s.out, TicketForm::OrderKey())->toolTip().contains(QStringLiteral("F8")));
+    QVERIFY(toolbarAction(s.out, TicketForm::orderKey())->toolTip().contains(QStringLiteral("F8")));
 
     // F8 (a new ticket, and the picker), Enter on the first order, then the
     // truck's own boxes, Ctrl+S: three keys.

@@ -20,7 +20,7 @@ class QTreeWidget;
 class OrderPickDialog : public QDialog {
     Q_OBJECT
 public:
-    // `orders` as TicketForm::OrderChoices gave them; `tiedTo` the ticket's
+    // `orders` as TicketForm::orderChoices gave them; `tiedTo` the ticket's
     // order (empty for none), whose row is current when it is listed.
     OrderPickDialog(const QList<OrderStore::Listed> &orders, const QString &tiedTo, const QString &days,
                     QWidget *parent = nullptr);

@@ -35,7 +35,7 @@ TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget
     : WorkingWindow(parent), store_(store), form_(new TicketForm(store.data(), user, this)),
       paper_(std::make_unique<TicketPrinterPaper>()) {
     setObjectName(QStringLiteral("frmOut"));
-    setWindowTitle(TicketForm::Caption());
+    setWindowTitle(TicketForm::caption());
     setWindowIcon(Icons::function(QStringLiteral("打印送货")));
     setFont(Twips::font(QStringLiteral("宋体"), 12));
     buildToolbar();
@@ -49,7 +49,7 @@ TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget
     connect(form_, &TicketForm::historyRequested, this, &TicketWindow::showHistory);
     connect(form_, &TicketForm::closeRequested, this, &TicketWindow::closeWindow);
     connect(form_, &TicketForm::orderPickRequested, this, &TicketWindow::pickOrder);
-    form_->Load();
+    form_->load();
     resize(ticketFrame_->width(), ticketFrame_->y() + ticketFrame_->height());
 }
 
@@ -62,16 +62,16 @@ void TicketWindow::buildToolbar() {
               {button(QStringLiteral("查询"), QStringLiteral("srch"), QStringLiteral("yl")),
                button(QStringLiteral("新增"), QStringLiteral("add"), QStringLiteral("xz")),
                button(QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("dy")),
-               button(QStringLiteral("预览"), TicketForm::PreviewKey(), QStringLiteral("preview")),
-               button(QStringLiteral("历史"), TicketForm::HistoryKey(), QStringLiteral("yl")),
+               button(QStringLiteral("预览"), TicketForm::previewKey(), QStringLiteral("preview")),
+               button(QStringLiteral("历史"), TicketForm::historyKey(), QStringLiteral("yl")),
                separator(),
                button(QStringLiteral("更新"), QStringLiteral("edit"), QStringLiteral("xg")),
                button(QStringLiteral("删除"), QStringLiteral("del"), QStringLiteral("sc")),
                separator(),
                button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
                button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")),
-               button(QStringLiteral("同上"), TicketForm::SamePourKey(), QStringLiteral("ts")),
-               button(QStringLiteral("任务单"), TicketForm::OrderKey(), QStringLiteral("rwd")),
+               button(QStringLiteral("同上"), TicketForm::samePourKey(), QStringLiteral("ts")),
+               button(QStringLiteral("任务单"), TicketForm::orderKey(), QStringLiteral("rwd")),
                separator(),
                button(QStringLiteral("首笔"), QStringLiteral("first"), QStringLiteral("first")),
                button(QStringLiteral("上笔"), QStringLiteral("prev"), QStringLiteral("prev")),
@@ -89,10 +89,10 @@ void TicketWindow::buildToolbar() {
                   if (!static_cast<TypedDateEdit *>(productionDate_)->commitTyped())
                       return;
                   hideOffers();
-                  form_->ToolbarClick(key);
+                  form_->clickToolbar(key);
                   // A new ticket, or the pour filled in: the cursor goes to
                   // the first box still to be typed.
-                  if ((key == QLatin1String("add") || key == TicketForm::SamePourKey()) && form_->adding())
+                  if ((key == QLatin1String("add") || key == TicketForm::samePourKey()) && form_->adding())
                       focusBox(form_->firstEmptyBox(), Qt::OtherFocusReason);
               });
     toolbar_ = built.bar;
@@ -101,8 +101,8 @@ void TicketWindow::buildToolbar() {
     // of their own, in this window only.
     const std::pair<QString, QKeySequence> keys[] = {
         {QStringLiteral("add"), QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {TicketForm::SamePourKey(), QKeySequence(Qt::Key_F3)},
-        {TicketForm::OrderKey(), QKeySequence(Qt::Key_F8)},
+        {TicketForm::samePourKey(), QKeySequence(Qt::Key_F3)},
+        {TicketForm::orderKey(), QKeySequence(Qt::Key_F8)},
         {QStringLiteral("save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
     };
     for (const auto &[key, sequence] : keys) {
@@ -281,7 +281,7 @@ void TicketWindow::addProductionDate(const TicketField &field) {
         MsgBox::warning(
             this,
             QStringLiteral("生产日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed),
-            TicketForm::Caption());
+            TicketForm::caption());
     });
     productionDate_->setObjectName(QStringLiteral("dt"));
     productionDate_->setGeometry(Twips::rect(place.left, place.top, place.width, 360));
@@ -295,7 +295,7 @@ void TicketWindow::addProductionDate(const TicketField &field) {
 }
 
 void TicketWindow::showOffers(int box) {
-    const QStringList offers = form_->Offers(box, boxes_[box]->text());
+    const QStringList offers = form_->offers(box, boxes_[box]->text());
     if (offers.isEmpty() || (offers.size() == 1 && offers.front() == boxes_[box]->text())) {
         hideOffers();
         return;
@@ -339,7 +339,7 @@ void TicketWindow::focusBox(int box, Qt::FocusReason reason) {
 }
 
 bool TicketWindow::moveInPaperOrder(QWidget *from, bool back) {
-    const QList<int> &order = TicketForm::EnterOrder();
+    const QList<int> &order = TicketForm::enterOrder();
     qsizetype at = -1;
     for (qsizetype i = 0; i < order.size() && at < 0; ++i) {
         QWidget *w = order[i] < 0 ? static_cast<QWidget *>(productionDate_) : boxes_[order[i]];
@@ -420,7 +420,7 @@ void TicketWindow::refresh() {
         productionDate_->setSpecialValueText(stored.isEmpty() ? QStringLiteral(" ") : stored);
         productionDate_->setDate(productionDate_->minimumDate());
     }
-    for (const QString &key : TicketForm::Keys())
+    for (const QString &key : TicketForm::keys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
     totalNote_->setText(form_->totalNote());
     showOrder();
@@ -451,27 +451,27 @@ void TicketWindow::showOrder() {
 
 void TicketWindow::pickOrder() {
     QString failure;
-    const QList<OrderStore::Listed> orders = form_->OrderChoices(&failure);
+    const QList<OrderStore::Listed> orders = form_->orderChoices(&failure);
     const QDate day = form_->date().isValid() ? form_->date() : QDate();
     const QString days = QStringLiteral("生产日期 %1 及前后 %2 天的待发、进行中任务单")
                              .arg(day.toString(QStringLiteral("yyyy-MM-dd")))
                              .arg(TicketForm::OrderDaysAround);
     if (!failure.isEmpty()) {
-        MsgBox::warning(this, QStringLiteral("无法读取任务单：\n") + failure, TicketForm::Caption());
+        MsgBox::warning(this, QStringLiteral("无法读取任务单：\n") + failure, TicketForm::caption());
         return;
     }
     const QString tiedTo = form_->ticket().orderNumber;
     if (orders.isEmpty() && tiedTo.isEmpty()) {
-        MsgBox::information(this, QStringLiteral("没有%1。").arg(days), TicketForm::Caption());
+        MsgBox::information(this, QStringLiteral("没有%1。").arg(days), TicketForm::caption());
         return;
     }
     OrderPickDialog dialog(orders, tiedTo, days, this);
     dialog.exec();
     if (const std::optional<QString> chosen = dialog.chosen()) {
         if (chosen->isEmpty())
-            form_->Untie();
+            form_->untie();
         else
-            form_->TieToOrder(*chosen);
+            form_->tieToOrder(*chosen);
     }
     focusBox(form_->firstEmptyBox(), Qt::OtherFocusReason);
 }
@@ -480,7 +480,7 @@ bool TicketWindow::startFromOrder(const QString &orderNumber) {
     if (!static_cast<TypedDateEdit *>(productionDate_)->commitTyped())
         return false;
     hideOffers();
-    const bool tied = form_->StartFromOrder(orderNumber);
+    const bool tied = form_->startFromOrder(orderNumber);
     if (form_->adding())
         focusBox(form_->firstEmptyBox(), Qt::OtherFocusReason);
     return tied;
@@ -493,9 +493,9 @@ void TicketWindow::openSearch() {
 
 void TicketWindow::printTicket() {
     using P = TicketPrinting::Printed;
-    const TicketPrinting::PrintResult printed = form_->PrintShown(*paper_);
+    const TicketPrinting::PrintResult printed = form_->printShown(*paper_);
     const auto warn = [this](const QString &text) {
-        MsgBox::warning(this, text, TicketForm::Caption());
+        MsgBox::warning(this, text, TicketForm::caption());
     };
     if (!printed.fallback.isEmpty())
         warn(printed.fallback);
@@ -522,16 +522,16 @@ void TicketWindow::printTicket() {
 }
 
 void TicketWindow::showHistory() {
-    switch (form_->CheckHistoryAccess()) {
+    switch (form_->checkHistoryAccess()) {
     case TicketForm::HistoryAccess::Open:
         break;
     case TicketForm::HistoryAccess::NotAllowed:
         MsgBox::warning(this, QStringLiteral("您没有送货单的查询权限，不能查看送货单的历史。"),
-                        TicketForm::Caption());
+                        TicketForm::caption());
         return;
     case TicketForm::HistoryAccess::Failed:
         MsgBox::warning(this, QStringLiteral("无法读取送货单的历史：\n") + form_->lastFailure(),
-                        TicketForm::Caption());
+                        TicketForm::caption());
         return;
     }
     TicketHistoryWindow window(store_, form_->ticket().number, this);
@@ -542,9 +542,9 @@ void TicketWindow::showHistory() {
 
 void TicketWindow::previewTicket() {
     using P = TicketPrinting::Previewed;
-    const TicketPrinting::PreviewResult preview = form_->PreviewShown();
+    const TicketPrinting::PreviewResult preview = form_->previewShown();
     if (preview.outcome == P::SettingsUnreadable) {
-        MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + preview.detail, TicketForm::Caption());
+        MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + preview.detail, TicketForm::caption());
         return;
     }
     TicketPreviewWindow dialog(form_->ticket(), preview.offsets, this);
@@ -553,18 +553,18 @@ void TicketWindow::previewTicket() {
         dialog.showReprintMark(preview.mark, preview.markPlace);
     if (preview.outcome == P::MarkUnknown)
         MsgBox::warning(this, QStringLiteral("无法读取送货单的打印记录：\n") + preview.detail,
-                        TicketForm::Caption());
+                        TicketForm::caption());
     // Checked again: the ticket may have been corrected elsewhere while the preview was open.
     connect(&dialog, &TicketPreviewWindow::printRequested, this, [this, &dialog] {
         dialog.accept();
-        form_->Print();
+        form_->print();
     });
     dialog.exec();
 }
 
 bool TicketWindow::mayClose() {
     // A ticket being written is saved or dropped as the user answers, or the window stays.
-    return form_->QueryClose();
+    return form_->queryClose();
 }
 
 void TicketWindow::fitToSize() {
