@@ -19,6 +19,7 @@
 #include "tickets/gui/OrderPickDialog.h"
 #include "tickets/gui/TicketWindow.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -142,13 +143,18 @@ struct Session {
                 QTreeWidgetItem *row = nullptr;
                 for (int i = 0; i < list->topLevelItemCount(); ++i) {
                     QTreeWidgetItem *item = list->topLevelItem(i);
-                    if (number.isEmpty() ? item->text(0) == OrderPickDialog::UntieText()
+                    if (number.isEmpty() ? item->text(0) == OrderPickDialog::untieText()
                                          : item->text(0) == number)
                         row = item;
                 }
                 QVERIFY2(row, qPrintable(QStringLiteral("no row for %1").arg(number)));
                 list->setCurrentItem(row);
-                QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("cmdChoose")), Qt::LeftButton);
+                // 选择 pressed as a screen reader presses it.
+                QAccessibleInterface *choose = QAccessible::queryAccessibleInterface(
+                    child<QPushButton>(dialog, QStringLiteral("cmdChoose")));
+                QCOMPARE(choose->text(QAccessible::Name), QStringLiteral("选择"));
+                choose->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                QTRY_VERIFY(!dialog->isVisible()); // the press animates, then clicks
             });
     }
     // 查询 by number, then 更新.
@@ -297,6 +303,19 @@ void tst_order_ticket::ticketFromAnOrderInThreeKeys() {
     QCOMPARE(MsgBox::Test::takeShown().value(0).text,
              QStringLiteral("正在新增送货单，请先存档或放弃，再从任务单开送货单。"));
     QCOMPARE(s.form()->ticket(), typing);
+    // The picker left with Esc changes nothing.
+    ON_DIALOG(
+        QStringLiteral("frmOrderPick"), [&] { s.click(TicketForm::orderKey()); },
+        [&](QWidget *dialog) {
+            auto *list = child<QTreeWidget>(dialog, QStringLiteral("lstOrders"));
+            QCOMPARE(list->currentItem()->text(0), today); // the ticket's own order current
+            QCOMPARE(list->topLevelItem(list->topLevelItemCount() - 1)->text(0),
+                     OrderPickDialog::untieText());
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+        });
+    QCOMPARE(s.form()->ticket(), typing);
     QCOMPARE(s.label(QStringLiteral("lblDelivered"))->text(), QStringLiteral("已送 12 方"));
     QCOMPARE(s.label(QStringLiteral("lblRemaining"))->text(), QStringLiteral("剩余 18 方"));
     s.typeTruck(QStringLiteral("8"));
@@ -401,6 +420,12 @@ void tst_order_ticket::totalsFollowTheVolumeRule() {
     QCOMPARE(versions.first().ticket.orderNumber, orders[0]);
     QCOMPARE(versions.first().ticket.contractNumber, contractBefore);
     QCOMPARE(versions.last().ticket.orderNumber, orders[1]);
+    QStringList changed;
+    for (const TicketHistory::Change &c :
+         TicketHistory::changes(versions.first().ticket, versions.last().ticket))
+        changed << c.field;
+    QVERIFY2(changed.contains(QStringLiteral("任务单号")) && changed.contains(QStringLiteral("合同编号")),
+             qPrintable(changed.join(QLatin1Char(' '))));
 
     const QString untied = std::next(model.begin(), 1)->first;
     DIALOG_STEP(s.edit(untied));

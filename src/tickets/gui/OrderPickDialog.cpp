@@ -63,7 +63,7 @@ OrderPickDialog::OrderPickDialog(const QList<OrderStore::Listed> &orders, const 
             list_->setCurrentItem(row);
     }
     if (!tiedTo.isEmpty()) {
-        auto *untie = new QTreeWidgetItem(list_, {UntieText()});
+        auto *untie = new QTreeWidgetItem(list_, {untieText()});
         untie->setData(0, NumberRole, QString(QLatin1String("")));
         untie->setFirstColumnSpanned(true);
     }

@@ -30,7 +30,7 @@ public:
     std::optional<QString> chosen() const { return chosen_; }
 
     // The caption of the row that unties a ticket.
-    static QString UntieText() { return QStringLiteral("不属于任务单"); }
+    static QString untieText() { return QStringLiteral("不属于任务单"); }
 
 private:
     void choose();
