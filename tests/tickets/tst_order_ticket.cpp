@@ -134,6 +134,12 @@ struct Session {
             click(QStringLiteral("save"));
         return MsgBox::Test::takeShown();
     }
+    // 存档 of a correction; the messages shown.
+    QList<MsgBox::Shown> saveCorrection() {
+        MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
+        click(QStringLiteral("save"));
+        return MsgBox::Test::takeShown();
+    }
     // The order picker opened by 任务单, its row of `number` (empty: 不属于任务单) chosen.
     [[nodiscard]] bool pick(const QString &number) {
         return actOnDialog(
@@ -399,7 +405,7 @@ void tst_order_ticket::totalsFollowTheVolumeRule() {
             DIALOG_STEP(s.edit(number));
             s.box(7)->clear();
             typeText(s.box(7), QStringLiteral("3"));
-            QVERIFY(s.save().value(0).text.contains(QStringLiteral("更新成功")));
+            QVERIFY(s.saveCorrection().value(0).text.contains(QStringLiteral("更新成功")));
             model[number].second = QStringLiteral("3");
         }
     }
@@ -409,7 +415,7 @@ void tst_order_ticket::totalsFollowTheVolumeRule() {
     DIALOG_STEP(s.edit(moved));
     DIALOG_STEP(s.pick(orders[1]));
     QCOMPARE(s.label(QStringLiteral("lblOrder"))->text().left(12), QStringLiteral("任务单 ") + orders[1]);
-    QVERIFY(s.save().value(0).text.contains(QStringLiteral("更新成功")));
+    QVERIFY(s.saveCorrection().value(0).text.contains(QStringLiteral("更新成功")));
     model[moved].first = orders[1];
     const Ticket movedNow = stored(moved);
     expect(moved + QStringLiteral(" moved"), movedNow.cumulativeVolume,
@@ -430,7 +436,7 @@ void tst_order_ticket::totalsFollowTheVolumeRule() {
     const QString untied = std::next(model.begin(), 1)->first;
     DIALOG_STEP(s.edit(untied));
     DIALOG_STEP(s.pick(QString()));
-    QVERIFY(s.save().value(0).text.contains(QStringLiteral("更新成功")));
+    QVERIFY(s.saveCorrection().value(0).text.contains(QStringLiteral("更新成功")));
     model[untied].first = QString();
     QCOMPARE(stored(untied).orderNumber, QString());
     QCOMPARE(stored(untied).contractNumber, QString());
@@ -537,6 +543,17 @@ void tst_order_ticket::orderThatTakesNoTicket() {
     QCOMPARE(r.outcome, TicketStore::SaveOutcome::OrderClosed);
     QCOMPARE(r.failure, state);
     QCOMPARE(testConn().open(QStringLiteral("select SBNO from TranMain")).recordCount(), 0);
+
+    // A truck stored against the order before it was closed is still
+    // corrected: only a ticket going onto an order is refused.
+    s.click(QStringLiteral("giveup"));
+    storeTicket({.number = QStringLiteral("00000001"), .date = QStringLiteral("20261215"), .order = closed});
+    DIALOG_STEP(s.edit(QStringLiteral("00000001")));
+    s.box(12)->clear();
+    typeText(s.box(12), QStringLiteral("湘A20002"));
+    QVERIFY(s.saveCorrection().value(0).text.contains(QStringLiteral("更新成功")));
+    QCOMPARE(stored(QStringLiteral("00000001")).truck, QStringLiteral("湘A20002"));
+    QCOMPARE(stored(QStringLiteral("00000001")).orderNumber, closed);
 }
 
 // Two PCs saving trucks of one order at the same moment: in number order
