@@ -272,7 +272,11 @@ void tst_order_ticket::ticketFromAnOrderInThreeKeys() {
     QCOMPARE(s.label(QStringLiteral("lblPlanned"))->text(), QStringLiteral("计划 30 方"));
     QCOMPARE(s.label(QStringLiteral("lblDelivered"))->text(), QStringLiteral("已送 0 方"));
     QCOMPARE(s.label(QStringLiteral("lblRemaining"))->text(), QStringLiteral("剩余 30 方"));
-    QCOMPARE(s.label(QStringLiteral("lblRemaining"))->accessibleName(), QStringLiteral("剩余"));
+    // A screen reader reads the figure with its caption, and what it is.
+    QAccessibleInterface *remaining =
+        QAccessible::queryAccessibleInterface(s.label(QStringLiteral("lblRemaining")));
+    QCOMPARE(remaining->text(QAccessible::Name), QStringLiteral("剩余 30 方"));
+    QCOMPARE(remaining->text(QAccessible::Description), QStringLiteral("任务单剩余的方量"));
 
     s.typeTruck(QStringLiteral("12"));
     QCOMPARE(s.box(16)->text(), QStringLiteral("12"));

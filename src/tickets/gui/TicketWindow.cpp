@@ -183,19 +183,24 @@ void TicketWindow::buildTicket() {
 
     // Beside the boxes, while the ticket is tied to an order: the order and
     // what its stored trucks delivered of it.
-    const auto orderInfo = [this](const char *name, const QString &accessible, QRect place) {
+    // A screen reader reads each by its text ("剩余 18 方"), and what it is.
+    const auto orderInfo = [this](const char *name, const QString &what, QRect place) {
         auto *label = new QLabel(ticketFrame_);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(place);
-        label->setAccessibleName(accessible);
+        label->setAccessibleDescription(what);
         label->setStyleSheet(QStringLiteral("color: #204a87; background: transparent;"));
         label->hide();
         return label;
     };
-    orderLabel_ = orderInfo("lblOrder", QStringLiteral("任务单"), Twips::rect(3840, 765, 5760, 300));
-    plannedLabel_ = orderInfo("lblPlanned", QStringLiteral("计划"), Twips::rect(5400, 1125, 1380, 300));
-    deliveredLabel_ = orderInfo("lblDelivered", QStringLiteral("已送"), Twips::rect(6810, 1125, 1380, 300));
-    remainingLabel_ = orderInfo("lblRemaining", QStringLiteral("剩余"), Twips::rect(8220, 1125, 1380, 300));
+    orderLabel_ =
+        orderInfo("lblOrder", QStringLiteral("送货单所属的任务单"), Twips::rect(3840, 765, 5760, 300));
+    plannedLabel_ =
+        orderInfo("lblPlanned", QStringLiteral("任务单的计划方量"), Twips::rect(5400, 1125, 1380, 300));
+    deliveredLabel_ =
+        orderInfo("lblDelivered", QStringLiteral("任务单已送的方量"), Twips::rect(6810, 1125, 1380, 300));
+    remainingLabel_ =
+        orderInfo("lblRemaining", QStringLiteral("任务单剩余的方量"), Twips::rect(8220, 1125, 1380, 300));
 
     // The stored values that contain what is typed, under the box; the box
     // keeps the keyboard (Down and Up choose, Enter takes, Esc closes).
@@ -446,7 +451,7 @@ void TicketWindow::showOrder() {
     remainingLabel_->setText(
         QStringLiteral("剩余 %1 方").arg(p.planned ? DeliveryVolume::Text(p.remaining()) : unknown));
     for (QLabel *label : {orderLabel_, plannedLabel_, deliveredLabel_, remainingLabel_})
-        label->setAccessibleDescription(label->text());
+        label->setAccessibleName(label->text());
 }
 
 void TicketWindow::pickOrder() {
