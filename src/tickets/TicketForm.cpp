@@ -55,7 +55,8 @@ const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
         {QStringLiteral("save"), M::Writing, [](TicketForm &f) { f.save(); }},
         {QStringLiteral("giveup"), M::Browsing | M::Writing, [](TicketForm &f) { f.giveUp(); }},
         {samePourKey(), M::Adding, [](TicketForm &f) { f.samePour(); }, nullptr, false},
-        {orderKey(), M::Initial | M::Writing, [](TicketForm &f) { f.pickOrder(); }, nullptr, false},
+        {orderKey(), M::Initial | M::Writing, [](TicketForm &f) { f.pickOrder(); }, &TicketForm::hasOrders,
+         false},
         {QStringLiteral("out"), M::Always, [](TicketForm &f) { f.leave(); }},
         {QStringLiteral("addrow"), M::Writing, nullptr},
         {QStringLiteral("delrow"), M::Writing, nullptr},
@@ -683,9 +684,8 @@ void TicketForm::proposeTotal() {
         // The order's trucks as stored now, and this one.
         readTiedOrder();
         if (tied_ && DeliveryVolume::Value(ticket_.volume)) {
-            proposal = TicketStore::TotalText(
-                {tied_->progress.trucks, tied_->progress.delivered, tied_->progress.uncounted}, ticket_);
-            uncounted_ = tied_->progress.uncounted;
+            proposal = TicketStore::TotalText({tied_->trucks, tied_->delivered, tied_->uncounted}, ticket_);
+            uncounted_ = tied_->uncounted;
         }
     } else if (TicketStore::CanTotal(ticket_)) {
         try {
@@ -713,22 +713,6 @@ QString TicketForm::totalNote() const {
     return {};
 }
 
-const QList<std::pair<QString Ticket::*, Order::Field>> &TicketForm::orderFields() {
-    static const QList<std::pair<QString Ticket::*, Order::Field>> fields = {
-        {&Ticket::mix, Order::Grade},
-        {&Ticket::aggregate, Order::Aggregate},
-        {&Ticket::cement, Order::Cement},
-        {&Ticket::slump, Order::Slump},
-        {&Ticket::admixture, Order::Admixture},
-        {&Ticket::contractor, Order::Contractor},
-        {&Ticket::site, Order::Site},
-        {&Ticket::buildingPart, Order::BuildingPart},
-        {&Ticket::pouringMethod, Order::PourMethod},
-        {&Ticket::mixDesignNumber, Order::MixSheet},
-    };
-    return fields;
-}
-
 void TicketForm::pickOrder() {
     if (!writing())
         addNew(); // the initial mode: a new ticket, from an order
@@ -736,30 +720,25 @@ void TicketForm::pickOrder() {
         Q_EMIT orderPickRequested();
 }
 
-QList<OrderStore::Listed> TicketForm::orderChoices(QString *failure) const {
+QList<TicketOrder> TicketForm::orderChoices(QString *failure) const {
+    if (!hasOrders())
+        return {};
     const QDate day = date_.isValid() ? date_ : Clock::today();
-    QList<OrderStore::Listed> open;
     try {
-        for (const OrderStore::Listed &l : OrderStore(store_.connection())
-                                               .openOrders(Ticket::DateText(day.addDays(-OrderDaysAround)),
-                                                           Ticket::DateText(day.addDays(OrderDaysAround)))) {
-            const std::optional<Order::State> state = l.order.state();
-            if (state == Order::State::Waiting || state == Order::State::Running)
-                open << l;
-        }
+        return store_.orders()->open(store_.connection(), Ticket::DateText(day.addDays(-OrderDaysAround)),
+                                     Ticket::DateText(day.addDays(OrderDaysAround)));
     } catch (const DbError &e) {
         *failure = e.description();
         return {};
     }
-    return open;
 }
 
 bool TicketForm::tieToOrder(const QString &number) {
-    if (!writing())
+    if (!writing() || !hasOrders())
         return false;
-    std::optional<OrderStore::Listed> order;
+    std::optional<TicketOrder> order;
     try {
-        order = OrderStore(store_.connection()).withProgress(number);
+        order = store_.orders()->read(store_.connection(), number);
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取任务单 %1：\n").arg(number) + e.description(), MsgBox::Icon::Warning);
         return false;
@@ -768,24 +747,23 @@ bool TicketForm::tieToOrder(const QString &number) {
         say(QStringLiteral("任务单 %1 已不在数据库中。").arg(number), MsgBox::Icon::Warning);
         return false;
     }
-    const std::optional<Order::State> state = order->order.state();
-    if (state != Order::State::Waiting && state != Order::State::Running) {
-        say(QStringLiteral("任务单 %1 已%2，不能再开送货单。").arg(number, order->order.stateText),
+    if (!order->takesTickets()) {
+        say(QStringLiteral("任务单 %1 已%2，不能再开送货单。").arg(number, order->stateText),
             MsgBox::Icon::Warning);
         return false;
     }
     // Only what the clerk has not typed: while adding, what 新增 (or the
     // order chosen before) left; while correcting, the empty boxes.
-    for (const auto &[member, field] : orderFields()) {
+    for (QString Ticket::*member : order->fills) {
         QString &text = ticket_.*member;
         const bool untyped = adding() ? text == started_.*member : text.isEmpty();
-        if (untyped || (filledFrom_ && text == (*filledFrom_)[field]))
-            text = fitted(TicketFields::Of(member).box, order->order[field]);
+        if (untyped || (filledFrom_ && text == filledFrom_->pour.*member))
+            text = fitted(TicketFields::Of(member).box, order->pour.*member);
     }
     ticket_.orderNumber = number;
-    ticket_.contractNumber = order->order[Order::Contract];
+    ticket_.contractNumber = order->contract;
     tied_ = order;
-    filledFrom_ = order->order;
+    filledFrom_ = order;
     proposeTotal();
     Q_EMIT changed();
     return true;
@@ -818,12 +796,12 @@ bool TicketForm::startFromOrder(const QString &number) {
 }
 
 void TicketForm::readTiedOrder() {
-    if (ticket_.orderNumber.isEmpty()) {
+    if (ticket_.orderNumber.isEmpty() || !hasOrders()) {
         tied_.reset();
         return;
     }
     try {
-        tied_ = OrderStore(store_.connection()).withProgress(ticket_.orderNumber);
+        tied_ = store_.orders()->read(store_.connection(), ticket_.orderNumber);
     } catch (const DbError &) {
         // What was read last stays shown; the save reads the order again.
     }
@@ -835,9 +813,10 @@ bool TicketForm::goesOntoOrder() const {
 
 bool TicketForm::confirmOrder() {
     const QString number = ticket_.orderNumber;
-    std::optional<OrderStore::Listed> order;
+    std::optional<TicketOrder> order;
     try {
-        order = OrderStore(store_.connection()).withProgress(number);
+        if (hasOrders())
+            order = store_.orders()->read(store_.connection(), number);
     } catch (const DbError &) {
         return true; // the save reads it again and tells what fails
     }
@@ -846,16 +825,15 @@ bool TicketForm::confirmOrder() {
         return false;
     }
     tied_ = order;
-    const std::optional<Order::State> state = order->order.state();
-    if (state != Order::State::Waiting && state != Order::State::Running) {
-        sayOrderRefused(TicketStore::SaveOutcome::OrderClosed, order->order.stateText);
+    if (!order->takesTickets()) {
+        sayOrderRefused(TicketStore::SaveOutcome::OrderClosed, order->stateText);
         return false;
     }
     const std::optional<double> volume = DeliveryVolume::Value(ticket_.volume);
-    const std::optional<double> planned = order->progress.planned;
+    const std::optional<double> planned = order->planned;
     if (!volume || !planned)
         return true;
-    const double after = order->progress.delivered + *volume;
+    const double after = order->delivered + *volume;
     // Compared as the totals are written: to the thousandth.
     if (DeliveryVolume::Text(after) == DeliveryVolume::Text(*planned) || after <= *planned)
         return true;

@@ -2,11 +2,11 @@
 
 #include "foundation/MessageTypes.h"
 #include "foundation/RecordMode.h"
-#include "orders/OrderStore.h"
 #include "store/UserSession.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
 #include "tickets/TicketFields.h"
+#include "tickets/TicketOrders.h"
 #include "tickets/TicketPrinting.h"
 #include "tickets/TicketStore.h"
 
@@ -221,7 +221,7 @@ public:
     // The orders the picker offers: those planned from the day before the
     // production date to the day after, 待发 or 进行中, each with what its
     // trucks delivered. None, and *failure says why, when they cannot be read.
-    QList<OrderStore::Listed> orderChoices(QString *failure) const;
+    QList<TicketOrder> orderChoices(QString *failure) const;
     // Ties the ticket to the order of that number, read from the store: the
     // pour boxes the clerk has not typed in take its values (as 同上 fills
     // them: while adding, those that still hold what 新增 or the order chosen
@@ -237,9 +237,11 @@ public:
     bool startFromOrder(const QString &number);
     // The order the ticket is tied to, as last read with its progress (the
     // trucks stored, not the one typed); none while it is tied to none.
-    const std::optional<OrderStore::Listed> &tiedOrder() const { return tied_; }
-    // The pour boxes an order fills, with the field of the order each takes.
-    static const QList<std::pair<QString Ticket::*, Order::Field>> &orderFields();
+    const std::optional<TicketOrder> &tiedOrder() const { return tied_; }
+    // The orders tickets are tied to, given by the program (the orders
+    // feature); without them 任务单 stays off.
+    void setOrders(const TicketOrders *orders) { store_.setOrders(orders); }
+    bool hasOrders() const { return store_.orders() != nullptr; }
 
     // The stored values the box offers for the typed text (TicketStore::
     // offers); none while the box is read-only or the store cannot answer.
@@ -378,8 +380,8 @@ private:
     qint64 uncounted_ = 0;
     QString totalFailure_;
     // The order the ticket is tied to, and the one whose values filled the boxes.
-    std::optional<OrderStore::Listed> tied_;
-    std::optional<Order> filledFrom_;
+    std::optional<TicketOrder> tied_;
+    std::optional<TicketOrder> filledFrom_;
     QString refusedState_; // the order's state, for a save refused as OrderClosed
     // Reads the tied order's progress anew (none when the ticket has no order).
     void readTiedOrder();

@@ -1,7 +1,6 @@
 #include "tickets/TicketStore.h"
 
 #include "foundation/Clock.h"
-#include "orders/OrderStore.h"
 #include "rights/UserRights.h"
 #include "store/DataStore.h"
 #include "store/DeliveryVolume.h"
@@ -10,6 +9,7 @@
 #include "store/TicketValuesBuild.h"
 #include "tickets/TicketFields.h"
 #include "tickets/TicketHistory.h"
+#include "tickets/TicketOrders.h"
 
 namespace {
 
@@ -449,30 +449,24 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
 
 TicketStore::SaveOutcome TicketStore::takeOrder(Ticket &ticket, const QString &user, const QString &stamp,
                                                 PourTotal *total, QString *state) const {
-    const QString &number = ticket.orderNumber;
-    // A server holds the order's row until the commit: two PCs saving
-    // trucks of one order, or a PC pausing it, go one after the other.
-    if (conn_.kind() == StoreKind::Server)
-        conn_.open(QStringLiteral("select OrderNo from PourOrder where OrderNo = ? for update"), {number});
-    // The order and what its stored trucks delivered, in one statement.
-    const std::optional<OrderStore::Listed> order = OrderStore(conn_).withProgress(number);
+    // Without the orders a ticket tied to one is never saved unchecked.
+    if (!orders_)
+        return SaveOutcome::OrderGone;
+    // The order and what its stored trucks delivered, held until the commit.
+    const std::optional<TicketOrder> order = orders_->hold(conn_, ticket.orderNumber);
     if (!order)
         return SaveOutcome::OrderGone;
-    const std::optional<Order::State> now = order->order.state();
-    if (now != Order::State::Waiting && now != Order::State::Running) {
-        *state = order->order.stateText;
+    if (!order->takesTickets()) {
+        *state = order->stateText;
         return SaveOutcome::OrderClosed;
     }
-    ticket.contractNumber = order->order[Order::Contract];
+    ticket.contractNumber = order->contract;
     if (total && DeliveryVolume::Value(ticket.volume)) {
-        *total = {order->progress.trucks, order->progress.delivered, order->progress.uncounted};
+        *total = {order->trucks, order->delivered, order->uncounted};
         ticket.cumulativeVolume = TotalText(*total, ticket);
     }
-    if (now == Order::State::Waiting)
-        conn_.executeWithNext(QStringLiteral("update PourOrder set State = ?, StateBy = ?, StateAt = ? "
-                                             "where OrderNo = ? and State = ?"),
-                              {Order::StateText(Order::State::Running), user, stamp, number,
-                               Order::StateText(Order::State::Waiting)});
+    if (order->state == TicketOrder::State::Waiting)
+        orders_->start(conn_, order->number, user, stamp);
     return SaveOutcome::Saved;
 }
 

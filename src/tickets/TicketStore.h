@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class Connection;
+class TicketOrders;
 
 // The delivery tickets in a data store: a ticket is one row of TranMain (the
 // head) and one row of TranSub (the body), joined by the number SBNO. New
@@ -81,6 +82,10 @@ public:
 
     explicit TicketStore(const Connection &conn) : conn_(conn) {}
     const Connection &connection() const { return conn_; }
+    // The orders a ticket may be tied to (given by the orders feature);
+    // without them a ticket tied to an order is refused (OrderGone).
+    void setOrders(const TicketOrders *orders) { orders_ = orders; }
+    const TicketOrders *orders() const { return orders_; }
 
     // Every save stored in a store file goes to the journal beside it
     // (TicketJournal) before it counts as saved: NotJournalled when it could
@@ -221,6 +226,7 @@ private:
     SaveOutcome takeOrder(Ticket &ticket, const QString &user, const QString &stamp, PourTotal *total,
                           QString *state) const;
 
+    const TicketOrders *orders_ = nullptr;
     mutable bool valuesKept_ = false;
     mutable bool valuesPending_ = false; // the last answer: being built
 

@@ -10,6 +10,7 @@
 #include "app/gui/WorkingWindows.h"
 #include "foundation/Clock.h"
 #include "orders/OrderStore.h"
+#include "orders/TicketOrderSource.h"
 #include "store/DataStore.h"
 #include "store/DeliveryVolume.h"
 #include "store/StoreSchema.h"
@@ -543,7 +544,10 @@ void tst_order_ticket::orderThatTakesNoTicket() {
     QCOMPARE(testConn().open(QStringLiteral("select SBNO from TranMain")).recordCount(), 0);
     // Should the order change between that look and the save, the save itself refuses it.
     Ticket late = typed;
-    const TicketStore::SaveResult r = TicketStore(testConn()).add(late, QStringLiteral("admin"));
+    const TicketOrderSource orders;
+    TicketStore store(testConn());
+    store.setOrders(&orders);
+    const TicketStore::SaveResult r = store.add(late, QStringLiteral("admin"));
     QCOMPARE(r.outcome, TicketStore::SaveOutcome::OrderClosed);
     QCOMPARE(r.failure, state);
     QCOMPARE(testConn().open(QStringLiteral("select SBNO from TranMain")).recordCount(), 0);
@@ -575,7 +579,9 @@ void tst_order_ticket::twoPcsSaveTrucksOfOneOrder() {
         try {
             Connection conn(QStringLiteral("pc%1").arg(which));
             home.connect(conn);
-            const TicketStore store(conn);
+            const TicketOrderSource orders;
+            TicketStore store(conn);
+            store.setOrders(&orders);
             while (!go)
                 std::this_thread::yield();
             for (int i = 0; i < PerPc; ++i) {

@@ -2,6 +2,7 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
+#include "orders/TicketOrderSource.h"
 #include "store/StoreSchema.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
@@ -260,10 +261,16 @@ void tst_ticket_store::orderKeptAsStored() {
     QCOMPARE(now.orderNumber, QStringLiteral("00000007"));
     QCOMPARE(now.site, QStringLiteral("改过的工地"));
 
-    // Onto an order the store does not hold: refused, nothing written.
+    // Onto an order the store does not hold, or with no orders to check it
+    // against: refused, nothing written.
     Ticket moved = now;
     moved.orderNumber = QStringLiteral("00000008");
     QCOMPARE(correctShown(store, moved, QStringLiteral("op3")).outcome, TicketStore::SaveOutcome::OrderGone);
+    const TicketOrderSource orders;
+    TicketStore withOrders(testConn());
+    withOrders.setOrders(&orders);
+    QCOMPARE(correctShown(withOrders, moved, QStringLiteral("op3")).outcome,
+             TicketStore::SaveOutcome::OrderGone);
     QCOMPARE(store.read(t.number, &problems), now);
 
     // Off any order: no order, no contract; the version replaced keeps both.

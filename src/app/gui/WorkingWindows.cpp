@@ -7,6 +7,7 @@
 #include "appearance/gui/AppearanceWindow.h"
 #include "masterdata/gui/DepartmentWindow.h"
 #include "masterdata/gui/UserWindow.h"
+#include "orders/TicketOrderSource.h"
 #include "orders/gui/OrderWindow.h"
 #include "rights/gui/RightsWindow.h"
 #include "summary/gui/SummaryWindow.h"
@@ -15,8 +16,13 @@
 #include <QPointer>
 
 void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) {
-    registry.add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
-                 [](MainWindow *m) { return new TicketWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("打印送货"), QStringLiteral("frmOut"), [](MainWindow *m) {
+        // Its tickets are tied to the store's orders (任务单): the orders, not the tickets, know them.
+        static const TicketOrderSource orders;
+        auto *window = new TicketWindow(m->store(), m->user());
+        window->setOrders(&orders);
+        return window;
+    });
     registry.add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
         auto *window = new SummaryWindow(m->store(), m->user());
         // A group's tickets are shown in the ticket window, opened as the panel opens it.

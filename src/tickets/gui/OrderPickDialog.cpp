@@ -18,15 +18,15 @@ QString volumeText(const std::optional<double> &volume) {
     return volume ? DeliveryVolume::Text(*volume) : QString();
 }
 
-QString dayText(const Order &order) {
-    const QDate day = order.plannedDate();
-    return day.isValid() ? day.toString(QStringLiteral("MM-dd")) : order[Order::PlannedDate];
+QString dayText(const TicketOrder &order) {
+    const QDate day = QDate::fromString(order.plannedDate, QStringLiteral("yyyyMMdd"));
+    return day.isValid() ? day.toString(QStringLiteral("MM-dd")) : order.plannedDate;
 }
 
 } // namespace
 
-OrderPickDialog::OrderPickDialog(const QList<OrderStore::Listed> &orders, const QString &tiedTo,
-                                 const QString &days, QWidget *parent)
+OrderPickDialog::OrderPickDialog(const QList<TicketOrder> &orders, const QString &tiedTo, const QString &days,
+                                 QWidget *parent)
     : QDialog(parent) {
     FixedDialog::setUp(this,
                        {QStringLiteral("frmOrderPick"), QStringLiteral("选择任务单"), 12840, 5160, 10.5});
@@ -48,18 +48,16 @@ OrderPickDialog::OrderPickDialog(const QList<OrderStore::Listed> &orders, const 
     list_->setAccessibleName(QStringLiteral("任务单"));
     list_->setAccessibleDescription(days);
     heading->setBuddy(list_);
-    for (const OrderStore::Listed &l : orders) {
-        const Order &o = l.order;
-        auto *row = new QTreeWidgetItem(
-            list_, {o.number(), dayText(o), o[Order::PlannedTime], o[Order::Contractor], o[Order::Site],
-                    o[Order::BuildingPart], o[Order::Grade], volumeText(l.progress.planned),
-                    DeliveryVolume::Text(l.progress.delivered),
-                    l.progress.planned ? DeliveryVolume::Text(l.progress.remaining()) : QString(),
-                    QString::number(l.progress.trucks), o.stateText});
-        row->setData(0, NumberRole, o.number());
+    for (const TicketOrder &o : orders) {
+        auto *row = new QTreeWidgetItem(list_, {o.number, dayText(o), o.plannedTime, o.pour.contractor,
+                                                o.pour.site, o.pour.buildingPart, o.pour.mix,
+                                                volumeText(o.planned), DeliveryVolume::Text(o.delivered),
+                                                o.planned ? DeliveryVolume::Text(o.remaining()) : QString(),
+                                                QString::number(o.trucks), o.stateText});
+        row->setData(0, NumberRole, o.number);
         for (int c = 7; c <= 10; ++c)
             row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-        if (o.number() == tiedTo)
+        if (o.number == tiedTo)
             list_->setCurrentItem(row);
     }
     if (!tiedTo.isEmpty()) {

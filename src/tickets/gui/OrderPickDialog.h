@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orders/OrderStore.h"
+#include "tickets/TicketOrders.h"
 
 #include <QDialog>
 #include <QList>
@@ -22,7 +22,7 @@ class OrderPickDialog : public QDialog {
 public:
     // `orders` as TicketForm::orderChoices gave them; `tiedTo` the ticket's
     // order (empty for none), whose row is current when it is listed.
-    OrderPickDialog(const QList<OrderStore::Listed> &orders, const QString &tiedTo, const QString &days,
+    OrderPickDialog(const QList<TicketOrder> &orders, const QString &tiedTo, const QString &days,
                     QWidget *parent = nullptr);
 
     // What was chosen: an order's number, or empty text for 不属于任务单;

@@ -55,6 +55,11 @@ TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget
 
 TicketWindow::~TicketWindow() = default;
 
+void TicketWindow::setOrders(const TicketOrders *orders) {
+    form_->setOrders(orders);
+    refresh(); // 任务单 follows
+}
+
 void TicketWindow::buildToolbar() {
     using namespace WindowToolbar;
     const Built built =
@@ -434,16 +439,16 @@ void TicketWindow::refresh() {
 }
 
 void TicketWindow::showOrder() {
-    const std::optional<OrderStore::Listed> &order = form_->tiedOrder();
+    const std::optional<TicketOrder> &order = form_->tiedOrder();
     const bool tied = order.has_value();
     for (QLabel *label : {orderLabel_, plannedLabel_, deliveredLabel_, remainingLabel_})
         label->setVisible(tied);
     if (!tied)
         return;
-    const QString contract = order->order[Order::Contract];
-    orderLabel_->setText(QStringLiteral("任务单 %1").arg(order->order.number()) +
+    const QString contract = order->contract;
+    orderLabel_->setText(QStringLiteral("任务单 %1").arg(order->number) +
                          (contract.isEmpty() ? QString() : QStringLiteral("   合同编号 %1").arg(contract)));
-    const OrderStore::Progress &p = order->progress;
+    const TicketOrder &p = *order;
     const QString unknown = QStringLiteral("?");
     plannedLabel_->setText(
         QStringLiteral("计划 %1 方").arg(p.planned ? DeliveryVolume::Text(*p.planned) : unknown));
@@ -456,7 +461,7 @@ void TicketWindow::showOrder() {
 
 void TicketWindow::pickOrder() {
     QString failure;
-    const QList<OrderStore::Listed> orders = form_->orderChoices(&failure);
+    const QList<TicketOrder> orders = form_->orderChoices(&failure);
     const QDate day = form_->date().isValid() ? form_->date() : QDate();
     const QString days = QStringLiteral("生产日期 %1 及前后 %2 天的待发、进行中任务单")
                              .arg(day.toString(QStringLiteral("yyyy-MM-dd")))

@@ -21,6 +21,7 @@ struct TicketField;
 class TicketPaper;
 struct UserSession;
 class TicketForm;
+class TicketOrders;
 
 // The delivery ticket window: looks like the printed ticket; the toolbar
 // searches, browses, adds, changes, saves and prints tickets.
@@ -32,6 +33,8 @@ public:
     ~TicketWindow() override;
 
     TicketForm *form() const { return form_; }
+    // The orders its tickets are tied to (TicketForm::setOrders).
+    void setOrders(const TicketOrders *orders);
 
     // The boxes and the toolbar follow the form.
     void refresh();
