@@ -1,6 +1,7 @@
 #include "BenchReport.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -33,6 +34,13 @@ private:
 
 } // namespace
 
+std::string BenchReport::load() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 void BenchReport::Pairs::add(const std::string &name, Fn program, Fn reference, int iterations) {
     names_.push_back(name);
     for (const auto &[suffix, fn] :
@@ -56,6 +64,7 @@ int BenchReport::Pairs::run(std::vector<char *> args, int repetitions) {
     int argc = static_cast<int>(args.size());
     benchmark::Initialize(&argc, args.data());
     MedianCollector reporter;
+    const std::string loadBefore = load();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string referenceMs = reference_ + " ms";
     std::printf("\n%-45s %12s %12s %8s\n", "operation (median)", "program ms", referenceMs.c_str(), "ratio");
@@ -63,6 +72,8 @@ int BenchReport::Pairs::run(std::vector<char *> args, int repetitions) {
         const double p = reporter.medians[n + "/program"], s = reporter.medians[n + "/" + reference_];
         std::printf("%-45s %12.3f %12.3f %8.2f\n", n.c_str(), p, s, s > 0 ? p / s : 0.0);
     }
+    std::printf("machine's load (1, 5, 15 minutes): %s at the start, %s at the end\n", loadBefore.c_str(),
+                load().c_str());
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,9 @@
 // times each, and prints the medians and the ratio program / reference.
 namespace BenchReport {
 
+// The machine's load averages over 1, 5 and 15 minutes ("2.10 1.95 1.80").
+std::string load();
+
 class Pairs {
 public:
     // The reference's name in the benchmark names and the table ("sqlite").

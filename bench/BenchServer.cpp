@@ -100,15 +100,97 @@ void BenchServer::removeTickets(const ServerAddress &a) {
         Connection conn(QStringLiteral("bench"));
         conn.openServer(a);
         StoreSchema::setUpServer(conn);
-        conn.execute(QStringLiteral("delete from TranSub"));
-        conn.execute(QStringLiteral("delete from TranMain"));
+        for (const QString &table : {QStringLiteral("TranSub"), QStringLiteral("TranMain"),
+                                     QStringLiteral("TranHist"), QStringLiteral("TranPrint")})
+            conn.execute(QStringLiteral("delete from %1").arg(table));
+        // Built anew, empty, when the program opens the database.
+        for (const QString &table : TicketValues::DerivedTables())
+            conn.execute(QStringLiteral("drop table if exists %1").arg(table));
     } catch (const DbError &e) {
         giveUp(e.description());
     }
 }
 
+ServerAddress BenchServer::sibling(const ServerAddress &a, const QString &suffix) {
+    ServerAddress s = a;
+    s.database = a.database + QLatin1Char('_') + suffix;
+    PGconn *raw = openRaw(a);
+    const QByteArray name = s.database.toUtf8();
+    const char *values[] = {name.constData()};
+    PGresult *found = PQexecParams(raw, "select 1 from pg_database where datname = $1", 1, nullptr, values,
+                                   nullptr, nullptr, 0);
+    const bool exists = PQntuples(found) > 0;
+    PQclear(found);
+    if (!exists) {
+        char *quoted = PQescapeIdentifier(raw, name.constData(), name.size());
+        const std::string create =
+            std::string("create database ") + quoted + " encoding 'UTF8' template template0";
+        PQfreemem(quoted);
+        PGresult *r = PQexec(raw, create.c_str());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            giveUp(QStringLiteral("the benchmark needs the database %1 beside %2, and cannot create it: %3")
+                       .arg(s.database, a.database, QString::fromUtf8(PQresultErrorMessage(r))));
+        PQclear(r);
+    }
+    PQfinish(raw);
+    return s;
+}
+
+void BenchServer::fillDay(const ServerAddress &a, int tickets) {
+    try {
+        Connection conn(QStringLiteral("bench"));
+        conn.openServer(a);
+        const QString day = QString::fromStdString(BenchStore::busyDate());
+        const int held =
+            conn.open(QStringLiteral("select count(*) as n from TranMain where SBDate = ?"), {day})
+                .value(QStringLiteral("n"))
+                .toInt();
+        if (held >= tickets)
+            return;
+        const int last = conn.open(QStringLiteral("select max(SBNO) as n from TranMain"))
+                             .value(QStringLiteral("n"))
+                             .toInt();
+        std::printf("adding %d tickets on %s to %s ...\n", tickets - held, qPrintable(day),
+                    qPrintable(a.url()));
+        std::fflush(stdout);
+        const QString company = QStringLiteral("杭州某某混凝土有限公司");
+        const QString stamp = QStringLiteral("2026-12-15 08:30:00");
+        Transaction t(conn);
+        int i = last;
+        conn.insertRows(QStringLiteral("TranMain"),
+                        StoreSchema::columnNames(QStringLiteral("TranMain")).mid(0, 5),
+                        [&](QVariantList &row) {
+                            if (i >= last + tickets - held)
+                                return false;
+                            row << QString::fromStdString(BenchStore::number(i)) << day << company << stamp
+                                << QStringLiteral("admin");
+                            ++i;
+                            return true;
+                        });
+        i = last;
+        conn.insertRows(QStringLiteral("TranSub"), StoreSchema::columnNames(QStringLiteral("TranSub")),
+                        [&](QVariantList &row) {
+                            if (i >= last + tickets - held)
+                                return false;
+                            row << QString::fromStdString(BenchStore::number(i)) << day << stamp << company;
+                            for (const std::string &text : BenchStore::bodyTexts(i))
+                                row << QString::fromStdString(text);
+                            ++i;
+                            return true;
+                        });
+        TicketValues::Rebuild(conn);
+        t.commit();
+    } catch (const DbError &e) {
+        giveUp(e.description());
+    }
+    PGconn *raw = openRaw(a);
+    exec(raw, "vacuum analyze TranMain");
+    exec(raw, "vacuum analyze TranSub");
+    PQfinish(raw);
+}
+
 QString BenchServer::homeFor(const QString &root, const ServerAddress &a) {
-    const QString home = root + QStringLiteral("/server-home");
+    const QString home = root + QStringLiteral("/server-home-") + a.database;
     QDir().mkpath(home);
     QString why;
     if (!StoreSetting::writeServer(home + QStringLiteral("/login.ini"), a, &why))

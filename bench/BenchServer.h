@@ -23,10 +23,20 @@ ServerAddress address(const QString &url);
 // BenchStore). Ends the program with the reason when it cannot.
 void prepare(const ServerAddress &a, int tickets);
 
-// Removes every ticket, for the runs that number from 1.
+// Removes every ticket, with its history, prints and offered values, for
+// the runs that number from 1.
 void removeTickets(const ServerAddress &a);
 
-// A program home whose login.ini names the database.
+// The database of the same server named after a's, with "_" and the suffix
+// after it (vorlane_bench_100000), created when it does not exist yet.
+ServerAddress sibling(const ServerAddress &a, const QString &suffix);
+
+// Makes sure that the production date BenchStore::busyDate() holds at least
+// `tickets` tickets, adding them after the highest number (COPY) with their
+// offered values.
+void fillDay(const ServerAddress &a, int tickets);
+
+// A program home whose login.ini names the database (one home a database).
 QString homeFor(const QString &root, const ServerAddress &a);
 
 // A libpq connection of the same address, for the reference.

@@ -84,6 +84,7 @@ QString BenchStart::defaultProgram() {
 }
 
 QByteArray BenchStart::valuesHash(const Connection &conn) {
+    TicketValues::CatchUp(conn); // the uses left to be counted, as the offers count them first
     QStringList lines;
     for (const QString &table : TicketValues::DerivedTables()) {
         RowStream rows = conn.stream(QStringLiteral("select * from %1").arg(table));
@@ -103,7 +104,7 @@ QByteArray BenchStart::valuesHash(const Connection &conn) {
 
 void BenchStart::makeOlder(const Connection &conn) {
     QStringList tables = TicketValues::DerivedTables();
-    tables << TicketValuesBuild::PendingTable();
+    tables << TicketValuesBuild::MarkerTable();
     for (const QString &table : std::as_const(tables)) {
         if (StoreSchema::hasTable(conn, table))
             conn.execute(QStringLiteral("drop table %1").arg(table));

@@ -6,9 +6,11 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -36,6 +38,145 @@ std::string BenchStore::number(int i) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%08d", i + 1);
     return buf;
+}
+
+std::string BenchStore::busyDate() {
+    return "20261215";
+}
+
+void BenchStore::fillDay(const QString &home, int tickets) {
+    const QString file = home + QStringLiteral("/rpt/ERP.MDB");
+    Connection conn(QStringLiteral("bench"));
+    try {
+        conn.openSqliteFile(file);
+        const Held h = held(conn);
+        if (h.onBusyDay >= tickets)
+            return;
+        const int last = conn.open(QStringLiteral("select max(SBNO) as n from TranMain"))
+                             .value(QStringLiteral("n"))
+                             .toInt();
+        std::printf("adding %d tickets on %s to %s ...\n", tickets - h.onBusyDay, busyDate().c_str(),
+                    qPrintable(file));
+        std::fflush(stdout);
+        const QString day = QString::fromStdString(busyDate());
+        const QString company = QStringLiteral("杭州某某混凝土有限公司");
+        const QString stamp = QStringLiteral("2026-12-15 08:30:00");
+        Transaction t(conn);
+        for (int i = last; i < last + tickets - h.onBusyDay; ++i) {
+            const QString no = QString::fromStdString(number(i));
+            conn.execute(
+                QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) values (?, "
+                               "?, ?, ?, 'admin')"),
+                {no, day, company, stamp});
+            QVariantList row{no, day, stamp, company};
+            for (const std::string &text : bodyTexts(i))
+                row << QString::fromStdString(text);
+            conn.execute(
+                QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, hnid, slkl, snzl, tld, "
+                               "tjj, lfm, sgdw, gdmc, sgbw, jbl, ch, jzfs, rq, pbdh, ljtl, fcsj, xhsj, "
+                               "czy, jdy, ddsj, xwsj, jsy, qm) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                row);
+        }
+        TicketValues::Rebuild(conn);
+        t.commit();
+    } catch (const DbError &e) {
+        throw std::runtime_error(e.description().toStdString());
+    }
+}
+
+namespace {
+
+std::vector<double> &countings() {
+    static std::vector<double> ms;
+    return ms;
+}
+
+} // namespace
+
+void BenchStore::countLeftUses(const Connection &conn) {
+    QElapsedTimer took;
+    took.start();
+    TicketValues::CatchUp(conn);
+    countings().push_back(static_cast<double>(took.nsecsElapsed()) / 1e6);
+}
+
+std::string BenchStore::countingReport() {
+    std::vector<double> &ms = countings();
+    if (ms.empty())
+        return "no uses left to be counted";
+    std::sort(ms.begin(), ms.end());
+    char line[160];
+    std::snprintf(
+        line, sizeof line,
+        "the uses left counted in at the next keystroke (not in the figures above): median %.3f ms, "
+        "p99 %.3f ms, of %zu",
+        ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], ms.size());
+    ms.clear();
+    return line;
+}
+
+BenchStore::Held BenchStore::held(const Connection &conn) {
+    const RecordSet rs = conn.open(
+        QStringLiteral("select count(*) as n, coalesce(sum(case when SBDate = ? then 1 else 0 end), 0) as d "
+                       "from TranMain"),
+        {QString::fromStdString(busyDate())});
+    return {rs.value(QStringLiteral("n")).toInt(), rs.value(QStringLiteral("d")).toInt()};
+}
+
+namespace {
+
+QStringList derivedRows(const Connection &conn) {
+    QStringList lines;
+    RowStream values = conn.stream(
+        QStringLiteral("select Box, Value, Folded, Uses, LastUsed from TicketValues order by Box, Value"));
+    while (values.next())
+        lines << QStringLiteral("value %1|%2|%3|%4|%5")
+                     .arg(values.text(0), values.text(1), values.text(2), values.text(3), values.text(4));
+    RowStream grams = conn.stream(QStringLiteral(
+        "select Box, Gram, Value, Folded, LastHour from TicketGrams order by Box, Gram, Value"));
+    while (grams.next())
+        lines << QStringLiteral("piece %1|%2|%3|%4|%5")
+                     .arg(grams.text(0), grams.text(1), grams.text(2), grams.text(3), grams.text(4));
+    RowStream pours =
+        conn.stream(QStringLiteral("select Day, Contractor, Site, Part, Tickets, Volume, Uncounted "
+                                   "from TicketPours order by Day, Contractor, Site, Part"));
+    while (pours.next())
+        lines << QStringLiteral("pour %1|%2|%3|%4|%5|%6|%7")
+                     .arg(pours.text(0), pours.text(1), pours.text(2), pours.text(3), pours.text(4),
+                          pours.text(5), pours.text(6));
+    return lines;
+}
+
+} // namespace
+
+bool BenchStore::derivedTablesMatchRebuild(const Connection &conn) {
+    try {
+        TicketValues::CatchUp(conn); // what saves on a server left to be counted
+        const QStringList kept = derivedRows(conn);
+        QStringList rebuilt;
+        {
+            Transaction t(conn);
+            TicketValues::Rebuild(conn);
+            rebuilt = derivedRows(conn);
+        } // rolled back
+        if (kept == rebuilt) {
+            std::printf("offered values: %lld rows, the same as a rebuild from the tickets\n",
+                        static_cast<long long>(kept.size()));
+            return true;
+        }
+        qsizetype i = 0;
+        while (i < kept.size() && i < rebuilt.size() && kept[i] == rebuilt[i])
+            ++i;
+        std::printf("offered values DIFFER from a rebuild (%lld rows kept, %lld rebuilt); first difference: "
+                    "kept \"%s\", rebuilt \"%s\"\n",
+                    static_cast<long long>(kept.size()), static_cast<long long>(rebuilt.size()),
+                    qPrintable(kept.value(i)), qPrintable(rebuilt.value(i)));
+        return false;
+    } catch (const DbError &e) {
+        std::printf("offered values could not be compared: %s\n", qPrintable(e.description()));
+        return false;
+    }
 }
 
 std::string BenchStore::dateOf(int i, int n) {

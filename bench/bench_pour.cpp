@@ -2,9 +2,9 @@
 // two-character text, and the running total of a pour, as the ticket window
 // asks for them while the clerk types, against the SQLite library (with
 // --server, libpq) running the best single statement for the same answer on
-// the same store: the same statement on the values table the program keeps.
-// For scale, the best statement on the ticket bodies alone (no values table)
-// is timed too.
+// the same store: the same statement on the tables the program keeps (the
+// values, the pours). For scale, the best statements on the tickets alone
+// (no such tables) are timed too.
 //
 // --start: the program's start to its login window on that store (median of
 // --runs starts, 7 unless told), next to the same program starting on a new
@@ -27,6 +27,7 @@
 #include "BenchStart.h"
 #include "BenchStore.h"
 #include "store/DeliveryVolume.h"
+#include "store/TicketPours.h"
 #include "store/TicketValues.h"
 #include "store/TicketValuesBuild.h"
 #include "tickets/TicketForm.h"
@@ -198,7 +199,23 @@ void programTotal(benchmark::State &state) {
     state.counters["total"] = form->text(16).toDouble();
 }
 
+// The best single statement for the same answer: the pour's row, as the
+// program reads it.
 void rawTotal(benchmark::State &state) {
+    RawQuery q(
+        QStringLiteral("select %1 from TicketPours p where %2")
+            .arg(TicketPours::Columns(QStringLiteral("p")), TicketPours::JoinCondition(QStringLiteral("p"))));
+    const Ticket t = middleTicket();
+    const TicketPours::Pour pour = TicketPours::Of(t.date, t.contractor, t.site, t.buildingPart);
+    const std::vector<std::string> values{pour.day.toStdString(), pour.contractor.toStdString(),
+                                          pour.site.toStdString(), pour.part.toStdString()};
+    for (auto _ : state)
+        q.run(values);
+}
+
+// For scale: the same total from the tickets of the day alone (no table of
+// the pours), each by its first body, summed by the store.
+void totalFromTheTickets() {
     QString sql = QStringLiteral(
         "select count(*), sum(VolumeValue(s.lfm)), count(*) - count(VolumeValue(s.lfm))"
         " from TranMain m join TranSub s"
@@ -209,10 +226,11 @@ void rawTotal(benchmark::State &state) {
         sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
     RawQuery q(sql);
     const Ticket t = middleTicket();
-    const std::vector<std::string> values{t.date.toStdString(), t.contractor.toStdString(),
-                                          t.site.toStdString(), t.buildingPart.toStdString()};
-    for (auto _ : state)
-        q.run(values);
+    const auto start = std::chrono::steady_clock::now();
+    q.run({t.date.toStdString(), t.contractor.toStdString(), t.site.toStdString(),
+           t.buildingPart.toStdString()});
+    std::printf("  running total over the tickets of the day alone: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
 QString loadNow() {
@@ -447,6 +465,7 @@ int main(int argc, char **argv) {
     std::printf("for scale, the best single statement without the values table:\n");
     for (const Offer &o : offers)
         bodiesOnce(o);
+    totalFromTheTickets();
 
     BenchReport::Pairs pairs(server ? "libpq" : "sqlite");
     for (const Offer &o : offers)

@@ -131,6 +131,13 @@ QString Connection::storeName() const {
     return session_ ? session_->storeName() : QString();
 }
 
+QString Connection::keptText(const QString &text) const {
+    bool plain = true;
+    for (const QChar c : text)
+        plain = plain && !c.isSurrogate();
+    return plain ? text : QString::fromUtf8(text.toUtf8());
+}
+
 RowStream Connection::stream(const QString &sql, const QVariantList &params) const {
     return RowStream(session().run(sql, params));
 }
@@ -153,13 +160,22 @@ void Connection::executeWithNext(const QString &sql, const QVariantList &params)
     session().executeWithNext(sql, params);
 }
 
+void Connection::queryWithNext(const QString &sql, const QVariantList &params, RecordSet *rows) const {
+    *rows = RecordSet();
+    rows->session_ = session_;
+    rows->sql_ = sql;
+    rows->params_ = params;
+    session().queryWithNext(sql, params,
+                            [rows](std::shared_ptr<Cursor> cursor) { rows->take(std::move(cursor)); });
+}
+
 void Connection::insertRows(const QString &table, const QStringList &columns,
                             const std::function<bool(QVariantList &row)> &next) const {
     session().insertRows(table, columns, next);
 }
 
-void Connection::beginTransaction() const {
-    session().begin();
+void Connection::beginTransaction(bool grouped) const {
+    session().begin(grouped);
 }
 
 void Connection::commit() const {
@@ -181,6 +197,10 @@ void Connection::lockNumbering(const QString &table) const {
 
 void Connection::lockSetup() const {
     session().lock(Session::Lock::Setup, QString());
+}
+
+void Connection::lockCounting() const {
+    session().lock(Session::Lock::Counting, QString());
 }
 
 RowStream::RowStream(std::shared_ptr<Connection::Cursor> cursor) : cursor_(std::move(cursor)) {}
@@ -247,8 +267,8 @@ QString RowStream::text(int column) const {
     return cursor_->text(column);
 }
 
-Transaction::Transaction(const Connection &conn) : conn_(conn) {
-    conn_.beginTransaction();
+Transaction::Transaction(const Connection &conn, Commit commit) : conn_(conn) {
+    conn_.beginTransaction(commit == Commit::Grouped);
 }
 
 Transaction::~Transaction() {
@@ -269,7 +289,11 @@ void Transaction::commit() {
 void RecordSet::load() {
     if (!session_ || !session_->isOpen())
         throw StoreDriver::notOpen();
-    RowStream rows(session_->run(sql_, params_));
+    take(session_->run(sql_, params_));
+}
+
+void RecordSet::take(std::shared_ptr<Connection::Cursor> cursor) {
+    RowStream rows(std::move(cursor));
     const std::shared_ptr<Connection::Cursor> held = rows.cursor_; // stays while the columns are read
     // The first step finds out whether a table changed since the columns were
     // noted (a column added or dropped): the columns are read after it.

@@ -82,6 +82,12 @@ public:
     QString fileName() const;
     // The file, or the server's address without the password: for messages.
     QString storeName() const;
+    // A text as the store keeps it: written as UTF-8, in which half of a
+    // surrogate pair on its own does not survive (it becomes "?"). (A server
+    // refuses a text with a NUL, which it would keep only up to it.) What
+    // the program derives from a stored text (the offered values, the
+    // pours) it derives from this.
+    QString keptText(const QString &text) const;
     // The SQLite handle, for a store copy that reads through this connection.
     // Null while the connection is closed, and for a server.
     struct sqlite3 *sqliteHandle() const;
@@ -96,6 +102,11 @@ public:
     // the commit, in one exchange, and its failure is raised there; on
     // SQLite, and outside a transaction, it runs at once.
     void executeWithNext(const QString &sql, const QVariantList &params = {}) const;
+    // A query sent the same way: inside a transaction a server runs it with
+    // the next statement or the commit, in one exchange, and *rows holds its
+    // rows once that exchange is over (and stays empty when it failed); on
+    // SQLite, and outside a transaction, it runs at once. Throws DbError.
+    void queryWithNext(const QString &sql, const QVariantList &params, RecordSet *rows) const;
     // Appends many rows to a table quickly, in the current transaction (or as
     // one unit): next() fills the values of one row in the order of the
     // columns and returns false when there are no more.
@@ -105,7 +116,7 @@ public:
     // SQLite takes the write lock at the start of a transaction, so the
     // program waits there for another program's save; a server takes locks
     // where they are needed (below).
-    void beginTransaction() const;
+    void beginTransaction(bool grouped = false) const;
     void commit() const;
     void rollback() const;
 
@@ -117,6 +128,11 @@ public:
     // Held until the current transaction ends: no other program sets up or
     // fills the tables meanwhile. (A server takes it with the next statement.)
     void lockSetup() const;
+    // Held until the current transaction ends: no other program counts
+    // values into the tables derived from the tickets (TicketValues)
+    // meanwhile. (SQLite: the write lock. A server takes it with the next
+    // statement.)
+    void lockCounting() const;
 
     // A scalar SQL function of the program's own for the statements of this
     // connection, one definition for each kind of store: the C function,
@@ -193,7 +209,19 @@ private:
 // Rolls back unless committed; one save is one unit.
 class Transaction {
 public:
-    explicit Transaction(const Connection &conn);
+    enum class Commit {
+        // The commit returns once the store has the transaction on its disk.
+        Durable,
+        // The same on SQLite. A server releases the transaction's locks
+        // before its disk has it, and the commit then waits, in the same
+        // exchange, until the disk has it: other programs waiting for a lock
+        // go on meanwhile, and several commits share one wait for the disk.
+        // Until the commit returns, another program may read the changes;
+        // were the server to fail before its disk had them, every later
+        // transaction would be gone with them.
+        Grouped,
+    };
+    explicit Transaction(const Connection &conn, Commit commit = Commit::Durable);
     ~Transaction();
     void commit();
 
@@ -234,6 +262,8 @@ public:
 
 private:
     friend class Connection;
+    // The rows of a run, read to their end.
+    void take(std::shared_ptr<Connection::Cursor> cursor);
     std::shared_ptr<Connection::Session> session_; // the store it was read from
     QString sql_;
     QVariantList params_;

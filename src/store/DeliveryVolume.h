@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -26,8 +28,46 @@ class Connection;
 // another definition (an older rule). Install does either.
 namespace DeliveryVolume {
 
+// An exact decimal number: the volumes of a pour added up as they were
+// typed, however many digits they have.
+class Decimal {
+public:
+    Decimal() = default; // 0
+    // A plain decimal number (digits, a point, digits; at least one digit;
+    // no sign), or none.
+    static std::optional<Decimal> FromPlain(QStringView plain);
+    // A number as exact() writes it ("-" before it allowed), or none.
+    static std::optional<Decimal> FromText(QStringView text);
+
+    Decimal &operator+=(const Decimal &other);
+    Decimal &operator-=(const Decimal &other);
+    bool operator==(const Decimal &other) const = default;
+    bool isNegative() const { return negative_; }
+
+    // Exactly, without trailing zeros: "12.5", "0", "-3", "99999999999999999999999".
+    QString exact() const;
+    // Rounded to at most three decimals (half away from zero) and without
+    // trailing zeros: how a running total is written ("36", "12.5").
+    QString text() const;
+
+private:
+    static int compareMagnitudes(const Decimal &a, const Decimal &b);
+    void addMagnitude(const Decimal &other);
+    void subtractMagnitude(const Decimal &other); // |this| >= |other|
+    void normalise();
+
+    bool negative_ = false;
+    QByteArray whole_;    // digits before the point, no leading zeros ("" for 0)
+    QByteArray fraction_; // digits after it, no trailing zeros
+};
+
 // The volume a text stands for, or none.
 std::optional<double> Value(const QString &text);
+// The same exactly.
+std::optional<Decimal> Exact(const QString &text);
+// The exact volume of a stored cell: a text by the rule, a number stored as
+// a number (by another program) as that number unless it is negative.
+std::optional<Decimal> ExactOfStored(const QVariant &cell);
 // The same for UTF-8 bytes (what the store holds); plain ASCII is read without normalising.
 std::optional<double> ValueOfUtf8(const char *bytes, qsizetype size);
 

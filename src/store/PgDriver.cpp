@@ -27,6 +27,9 @@ namespace {
 constexpr int LockClass = 0x566F726C;
 // The oldest server that runs every statement of the program (insert ... on conflict).
 constexpr int OldestServerVersion = 90500;
+// The first that writes a message of the program's own into its log
+// (pg_logical_emit_message), which a grouped commit waits for.
+constexpr int GroupedCommitVersion = 90600;
 
 // Type oids of the results that are not read as text.
 enum : Oid {
@@ -492,12 +495,17 @@ public:
     // failure wait and go to the server with the next statement whose rows
     // are read, or with the COMMIT: one exchange instead of one each. Their
     // failure is raised there, inside the same transaction.
-    void begin() override {
+    void begin(bool grouped) override {
         if (inTransaction_)
             throw DbError(SqliteCode::Error,
                           QStringLiteral("数据库语句无法执行。（事务已经开始，不能再开始一个）"));
         ensureUsable();
         pending_ = {{QStringLiteral("BEGIN"), {}, true}};
+        // The commit does not wait for the disk: the wait comes after the
+        // locks are released (commit()).
+        grouped_ = grouped && !groupingRefused_ && PQserverVersion(conn_) >= GroupedCommitVersion;
+        if (grouped_)
+            pending_.push_back({QStringLiteral("SET LOCAL synchronous_commit TO off"), {}, true});
         inTransaction_ = true;
         begunOnServer_ = false;
     }
@@ -512,6 +520,17 @@ public:
         pending_.push_back({sql, params, false});
     }
 
+    void queryWithNext(const QString &sql, const QVariantList &params,
+                       const std::function<void(std::shared_ptr<Connection::Cursor>)> &rows) override {
+        if (!inTransaction_) {
+            rows(run(sql, params));
+            return;
+        }
+        if (!conn_)
+            throw StoreDriver::notOpen();
+        pending_.push_back({sql, params, false, rows});
+    }
+
     void commit() override {
         if (!inTransaction_)
             throw DbError(SqliteCode::Error,
@@ -520,7 +539,8 @@ public:
             throw StoreDriver::notOpen();
         if (PQstatus(conn_) != CONNECTION_OK)
             throw connectionLost(nullptr);
-        if (!begunOnServer_ && pending_.size() == 1) { // nothing was done
+        const size_t opening = grouped_ ? 2 : 1;             // BEGIN, and what makes the commit grouped
+        if (!begunOnServer_ && pending_.size() == opening) { // nothing was done
             pending_.clear();
             inTransaction_ = false;
             return;
@@ -528,16 +548,38 @@ public:
         std::vector<Pending> items = std::move(pending_);
         pending_.clear();
         items.push_back({QStringLiteral("COMMIT"), {}, true});
+        const size_t committing = items.size() - 1;
+        // A grouped commit waits for the disk after the locks are released:
+        // a transaction of its own that writes to the server's log (an empty
+        // message, which nobody reads) ends only once the log is on the disk
+        // up to it, and so the committed transaction before it too.
+        if (grouped_)
+            items.push_back(
+                {QStringLiteral("select pg_logical_emit_message(true, 'vorlane', '')"), {}, true});
         PGresult *res = nullptr;
         Exchanged exchanged;
         try {
-            res = exchange(items, &exchanged);
+            res = exchange(items, &exchanged, committing);
         } catch (const DbError &e) {
+            if (exchanged.refusedAt != SIZE_MAX && exchanged.refusedAt > committing) {
+                // The commit went through; only the wait was refused (a
+                // server that does not let the program write to its log):
+                // the server's own writer puts it on the disk in a moment.
+                // This connection's commits wait for the disk again.
+                groupingRefused_ = true;
+                inTransaction_ = false;
+                begunOnServer_ = false;
+                return;
+            }
             // Once the COMMIT has left, only the server's refusal of a
-            // statement before it says that nothing was stored: the server
+            // statement up to it says that nothing was stored: the server
             // answers a whole exchange at once, so an answer that never came
-            // tells nothing, and a COMMIT sent in part may have arrived.
-            if (e.isConnectionLost() && exchanged.handedOver == items.size() && !exchanged.refused) {
+            // tells nothing, and a COMMIT sent in part may have arrived. A
+            // grouped commit's answer tells that the server has the ticket,
+            // not its disk: until the wait after it is answered, a server
+            // that stops may lose it, and that is as unknown.
+            if (e.isConnectionLost() && exchanged.handedOver > committing &&
+                exchanged.refusedAt == SIZE_MAX) {
                 const qsizetype words = e.description().indexOf(serverWordsLead);
                 throw DbError(DbError::Kind::OutcomeUnknown, SqliteCode::IoErr,
                               QStringLiteral(
@@ -598,7 +640,7 @@ public:
             return;
         const bool own = !inTransaction_;
         if (own)
-            begin();
+            begin(false);
         try {
             lock(Lock::Setup, QString());
             if (outdated())
@@ -613,8 +655,9 @@ public:
     }
 
     void lock(Lock lock, const QString &name) override {
-        const QString key =
-            lock == Lock::Numbering ? QStringLiteral("number:") + name : QStringLiteral("setup");
+        const QString key = lock == Lock::Numbering  ? QStringLiteral("number:") + name
+                            : lock == Lock::Counting ? QStringLiteral("counting")
+                                                     : QStringLiteral("setup");
         executeWithNext(QStringLiteral("select pg_advisory_xact_lock(?, hashtext(?))"), {LockClass, key});
     }
 
@@ -633,12 +676,16 @@ private:
     bool inTransaction_ = false;
     std::mutex cancelMutex_;
     PGcancel *cancel_ = nullptr;
-    bool begunOnServer_ = false; // the BEGIN of the transaction has been sent
+    bool grouped_ = false;         // the transaction's commit is grouped (begin())
+    bool groupingRefused_ = false; // the server refused the wait of a grouped commit
+    bool begunOnServer_ = false;   // the BEGIN of the transaction has been sent
     // Statements waiting to go with the next one (see begin()).
     struct Pending {
         QString sql;
         QVariantList params;
         bool plain; // sent as it is (BEGIN, COMMIT), not prepared
+        // The query's rows go here once the exchange is over (queryWithNext).
+        std::function<void(std::shared_ptr<Connection::Cursor>)> rows = {};
     };
     std::vector<Pending> pending_;
 
@@ -866,16 +913,19 @@ private:
 
     // How far an exchange came before it failed.
     struct Exchanged {
-        size_t handedOver = 0; // statements handed to libpq to send
-        bool refused = false;  // the server refused one of them
+        size_t handedOver = 0;       // statements handed to libpq to send
+        size_t refusedAt = SIZE_MAX; // the statement the server refused, if it refused one
     };
 
     // Sends the statements in one exchange (libpq's pipeline) and gives the
-    // result of the last. The first failure is raised, after every result is
-    // read; `exchanged` tells how far it came.
-    PGresult *exchange(const std::vector<Pending> &items, Exchanged *exchanged) {
+    // result of the last (or of the one at `kept`); the rows of the queries
+    // that asked for them go to them. The first failure is raised, after
+    // every result is read; `exchanged` tells how far it came.
+    PGresult *exchange(const std::vector<Pending> &items, Exchanged *exchanged, size_t kept = SIZE_MAX) {
         Exchanged ignored;
         Exchanged &came = exchanged ? *exchanged : ignored;
+        if (kept >= items.size())
+            kept = items.size() - 1;
         std::vector<std::shared_ptr<PgPrepared>> prepared(items.size());
         std::vector<ParameterTexts> texts;
         texts.reserve(items.size());
@@ -900,6 +950,7 @@ private:
         }
         sent = sent && PQpipelineSync(conn_) == 1;
         PGresult *last = nullptr;
+        std::vector<std::pair<size_t, PGresult *>> rowsFor; // results of queries whose rows are asked for
         std::optional<DbError> error;
         for (size_t i = 0; sent && i < items.size(); ++i) {
             PGresult *res = PQgetResult(conn_);
@@ -907,15 +958,18 @@ private:
                 break;
             const ExecStatusType status = PQresultStatus(res);
             if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-                if (i + 1 == items.size())
+                if (i == kept)
                     last = res;
+                else if (items[i].rows && !error)
+                    rowsFor.emplace_back(i, res);
                 else
                     PQclear(res);
             } else {
                 // After a failure the rest is not run (PGRES_PIPELINE_ABORTED).
                 if (!error && status != PGRES_PIPELINE_ABORTED) {
                     const bool fromServer = PQstatus(conn_) == CONNECTION_OK;
-                    came.refused = fromServer;
+                    if (fromServer)
+                        came.refusedAt = i;
                     error = fromServer ? explainServerError(res, items[i].sql) : connectionLost(res);
                 }
                 PQclear(res);
@@ -936,12 +990,18 @@ private:
         }
         if (PQstatus(conn_) != CONNECTION_OK && (!error || !error->isConnectionLost())) {
             PQclear(last);
+            for (auto &[at, r] : rowsFor)
+                PQclear(r);
             throw connectionLost(nullptr);
         }
         if (error) {
             PQclear(last);
+            for (auto &[at, r] : rowsFor)
+                PQclear(r);
             throw *error;
         }
+        for (auto &[at, r] : rowsFor)
+            items[at].rows(std::make_shared<PgCursor>(r, prepared[at], alive_));
         return last;
     }
 

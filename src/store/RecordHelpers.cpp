@@ -46,12 +46,20 @@ QString GetNextNumber(const Connection &conn, const QString &table, const QStrin
     // Inside the caller's transaction, no other program takes a number until
     // this one is stored (a server's lock; SQLite's write lock already is one).
     conn.lockNumbering(table);
+    const RecordSet rs = conn.open(QStringLiteral("select %1 as Last").arg(LastNumberQuery(table, column)));
+    return NumberAfter(rs.value(QStringLiteral("Last")));
+}
+
+QString LastNumberQuery(const QString &table, const QString &column) {
     // The unique index on the number answers this without reading the table.
-    const RecordSet rs = conn.open(
-        QStringLiteral("select %2 from %1 where %2 is not null order by %2 desc limit 1").arg(table, column));
-    if (rs.recordCount() == 0)
+    return QStringLiteral("(select %2 from %1 where %2 is not null order by %2 desc limit 1)")
+        .arg(table, column);
+}
+
+QString NumberAfter(const QVariant &stored) {
+    if (stored.isNull())
         return QStringLiteral("00000001");
-    const QString last = NullToStr(rs.value(column)).toString();
+    const QString last = stored.toString();
     const QString digits = last.trimmed();
     bool ok = !digits.isEmpty() && digits.size() <= 18;
     for (const QChar c : digits)

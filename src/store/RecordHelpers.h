@@ -40,5 +40,10 @@ Statement BuildSelectSql(const QString &table, const QString &column, const QVar
 QString GetNextBillNo(const Connection &conn, const QString &table);
 // The same for the number column of another table (the orders' OrderNo).
 QString GetNextNumber(const Connection &conn, const QString &table, const QString &column);
+// Its two halves: the statement fragment that reads the highest stored number
+// of a table's number column (a scalar subquery), and the number after it
+// (null for none). Throws DbError when that one is not a number.
+QString LastNumberQuery(const QString &table, const QString &column = QStringLiteral("SBNO"));
+QString NumberAfter(const QVariant &last);
 
 } // namespace RecordHelpers

@@ -343,7 +343,7 @@ public:
 
     // The write lock is taken at the start, so two savers queue up instead of
     // both reading and then failing to upgrade their locks.
-    void begin() override {
+    void begin(bool) override {
         try {
             execute(QStringLiteral("BEGIN IMMEDIATE"), {});
         } catch (const DbError &) {

@@ -60,16 +60,22 @@ public:
     virtual int execute(const QString &sql, const QVariantList &params) = 0;
     // A statement whose outcome is only success or failure; see Connection.
     virtual void executeWithNext(const QString &sql, const QVariantList &params) { execute(sql, params); }
+    // A query whose rows are handed over when it has run; see Connection.
+    virtual void queryWithNext(const QString &sql, const QVariantList &params,
+                               const std::function<void(std::shared_ptr<Cursor>)> &rows) {
+        rows(run(sql, params));
+    }
     virtual void insertRows(const QString &table, const QStringList &columns,
                             const std::function<bool(QVariantList &row)> &next) = 0;
 
-    virtual void begin() = 0;
+    // grouped: see Transaction::Commit::Grouped.
+    virtual void begin(bool grouped) = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
     // Called from another thread (Connection::interrupt).
     virtual void interrupt() = 0;
 
-    enum class Lock { Numbering, Setup };
+    enum class Lock { Numbering, Setup, Counting };
     virtual void lock(Lock lock, const QString &name) = 0;
 
     // A function of the program's own (Connection::addFunction).

@@ -287,7 +287,11 @@ Upgrade missingParts(const Connection &conn) {
                                              " join pragma_index_info(il.name) ii on ii.seqno = 0"
                                              " where ii.name = ? collate nocase"),
                               {QStringLiteral("TranMain"), QStringLiteral("SBDate")});
-    u.ticketValues = !TicketValues::Exists(conn);
+    // A store whose derived tables an earlier version was still building
+    // holds that build's one-row marker under the name that now is the table
+    // of the uses waiting to be counted: it is built anew.
+    u.ticketValues = !TicketValues::Exists(conn) ||
+                     hasColumn(conn, TicketValues::PendingTable(), QStringLiteral("Through"));
     return u;
 }
 
@@ -417,8 +421,11 @@ void addMissingParts(const Connection &conn) {
     for (int place : u.addedColumns)
         addColumn(conn, place);
     // Empty, and built from the tickets after the login window (TicketValuesBuild).
-    if (u.ticketValues)
+    if (u.ticketValues) {
+        if (hasColumn(conn, TicketValues::PendingTable(), QStringLiteral("Through")))
+            conn.execute(QStringLiteral("drop table %1").arg(TicketValues::PendingTable()));
         TicketValuesBuild::Prepare(conn);
+    }
     t.commit();
 }
 

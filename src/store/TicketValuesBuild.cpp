@@ -28,7 +28,7 @@ constexpr int TicketsPerStep = 200;
 // Snapshots taken at most in one run, when corrections keep coming in between.
 constexpr int MostRounds = 5;
 
-QString pendingColumn(const Connection &conn) {
+QString markerColumn(const Connection &conn) {
     return conn.kind() == StoreKind::Server ? QStringLiteral("text collate \"C\"") : QStringLiteral("text");
 }
 
@@ -51,7 +51,7 @@ std::optional<Counted> countSnapshot(const Connection &conn,
     if (TicketValuesBuild::StateOf(conn) != State::Pending)
         return std::nullopt;
     const RecordSet row = conn.open(
-        QStringLiteral("select Through, Corrections from %1").arg(TicketValuesBuild::PendingTable()));
+        QStringLiteral("select Through, Corrections from %1").arg(TicketValuesBuild::MarkerTable()));
     if (row.recordCount() == 0 || !row.value(QStringLiteral("Through")).isNull())
         return std::nullopt;
     Counted c;
@@ -62,7 +62,7 @@ std::optional<Counted> countSnapshot(const Connection &conn,
     if (after)
         after(TicketValuesBuilder::Step::Snapshot);
     TicketValues::Rebuild(conn);
-    conn.execute(QStringLiteral("update %1 set Through = ?, Seen = ?").arg(TicketValuesBuild::PendingTable()),
+    conn.execute(QStringLiteral("update %1 set Through = ?, Seen = ?").arg(TicketValuesBuild::MarkerTable()),
                  {c.through, c.seen});
     t.commit();
     return c;
@@ -87,7 +87,7 @@ bool moveIn(const Connection &live, const QString &snapshot, const Counted &c) {
     if (TicketValuesBuild::StateOf(live) != State::Pending)
         return false;
     const RecordSet row =
-        live.open(QStringLiteral("select Through from main.%1").arg(TicketValuesBuild::PendingTable()));
+        live.open(QStringLiteral("select Through from main.%1").arg(TicketValuesBuild::MarkerTable()));
     if (row.recordCount() && !row.value(QStringLiteral("Through")).isNull())
         return true; // another program of this PC moved its snapshot in first
     for (const QString &table : TicketValues::DerivedTables()) {
@@ -95,14 +95,15 @@ bool moveIn(const Connection &live, const QString &snapshot, const Counted &c) {
         live.execute(QStringLiteral("insert into main.%1 select * from built.%1").arg(table));
     }
     live.execute(
-        QStringLiteral("update main.%1 set Through = ?, Seen = ?").arg(TicketValuesBuild::PendingTable()),
+        QStringLiteral("update main.%1 set Through = ?, Seen = ?").arg(TicketValuesBuild::MarkerTable()),
         {c.through, c.seen});
     t.commit();
     return true;
 }
 
-// The bodies saved after the snapshot, counted in as their saves would have
-// counted them, a step at a time; the last step lets the row go. BeginAgain
+// The tickets saved after the snapshot, counted in as their saves would have
+// counted them (their pours, and their values left to be counted), a step
+// at a time; the last step lets the row go. BeginAgain
 // when a correction came after the snapshot (or none was counted).
 bool catchUpStep(const Connection &live, bool *kept) {
     Transaction t(live);
@@ -112,13 +113,13 @@ bool catchUpStep(const Connection &live, bool *kept) {
     *kept = TicketValuesBuild::StateOf(live) != State::Pending;
     if (*kept)
         return true;
-    const QString pending = TicketValuesBuild::PendingTable();
-    const RecordSet row = live.open(QStringLiteral("select Through, Corrections, Seen from %1").arg(pending));
+    const QString marker = TicketValuesBuild::MarkerTable();
+    const RecordSet row = live.open(QStringLiteral("select Through, Corrections, Seen from %1").arg(marker));
     if (row.recordCount() == 0 || row.value(QStringLiteral("Through")).isNull())
         return false;
     if (row.value(QStringLiteral("Corrections")).toLongLong() !=
         row.value(QStringLiteral("Seen")).toLongLong()) {
-        live.execute(QStringLiteral("update %1 set Through = null").arg(pending));
+        live.execute(QStringLiteral("update %1 set Through = null").arg(marker));
         t.commit();
         return false;
     }
@@ -129,44 +130,25 @@ bool catchUpStep(const Connection &live, bool *kept) {
                   {through, TicketsPerStep})
             .value(QStringLiteral("last"));
     if (upTo.isNull()) {
-        live.execute(QStringLiteral("drop table %1").arg(pending));
+        live.execute(QStringLiteral("drop table %1").arg(marker));
         t.commit();
         *kept = true;
         return true;
     }
-    const QStringList &columns = TicketValues::Columns();
-    struct Body {
-        QString stamp;
-        QList<TicketValues::Use> uses;
-    };
-    QList<Body> bodies;
-    {
-        RowStream rows =
-            live.stream(QStringLiteral("select SBTime, %1 from TranSub where SBNO > ? and SBNO <= ?")
-                            .arg(columns.join(QStringLiteral(", "))),
-                        {through, upTo});
-        while (rows.next()) {
-            Body b{rows.text(0), {}};
-            for (int i = 0; i < columns.size(); ++i)
-                b.uses.append({columns[i], rows.text(i + 1)});
-            bodies.append(b);
-        }
-    }
-    for (const Body &b : std::as_const(bodies))
-        TicketValues::CountIn(live, b.uses, b.stamp);
-    live.execute(QStringLiteral("update %1 set Through = ?").arg(pending), {upTo});
+    TicketValues::CountIn(live, through, upTo.toString());
+    live.execute(QStringLiteral("update %1 set Through = ?").arg(marker), {upTo});
     t.commit();
     return true;
 }
 
 } // namespace
 
-QString TicketValuesBuild::PendingTable() {
-    return QStringLiteral("TicketValuesPending");
+QString TicketValuesBuild::MarkerTable() {
+    return QStringLiteral("TicketValuesBuilding");
 }
 
 State TicketValuesBuild::StateOf(const Connection &conn) {
-    if (StoreSchema::hasTable(conn, PendingTable()))
+    if (StoreSchema::hasTable(conn, MarkerTable()))
         return State::Pending;
     return TicketValues::Exists(conn) ? State::Kept : State::Absent;
 }
@@ -176,18 +158,18 @@ void TicketValuesBuild::Prepare(const Connection &conn) {
         conn.execute(sql);
     // A store without tickets has nothing to count: its tables are kept from the start.
     if (conn.open(QStringLiteral("select SBNO from TranSub limit 1")).recordCount() == 0 ||
-        StoreSchema::hasTable(conn, PendingTable()))
+        StoreSchema::hasTable(conn, MarkerTable()))
         return;
-    const QString text = pendingColumn(conn);
+    const QString text = markerColumn(conn);
     conn.execute(QStringLiteral("create table %1 (Through %2, Corrections integer, Seen integer)")
-                     .arg(PendingTable(), text));
+                     .arg(MarkerTable(), text));
     conn.execute(
-        QStringLiteral("insert into %1 (Through, Corrections, Seen) values (?, ?, ?)").arg(PendingTable()),
+        QStringLiteral("insert into %1 (Through, Corrections, Seen) values (?, ?, ?)").arg(MarkerTable()),
         {QVariant(), 0, 0});
 }
 
 void TicketValuesBuild::NoteCorrection(const Connection &conn) {
-    conn.executeWithNext(QStringLiteral("update %1 set Corrections = Corrections + 1").arg(PendingTable()));
+    conn.executeWithNext(QStringLiteral("update %1 set Corrections = Corrections + 1").arg(MarkerTable()));
 }
 
 TicketValuesBuilder::TicketValuesBuilder(const Connection &program, std::function<void(Connection &)> connect,
@@ -259,7 +241,7 @@ void TicketValuesBuilder::round() {
             return;
         }
         const RecordSet row =
-            program_.open(QStringLiteral("select Through from %1").arg(TicketValuesBuild::PendingTable()));
+            program_.open(QStringLiteral("select Through from %1").arg(TicketValuesBuild::MarkerTable()));
         if (row.recordCount() && !row.value(QStringLiteral("Through")).isNull()) {
             count({}); // a build stopped after its snapshot was moved in: on to the catching up
             return;

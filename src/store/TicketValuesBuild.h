@@ -13,19 +13,22 @@ class Connection;
 class QThread;
 class StoreCopy;
 
-// When the tables of the offered values (TicketValues) are built for a store
-// that holds tickets but not the tables: a store of an earlier version, or a
-// copy of one. Opening it (StoreSchema::upgrade) only creates them empty and
-// marks them to be built, with the one row of the table TicketValuesPending;
-// the program then builds them in the background (TicketValuesBuilder)
-// through TicketValues::Rebuild on a snapshot of the tickets, while clerks
-// log in and save. Until they are built no save keeps them and no box offers
+// When the tables derived from the tickets (TicketValues: the offered
+// values, their pieces, the pours, the uses waiting to be counted) are built
+// for a store that holds tickets but not all of the tables: a store of an
+// earlier version, or a copy of one. Opening it (StoreSchema::upgrade) only
+// creates them empty and marks them to be built, with the one row of the
+// table TicketValuesBuilding; the program then builds them in the background
+// (TicketValuesBuilder) through TicketValues::Rebuild on a snapshot of the
+// tickets, while clerks log in and save. Until they are built no save keeps
+// them (a running total is taken from the day's tickets, as in a store
+// without them, and no use is left to be counted) and no box offers
 // anything: a clerk never gets a value the tickets do not hold.
 //
 // The row says how far the build has come:
-// - Through: null until the tables hold every ticket body of a snapshot;
-//   then the last ticket number of that snapshot. The bodies saved after it
-//   are counted in afterwards (TicketValues::CountIn, as their saves would
+// - Through: null until the tables hold every ticket of a snapshot; then
+//   the last ticket number of that snapshot. The tickets saved after it are
+//   counted in afterwards (TicketValues::CountIn, as their saves would
 //   have), a few hundred tickets a step under the numbering lock, and when
 //   none is left the row's table goes: from then on every save keeps the
 //   tables (TicketStore).
@@ -40,7 +43,8 @@ class StoreCopy;
 // or has a number above Through.
 namespace TicketValuesBuild {
 
-QString PendingTable();
+// The table of the row that marks the tables to be built.
+QString MarkerTable();
 
 enum class State {
     Absent,  // the store has no such tables (one of an earlier version, before its upgrade)

@@ -11,6 +11,9 @@
 // column, box, print place, ...): a new field is a member here and a row there.
 struct Ticket {
     static const int BoxCount; // txt(0) .. txt(24): TicketFields::BoxCount
+    // txt(1) .. txt(24) keep at most this many characters, counted as a
+    // person counts them (a character outside the basic plane is one).
+    static constexpr int MaxCharacters = 80;
 
     QString number;  // 单据编号, txt(0): "00000001"
     QString date;    // 生产日期, the date picker: yyyymmdd as stored

@@ -282,6 +282,7 @@ void TicketForm::addNew() {
     pourSource_ = lastShown_;
     proposedTotal_.clear();
     totalTyped_ = false;
+    totalTooLong_ = 0;
     uncounted_ = 0;
     totalFailure_.clear();
     try {
@@ -390,6 +391,13 @@ void TicketForm::save() {
         } else if (result == TicketStore::SaveOutcome::OrderClosed ||
                    result == TicketStore::SaveOutcome::OrderGone) {
             sayOrderRefused(result, refusedState_);
+        } else if (result == TicketStore::SaveOutcome::TotalTooLong) {
+            say(QStringLiteral("算出的累计砼量有 %1 个字符，超出“%2”一栏能存的 %3 个字符，送货单没有保存。"
+                               "请检查本车和本工地同一部位当日各车的立方米。")
+                    .arg(lastFailure_.size())
+                    .arg(boxCaption(16))
+                    .arg(MaxCharacters),
+                MsgBox::Icon::Warning);
             return;
         } else {
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
@@ -660,8 +668,10 @@ void TicketForm::afterTyping(int box) {
         return;
     switch (TicketFields::OfBox(box).total) {
     case TicketField::Total::Sum:
-        totalTyped_ = true; // what the clerk wrote stays
+        // What the clerk wrote stays; an emptied box is not typed in.
+        totalTyped_ = !ticket_.cumulativeVolume.isEmpty();
         uncounted_ = 0;
+        totalTooLong_ = 0;
         totalFailure_.clear();
         return;
     case TicketField::Total::Volume: // 立方米
@@ -674,18 +684,31 @@ void TicketForm::afterTyping(int box) {
     }
 }
 
+void TicketForm::boxLeft(int box) {
+    if (box != 16 || !adding() || totalTyped_ || !ticket_.cumulativeVolume.isEmpty())
+        return;
+    proposeTotal(); // the emptied box gets the proposal back
+    Q_EMIT changed();
+}
+
 void TicketForm::proposeTotal() {
     if (!adding() || totalTyped_)
         return;
     uncounted_ = 0;
+    totalTooLong_ = 0;
     totalFailure_.clear();
     QString proposal;
     if (tied_) {
         // The order's trucks as stored now, and this one.
         readTiedOrder();
         if (tied_ && DeliveryVolume::Value(ticket_.volume)) {
-            proposal = TicketStore::TotalText({tied_->trucks, tied_->delivered, tied_->uncounted}, ticket_);
-            uncounted_ = tied_->uncounted;
+            try {
+                const TicketStore::PourTotal stored = store_.orderTotal(ticket_.orderNumber);
+                proposal = TicketStore::TotalText(stored, ticket_);
+                uncounted_ = stored.uncounted;
+            } catch (const DbError &e) {
+                totalFailure_ = e.description();
+            }
         }
     } else if (TicketStore::CanTotal(ticket_)) {
         try {
@@ -696,6 +719,10 @@ void TicketForm::proposeTotal() {
             totalFailure_ = e.description();
         }
     }
+    if (proposal.size() > MaxCharacters) {
+        totalTooLong_ = proposal.size();
+        proposal.clear();
+    }
     ticket_.cumulativeVolume = proposal;
     proposedTotal_ = proposal;
 }
@@ -705,6 +732,10 @@ QString TicketForm::totalNote() const {
         return {};
     if (!totalFailure_.isEmpty())
         return QStringLiteral("无法计算累计砼量：") + totalFailure_;
+    if (totalTooLong_ > 0)
+        return QStringLiteral("累计砼量有 %1 个字符，这一栏只能存 %2 个字符。")
+            .arg(totalTooLong_)
+            .arg(MaxCharacters);
     if (uncounted_ > 0 && tied_)
         return QStringLiteral("本任务单另有 %1 张送货单的立方米不是数字，未计入累计砼量。").arg(uncounted_);
     if (uncounted_ > 0)

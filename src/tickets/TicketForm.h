@@ -26,9 +26,7 @@ class TicketForm : public QObject {
     Q_OBJECT
 public:
     static constexpr int BoxCount = TicketFields::BoxCount; // txt(0) .. txt(24)
-    // txt(1) .. txt(24) keep at most this many characters, counted as a
-    // person counts them (a character outside the basic plane is one).
-    static constexpr int MaxCharacters = 80;
+    static constexpr int MaxCharacters = Ticket::MaxCharacters;
 
     // The window caption, the title of its messages.
     static QString caption() { return QStringLiteral("打印送货单"); }
@@ -202,8 +200,13 @@ public:
     // its 立方米, 施工单位, 工地名称, 施工部位 or production date change and
     // the total can be taken; taken again by the save, under the numbering
     // lock. Once the clerk changes the box, what they typed stays and is
-    // stored as typed.
+    // stored as typed; a box they empty counts as not typed: the proposal
+    // comes back when they leave it (boxLeft) or change the volume or the
+    // pour, and the save takes the total. A total that would not fit the
+    // box (MaxCharacters) is not proposed, and the save refuses it.
     bool totalTyped() const { return totalTyped_; }
+    // The window tells when the cursor leaves a box.
+    void boxLeft(int box);
     // The stored tickets of the pour whose 立方米 is no number, left out of
     // the proposed total.
     qint64 uncountedInTotal() const { return uncounted_; }
@@ -377,6 +380,7 @@ private:
     Ticket started_;     // the boxes as 新增 left them
     QString proposedTotal_;
     bool totalTyped_ = false;
+    qsizetype totalTooLong_ = 0; // the length of a total that does not fit its box
     qint64 uncounted_ = 0;
     QString totalFailure_;
     // The order the ticket is tied to, and the one whose values filled the boxes.

@@ -84,20 +84,54 @@ const QString &bodySql(const Connection &conn) {
     return conn.kind() == StoreKind::Server ? server : embedded;
 }
 
-// The same state as one version, by one statement: the head and the body
-// as above, the time of the state (the body's, else the head's), who saved
-// it (its last editor, or its maker before any correction), its number
-// (one more than the versions its corrections kept) and, null for a head
-// without its body, the body's number. A server finds the
-// first body by its order, which every server version can.
+// The state of a stored ticket as one version, in a statement that names
+// its head m and its first body s (the one the summary counts): the head,
+// the time of the state (the body's, else the head's), who saved it (its
+// last editor, or its maker before any correction), its number (one more
+// than the versions its corrections kept), the body's columns in the order
+// of the boxes and, null for a head without its body, the body's number.
+const QStringList &versionColumns() {
+    static const QStringList columns = [] {
+        QStringList c = TicketFields::Columns(headFields(), QStringLiteral("m.")).split(QStringLiteral(", "));
+        c << QStringLiteral("coalesce(nullif(s.SBTime, ''), m.SBTime)")
+          << QStringLiteral("coalesce(nullif(Editor, ''), Maker)")
+          << QStringLiteral("(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO)");
+        c += TicketFields::Columns(bodyFields(), QStringLiteral("s.")).split(QStringLiteral(", "));
+        c << QStringLiteral("s.SBNO");
+        return c;
+    }();
+    return columns;
+}
+
+// The version those columns read; number 0 when there is no such head.
+TicketHistory::Version versionOf(const QVariantList &row, bool *headOnly = nullptr) {
+    TicketHistory::Version v;
+    static const int numberAt = static_cast<int>(headFields().indexOf(&TicketFields::Of(&Ticket::number)));
+    if (row.size() < versionColumns().size() || row.at(numberAt).isNull())
+        return v;
+    // As a stream's text: an empty text for null.
+    const auto text = [&row](int at) {
+        return row.at(at).isNull() ? QString(QLatin1String("")) : row.at(at).toString();
+    };
+    int c = 0;
+    for (const TicketField *f : headFields())
+        v.ticket.*f->member = text(c++);
+    v.savedAt = text(c++);
+    v.savedBy = text(c++);
+    v.number = row.at(c++).toInt();
+    // A head without a body shows empty boxes.
+    for (const TicketField *f : bodyFields())
+        v.ticket.*f->member = text(c++);
+    if (headOnly)
+        *headOnly = row.at(c).isNull();
+    return v;
+}
+
+// The version of one ticket, by one statement. A server finds the first
+// body by its order, which every server version can.
 const QString &versionSql(const Connection &conn) {
     static const QString select =
-        QStringLiteral("select %1, coalesce(nullif(s.SBTime, ''), m.SBTime), "
-                       "coalesce(nullif(Editor, ''), Maker), "
-                       "(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO), %2, "
-                       "s.SBNO from TranMain m ")
-            .arg(TicketFields::Columns(headFields(), QStringLiteral("m.")),
-                 TicketFields::Columns(bodyFields(), QStringLiteral("s.")));
+        QStringLiteral("select %1 from TranMain m ").arg(versionColumns().join(QStringLiteral(", ")));
     static const QString embedded =
         select + QStringLiteral("left join TranSub s on s.rowid = (select min(b.rowid) from TranSub b "
                                 "where b.SBNO = m.SBNO) where m.SBNO = ?");
@@ -137,32 +171,28 @@ const QString &bodyInsertSql() {
     return sql;
 }
 
-// A pour's key as the delivery summary compares it: without blanks, half or
-// full width, at either end.
-QString pourKey(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    const auto blank = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QChar(0x3000);
-    };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
-}
-
 // The stored tickets of a pour, each by its first body row (the one the
-// window shows and the summary counts). A server names the row identity ctid.
+// window shows and the summary counts), for a store without the derived
+// tables. A server names the row identity ctid.
 QString pourSql(const Connection &conn) {
     QString sql = QStringLiteral(
-        "select count(*), sum(VolumeValue(s.lfm)), count(*) - count(VolumeValue(s.lfm))"
-        " from TranMain m join TranSub s"
+        "select s.lfm from TranMain m join TranSub s"
         " on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO)"
         " where m.SBDate = ? and trim(coalesce(s.sgdw, ''), ' 　') = ?"
         " and trim(coalesce(s.gdmc, ''), ' 　') = ? and trim(coalesce(s.sgbw, ''), ' 　') = ?");
     if (conn.kind() == StoreKind::Server)
         sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
     return sql;
+}
+
+// A ticket's body as the derived tables count it: each text as the store keeps it.
+TicketValues::Body bodyOf(const Connection &conn, const Ticket &ticket) {
+    TicketValues::Body body;
+    body.day = conn.keptText(ticket.date);
+    const QStringList &columns = TicketStore::BodyColumns();
+    for (const QString &c : TicketValues::BodyCells())
+        body.cells.insert(c, conn.keptText(ticket.box(2 + static_cast<int>(columns.indexOf(c)))));
+    return body;
 }
 
 } // namespace
@@ -191,17 +221,37 @@ QString stampNow() {
 TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, PourTotal *total) const {
     QString stamp; // the time the save writes, once taken
     try {
-        keepsValues(); // asked before the save's statements
+        bool derived = keepsValues(); // asked before the save's statements
         const bool ofOrder = !ticket.orderNumber.isEmpty();
         const bool totalled = total && (ofOrder || CanTotal(ticket));
-        if (totalled || ofOrder)
+        if (ofOrder)
             DeliveryVolume::Install(conn_); // before the transaction: a server may have to be given it
-        Transaction t(conn_);
+        const TicketValues::Body coming = bodyOf(conn_, ticket);
+        // A server releases the numbering lock before its disk has the
+        // ticket, and the commit then waits for the disk: the other PCs'
+        // saves number theirs meanwhile. (A ticket of an order holds the
+        // order's row until its commit is done: the next truck of that order
+        // waits for it, and counts it.)
+        Transaction t(conn_, Transaction::Commit::Grouped);
         // Numbered under the numbering lock (SQLite: the write lock), held
         // until the commit: no other program can store this number between
-        // the look-up and the insert below.
+        // the look-up and the insert below. With the derived tables, one
+        // statement reads the last number and the total of the ticket's pour.
+        TicketValues::Before before;
         try {
-            ticket.number = RecordHelpers::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+            if (derived) {
+                conn_.lockNumbering(QStringLiteral("TranMain"));
+                before = TicketValues::ReadBefore(
+                    conn_, {RecordHelpers::LastNumberQuery(QStringLiteral("TranMain"))}, QString(), coming);
+                ticket.number = RecordHelpers::NumberAfter(before.own.value(0));
+            } else {
+                ticket.number = RecordHelpers::GetNextBillNo(conn_, QStringLiteral("TranMain"));
+                // Asked again under the lock: a build that has just ended
+                // leaves the tables to this save to keep.
+                derived = keepsValues();
+                if (derived)
+                    before = TicketValues::ReadBefore(conn_, {}, QString(), coming);
+            }
         } catch (const DbError &e) {
             // A store failure (the numbering lock busy, the server gone) is
             // told as every failing statement of the save is.
@@ -212,9 +262,15 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
         if (totalled && !ofOrder) {
             // Under the numbering lock: a ticket of the same pour saved by
             // another PC at the same moment is either stored already, and
-            // counted, or waits for this one and counts it.
-            *total = pourTotal(ticket);
-            ticket.cumulativeVolume = TotalText(*total, ticket);
+            // counted, or waits for this one and counts it. While the
+            // derived tables are being built, the day's tickets are read.
+            *total = derived ? before.comingPour : pourTotalByTickets(ticket);
+            const QString text = TotalText(*total, ticket);
+            if (text.size() > Ticket::MaxCharacters) {
+                ticket.number.clear(); // refused before anything was written: it took no number
+                return {SaveOutcome::TotalTooLong, text, {}, {}};
+            }
+            ticket.cumulativeVolume = text;
         }
         stamp = stampNow(); // under the numbering lock: the order of the numbers
         if (ofOrder) {
@@ -226,6 +282,8 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             }
         }
         writeRows(ticket, true, maker, stamp);
+        if (derived)
+            TicketValues::Follow(conn_, before, coming, stamp);
         t.commit();
         QString why;
         if (!journal(ticket, true, maker, stamp, &why))
@@ -249,21 +307,44 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &typed, const TicketHi
     TicketHistory::Version written; // the version the correction writes, once it is compared
     Ticket ticket = typed;
     try {
-        keepsValues(); // asked before the save's statements
+        bool derived = keepsValues(); // asked before the save's statements
         const bool moved = !ticket.orderNumber.isEmpty() && ticket.orderNumber != over.ticket.orderNumber;
         if (moved)
             DeliveryVolume::Install(conn_); // before the transaction, as a new ticket's
         if (ticket.orderNumber.isEmpty())
             ticket.contractNumber = QString(QLatin1String("")); // off any order: no contract
+        const TicketValues::Body coming = bodyOf(conn_, ticket);
         Transaction t(conn_);
         // The ticket is held from here to the commit: another program's
-        // correction or delete of it waits for this one, or this one for
-        // it, so that what is compared below is what is written over.
+        // correction of it waits for this one, or this one for it, so that
+        // what is compared below is what is written over. On a server its
+        // head is locked first: a writer that takes no numbering lock (a
+        // program of another version on another PC) is kept out too.
         // (SQLite: the transaction's write lock already holds the store.)
         if (conn_.kind() == StoreKind::Server)
             conn_.executeWithNext(QStringLiteral("select SBNO from TranMain where SBNO = ? for update"),
                                   {ticket.number});
-        const TicketHistory::Version now = version(ticket.number);
+        // Then the numbering lock, as a new ticket's save takes it: no pour
+        // read below changes until the commit, and no step of a build of the
+        // derived tables counts half of the correction.
+        conn_.lockNumbering(QStringLiteral("TranMain"));
+        if (!derived) {
+            derived = keepsValues(); // asked again under the lock
+            // While the tables are being built, the correction is noted:
+            // the build begins again from a newer snapshot.
+            if (!derived && valuesPending_)
+                TicketValuesBuild::NoteCorrection(conn_);
+        }
+        // One statement reads the stored version, the stored bodies and
+        // both pours (the one the ticket leaves, the one it joins).
+        TicketValues::Before before;
+        TicketHistory::Version now;
+        if (derived) {
+            before = TicketValues::ReadBefore(conn_, versionColumns(), ticket.number, coming);
+            now = versionOf(before.own);
+        } else {
+            now = version(ticket.number);
+        }
         if (now.number == 0)
             return {SaveOutcome::Gone, {}, {}, now};
         if (!SameState(now, over))
@@ -276,19 +357,12 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &typed, const TicketHi
                 return {taken, state, {}, {}};
         }
         written = {now.number + 1, stamp, editor, ticket};
-        if (!valuesKept_) {
-            // While the values are being built, a correction takes the
-            // numbering lock as a save does, so that no step of the build
-            // counts half of it, and is noted: the build begins again from a
-            // newer snapshot.
-            conn_.lockNumbering(QStringLiteral("TranMain"));
-            if (!keepsValues() && valuesPending_)
-                TicketValuesBuild::NoteCorrection(conn_);
-        }
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
         TicketHistory(conn_).keepStoredVersion(ticket.number);
         writeRows(ticket, false, editor, stamp);
+        if (derived)
+            TicketValues::Follow(conn_, before, coming, stamp);
         t.commit();
         QString why;
         if (!journal(ticket, false, editor, stamp, &why))
@@ -337,13 +411,27 @@ bool TicketStore::holdsSave(const TicketJournal::Entry &entry) const {
 
 TicketStore::Replayed TicketStore::replay(const QList<TicketJournal::Entry> &entries) const {
     Replayed done;
-    keepsValues();
+    bool derived = keepsValues();
     Transaction t(conn_);
-    // As a save does while the values are being built: under the numbering
-    // lock, and a correction noted, so that the build counts it.
+    // As every save: under the numbering lock; while the derived tables are
+    // being built, a correction noted, so that the build counts it.
+    conn_.lockNumbering(QStringLiteral("TranMain"));
+    if (!derived)
+        derived = keepsValues();
     bool correctionNoted = false;
-    if (!valuesKept_)
-        conn_.lockNumbering(QStringLiteral("TranMain"));
+    // Each save written with its rows, and, when the store keeps them, the
+    // derived tables followed as the save itself did.
+    const auto write = [&](const Ticket &ticket, bool adding, const QString &user, const QString &savedAt) {
+        const TicketValues::Body coming = bodyOf(conn_, ticket);
+        TicketValues::Before before;
+        if (derived)
+            before = TicketValues::ReadBefore(conn_, {}, adding ? QString() : ticket.number, coming);
+        if (!adding)
+            TicketHistory(conn_).keepStoredVersion(ticket.number);
+        writeRows(ticket, adding, user, savedAt);
+        if (derived)
+            TicketValues::Follow(conn_, before, coming, savedAt);
+    };
     QHash<QString, QString> renumberedTo; // of the new tickets written under another number
     for (const TicketJournal::Entry &entry : entries) {
         Ticket ticket = entry.ticket;
@@ -375,21 +463,20 @@ TicketStore::Replayed TicketStore::replay(const QList<TicketJournal::Entry> &ent
                 renumberedTo.insert(taken, ticket.number);
                 done.renumbered << QStringLiteral("%1 → %2").arg(taken, ticket.number);
             }
-            writeRows(ticket, true, entry.user, entry.savedAt);
+            write(ticket, true, entry.user, entry.savedAt);
             ++done.added;
         } else if (!stored) {
             // A correction of a ticket the store lacks: stored as it was corrected.
-            writeRows(ticket, true, entry.user, entry.savedAt);
+            write(ticket, true, entry.user, entry.savedAt);
             ++done.added;
         } else if (bodyTime >= entry.savedAt) {
             ++done.alreadyThere; // this correction, or a later save
         } else {
-            if (!correctionNoted && !keepsValues() && valuesPending_) {
+            if (!correctionNoted && !derived && valuesPending_) {
                 TicketValuesBuild::NoteCorrection(conn_);
                 correctionNoted = true;
             }
-            TicketHistory(conn_).keepStoredVersion(ticket.number);
-            writeRows(ticket, false, entry.user, entry.savedAt);
+            write(ticket, false, entry.user, entry.savedAt);
             ++done.corrected;
         }
     }
@@ -432,19 +519,12 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         QVariantList head;
         appendFields(head, ticket, headFieldsCorrected());
         conn_.executeWithNext(headUpdateSql(), head << user << number);
-        if (keepsValues())
-            TicketValues::CountOut(conn_, number); // the values of the bodies that go
         conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
+    // The derived tables follow the bodies in the caller (TicketValues::Follow).
     QVariantList row;
     appendFields(row, ticket, bodyRowFields());
     conn_.executeWithNext(bodyInsertSql(), row << stamp);
-    if (keepsValues()) {
-        QList<TicketValues::Use> values;
-        for (const TicketField *f : offeredFields())
-            values.append({f->columnName(), ticket.*f->member});
-        TicketValues::CountIn(conn_, values, stamp);
-    }
 }
 
 TicketStore::SaveOutcome TicketStore::takeOrder(Ticket &ticket, const QString &user, const QString &stamp,
@@ -462,8 +542,15 @@ TicketStore::SaveOutcome TicketStore::takeOrder(Ticket &ticket, const QString &u
     }
     ticket.contractNumber = order->contract;
     if (total && DeliveryVolume::Value(ticket.volume)) {
-        *total = {order->trucks, order->delivered, order->uncounted};
-        ticket.cumulativeVolume = TotalText(*total, ticket);
+        // Read after the order's row was held: every truck of it saved
+        // before this one has committed, and is counted.
+        *total = orderTotal(order->number);
+        const QString text = TotalText(*total, ticket);
+        if (text.size() > Ticket::MaxCharacters) {
+            *state = text;
+            return SaveOutcome::TotalTooLong;
+        }
+        ticket.cumulativeVolume = text;
     }
     if (order->state == TicketOrder::State::Waiting)
         orders_->start(conn_, order->number, user, stamp);
@@ -480,25 +567,46 @@ bool TicketStore::keepsValues() const {
 }
 
 bool TicketStore::CanTotal(const Ticket &ticket) {
-    return DeliveryVolume::Value(ticket.volume).has_value() && !pourKey(ticket.contractor).isEmpty() &&
-           !pourKey(ticket.site).isEmpty() && !pourKey(ticket.buildingPart).isEmpty();
+    return DeliveryVolume::Value(ticket.volume).has_value() &&
+           !TicketPours::Of(ticket.date, ticket.contractor, ticket.site, ticket.buildingPart).isNone();
 }
 
 TicketStore::PourTotal TicketStore::pourTotal(const Ticket &ticket) const {
-    DeliveryVolume::Install(conn_);
+    if (!keepsValues())
+        return pourTotalByTickets(ticket);
+    return TicketPours::Read(conn_, bodyOf(conn_, ticket).pour());
+}
+
+TicketStore::PourTotal TicketStore::pourTotalByTickets(const Ticket &ticket) const {
+    const TicketPours::Pour pour = bodyOf(conn_, ticket).pour();
     PourTotal total;
-    RowStream rows = conn_.stream(pourSql(conn_), {ticket.date, pourKey(ticket.contractor),
-                                                   pourKey(ticket.site), pourKey(ticket.buildingPart)});
-    if (rows.next()) {
-        total.tickets = rows.value(0).toLongLong();
-        total.volume = rows.value(1).toDouble(); // null when none was a number
-        total.uncounted = rows.value(2).toLongLong();
-    }
+    if (pour.isNone())
+        return total;
+    RowStream rows = conn_.stream(pourSql(conn_), {pour.day, pour.contractor, pour.site, pour.part});
+    while (rows.next())
+        total.count(rows.value(0), 1);
+    return total;
+}
+
+TicketStore::PourTotal TicketStore::orderTotal(const QString &orderNumber) const {
+    // Through the index of the heads by order; each first body by the bodies' number index.
+    QString sql = QStringLiteral(
+        "select s.lfm from TranMain m join TranSub s"
+        " on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO) where m.OrderNo = ?");
+    if (conn_.kind() == StoreKind::Server)
+        sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
+    PourTotal total;
+    RowStream rows = conn_.stream(sql, {orderNumber});
+    while (rows.next())
+        total.count(rows.value(0), 1);
     return total;
 }
 
 QString TicketStore::TotalText(const PourTotal &stored, const Ticket &ticket) {
-    return DeliveryVolume::Text(stored.volume + DeliveryVolume::Value(ticket.volume).value_or(0));
+    DeliveryVolume::Decimal sum = stored.volume;
+    if (const std::optional<DeliveryVolume::Decimal> own = DeliveryVolume::Exact(ticket.volume))
+        sum += *own;
+    return sum.text();
 }
 
 bool TicketStore::OffersValues(int box) {
@@ -508,6 +616,11 @@ bool TicketStore::OffersValues(int box) {
 QStringList TicketStore::offers(int box, const QString &typed, int limit) const {
     if (!OffersValues(box) || typed.isEmpty() || !keepsValues())
         return {};
+    try {
+        TicketValues::CatchUp(conn_); // the uses that saves left to be counted
+    } catch (const DbError &) {
+        // Counted at the next keystroke; the offers are read all the same.
+    }
     QStringList found;
     const TicketValues::Query q =
         TicketValues::OffersQuery(conn_, TicketFields::OfBox(box).columnName(), typed, limit);
@@ -546,23 +659,15 @@ bool TicketStore::SameState(const TicketHistory::Version &a, const TicketHistory
 }
 
 TicketHistory::Version TicketStore::version(const QString &number, bool *headOnly) const {
-    TicketHistory::Version v;
     if (headOnly)
         *headOnly = false;
     RowStream row = conn_.stream(versionSql(conn_), {number});
     if (!row.next())
-        return v;
-    const int heads = static_cast<int>(headFields().size());
-    readFields(v.ticket, row, 0, headFields());
-    v.savedAt = row.text(heads);
-    v.savedBy = row.text(heads + 1);
-    v.number = row.value(heads + 2).toInt();
-    // A head without a body shows empty boxes.
-    const int bodies = static_cast<int>(bodyFields().size());
-    readFields(v.ticket, row, heads + 3, bodyFields());
-    if (headOnly)
-        *headOnly = row.value(heads + 3 + bodies).isNull();
-    return v;
+        return {};
+    QVariantList values;
+    for (int c = 0; c < row.columnCount(); ++c)
+        values << row.value(c);
+    return versionOf(values, headOnly);
 }
 
 QString TicketStore::HeadOnlyText(const QString &number) {

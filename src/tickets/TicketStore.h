@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/DbError.h"
+#include "store/TicketPours.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
 #include "tickets/TicketHistory.h"
@@ -21,9 +22,10 @@ class TicketStore {
 public:
     enum class SaveOutcome {
         Saved,
-        NumberTaken, // the new number is stored already (another program took it first)
-        NotNumbered, // the highest stored number is no number: no new one follows from it
-        Failed,      // the store refused or failed; nothing was written
+        NumberTaken,  // the new number is stored already (another program took it first)
+        NotNumbered,  // the highest stored number is no number: no new one follows from it
+        TotalTooLong, // the running total taken would not fit its box; nothing was written
+        Failed,       // the store refused or failed; nothing was written
         // A correction of a ticket that is no longer the version it was
         // read from: another program corrected it meanwhile (Changed) or
         // it is gone (Gone). Nothing was written.
@@ -48,7 +50,9 @@ public:
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
-        QString failure; // why, for NotNumbered, Failed, Unknown, NotJournalled and StoreDamaged
+        // Why, for NotNumbered, Failed, Unknown, NotJournalled and
+        // StoreDamaged; the total taken, for TotalTooLong.
+        QString failure;
         QString savedAt; // the time the save wrote (yyyy-MM-dd HH:mm:ss)
         // A correction's ticket as stored now: the version it wrote (Saved,
         // NotJournalled, StoreDamaged; Unknown: the one it wrote if it was
@@ -56,13 +60,10 @@ public:
         // (Changed).
         TicketHistory::Version stored;
     };
-    // The stored tickets of one pour (below): how many, the sum of their
-    // volumes that read as numbers, and how many do not (left out of the sum).
-    struct PourTotal {
-        qint64 tickets = 0;
-        double volume = 0;
-        qint64 uncounted = 0;
-    };
+    // The stored tickets of one pour (below): how many, the exact sum of
+    // their volumes that read as numbers, and how many do not (left out of
+    // the sum).
+    using PourTotal = TicketPours::Total;
 
     // The columns a search goes by.
     static QString numberColumn();
@@ -99,6 +100,8 @@ public:
     // (CanTotal), its 连此车累计砼量 is taken under that lock too, from the
     // tickets stored at that moment (PourTotal), written into
     // ticket.cumulativeVolume and stored; *total tells what it was taken from.
+    // A total longer than its box holds (Ticket::MaxCharacters) is refused
+    // (TotalTooLong), and ticket.number left empty.
     // A ticket tied to an order (ticket.orderNumber) is saved only while the
     // order is 待发 or 进行中, read with its row held against every other
     // writer until the commit (OrderClosed, OrderGone otherwise); it takes
@@ -110,8 +113,9 @@ public:
     // the editor, and one body in place of all it had. The ticket as it was
     // is kept as its next version (TicketHistory), in the same unit. It is
     // written only over the state it was read in (`over`, as readVersion
-    // or version gave it; SameState): compared in the same unit, with the
-    // ticket held against every other writer until the commit.
+    // or version gave it; SameState): compared in the same unit, after the
+    // numbering lock that every correction takes, so that no other program
+    // writes the ticket between the comparison and the commit.
     // A correction writes the order the ticket is tied to (moved to another,
     // or to none); moved to an order, the order is checked and held as a
     // new ticket's is, the ticket takes its 合同编号 and, with `total`, its
@@ -174,10 +178,15 @@ public:
     // three are filled.
     static bool CanTotal(const Ticket &ticket);
     // The stored tickets of the ticket's pour, under the volume rule of the
-    // delivery summary. Throws DbError.
+    // delivery summary, from the pour's row of the derived tables (a store
+    // without them is read ticket by ticket). Throws DbError.
     PourTotal pourTotal(const Ticket &ticket) const;
+    // The stored tickets of an order (their head's OrderNo), each by its
+    // first body, under the volume rule, summed exactly: what a running
+    // total of a truck of that order adds to. Throws DbError.
+    PourTotal orderTotal(const QString &orderNumber) const;
     // A running total as the box shows it: the stored tickets' volume plus
-    // the ticket's own.
+    // the ticket's own, exactly, rounded to three decimals.
     static QString TotalText(const PourTotal &stored, const Ticket &ticket);
 
     // Whether the values stored in a box are offered as the clerk types
@@ -185,8 +194,9 @@ public:
     static bool OffersValues(int box);
     // The values stored in the box that contain the typed text (compared as
     // TicketValues::Folded), each as it was stored, those of the most
-    // recently saved tickets first, at most `limit`. None for an empty text.
-    // Throws DbError.
+    // recently saved tickets first (to the second), at most `limit`, once the
+    // uses that saves left to be counted are counted (TicketValues::CatchUp).
+    // None for an empty text. Throws DbError.
     QStringList offers(int box, const QString &typed, int limit = 10) const;
 
     // The company name a new ticket starts with; empty text while none is
@@ -212,17 +222,22 @@ private:
     // The statements of a save, inside its transaction, its rows stamped
     // with the time given. Throws DbError.
     void writeRows(const Ticket &ticket, bool adding, const QString &user, const QString &stamp) const;
-    // Whether the store keeps the values of the boxes. Only that answer is
-    // remembered: while their tables are still being built (or a store has
-    // none) it is asked again, inside a save after the numbering lock, so
-    // that the save that comes after the build's last step keeps them.
+    // The stored tickets of a pour read one by one, for a store without the
+    // derived tables or while they are being built.
+    PourTotal pourTotalByTickets(const Ticket &ticket) const;
+    // Whether the store keeps the derived tables (the offered values, the
+    // pours). Only that answer is remembered: while they are still being
+    // built (or a store has none) it is asked again, inside a save after the
+    // numbering lock, so that the save that comes after the build's last
+    // step keeps them.
     bool keepsValues() const;
     // Inside a save: the order the ticket is being tied to, held (a
     // server's row lock; SQLite's write lock already is one) and checked;
     // the ticket takes its 合同编号 and, with `total` and a volume that is
     // a number, its running total from the order's other trucks; a 待发
     // order is set 进行中. Saved when the ticket may go on, else OrderClosed
-    // or OrderGone. Throws DbError.
+    // or OrderGone (*state: the order's state), or TotalTooLong (*state:
+    // the total). Throws DbError.
     SaveOutcome takeOrder(Ticket &ticket, const QString &user, const QString &stamp, PourTotal *total,
                           QString *state) const;
 

@@ -216,7 +216,8 @@ void tst_server_setup::setUpAnEmptyDatabase() {
     for (const QString &t : StoreSchema::tableNames())
         for (const QString &c : StoreSchema::columnNames(t))
             textColumns += StoreSchema::holdsWholeNumbers(t, c) ? 0 : 1;
-    textColumns += 4 + 5; // the values the ticket window offers: TicketValues, TicketGrams
+    textColumns +=
+        4 + 5 + 5 + 4; // kept from the tickets: TicketValues, TicketGrams, TicketPours, TicketValuesPending
     const QString columns =
         QStringLiteral("select a.attname from pg_attribute a join pg_class c on c.oid = a.attrelid "
                        "join pg_namespace n on n.oid = c.relnamespace "

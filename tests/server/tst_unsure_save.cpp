@@ -2,8 +2,9 @@
 // cannot tell whether the ticket was stored, so it looks the number up (at
 // once, and again at the next 存档 while the server is away) and never
 // stores the same ticket twice. The connection goes through a proxy that
-// ends it before the COMMIT reaches the server, or after the server
-// committed and before its answer comes back.
+// ends it before the COMMIT reaches the server, after the server committed
+// and before its answer comes back, or before the answer to the wait for the
+// server's disk that follows a new ticket's commit.
 
 #include "PgProxy.h"
 #include "StoredTickets.h"
@@ -110,6 +111,9 @@ void tst_unsure_save::newTicketSavedOnce_data() {
     QTest::addColumn<bool>("serverBackAtOnce");
     QTest::newRow("stored, server back at once") << PgProxy::Cut::AfterCommit << true;
     QTest::newRow("stored, server back at the next 存档") << PgProxy::Cut::AfterCommit << false;
+    // The server answered the COMMIT, not yet the wait for its disk that
+    // follows it: until then the ticket may be lost with the server.
+    QTest::newRow("stored, the wait for the disk unanswered") << PgProxy::Cut::AfterCommitAnswer << true;
     QTest::newRow("not stored, server back at once") << PgProxy::Cut::BeforeCommit << true;
     QTest::newRow("not stored, server back at the next 存档") << PgProxy::Cut::BeforeCommit << false;
 }
@@ -117,7 +121,7 @@ void tst_unsure_save::newTicketSavedOnce_data() {
 void tst_unsure_save::newTicketSavedOnce() {
     QFETCH(PgProxy::Cut, cut);
     QFETCH(bool, serverBackAtOnce);
-    const bool stored = cut == PgProxy::Cut::AfterCommit;
+    const bool stored = cut != PgProxy::Cut::BeforeCommit;
     ProxiedSession s;
     s.newTicket();
     s.saveCutAtCommit(cut, serverBackAtOnce);

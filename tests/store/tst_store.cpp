@@ -145,8 +145,10 @@ void tst_store::firstStartCreatesStore() {
     QStringList expected;
     for (const QString &t : StoreSchema::tableNames())
         expected << t.toLower();
-    // and the values the ticket window offers, kept from the tickets
-    expected << TicketValues::Table().toLower() << QStringLiteral("ticketgrams");
+    // and the tables kept from the tickets (the values the ticket window
+    // offers, their pieces, the pours, the values still to be counted)
+    expected << QStringLiteral("ticketvalues") << QStringLiteral("ticketgrams")
+             << QStringLiteral("ticketpours") << QStringLiteral("ticketvaluespending");
     expected.sort();
     QCOMPARE(tables, expected);
     if (TestStore::onServer()) {

@@ -69,10 +69,11 @@ int connectTo(const QString &host, int port) {
 struct PgProxy::Link {
     int client = -1;
     int server = -1;
-    bool startup = true;        // the client has not sent its startup message yet
-    bool holdingAnswer = false; // the COMMIT went on; the server's answer is kept back
-    QByteArray fromClient;      // what the client sent that is no whole message yet
-    QByteArray answer;          // the server's answer, kept back
+    bool startup = true;           // the client has not sent its startup message yet
+    bool holdingAnswer = false;    // the COMMIT went on; the server's answer is kept back
+    bool passCommitAnswer = false; // the answer up to the COMMIT's goes on, the rest is kept back
+    QByteArray fromClient;         // what the client sent that is no whole message yet
+    QByteArray answer;             // the server's answer, kept back
 
     ~Link() {
         if (client >= 0)
@@ -201,8 +202,9 @@ bool PgProxy::fromClient(Link &link) {
                 cutDone_ = true;
                 return false;
             }
-            if (how == Cut::AfterCommit)
+            if (how == Cut::AfterCommit || how == Cut::AfterCommitAnswer)
                 link.holdingAnswer = true;
+            link.passCommitAnswer = how == Cut::AfterCommitAnswer;
         }
         if (!sendAll(link.server, link.fromClient.constData() + at, size))
             return false;
@@ -230,6 +232,8 @@ bool PgProxy::fromServer(Link &link) {
         const bool committed =
             type == 'C' && link.answer.mid(at + 5, size - 5).startsWith(QByteArray("COMMIT\0", 7));
         if (committed || type == 'Z') {
+            if (committed && link.passCommitAnswer)
+                sendAll(link.client, link.answer.constData(), at + size);
             cutDone_ = true;
             return false;
         }

@@ -8,8 +8,8 @@
 
 // A TCP proxy between the program and a PostgreSQL server, in a thread of its
 // own, that can end a connection at the commit of a save as a broken network
-// would: before the COMMIT reaches the server, or after the server has
-// committed and before its answer comes back. It reads the PostgreSQL
+// would: before the COMMIT reaches the server, after the server has
+// committed and before its answer comes back, or right after that answer. It reads the PostgreSQL
 // protocol of what the client sends (the tests turn TLS off: PGSSLMODE).
 class PgProxy {
 public:
@@ -17,6 +17,9 @@ public:
         None,
         BeforeCommit, // the COMMIT and whatever follows it never reach the server
         AfterCommit,  // the server commits; its answer never comes back
+        // The server's answer to the COMMIT comes back, and nothing after it:
+        // a grouped commit's wait for the server's disk is never answered.
+        AfterCommitAnswer,
     };
 
     // Listens on a free port of 127.0.0.1 and forwards to the server.

@@ -65,6 +65,13 @@ PgServer &TestStore::server() {
     return *pg;
 }
 
+ServerAddress TestStore::superuserAt(const QString &database) {
+    ServerAddress a = clerkAt(database);
+    a.user = superuser;
+    a.password = superuserPassword();
+    return a;
+}
+
 ServerAddress TestStore::clerkAt(const QString &database) {
     ServerAddress a;
     a.host = server().host();

@@ -20,6 +20,8 @@ PgServer &server();
 
 // The role the program logs in with, its password and the server's address.
 ServerAddress clerkAt(const QString &database);
+// The same for the server's superuser.
+ServerAddress superuserAt(const QString &database);
 
 // A new empty UTF8 database owned by the clerk.
 ServerAddress emptyDatabase();

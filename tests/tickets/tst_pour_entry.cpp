@@ -1,6 +1,7 @@
 // The next truck of a pour: 同上, the running total, the offered values and
 // the keyboard of the ticket window, driven through its controls.
 #include "GuiTest.h"
+#include "MessagePicture.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "app/gui/MainWindow.h"
@@ -10,6 +11,7 @@
 #include "tickets/TicketStore.h"
 #include "tickets/gui/TicketWindow.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -175,6 +177,8 @@ private Q_SLOTS:
     void samePourWithoutEarlierTicket();
     void runningTotal();
     void totalTakenWhenSaved();
+    void emptiedTotalIsProposedAgain();
+    void totalTooLongForItsBox();
     void typeAhead();
     void keyboardOnlyAndItsKeystrokes();
 };
@@ -317,7 +321,7 @@ void tst_pour_entry::runningTotal() {
     s.saveTicket();
     const QString saved = s.out->form()->ticket().number.isEmpty() ? QString() : s.shown().number;
     Q_UNUSED(saved);
-    QCOMPARE(TicketStore(testConn()).pourTotal(firstTruck()).volume, 30.0);
+    QCOMPARE(TicketStore(testConn()).pourTotal(firstTruck()).volume.exact(), QStringLiteral("30"));
 
     // A typed total is kept, whatever changes after it, and stored as typed.
     s.click(QStringLiteral("add"));
@@ -364,6 +368,83 @@ void tst_pour_entry::totalTakenWhenSaved() {
     QStringList problems;
     QCOMPARE(TicketStore(testConn()).read(QStringLiteral("00000003"), &problems).cumulativeVolume,
              QStringLiteral("31"));
+}
+
+void tst_pour_entry::emptiedTotalIsProposedAgain() {
+    Session s;
+    DIALOG_STEP(s.show(save(testConn(), firstTruck())));
+    s.click(QStringLiteral("giveup"));
+    s.click(QStringLiteral("add"));
+    s.click(TicketForm::samePourKey());
+    typeText(s.box(7), QStringLiteral("10"));
+    QCOMPARE(s.box(16)->text(), QStringLiteral("22"));
+    // Typed over, and erased with the keyboard: empty while the cursor is
+    // there, so that the clerk can type another; proposed again once it leaves.
+    s.box(16)->setFocus();
+    s.box(16)->selectAll();
+    typeText(s.box(16), QStringLiteral("30"));
+    QCOMPARE(s.box(16)->text(), QStringLiteral("30"));
+    QTest::keyClick(s.box(16), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(s.box(16), Qt::Key_Backspace);
+    QCOMPARE(s.box(16)->text(), QString());
+    QTest::keyClick(s.box(16), Qt::Key_Tab);
+    QCOMPARE(s.box(16)->text(), QStringLiteral("22"));
+    // Erased through the accessibility interface: the next volume is proposed.
+    QAccessibleInterface *total = QAccessible::queryAccessibleInterface(s.box(16));
+    QVERIFY(total);
+    total->setText(QAccessible::Value, QStringLiteral("40"));
+    QCOMPARE(s.shown().cumulativeVolume, QStringLiteral("40"));
+    total->setText(QAccessible::Value, QString());
+    s.box(7)->setFocus();
+    s.box(7)->selectAll();
+    typeText(s.box(7), QStringLiteral("8"));
+    QCOMPARE(s.box(16)->text(), QStringLiteral("20"));
+    // Erased and saved straight away: the save takes the total.
+    total->setText(QAccessible::Value, QString());
+    s.saveTicket();
+    QStringList problems;
+    QCOMPARE(TicketStore(testConn()).read(QStringLiteral("00000002"), &problems).cumulativeVolume,
+             QStringLiteral("20"));
+}
+
+void tst_pour_entry::totalTooLongForItsBox() {
+    Session s;
+    // As many 9s as the box holds, twice: a total one character longer.
+    Ticket huge = firstTruck();
+    huge.volume = QString(TicketForm::MaxCharacters, QLatin1Char('9'));
+    DIALOG_STEP(s.show(save(testConn(), huge)));
+    s.click(QStringLiteral("giveup"));
+    s.click(QStringLiteral("add"));
+    s.click(TicketForm::samePourKey());
+    typeText(s.box(7), huge.volume);
+    QCOMPARE(s.box(16)->text(), QString());
+    QCOMPARE(s.note(), QStringLiteral("累计砼量有 81 个字符，这一栏只能存 80 个字符。"));
+    MsgBox::Test::takeShown();
+    s.click(QStringLiteral("save"));
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
+    QCOMPARE(shown[0].text,
+             QStringLiteral("算出的累计砼量有 81 个字符，超出“连此车累计砼量(M3)”一栏能存的 80 个字符，"
+                            "送货单没有保存。请检查本车和本工地同一部位当日各车的立方米。"));
+    saveWithMessage(s.out->window(), shown[0], QStringLiteral("ticket-total-too-long.png"));
+    // Nothing stored, no number shown, the typed ticket kept; a total that
+    // fits is proposed and saved.
+    QVERIFY(s.out->form()->adding());
+    QCOMPARE(s.box(0)->text(), QString());
+    QCOMPARE(testConn()
+                 .open(QStringLiteral("select count(*) as n from TranMain"))
+                 .value(QStringLiteral("n"))
+                 .toInt(),
+             1);
+    s.box(7)->selectAll();
+    typeText(s.box(7), QStringLiteral("0"));
+    QCOMPARE(s.box(16)->text(), huge.volume);
+    QCOMPARE(s.note(), QString());
+    s.saveTicket();
+    QStringList problems;
+    QCOMPARE(TicketStore(testConn()).read(QStringLiteral("00000002"), &problems).cumulativeVolume,
+             huge.volume);
 }
 
 void tst_pour_entry::typeAhead() {

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void lockedStoreWaitsThenFails();
     void lastNumberNotANumber();
     void missingColumnDescribed();
+    void serverThatRefusesToWaitForItsDisk();
 };
 
 void tst_ticket_save::addSavesHeadAndBody_data() {
@@ -539,6 +540,33 @@ void tst_ticket_save::missingColumnDescribed() {
                                          "不是本版本的。（no such column: Editor）"));
     QVERIFY(w.form.editing());
     QCOMPARE(dumpTickets(), before);
+}
+
+// A save on a server commits before it waits for the server's disk: a
+// server that refuses the wait (the program may not write to its log) has
+// still stored the ticket, and the clerk is told so, never to save it twice.
+void tst_ticket_save::serverThatRefusesToWaitForItsDisk() {
+    if (!TestStore::onServer())
+        QSKIP("a server's commit only");
+    TicketFormSession w(QStringLiteral("op1"));
+    {
+        Connection owner(QStringLiteral("superuser"));
+        owner.openServer(TestStore::superuserAt(w.home.server().database));
+        owner.execute(QStringLiteral(
+            "revoke execute on function pg_logical_emit_message(boolean, text, text) from public"));
+    }
+    testConn().close(); // connects again, as a plant's PC would the next morning
+    QCOMPARE(w.home.openStore(), QString());
+    for (const QString &site : {QStringLiteral("甲工地"), QStringLiteral("乙工地")}) {
+        w.form.clickToolbar(QStringLiteral("add"));
+        w.type(9, site);
+        w.form.clickToolbar(QStringLiteral("save"));
+    }
+    QCOMPARE(w.texts(),
+             (QStringList{QStringLiteral("送货单 00000001 保存成功!"), QStringLiteral("是否打印送货单？"),
+                          QStringLiteral("送货单 00000002 保存成功!"), QStringLiteral("是否打印送货单？")}));
+    QCOMPARE(rows(QStringLiteral("TranMain"), QStringLiteral("00000001")), 1);
+    QCOMPARE(rows(QStringLiteral("TranMain"), QStringLiteral("00000002")), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_save)

@@ -91,8 +91,10 @@ void writeOlderTickets(const Connection &conn, int count) {
     t.commit();
 }
 
-// The whole of both tables, one line a row, in a fixed order.
+// The whole of the derived tables, one line a row, in a fixed order, as the
+// offers read them: once the uses that saves left to be counted are counted.
 QString dumpValues(const Connection &conn) {
+    TicketValues::CatchUp(conn);
     QStringList lines;
     for (const QString &table : TicketValues::DerivedTables()) {
         RowStream rows = conn.stream(QStringLiteral("select * from %1").arg(table));
@@ -139,6 +141,7 @@ class tst_values_build : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void olderStoreOpensAtOnceAndIsBuiltAfterwards_data();
     void olderStoreOpensAtOnceAndIsBuiltAfterwards();
     void savesAndCorrectionsWhileItBuilds_data();
     void savesAndCorrectionsWhileItBuilds();
@@ -148,24 +151,59 @@ private Q_SLOTS:
     void damagedStoreIsNotBuiltFrom();
 };
 
+void tst_values_build::olderStoreOpensAtOnceAndIsBuiltAfterwards_data() {
+    QTest::addColumn<QStringList>("lacking"); // the derived tables the store lacks
+    // The row of a build of the last version, under way, in the table that
+    // now holds the uses waiting to be counted.
+    QTest::addColumn<bool>("buildUnderWay");
+    QTest::newRow("an earlier version: none of them") << TicketValues::DerivedTables() << false;
+    // Its offered values and their pieces, but neither the pours nor the uses waiting.
+    const QStringList last{TicketPours::Table(), TicketValues::PendingTable()};
+    QTest::newRow("the last version: the pours and the uses waiting") << last << false;
+    QTest::newRow("the last version, its build under way") << last << true;
+}
+
 void tst_values_build::olderStoreOpensAtOnceAndIsBuiltAfterwards() {
+    QFETCH(QStringList, lacking);
+    QFETCH(bool, buildUnderWay);
     BuildCase c;
     for (int i = 0; i < 30; ++i)
         add(testConn(), truck(i));
     const QString kept = dumpValues(testConn());
-    makeOlder(testConn());
+    for (const QString &table : lacking)
+        testConn().execute(QStringLiteral("drop table %1").arg(table));
+    if (buildUnderWay) {
+        // Its snapshot moved in, 20 of the tickets counted, a correction
+        // seen: a row no save or build of this version can read.
+        testConn().execute(QStringLiteral("create table %1 (Through text, Corrections integer, Seen integer)")
+                               .arg(TicketValues::PendingTable()));
+        testConn().execute(QStringLiteral("insert into %1 (Through, Corrections, Seen) values (?, ?, ?)")
+                               .arg(TicketValues::PendingTable()),
+                           {QStringLiteral("00000020"), 1, 1});
+    }
+    const bool none = lacking.size() == TicketValues::DerivedTables().size();
 
-    // Opened: the tables are there, empty, and marked to be built; nothing
-    // is offered and a save keeps nothing meanwhile.
+    // Opened: the tables are there (those it lacked empty) and marked to be
+    // built; nothing is offered and a save keeps nothing meanwhile.
     QCOMPARE(c.home.openStore(), QString());
     QCOMPARE(TicketValuesBuild::StateOf(testConn()), State::Pending);
-    QCOMPARE(dumpValues(testConn()), QString());
+    const QString opened = dumpValues(testConn());
+    if (none)
+        QCOMPARE(opened, QString());
     const TicketStore window(testConn());
     QCOMPARE(window.offers(box("gdmc"), QStringLiteral("花园")), QStringList());
+    // The running total meanwhile is that of the day's tickets: truck 3 is
+    // the only one stored of its pour.
     Ticket late = truck(3);
+    TicketStore::PourTotal total;
+    QCOMPARE(TicketStore(testConn()).add(late, QStringLiteral("op"), &total).outcome,
+             TicketStore::SaveOutcome::Saved);
+    QCOMPARE(total.tickets, qint64(1));
+    QCOMPARE(late.cumulativeVolume, QStringLiteral("24"));
+    late = truck(3);
     late.site = QStringLiteral("滨江大厦");
     add(testConn(), late);
-    QCOMPARE(dumpValues(testConn()), QString());
+    QCOMPARE(dumpValues(testConn()), opened);
 
     std::unique_ptr<TicketValuesBuilder> builder = c.builder();
     builder->runToEnd();
@@ -174,12 +212,16 @@ void tst_values_build::olderStoreOpensAtOnceAndIsBuiltAfterwards() {
     QVERIFY(!QFileInfo::exists(TicketValuesBuilder::ScratchFolder(c.home.storeFile())));
     const QString built = dumpValues(testConn());
     QCOMPARE(built, rebuilt(testConn()));
-    QVERIFY(built.size() > kept.size()); // the ticket saved meanwhile is in
+    QVERIFY(built.size() > kept.size()); // the tickets saved meanwhile are in
     // The window that asked while it was built offers now, the ticket saved meanwhile first.
     QCOMPARE(window.offers(box("gdmc"), QStringLiteral("大厦")), QStringList{QStringLiteral("滨江大厦")});
     Clock::setFixed(morning.addSecs(600));
     add(testConn(), truck(40));
     QCOMPARE(dumpValues(testConn()), rebuilt(testConn())); // every save keeps them again
+    late = truck(3);
+    QCOMPARE(TicketStore(testConn()).add(late, QStringLiteral("op"), &total).outcome,
+             TicketStore::SaveOutcome::Saved);
+    QCOMPARE(late.cumulativeVolume, QStringLiteral("36")); // from the pours' row now
 }
 
 void tst_values_build::savesAndCorrectionsWhileItBuilds_data() {

@@ -373,6 +373,12 @@ bool TicketWindow::moveInPaperOrder(QWidget *from, bool back) {
 }
 
 bool TicketWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusOut) {
+        for (int i = 0; i < TicketForm::BoxCount; ++i) {
+            if (watched == boxes_[i])
+                form_->boxLeft(i);
+        }
+    }
     if (event->type() == QEvent::FocusOut && offersBox_ >= 0 && watched == boxes_[offersBox_]) {
         // Once the click that may have taken the focus is through: a click
         // on an offered value chooses it and gives the box the focus back.
