@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -209,6 +210,7 @@ private Q_SLOTS:
     void orderThatTakesNoTicket_data();
     void orderThatTakesNoTicket();
     void twoPcsSaveTrucksOfOneOrder();
+    void pauseWhileATruckIsSaved();
     void olderStoreGetsTheContractColumn();
 };
 
@@ -619,6 +621,58 @@ void tst_order_ticket::twoPcsSaveTrucksOfOneOrder() {
     }
     QCOMPARE(n, 2 * PerPc);
     QCOMPARE(progressOf(order).progress.delivered, running);
+}
+
+// Another PC pauses the order while a truck of it is being saved: the save
+// waits for the pause and refuses the truck, never stores it on a paused order.
+void tst_order_ticket::pauseWhileATruckIsSaved() {
+    TestHome home;
+    Clock::setFixed(morning);
+    QCOMPARE(home.openStore(), QString());
+    const QString order = addOrder(testConn(), typedOrder(QStringLiteral("滨江一号"), QStringLiteral("30")));
+    std::atomic<int> stage{0};
+    std::thread other([&] {
+        Connection conn(QStringLiteral("another PC"));
+        home.connect(conn);
+        conn.beginTransaction();
+        conn.execute(QStringLiteral("update PourOrder set State = ?, StateBy = ? where OrderNo = ?"),
+                     {QStringLiteral("暂停"), QStringLiteral("other"), order});
+        stage = 1;
+        // Committed once the save waits for it (a server shows the waiting
+        // session; a file's lock is waited for in silence).
+        if (conn.kind() == StoreKind::Server) {
+            for (int i = 0; i < 500; ++i) {
+                if (conn.open(QStringLiteral("select count(*) as n from pg_stat_activity where datname = "
+                                             "current_database() and wait_event_type = ?"),
+                              {QStringLiteral("Lock")})
+                        .value(QStringLiteral("n"))
+                        .toInt() > 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        conn.commit();
+        stage = 2;
+    });
+    while (stage == 0)
+        std::this_thread::yield();
+    const TicketOrderSource orders;
+    TicketStore store(testConn());
+    store.setOrders(&orders);
+    Ticket t;
+    t.date = QStringLiteral("20261215");
+    t.orderNumber = order;
+    t.volume = QStringLiteral("12");
+    TicketStore::PourTotal total;
+    const TicketStore::SaveResult r = store.add(t, QStringLiteral("admin"), &total);
+    other.join();
+    Clock::setFixed({});
+    QCOMPARE(stage.load(), 2);
+    QCOMPARE(r.outcome, TicketStore::SaveOutcome::OrderClosed);
+    QCOMPARE(r.failure, QStringLiteral("暂停"));
+    QCOMPARE(testConn().open(QStringLiteral("select SBNO from TranMain")).recordCount(), 0);
 }
 
 // A store made before tickets kept their order's contract: opened, its
