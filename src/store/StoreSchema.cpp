@@ -38,9 +38,10 @@ const Table tables[] = {
      "UserId FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint FunShow"},
     {"AccInfo", "FunCode FunName MModule MType MTypeName"},
     {"SoftMod", "ModId:integer ModName"},
-    // OrderNo: the order (PourOrder) the ticket was delivered against; null
-    // for a ticket without one. Added by a later version (addedColumns).
-    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor OrderNo", false, true},
+    // OrderNo: the order (PourOrder) the ticket was delivered against, and
+    // ContractNo its contract; null for a ticket without one. Added by a
+    // later version (addedColumns).
+    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor OrderNo ContractNo", false, true},
     {"TranSub",
      "SBNO SBDate SBTime FactId hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh ljtl "
      "fcsj xhsj czy jdy ddsj xwsj jsy qm",
@@ -54,7 +55,7 @@ const Table tables[] = {
     {"TranHist",
      "SBNO Version:integer SBDate FactId SBTime SavedBy Maker Editor hnid slkl snzl tld tjj lfm sgdw gdmc "
      "sgbw "
-     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm OrderNo",
+     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm OrderNo ContractNo",
      true, true},
     // The print journal: every ticket put on paper, its copy counted from 1,
     // and which version of the ticket it was (TranHist's numbering: the
@@ -87,6 +88,9 @@ const struct {
     {"TranMain", "OrderNo",
      "create index TranMain_OrderNo on TranMain (OrderNo, SBNO) where OrderNo is not null"},
     {"TranHist", "OrderNo", nullptr},
+    // The contract of the ticket's order.
+    {"TranMain", "ContractNo", nullptr},
+    {"TranHist", "ContractNo", nullptr},
 };
 
 bool isAddedColumn(const QString &table, const QString &column) {

@@ -21,6 +21,9 @@ struct Ticket {
     // 任务单号: the order (任务单) the ticket was delivered against; empty for
     // none. Never typed: the program ties a ticket to its order.
     QString orderNumber;
+    // 合同编号: the contract of that order, taken from it when the ticket
+    // is saved; empty for a ticket of no order. Never typed.
+    QString contractNumber;
     // The ticket body, txt(2) .. txt(24).
     QString mix;               // 混凝土标号: the concrete grade, "C30"
     QString aggregate;         // 石料颗粒: the stone size, "5-25mm"

@@ -139,6 +139,8 @@ inline constexpr TicketField Rows[] = {
      label(2, 9720, 1125, 1095, 10920, 1080, 1815), at(0, 128, 161), "{yyyyMMdd}"},
     {&Ticket::orderNumber, "任务单号", "OrderNo", K::Head, NoBox, 0, T::None,
      NotShown, NotPrinted, nullptr},
+    {&Ticket::contractNumber, "合同编号", "ContractNo", K::Head, NoBox, 0, T::None,
+     NotShown, NotPrinted, nullptr},
     {&Ticket::mix, "混凝土标号", "hnid", K::Body, 2, Typed | SamePour | Offered, T::None,
      grid(0, 120, 1560, 1905, 1935), at(15, 0, 23.5), "C30"},
     {&Ticket::aggregate, "石料颗粒", "slkl", K::Body, 3, Typed | SamePour | Offered, T::None,

@@ -5,6 +5,7 @@
 #include "foundation/PlainText.h"
 #include "foundation/SafeFile.h"
 #include "store/DataStore.h"
+#include "store/DeliveryVolume.h"
 #include "tickets/TicketFields.h"
 
 #include <QFile>
@@ -54,6 +55,8 @@ const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
         {QStringLiteral("save"), M::Writing, [](TicketForm &f) { f.save(); }},
         {QStringLiteral("giveup"), M::Browsing | M::Writing, [](TicketForm &f) { f.giveUp(); }},
         {samePourKey(), M::Adding, [](TicketForm &f) { f.samePour(); }, nullptr, false},
+        {orderKey(), M::Initial | M::Writing, [](TicketForm &f) { f.pickOrder(); }, &TicketForm::hasOrders,
+         false},
         {QStringLiteral("out"), M::Always, [](TicketForm &f) { f.leave(); }},
         {QStringLiteral("addrow"), M::Writing, nullptr},
         {QStringLiteral("delrow"), M::Writing, nullptr},
@@ -143,6 +146,8 @@ void TicketForm::clearTexts() {
 
 void TicketForm::clearFields() {
     clearTexts();
+    tied_.reset();
+    filledFrom_.reset();
     shown_ = {};
     headOnly_ = false;
     setUnreadable(false); // nothing of a ticket is shown any more
@@ -192,6 +197,8 @@ void TicketForm::showVersion(TicketHistory::Version version, const QStringList &
     setUnreadable(!problems.isEmpty()); // a head without its body can still be given one
     if (problems.isEmpty() && !headOnly)
         lastShown_ = ticket_.number;
+    filledFrom_.reset();
+    readTiedOrder();
     Q_EMIT changed();
 }
 
@@ -318,15 +325,24 @@ TicketStore::SaveOutcome TicketForm::saveTicket() {
     // A running total the clerk did not type is taken by the save, from the
     // tickets stored at that moment.
     TicketStore::PourTotal total;
+    // A correction moving the ticket onto an order takes that order's total,
+    // unless the clerk changed the box.
+    const bool totalKept = ticket_.cumulativeVolume != shown_.ticket.cumulativeVolume;
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
-                 : store_.correct(ticket_, shown_, user_.userId);
-    if (editing() && leavesStored(result.outcome))
-        shown_ = result.stored; // the next correction is written over this one
+                 : store_.correct(ticket_, shown_, user_.userId, totalKept ? nullptr : &total);
+    refusedState_ = result.outcome == TicketStore::SaveOutcome::OrderClosed ? result.failure : QString();
+    if (editing() && leavesStored(result.outcome)) {
+        shown_ = result.stored;  // the next correction is written over this one
+        ticket_ = shown_.ticket; // with what the save took from its order
+        ticket_.date = Ticket::DateText(date_);
+    }
     if (result.outcome == TicketStore::SaveOutcome::Changed)
         changed_ = result.stored;
     if (result.outcome == TicketStore::SaveOutcome::Unknown)
-        unsure_ = UnsureSave{ticket_, result.savedAt, adding()};
+        // A correction's as it was sent, with what it took from an order.
+        unsure_ = UnsureSave{editing() && result.stored.number != 0 ? result.stored.ticket : ticket_,
+                             result.savedAt, adding()};
     if (adding() && leavesStored(result.outcome)) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
@@ -344,6 +360,8 @@ void TicketForm::save() {
     // is never stored twice.
     if (unsure_ && !settleUnsureSave(false))
         return;
+    if (goesOntoOrder() && !confirmOrder())
+        return; // everything typed stays
     if (adding()) {
         const TicketStore::SaveOutcome result = saveTicket(); // takes the next number
         Q_EMIT changed();
@@ -370,6 +388,9 @@ void TicketForm::save() {
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
             return;
+        } else if (result == TicketStore::SaveOutcome::OrderClosed ||
+                   result == TicketStore::SaveOutcome::OrderGone) {
+            sayOrderRefused(result, refusedState_);
         } else if (result == TicketStore::SaveOutcome::TotalTooLong) {
             say(QStringLiteral("算出的累计砼量有 %1 个字符，超出“%2”一栏能存的 %3 个字符，送货单没有保存。"
                                "请检查本车和本工地同一部位当日各车的立方米。")
@@ -428,6 +449,10 @@ void TicketForm::save() {
                                "您输入的内容仍在窗口中。")
                     .arg(ticket_.number),
                 MsgBox::Icon::Warning);
+            return;
+        case TicketStore::SaveOutcome::OrderClosed:
+        case TicketStore::SaveOutcome::OrderGone:
+            sayOrderRefused(result, refusedState_);
             return;
         default:
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
@@ -674,7 +699,19 @@ void TicketForm::proposeTotal() {
     totalTooLong_ = 0;
     totalFailure_.clear();
     QString proposal;
-    if (TicketStore::CanTotal(ticket_)) {
+    if (tied_) {
+        // The order's trucks as stored now, and this one.
+        readTiedOrder();
+        if (tied_ && DeliveryVolume::Value(ticket_.volume)) {
+            try {
+                const TicketStore::PourTotal stored = store_.orderTotal(ticket_.orderNumber);
+                proposal = TicketStore::TotalText(stored, ticket_);
+                uncounted_ = stored.uncounted;
+            } catch (const DbError &e) {
+                totalFailure_ = e.description();
+            }
+        }
+    } else if (TicketStore::CanTotal(ticket_)) {
         try {
             const TicketStore::PourTotal stored = store_.pourTotal(ticket_);
             proposal = TicketStore::TotalText(stored, ticket_);
@@ -700,10 +737,152 @@ QString TicketForm::totalNote() const {
         return QStringLiteral("累计砼量有 %1 个字符，这一栏只能存 %2 个字符。")
             .arg(totalTooLong_)
             .arg(MaxCharacters);
+    if (uncounted_ > 0 && tied_)
+        return QStringLiteral("本任务单另有 %1 张送货单的立方米不是数字，未计入累计砼量。").arg(uncounted_);
     if (uncounted_ > 0)
         return QStringLiteral("本工地同一部位当日另有 %1 张送货单的立方米不是数字，未计入累计砼量。")
             .arg(uncounted_);
     return {};
+}
+
+void TicketForm::pickOrder() {
+    if (!writing())
+        addNew(); // the initial mode: a new ticket, from an order
+    if (writing())
+        Q_EMIT orderPickRequested();
+}
+
+QList<TicketOrder> TicketForm::orderChoices(QString *failure) const {
+    if (!hasOrders())
+        return {};
+    const QDate day = date_.isValid() ? date_ : Clock::today();
+    try {
+        return store_.orders()->open(store_.connection(), Ticket::DateText(day.addDays(-OrderDaysAround)),
+                                     Ticket::DateText(day.addDays(OrderDaysAround)));
+    } catch (const DbError &e) {
+        *failure = e.description();
+        return {};
+    }
+}
+
+bool TicketForm::tieToOrder(const QString &number) {
+    if (!writing() || !hasOrders())
+        return false;
+    std::optional<TicketOrder> order;
+    try {
+        order = store_.orders()->read(store_.connection(), number);
+    } catch (const DbError &e) {
+        say(QStringLiteral("无法读取任务单 %1：\n").arg(number) + e.description(), MsgBox::Icon::Warning);
+        return false;
+    }
+    if (!order) {
+        say(QStringLiteral("任务单 %1 已不在数据库中。").arg(number), MsgBox::Icon::Warning);
+        return false;
+    }
+    if (!order->takesTickets()) {
+        say(QStringLiteral("任务单 %1 已%2，不能再开送货单。").arg(number, order->stateText),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    // Only what the clerk has not typed: while adding, what 新增 (or the
+    // order chosen before) left; while correcting, the empty boxes.
+    for (QString Ticket::*member : order->fills) {
+        QString &text = ticket_.*member;
+        const bool untyped = adding() ? text == started_.*member : text.isEmpty();
+        if (untyped || (filledFrom_ && text == filledFrom_->pour.*member))
+            text = fitted(TicketFields::Of(member).box, order->pour.*member);
+    }
+    ticket_.orderNumber = number;
+    ticket_.contractNumber = order->contract;
+    tied_ = order;
+    filledFrom_ = order;
+    proposeTotal();
+    Q_EMIT changed();
+    return true;
+}
+
+void TicketForm::untie() {
+    if (!writing())
+        return;
+    ticket_.orderNumber = QString(QLatin1String(""));
+    ticket_.contractNumber = QString(QLatin1String(""));
+    tied_.reset();
+    filledFrom_.reset();
+    proposeTotal(); // the pour's, as for any ticket of no order
+    Q_EMIT changed();
+}
+
+bool TicketForm::startFromOrder(const QString &number) {
+    if (mode_.writing()) {
+        say(QStringLiteral("正在%1送货单，请先存档或放弃，再从任务单开送货单。")
+                .arg(adding() ? QStringLiteral("新增") : QStringLiteral("更新")),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    if (mode() != RecordMode::Initial) {
+        toInitialMode(); // as 放弃 leaves a ticket shown
+        clearFields();
+    }
+    addNew();
+    return tieToOrder(number);
+}
+
+void TicketForm::readTiedOrder() {
+    if (ticket_.orderNumber.isEmpty() || !hasOrders()) {
+        tied_.reset();
+        return;
+    }
+    try {
+        tied_ = store_.orders()->read(store_.connection(), ticket_.orderNumber);
+    } catch (const DbError &) {
+        // What was read last stays shown; the save reads the order again.
+    }
+}
+
+bool TicketForm::goesOntoOrder() const {
+    return !ticket_.orderNumber.isEmpty() && (adding() || ticket_.orderNumber != shown_.ticket.orderNumber);
+}
+
+bool TicketForm::confirmOrder() {
+    const QString number = ticket_.orderNumber;
+    std::optional<TicketOrder> order;
+    try {
+        if (hasOrders())
+            order = store_.orders()->read(store_.connection(), number);
+    } catch (const DbError &) {
+        return true; // the save reads it again and tells what fails
+    }
+    if (!order) {
+        sayOrderRefused(TicketStore::SaveOutcome::OrderGone, {});
+        return false;
+    }
+    tied_ = order;
+    if (!order->takesTickets()) {
+        sayOrderRefused(TicketStore::SaveOutcome::OrderClosed, order->stateText);
+        return false;
+    }
+    const std::optional<double> volume = DeliveryVolume::Value(ticket_.volume);
+    const std::optional<double> planned = order->planned;
+    if (!volume || !planned)
+        return true;
+    const double after = order->delivered + *volume;
+    // Compared as the totals are written: to the thousandth.
+    if (DeliveryVolume::Text(after) == DeliveryVolume::Text(*planned) || after <= *planned)
+        return true;
+    return say(QStringLiteral("本车后累计 %1 方，超出计划 %2 方，是否继续？")
+                   .arg(DeliveryVolume::Text(after), DeliveryVolume::Text(after - *planned)),
+               MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes;
+}
+
+void TicketForm::sayOrderRefused(TicketStore::SaveOutcome outcome, const QString &state) {
+    const QString number = ticket_.orderNumber;
+    const QString why = outcome == TicketStore::SaveOutcome::OrderGone
+                            ? QStringLiteral("任务单 %1 已不在数据库中").arg(number)
+                            : QStringLiteral("任务单 %1 已%2").arg(number, state);
+    readTiedOrder();
+    say(why + QStringLiteral("，不能再开送货单，送货单没有保存。请点“任务单”另选，或选“不属于任务单”。"
+                             "您输入的内容仍在窗口中。"),
+        MsgBox::Icon::Warning);
 }
 
 QStringList TicketForm::offers(int box, const QString &typed) const {

@@ -6,6 +6,7 @@
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
 #include "tickets/TicketFields.h"
+#include "tickets/TicketOrders.h"
 #include "tickets/TicketPrinting.h"
 #include "tickets/TicketStore.h"
 
@@ -213,6 +214,38 @@ public:
     // no total could be taken; empty text when there is nothing to say.
     QString totalNote() const;
 
+    // 任务单 (a ticket from an order), beside 同上: enabled while a ticket is
+    // written, and in the initial mode, where it starts a new one as 新增
+    // does; the window then opens its order picker (orderPickRequested).
+    static QString orderKey() { return QStringLiteral("order"); }
+    void pickOrder();
+    // How many days before and after the production date the picker looks.
+    static constexpr int OrderDaysAround = 1;
+    // The orders the picker offers: those planned from the day before the
+    // production date to the day after, 待发 or 进行中, each with what its
+    // trucks delivered. None, and *failure says why, when they cannot be read.
+    QList<TicketOrder> orderChoices(QString *failure) const;
+    // Ties the ticket to the order of that number, read from the store: the
+    // pour boxes the clerk has not typed in take its values (as 同上 fills
+    // them: while adding, those that still hold what 新增 or the order chosen
+    // before put there; while correcting, the empty ones), and the running
+    // total follows it. An order that is 暂停, 完成 or 取消, or gone, is
+    // refused with a message and nothing changes: then false.
+    bool tieToOrder(const QString &number);
+    // 不属于任务单: the ticket belongs to no order; the boxes keep their texts.
+    void untie();
+    // A new ticket already tied to an order (the dispatch board's rows): as
+    // 新增 and tieToOrder. Refused with a message while a ticket is being
+    // written, so that nothing typed is lost: then false.
+    bool startFromOrder(const QString &number);
+    // The order the ticket is tied to, as last read with its progress (the
+    // trucks stored, not the one typed); none while it is tied to none.
+    const std::optional<TicketOrder> &tiedOrder() const { return tied_; }
+    // The orders tickets are tied to, given by the program (the orders
+    // feature); without them 任务单 stays off.
+    void setOrders(const TicketOrders *orders) { store_.setOrders(orders); }
+    bool hasOrders() const { return store_.orders() != nullptr; }
+
     // The stored values the box offers for the typed text (TicketStore::
     // offers); none while the box is read-only or the store cannot answer.
     QStringList offers(int box, const QString &typed) const;
@@ -268,6 +301,8 @@ Q_SIGNALS:
     void previewRequested();
     void historyRequested();
     void closeRequested();
+    // The window opens the order picker (pickOrder).
+    void orderPickRequested();
 
 private:
     // A toolbar key: its name, the modes it is enabled in, what a click
@@ -348,4 +383,18 @@ private:
     qsizetype totalTooLong_ = 0; // the length of a total that does not fit its box
     qint64 uncounted_ = 0;
     QString totalFailure_;
+    // The order the ticket is tied to, and the one whose values filled the boxes.
+    std::optional<TicketOrder> tied_;
+    std::optional<TicketOrder> filledFrom_;
+    QString refusedState_; // the order's state, for a save refused as OrderClosed
+    // Reads the tied order's progress anew (none when the ticket has no order).
+    void readTiedOrder();
+    // Before 存档 of a ticket going onto an order: the order read again;
+    // false when the clerk answered 否 to the question of a truck past the
+    // plan, or the order takes no ticket (told).
+    bool confirmOrder();
+    // What a save refused for the order (OrderClosed, OrderGone) says.
+    void sayOrderRefused(TicketStore::SaveOutcome outcome, const QString &state);
+    // Whether a save puts the ticket onto an order it was not on.
+    bool goesOntoOrder() const;
 };

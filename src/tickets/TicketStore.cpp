@@ -9,6 +9,7 @@
 #include "store/TicketValuesBuild.h"
 #include "tickets/TicketFields.h"
 #include "tickets/TicketHistory.h"
+#include "tickets/TicketOrders.h"
 
 namespace {
 
@@ -31,12 +32,11 @@ const QList<const TicketField *> &bodyRowFields() {
     return fields;
 }
 
-// The head's fields a correction writes: those the clerk types. The number
-// names the ticket; a field the program fills in (the order it was
-// delivered against) stays as stored.
+// The head's fields a correction writes: all but the number, which names
+// the ticket (the order it is tied to moves with a correction).
 const QList<const TicketField *> &headFieldsCorrected() {
     static const QList<const TicketField *> fields =
-        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.typed(); });
+        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.member != &Ticket::number; });
     return fields;
 }
 
@@ -231,11 +231,16 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
     QString stamp; // the time the save writes, once taken
     try {
         bool derived = keepsValues(); // asked before the save's statements
-        const bool totalled = total && CanTotal(ticket);
+        const bool ofOrder = !ticket.orderNumber.isEmpty();
+        const bool totalled = total && (ofOrder || CanTotal(ticket));
+        if (ofOrder)
+            DeliveryVolume::Install(conn_); // before the transaction: a server may have to be given it
         const TicketValues::Body coming = bodyOf(conn_, ticket);
         // A server releases the numbering lock before its disk has the
         // ticket, and the commit then waits for the disk: the other PCs'
-        // saves number theirs meanwhile.
+        // saves number theirs meanwhile. (A ticket of an order holds the
+        // order's row until its commit is done: the next truck of that order
+        // waits for it, and counts it.)
         Transaction t(conn_, Transaction::Commit::Grouped);
         // Numbered under the numbering lock (SQLite: the write lock), held
         // until the commit: no other program can store this number between
@@ -263,7 +268,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
                 throw;
             return {SaveOutcome::NotNumbered, e.description(), {}, {}};
         }
-        if (totalled) {
+        if (totalled && !ofOrder) {
             // Under the numbering lock: a ticket of the same pour saved by
             // another PC at the same moment is either stored already, and
             // counted, or waits for this one and counts it. While the
@@ -277,6 +282,14 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             ticket.cumulativeVolume = text;
         }
         stamp = stampNow(); // under the numbering lock: the order of the numbers
+        if (ofOrder) {
+            QString state;
+            const SaveOutcome taken = takeOrder(ticket, maker, stamp, totalled ? total : nullptr, &state);
+            if (taken != SaveOutcome::Saved) {
+                ticket.number.clear(); // nothing was stored under it
+                return {taken, state, {}, {}};
+            }
+        }
         writeRows(ticket, true, maker, stamp);
         if (derived)
             TicketValues::Follow(conn_, before, coming, stamp);
@@ -297,12 +310,18 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
     }
 }
 
-TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketHistory::Version &over,
-                                             const QString &editor) const {
+TicketStore::SaveResult TicketStore::correct(const Ticket &typed, const TicketHistory::Version &over,
+                                             const QString &editor, PourTotal *total) const {
     QString stamp;
     TicketHistory::Version written; // the version the correction writes, once it is compared
+    Ticket ticket = typed;
     try {
         bool derived = keepsValues(); // asked before the save's statements
+        const bool moved = !ticket.orderNumber.isEmpty() && ticket.orderNumber != over.ticket.orderNumber;
+        if (moved)
+            DeliveryVolume::Install(conn_); // before the transaction, as a new ticket's
+        if (ticket.orderNumber.isEmpty())
+            ticket.contractNumber = QString(QLatin1String("")); // off any order: no contract
         const TicketValues::Body coming = bodyOf(conn_, ticket);
         Transaction t(conn_);
         // The ticket is held from here to the commit: another program's
@@ -340,6 +359,12 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketH
         if (!SameState(now, over))
             return {SaveOutcome::Changed, {}, {}, now};
         stamp = stampNow();
+        if (moved) {
+            QString state;
+            const SaveOutcome taken = takeOrder(ticket, editor, stamp, total, &state);
+            if (taken != SaveOutcome::Saved)
+                return {taken, state, {}, {}};
+        }
         written = {now.number + 1, stamp, editor, ticket};
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
@@ -505,9 +530,40 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         conn_.executeWithNext(headUpdateSql(), head << user << number);
         conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
+    // The derived tables follow the bodies in the caller (TicketValues::Follow).
     QVariantList row;
     appendFields(row, ticket, bodyRowFields());
     conn_.executeWithNext(bodyInsertSql(), row << stamp);
+}
+
+TicketStore::SaveOutcome TicketStore::takeOrder(Ticket &ticket, const QString &user, const QString &stamp,
+                                                PourTotal *total, QString *state) const {
+    // Without the orders a ticket tied to one is never saved unchecked.
+    if (!orders_)
+        return SaveOutcome::OrderGone;
+    // The order and what its stored trucks delivered, held until the commit.
+    const std::optional<TicketOrder> order = orders_->hold(conn_, ticket.orderNumber);
+    if (!order)
+        return SaveOutcome::OrderGone;
+    if (!order->takesTickets()) {
+        *state = order->stateText;
+        return SaveOutcome::OrderClosed;
+    }
+    ticket.contractNumber = order->contract;
+    if (total && DeliveryVolume::Value(ticket.volume)) {
+        // Read after the order's row was held: every truck of it saved
+        // before this one has committed, and is counted.
+        *total = orderTotal(order->number);
+        const QString text = TotalText(*total, ticket);
+        if (text.size() > Ticket::MaxCharacters) {
+            *state = text;
+            return SaveOutcome::TotalTooLong;
+        }
+        ticket.cumulativeVolume = text;
+    }
+    if (order->state == TicketOrder::State::Waiting)
+        orders_->start(conn_, order->number, user, stamp);
+    return SaveOutcome::Saved;
 }
 
 bool TicketStore::keepsValues() const {
@@ -536,6 +592,20 @@ TicketStore::PourTotal TicketStore::pourTotalByTickets(const Ticket &ticket) con
     if (pour.isNone())
         return total;
     RowStream rows = conn_.stream(pourSql(conn_), {pour.day, pour.contractor, pour.site, pour.part});
+    while (rows.next())
+        total.count(rows.value(0), 1);
+    return total;
+}
+
+TicketStore::PourTotal TicketStore::orderTotal(const QString &orderNumber) const {
+    // Through the index of the heads by order; each first body by the bodies' number index.
+    QString sql = QStringLiteral(
+        "select s.lfm from TranMain m join TranSub s"
+        " on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO) where m.OrderNo = ?");
+    if (conn_.kind() == StoreKind::Server)
+        sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
+    PourTotal total;
+    RowStream rows = conn_.stream(sql, {orderNumber});
     while (rows.next())
         total.count(rows.value(0), 1);
     return total;

@@ -9,6 +9,7 @@
 #include "masterdata/gui/UserWindow.h"
 #include "orders/DispatchBoard.h"
 #include "orders/gui/DispatchBoardWindow.h"
+#include "orders/TicketOrderSource.h"
 #include "orders/gui/OrderWindow.h"
 #include "rights/gui/RightsWindow.h"
 #include "summary/gui/SummaryWindow.h"
@@ -19,8 +20,13 @@
 #include <QPointer>
 
 void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) {
-    registry.add(QStringLiteral("打印送货"), QStringLiteral("frmOut"),
-                 [](MainWindow *m) { return new TicketWindow(m->store(), m->user()); });
+    registry.add(QStringLiteral("打印送货"), QStringLiteral("frmOut"), [](MainWindow *m) {
+        // Its tickets are tied to the store's orders (任务单): the orders, not the tickets, know them.
+        static const TicketOrderSource orders;
+        auto *window = new TicketWindow(m->store(), m->user());
+        window->setOrders(&orders);
+        return window;
+    });
     registry.add(QStringLiteral("送货汇总"), QStringLiteral("frmOutSum"), [](MainWindow *m) {
         auto *window = new SummaryWindow(m->store(), m->user());
         // A group's tickets are shown in the ticket window, opened as the panel opens it.
@@ -37,7 +43,7 @@ void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) 
         QObject::connect(window->board(), &DispatchBoard::ticketRequested, window,
                          [main = QPointer<MainWindow>(m)](const QString &orderNumber) {
                              if (main)
-                                 StartTicketOfOrder(main, orderNumber);
+                                 startTicketFromOrder(main, orderNumber);
                          });
         return window;
     });
@@ -54,11 +60,8 @@ void WorkingWindows::registerAll(WindowRegistry &registry, SkinFramework &skin) 
     HelpPages::installF1Key();
 }
 
-void WorkingWindows::StartTicketOfOrder(MainWindow *main, const QString &orderNumber) {
-    // Until the ticket window takes an order, the ticket starts empty and the
-    // clerk picks the order's fields there.
-    Q_UNUSED(orderNumber);
-    auto *tickets = qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货")));
-    if (tickets && !tickets->form()->adding() && !tickets->form()->editing())
-        WindowToolbar::click(tickets, QStringLiteral("add"));
+bool WorkingWindows::startTicketFromOrder(MainWindow *main, const QString &orderNumber) {
+    auto *tickets =
+        main ? qobject_cast<TicketWindow *>(main->openFunction(QStringLiteral("打印送货"))) : nullptr;
+    return tickets && tickets->startFromOrder(orderNumber);
 }

@@ -14,9 +14,11 @@ namespace WorkingWindows {
 // changes the look through the skin engine.
 void registerAll(WindowRegistry &registry, SkinFramework &skin);
 
-// A new ticket of the order `orderNumber` (the dispatch board's double click,
-// Enter or 送货单): the ticket window opens as the panel opens it and starts
-// a new ticket, unless one is being typed there, which stays.
-void StartTicketOfOrder(MainWindow *main, const QString &orderNumber);
+// A new ticket from the order of that number in the ticket window, opened as
+// the panel opens it (TicketWindow::startFromOrder): what a window of
+// orders (the dispatch board) is handed to start a ticket with. False when
+// the window could not be opened, a ticket is being written there, or the
+// order takes no ticket (told there).
+bool startTicketFromOrder(MainWindow *main, const QString &orderNumber);
 
 } // namespace WorkingWindows

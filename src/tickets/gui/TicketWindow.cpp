@@ -1,10 +1,12 @@
 #include "tickets/gui/TicketWindow.h"
 
 #include "store/DataStore.h"
+#include "store/DeliveryVolume.h"
 #include "store/ProgramStore.h"
 #include "tickets/TicketFields.h"
 #include "tickets/TicketForm.h"
 #include "tickets/gui/CompanyNameDialog.h"
+#include "tickets/gui/OrderPickDialog.h"
 #include "tickets/gui/PrintSettingsDialog.h"
 #include "tickets/gui/TicketHistoryWindow.h"
 #include "tickets/gui/TicketPreviewWindow.h"
@@ -46,11 +48,17 @@ TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget
     connect(form_, &TicketForm::previewRequested, this, &TicketWindow::previewTicket);
     connect(form_, &TicketForm::historyRequested, this, &TicketWindow::showHistory);
     connect(form_, &TicketForm::closeRequested, this, &TicketWindow::closeWindow);
+    connect(form_, &TicketForm::orderPickRequested, this, &TicketWindow::pickOrder);
     form_->load();
     resize(ticketFrame_->width(), ticketFrame_->y() + ticketFrame_->height());
 }
 
 TicketWindow::~TicketWindow() = default;
+
+void TicketWindow::setOrders(const TicketOrders *orders) {
+    form_->setOrders(orders);
+    refresh(); // 任务单 follows
+}
 
 void TicketWindow::buildToolbar() {
     using namespace WindowToolbar;
@@ -68,6 +76,7 @@ void TicketWindow::buildToolbar() {
                button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
                button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")),
                button(QStringLiteral("同上"), TicketForm::samePourKey(), QStringLiteral("ts")),
+               button(QStringLiteral("任务单"), TicketForm::orderKey(), QStringLiteral("rwd")),
                separator(),
                button(QStringLiteral("首笔"), QStringLiteral("first"), QStringLiteral("first")),
                button(QStringLiteral("上笔"), QStringLiteral("prev"), QStringLiteral("prev")),
@@ -93,11 +102,12 @@ void TicketWindow::buildToolbar() {
               });
     toolbar_ = built.bar;
     buttons_ = built.actions;
-    // A ticket typed without the mouse: 新增, 同上 and 存档 on keys of their
-    // own, in this window only.
+    // A ticket typed without the mouse: 新增, 同上, 任务单 and 存档 on keys
+    // of their own, in this window only.
     const std::pair<QString, QKeySequence> keys[] = {
         {QStringLiteral("add"), QKeySequence(Qt::CTRL | Qt::Key_N)},
         {TicketForm::samePourKey(), QKeySequence(Qt::Key_F3)},
+        {TicketForm::orderKey(), QKeySequence(Qt::Key_F8)},
         {QStringLiteral("save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
     };
     for (const auto &[key, sequence] : keys) {
@@ -175,6 +185,27 @@ void TicketWindow::buildTicket() {
     totalNote_->setFont(Twips::font(QStringLiteral("宋体"), 9));
     totalNote_->setStyleSheet(QStringLiteral("color: #a40000; background: transparent;"));
     totalNote_->setAccessibleName(QStringLiteral("累计砼量说明"));
+
+    // Beside the boxes, while the ticket is tied to an order: the order and
+    // what its stored trucks delivered of it.
+    // A screen reader reads each by its text ("剩余 18 方"), and what it is.
+    const auto orderInfo = [this](const char *name, const QString &what, QRect place) {
+        auto *label = new QLabel(ticketFrame_);
+        label->setObjectName(QLatin1String(name));
+        label->setGeometry(place);
+        label->setAccessibleDescription(what);
+        label->setStyleSheet(QStringLiteral("color: #204a87; background: transparent;"));
+        label->hide();
+        return label;
+    };
+    orderLabel_ =
+        orderInfo("lblOrder", QStringLiteral("送货单所属的任务单"), Twips::rect(3840, 765, 5760, 300));
+    plannedLabel_ =
+        orderInfo("lblPlanned", QStringLiteral("任务单的计划方量"), Twips::rect(5400, 1125, 1380, 300));
+    deliveredLabel_ =
+        orderInfo("lblDelivered", QStringLiteral("任务单已送的方量"), Twips::rect(6810, 1125, 1380, 300));
+    remainingLabel_ =
+        orderInfo("lblRemaining", QStringLiteral("任务单剩余的方量"), Twips::rect(8220, 1125, 1380, 300));
 
     // The stored values that contain what is typed, under the box; the box
     // keeps the keyboard (Down and Up choose, Enter takes, Esc closes).
@@ -408,8 +439,67 @@ void TicketWindow::refresh() {
     for (const QString &key : TicketForm::keys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
     totalNote_->setText(form_->totalNote());
+    showOrder();
     if (!form_->writing())
         hideOffers();
+}
+
+void TicketWindow::showOrder() {
+    const std::optional<TicketOrder> &order = form_->tiedOrder();
+    const bool tied = order.has_value();
+    for (QLabel *label : {orderLabel_, plannedLabel_, deliveredLabel_, remainingLabel_})
+        label->setVisible(tied);
+    if (!tied)
+        return;
+    const QString contract = order->contract;
+    orderLabel_->setText(QStringLiteral("任务单 %1").arg(order->number) +
+                         (contract.isEmpty() ? QString() : QStringLiteral("   合同编号 %1").arg(contract)));
+    const TicketOrder &p = *order;
+    const QString unknown = QStringLiteral("?");
+    plannedLabel_->setText(
+        QStringLiteral("计划 %1 方").arg(p.planned ? DeliveryVolume::Text(*p.planned) : unknown));
+    deliveredLabel_->setText(QStringLiteral("已送 %1 方").arg(DeliveryVolume::Text(p.delivered)));
+    remainingLabel_->setText(
+        QStringLiteral("剩余 %1 方").arg(p.planned ? DeliveryVolume::Text(p.remaining()) : unknown));
+    for (QLabel *label : {orderLabel_, plannedLabel_, deliveredLabel_, remainingLabel_})
+        label->setAccessibleName(label->text());
+}
+
+void TicketWindow::pickOrder() {
+    QString failure;
+    const QList<TicketOrder> orders = form_->orderChoices(&failure);
+    const QDate day = form_->date().isValid() ? form_->date() : QDate();
+    const QString days = QStringLiteral("生产日期 %1 及前后 %2 天的待发、进行中任务单")
+                             .arg(day.toString(QStringLiteral("yyyy-MM-dd")))
+                             .arg(TicketForm::OrderDaysAround);
+    if (!failure.isEmpty()) {
+        MsgBox::warning(this, QStringLiteral("无法读取任务单：\n") + failure, TicketForm::caption());
+        return;
+    }
+    const QString tiedTo = form_->ticket().orderNumber;
+    if (orders.isEmpty() && tiedTo.isEmpty()) {
+        MsgBox::information(this, QStringLiteral("没有%1。").arg(days), TicketForm::caption());
+        return;
+    }
+    OrderPickDialog dialog(orders, tiedTo, days, this);
+    dialog.exec();
+    if (const std::optional<QString> chosen = dialog.chosen()) {
+        if (chosen->isEmpty())
+            form_->untie();
+        else
+            form_->tieToOrder(*chosen);
+    }
+    focusBox(form_->firstEmptyBox(), Qt::OtherFocusReason);
+}
+
+bool TicketWindow::startFromOrder(const QString &orderNumber) {
+    if (!static_cast<TypedDateEdit *>(productionDate_)->commitTyped())
+        return false;
+    hideOffers();
+    const bool tied = form_->startFromOrder(orderNumber);
+    if (form_->adding())
+        focusBox(form_->firstEmptyBox(), Qt::OtherFocusReason);
+    return tied;
 }
 
 void TicketWindow::openSearch() {

@@ -21,6 +21,7 @@ struct TicketField;
 class TicketPaper;
 struct UserSession;
 class TicketForm;
+class TicketOrders;
 
 // The delivery ticket window: looks like the printed ticket; the toolbar
 // searches, browses, adds, changes, saves and prints tickets.
@@ -32,6 +33,8 @@ public:
     ~TicketWindow() override;
 
     TicketForm *form() const { return form_; }
+    // The orders its tickets are tied to (TicketForm::setOrders).
+    void setOrders(const TicketOrders *orders);
 
     // The boxes and the toolbar follow the form.
     void refresh();
@@ -44,6 +47,12 @@ public:
     // The corrections and prints of the shown ticket (历史), for a user with
     // the ticket function's 查询 right.
     void showHistory();
+    // The order picker (任务单, F8): chooses the ticket's order, or none.
+    void pickOrder();
+    // A new ticket already tied to the order of that number, as 新增 and the
+    // picker make it (the dispatch board's double-click on an order). False,
+    // told, when a ticket is being written or the order takes no ticket.
+    bool startFromOrder(const QString &orderNumber);
 
 protected:
     void fitToSize() override;
@@ -80,4 +89,10 @@ private:
     QListWidget *offersList_; // the values offered while typing
     int offersBox_ = -1;      // the box they are offered for
     QLabel *totalNote_;       // what the running total left out
+    // The tied order: its number and contract, and its 计划, 已送 and 剩余.
+    QLabel *orderLabel_;
+    QLabel *plannedLabel_;
+    QLabel *deliveredLabel_;
+    QLabel *remainingLabel_;
+    void showOrder();
 };
