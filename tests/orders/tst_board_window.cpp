@@ -94,13 +94,18 @@ struct BoardSession {
                 return out;
         return nullptr;
     }
-    // The ticket window in front, in adding mode and empty; then given up, and the board in front again.
-    void expectNewTicket(const QString &how) {
+    // The ticket window in front, adding a ticket of the row's order with the
+    // order's site filled in; then given up, and the board in front again.
+    void expectNewTicket(const QString &how, const QString &orderNumber, const QString &site) {
         TicketWindow *out = ticketWindow();
         QVERIFY2(out, qPrintable(how));
         QCOMPARE(main->mdiArea()->activeSubWindow()->widget(), out);
         QVERIFY2(out->form()->adding(), qPrintable(how));
         QCOMPARE(out->form()->text(0), QString());
+        QVERIFY2(out->form()->tiedOrder(), qPrintable(how));
+        QCOMPARE(out->form()->tiedOrder()->number, orderNumber);
+        QCOMPARE(out->form()->ticket().orderNumber, orderNumber);
+        QCOMPARE(out->form()->ticket().site, site);
         QVERIFY(MsgBox::Test::takeShown().isEmpty());
         clickToolbar(out, QStringLiteral("giveup"));
         QVERIFY(!out->form()->adding());
@@ -165,20 +170,20 @@ void tst_board_window::showsTheOrdersWithTheirMarks() {
 }
 
 // A double click on a row, Enter on it, and a screen reader's choice of
-// the row with its press of 送货单 each start a new ticket in the ticket
-// window; a ticket being typed there is never thrown away.
+// the row with its press of 送货单 each start a new ticket of that order in
+// the ticket window; a ticket being typed there is never thrown away.
 void tst_board_window::aRowStartsATicket() {
     BoardSession s;
     s.open();
     QTableView *view = s.grid()->view();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, s.cell(2, 3).center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, s.cell(2, 3).center());
-    s.expectNewTicket(QStringLiteral("double click"));
+    s.expectNewTicket(QStringLiteral("double click"), QStringLiteral("00000002"), QStringLiteral("滨江一号"));
 
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, 0));
     QTest::keyClick(view, Qt::Key_Return);
-    s.expectNewTicket(QStringLiteral("Enter"));
+    s.expectNewTicket(QStringLiteral("Enter"), QStringLiteral("00000001"), QStringLiteral("阳光花园"));
 
     // A screen reader: the cell of the third row selected, then 送货单 pressed.
     QAccessibleInterface *table = readerOf(view);
@@ -191,7 +196,8 @@ void tst_board_window::aRowStartsATicket() {
     QCOMPARE(button->text(QAccessible::Name), QStringLiteral("送货单"));
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(s.ticketWindow() && s.ticketWindow()->form()->adding());
-    s.expectNewTicket(QStringLiteral("screen reader"));
+    s.expectNewTicket(QStringLiteral("screen reader"), QStringLiteral("00000003"),
+                      QStringLiteral("东区二期"));
 
     // Typed work in the ticket window stays as it is.
     TicketWindow *out = s.ticketWindow();
