@@ -15,15 +15,6 @@ namespace {
 // How often a copy number another PC journalled first is given up for the next.
 constexpr int copyAttempts = 5;
 
-// The signed fields of a ticket of an order carry the order's 合同编号, read
-// from the order by its number with a plain statement (the tickets do not
-// use the orders' own code). Throws DbError.
-QString contractOf(const Connection &conn, const QString &orderNumber) {
-    const RecordSet rs =
-        conn.open(QStringLiteral("select ContractNo from PourOrder where OrderNo = ?"), {orderNumber});
-    return rs.recordCount() ? rs.value(QStringLiteral("ContractNo")).toString() : QString();
-}
-
 // What the code of one copy holds, or why there is none.
 struct Sealed {
     TicketPrinting::CodeProblem problem = TicketPrinting::CodeProblem::None;
@@ -37,12 +28,9 @@ Sealed sealCopy(const Connection &conn, const Ticket &printed, int version, int 
     using P = TicketPrinting::CodeProblem;
     Sealed sealed;
     try {
-        const bool fromOrder = !printed.orderNumber.isEmpty();
-        const QString contract = fromOrder ? contractOf(conn, printed.orderNumber) : QString();
         const PlantKeys keys(conn, KeyWrap::ForStore(conn, AppHome::filePath(QStringLiteral("login.ini"))));
-        const PlantKeys::Seal seal = keys.seal(
-            TicketCodeText::Fields(printed, version, copy, printed.orderNumber, contract, fromOrder),
-            Clock::now());
+        const PlantKeys::Seal seal =
+            keys.seal(TicketCodeText::StoredFields(conn, printed, version, copy), Clock::now());
         if (seal.madeKey)
             CheckPage::Refresh(conn); // the page the plant puts up carries the new key
         switch (seal.outcome) {

@@ -75,7 +75,7 @@ inline constexpr double SmallestCodeSide = 25; // a phone reads a code of this s
 struct CodePlace {
     bool printed = false;
     float down = 96;
-    float across = 160;
+    float across = 150;
     float side = 30;
 };
 // The stored place (ComSet "code": CSN down, CTel across; "codeside": CSN

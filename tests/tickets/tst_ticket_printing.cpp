@@ -270,6 +270,17 @@ void tst_ticket_printing::codeOfAnOrdersTicket() {
     QCOMPARE(checked.verdict, PlantKeys::Verdict::Good);
     QCOMPARE(checked.reading.value(QStringLiteral("order")), QStringLiteral("RW20261215001"));
     QCOMPARE(checked.reading.value(QStringLiteral("contract")), QStringLiteral("HT-2026-018"));
+    // The plant's check compares them with the order's.
+    QCOMPARE(TicketCodeText::Compare(testConn(), checked.reading).standing, TicketCodeText::Standing::Current);
+    testConn().execute(QStringLiteral("update PourOrder set ContractNo = ?"), {QStringLiteral("HT-2026-019")});
+    const TicketCodeText::Comparison changed = TicketCodeText::Compare(testConn(), checked.reading);
+    QCOMPARE(changed.standing, TicketCodeText::Standing::Differs);
+    QCOMPARE(changed.differing, QStringList{SignedTicket::Caption(QStringLiteral("contract"))});
+    // A paper of an order, for a ticket that was of none.
+    testConn().execute(QStringLiteral("update TranMain set OrderNo = null"));
+    QCOMPARE(TicketCodeText::Compare(testConn(), checked.reading).differing,
+             (QStringList{SignedTicket::Caption(QStringLiteral("order")),
+                          SignedTicket::Caption(QStringLiteral("contract"))}));
 }
 
 // Another PC journals the copy this one is about to print, between reading

@@ -92,7 +92,7 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
     codePrinted_ = new QCheckBox(QStringLiteral("打印二维码"), this);
     codePrinted_->setObjectName(QStringLiteral("chkCode"));
     codePrinted_->setAccessibleName(codePrinted_->text());
-    codePrinted_->setGeometry(Twips::rect(360, 6840, 3960, 300));
+    codePrinted_->setGeometry(Twips::rect(360, 6840, 1815, 300));
     const struct {
         const char *caption;
         int top;
@@ -111,7 +111,7 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
     QLabel *codeHint = FixedDialog::addLabel(
         this, QStringLiteral("lbl(20)"),
         QStringLiteral("（二维码左上角距第一行内容的位置和边长，边长至少 25 mm；顾客用手机扫码即可核对送货单）"),
-        {360, 8460, 3960, 510}, Qt::AlignLeft | Qt::AlignTop);
+        {360, 8460, 3960, 780}, Qt::AlignLeft | Qt::AlignTop);
     codeHint->setWordWrap(true);
     codeHint->setStyleSheet(QStringLiteral("color: blue;"));
     QPushButton *save = FixedDialog::addButton(this, QStringLiteral("Command1"), QStringLiteral("保存"),
