@@ -50,9 +50,23 @@ struct CheckCase {
     }
     // A ticket saved and printed: its paper's signed text.
     QString printed(Ticket &ticket) {
-        if (ticket.number.isEmpty() && TicketStore(testConn()).add(ticket, QStringLiteral("admin")).outcome !=
-                                           TicketStore::SaveOutcome::Saved)
-            qFatal("ticket not saved");
+        if (ticket.number.isEmpty()) {
+            if (TicketStore(testConn()).add(ticket, QStringLiteral("admin")).outcome !=
+                TicketStore::SaveOutcome::Saved)
+                qFatal("ticket not saved");
+            // Delivered against the order its paper names (orderValues).
+            const SignedTicket::Values values = orderValues(ticket);
+            const auto valueOf = [&](const char *key) {
+                for (const auto &[k, v] : values)
+                    if (k == QLatin1String(key))
+                        return v;
+                return QString();
+            };
+            testConn().execute(QStringLiteral("insert into PourOrder (OrderNo, ContractNo) values (?, ?)"),
+                               {valueOf("order"), valueOf("contract")});
+            testConn().execute(QStringLiteral("update TranMain set OrderNo = ? where SBNO = ?"),
+                               {valueOf("order"), ticket.number});
+        }
         const TicketHistory history(testConn());
         const int version = history.versions(ticket.number).size();
         const int copy = history.nextCopy(ticket.number);

@@ -107,8 +107,15 @@ void tst_printed_codes::twentyTicketsReadAndCheck() {
         QCOMPARE(TicketStore(testConn()).add(t, QStringLiteral("admin")).outcome, TicketStore::SaveOutcome::Saved);
         TicketPrinting::PrintResult result;
         const QString file = c.print(t, 1, QStringLiteral("ticket-%1.pdf").arg(n), &result);
-        QVERIFY2(result.outcome == TicketPrinting::Printed::Printed, qPrintable(result.detail + result.codeDetail));
+        // 施工单位 is longer than its box on some: the code signs it as cut.
+        QVERIFY2(result.outcome == TicketPrinting::Printed::Printed ||
+                     result.outcome == TicketPrinting::Printed::Shortened,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(int(result.outcome))
+                                .arg(result.detail, result.codeDetail, result.shortened.join(u','))));
         QVERIFY(!file.isEmpty());
+        if (result.shortened.contains(QStringLiteral("施工单位")))
+            QVERIFY(SignedTicket::Read(result.code).value(QStringLiteral("contractor")).endsWith(QChar(0x2026)));
         tickets << t;
         files << file;
         signedTexts << result.code;
@@ -136,7 +143,12 @@ void tst_printed_codes::twentyTicketsReadAndCheck() {
                      qPrintable(QStringLiteral("%1 at %2 dpi: %3").arg(files[i]).arg(dpi).arg(read.join(u'|'))));
             ++decoded;
             if (i == 0 && dpi == 150)
-                QImage(picture).save(QDir::current().filePath(QStringLiteral("printed-ticket-with-code.png")));
+            {
+                // The upper part of the sheet, where the ticket is.
+                const QImage page(picture);
+                page.copy(0, 0, page.width(), qRound(165 / 25.4 * dpi))
+                    .save(QDir::current().filePath(QStringLiteral("printed-ticket-with-code.png")));
+            }
         }
         QCOMPARE(decoded, 21);
     }
