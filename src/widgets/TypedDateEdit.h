@@ -15,6 +15,7 @@
 // elsewhere) or the toolbar is used; then it becomes the box's date, or,
 // when it is no date, is refused and the box keeps its date. Escape puts
 // the date back. The arrow keys and the calendar work as in any date box.
+// A read-only box takes nothing typed, as a read-only date box does not.
 class TypedDateEdit : public QDateEdit {
 public:
     TypedDateEdit(QWidget *parent, std::function<void(const QString &)> refuse)
@@ -44,7 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override {
         const QString text = event->text();
         const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-        const bool dateCharacter = text.size() == 1 && plain &&
+        const bool dateCharacter = !isReadOnly() && text.size() == 1 && plain &&
                                    (text[0].isDigit() || text == QLatin1String("-") ||
                                     text == QLatin1String("/") || text == QLatin1String("."));
         if (dateCharacter) {

@@ -7,6 +7,7 @@
 #include "widgets/FixedDialog.h"
 #include "widgets/FlexGrid.h"
 #include "widgets/Twips.h"
+#include "widgets/TypedDateEdit.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void skinFileDescribesVariants();
     void skinEnginePaintsAndRemoves();
     void gridsTakeTheSkinsColours();
+    void readOnlyDateBoxTakesNoTypedDate();
 };
 
 void tst_gui_foundation::styleGridStripesRows() {
@@ -459,6 +461,36 @@ void tst_gui_foundation::gridsTakeTheSkinsColours() {
     QCOMPARE(looks(), (QList<QColor>{fixed, odd, fixed, odd}));
     QVERIFY(skin.loadSkin(QString(), QString()).ok());
     QCOMPARE(looks(), house);
+}
+
+void tst_gui_foundation::readOnlyDateBoxTakesNoTypedDate() {
+    QStringList refused;
+    QWidget window;
+    auto *box = new TypedDateEdit(&window, [&refused](const QString &typed) { refused << typed; });
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *next = new QLineEdit(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QDate shown(2026, 12, 5);
+    const auto typeAndLeave = [&](const QString &digits) {
+        box->setFocus();
+        QTest::keyClicks(box, digits);
+        QTest::keyClick(box, Qt::Key_Tab);
+        next->setFocus();
+    };
+    // A box that may be written takes the typed date: the typing reaches it.
+    box->setDate(shown);
+    typeAndLeave(QStringLiteral("20270101"));
+    QCOMPARE(box->date(), QDate(2027, 1, 1));
+    // Read-only, neither the typed digits nor their date get in, nothing is refused.
+    box->setDate(shown);
+    box->setReadOnly(true);
+    typeAndLeave(QStringLiteral("20270101"));
+    QCOMPARE(box->date(), shown);
+    QCOMPARE(box->findChild<QLineEdit *>()->text(), QStringLiteral("2026-12-05"));
+    typeAndLeave(QStringLiteral("2027"));
+    QCOMPARE(box->date(), shown);
+    QVERIFY(refused.isEmpty());
 }
 
 VORLANE_GUI_TEST_MAIN(tst_gui_foundation)
