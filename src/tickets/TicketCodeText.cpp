@@ -1,7 +1,7 @@
 #include "tickets/TicketCodeText.h"
 
-#include "tickets/Ticket.h"
 #include "store/DataStore.h"
+#include "tickets/Ticket.h"
 #include "tickets/TicketHistory.h"
 
 namespace {
@@ -77,8 +77,9 @@ TicketCodeText::Comparison TicketCodeText::Compare(const Connection &conn,
         c.differing << SignedTicket::Caption(QStringLiteral("version"));
         return c;
     }
-    const SignedTicket::Values stored = StoredFields(conn, versions.at(c.paperVersion - 1).ticket,
-                                                     c.paperVersion, paper.value(QStringLiteral("copy")).toInt());
+    const SignedTicket::Values stored =
+        StoredFields(conn, versions.at(c.paperVersion - 1).ticket, c.paperVersion,
+                     paper.value(QStringLiteral("copy")).toInt());
     QStringList compared;
     for (const auto &[key, value] : stored) {
         compared << key;

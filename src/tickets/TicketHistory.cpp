@@ -124,7 +124,8 @@ int TicketHistory::recordPrint(const QString &number, int version, const QString
 bool TicketHistory::recordPrintAs(const QString &number, int copy, int version, const QString &user,
                                   const QString &printer, const QDateTime &at, const QString &code) const {
     try {
-        conn_.execute(printInsertSql(), {number, copy, at.toString(stampFormat), user, printer, version, code});
+        conn_.execute(printInsertSql(),
+                      {number, copy, at.toString(stampFormat), user, printer, version, code});
     } catch (const DbError &e) {
         if (e.isUniqueRefusal())
             return false;
@@ -139,10 +140,10 @@ void TicketHistory::withdrawPrint(const QString &number, int copy) const {
 
 QList<TicketHistory::Print> TicketHistory::prints(const QString &number) const {
     QList<Print> found;
-    RowStream rows =
-        conn_.stream(QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer, Version, Code from TranPrint "
-                                    "where SBNO = ? order by PrintNo"),
-                     {number});
+    RowStream rows = conn_.stream(
+        QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer, Version, Code from TranPrint "
+                       "where SBNO = ? order by PrintNo"),
+        {number});
     while (rows.next())
         found.append({rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3), rows.value(4).toInt(),
                       rows.text(5)});

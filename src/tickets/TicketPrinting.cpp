@@ -46,8 +46,10 @@ Sealed sealCopy(const Connection &conn, const Ticket &printed, int version, int 
         const TicketCode::Encoded encoded =
             TicketCode::Encode(TicketCode::Content(seal.text, TicketCode::PlantPageAddress()));
         if (encoded.outcome == TicketCode::Outcome::TooLong)
-            return {P::TooLong, QString::number(encoded.bytes) + QLatin1Char('/') +
-                                    QString::number(encoded.capacity), {}, {}};
+            return {P::TooLong,
+                    QString::number(encoded.bytes) + QLatin1Char('/') + QString::number(encoded.capacity),
+                    {},
+                    {}};
         if (encoded.outcome != TicketCode::Outcome::Encoded)
             return {P::NotSignable, {}, {}, {}};
         sealed.signedText = seal.text;
@@ -120,16 +122,18 @@ TicketPrinting::PrintResult TicketPrinting::Print(const Connection &conn, const 
     const QString mark = TicketHistory::ReprintMark(copy, at);
     if (!mark.isEmpty())
         texts << TicketPrint::Mark(mark, markPlace, offsets);
-    const TicketPaper::Outcome page = paper.print(QStringLiteral("送货单 ") + ticket.number, texts, sealed.code);
+    const TicketPaper::Outcome page =
+        paper.print(QStringLiteral("送货单 ") + ticket.number, texts, sealed.code);
     result.fallback = page.fallback;
     if (!page.printed) {
         // Nothing reached the paper: the copy is not one.
         try {
             history.withdrawPrint(ticket.number, copy);
         } catch (const DbError &e) {
-            return notPrinted(Printed::Failed,
-                              page.failure +
-                                  QStringLiteral("\n（打印记录中仍记着第%1次打印：%2）").arg(copy).arg(e.description()));
+            return notPrinted(
+                Printed::Failed,
+                page.failure +
+                    QStringLiteral("\n（打印记录中仍记着第%1次打印：%2）").arg(copy).arg(e.description()));
         }
         return notPrinted(Printed::Failed, page.failure);
     }

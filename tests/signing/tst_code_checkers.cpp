@@ -73,7 +73,8 @@ struct CheckCase {
         const PlantKeys::Seal s = keys().seal(orderValues(ticket, version, copy), Clock::now());
         if (s.outcome != PlantKeys::SealOutcome::Sealed)
             qFatal("not sealed: %s", qPrintable(s.why));
-        history.recordPrint(ticket.number, version, QStringLiteral("admin"), QStringLiteral("PDF"), Clock::now());
+        history.recordPrint(ticket.number, version, QStringLiteral("admin"), QStringLiteral("PDF"),
+                            Clock::now());
         return s.text;
     }
     QString page() {

@@ -35,7 +35,7 @@ QString rendered(const QString &pdf, int dpi) {
     const QString stem = pdf.chopped(4) + QStringLiteral("-%1").arg(dpi);
     QProcess p;
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                                          QStringLiteral("-singlefile"), pdf, stem});
+                                         QStringLiteral("-singlefile"), pdf, stem});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return {};
     return stem + QStringLiteral(".png");
@@ -44,8 +44,9 @@ QString rendered(const QString &pdf, int dpi) {
 // What zbarimg reads in the picture: each code's text.
 QStringList readBack(const QString &file) {
     QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
-                                         QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), file});
+    p.start(QStringLiteral("zbarimg"),
+            {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+             QStringLiteral("-Sqrcode.enable"), file});
     if (!p.waitForFinished(60000))
         return {};
     QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -60,7 +61,8 @@ struct PrintCase {
     PrintCase() {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
         QFile ini(home.file(QStringLiteral("vorlane.ini")));
-        if (!ini.open(QIODevice::Append) || ini.write("[Product]\nCheckPage=" + checkPage.toUtf8() + "\n") < 0)
+        if (!ini.open(QIODevice::Append) ||
+            ini.write("[Product]\nCheckPage=" + checkPage.toUtf8() + "\n") < 0)
             qFatal("vorlane.ini not written");
         ini.close();
         const QString failure = home.openStore();
@@ -77,7 +79,8 @@ struct PrintCase {
     }
     // Prints the stored ticket as its version on the PDF printer; the
     // page's file, kept under the name given.
-    QString print(const Ticket &ticket, int version, const QString &name, TicketPrinting::PrintResult *result) {
+    QString print(const Ticket &ticket, int version, const QString &name,
+                  TicketPrinting::PrintResult *result) {
         QFile::remove(pdf);
         TicketPrinterPaper paper;
         *result = TicketPrinting::Print(testConn(), ticket, version, QStringLiteral("admin"), paper);
@@ -104,7 +107,8 @@ void tst_printed_codes::twentyTicketsReadAndCheck() {
     QList<Ticket> tickets;
     for (int n = 1; n <= 20; ++n) {
         Ticket t = codeTicket(n);
-        QCOMPARE(TicketStore(testConn()).add(t, QStringLiteral("admin")).outcome, TicketStore::SaveOutcome::Saved);
+        QCOMPARE(TicketStore(testConn()).add(t, QStringLiteral("admin")).outcome,
+                 TicketStore::SaveOutcome::Saved);
         TicketPrinting::PrintResult result;
         const QString file = c.print(t, 1, QStringLiteral("ticket-%1.pdf").arg(n), &result);
         // 施工单位 is longer than its box on some: the code signs it as cut.
@@ -115,7 +119,8 @@ void tst_printed_codes::twentyTicketsReadAndCheck() {
                                 .arg(result.detail, result.codeDetail, result.shortened.join(u','))));
         QVERIFY(!file.isEmpty());
         if (result.shortened.contains(QStringLiteral("施工单位")))
-            QVERIFY(SignedTicket::Read(result.code).value(QStringLiteral("contractor")).endsWith(QChar(0x2026)));
+            QVERIFY(
+                SignedTicket::Read(result.code).value(QStringLiteral("contractor")).endsWith(QChar(0x2026)));
         tickets << t;
         files << file;
         signedTexts << result.code;
@@ -139,11 +144,11 @@ void tst_printed_codes::twentyTicketsReadAndCheck() {
             const QString picture = rendered(files[i], dpi);
             QVERIFY2(!picture.isEmpty(), qPrintable(files[i]));
             const QStringList read = readBack(picture);
-            QVERIFY2(read == QStringList{TicketCode::Content(signedTexts[i], checkPage)},
-                     qPrintable(QStringLiteral("%1 at %2 dpi: %3").arg(files[i]).arg(dpi).arg(read.join(u'|'))));
+            QVERIFY2(
+                read == QStringList{TicketCode::Content(signedTexts[i], checkPage)},
+                qPrintable(QStringLiteral("%1 at %2 dpi: %3").arg(files[i]).arg(dpi).arg(read.join(u'|'))));
             ++decoded;
-            if (i == 0 && dpi == 150)
-            {
+            if (i == 0 && dpi == 150) {
                 // The upper part of the sheet, where the ticket is.
                 const QImage page(picture);
                 page.copy(0, 0, page.width(), qRound(165 / 25.4 * dpi))
@@ -171,14 +176,15 @@ void tst_printed_codes::twentyTicketsReadAndCheck() {
             QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
         }
     }
-    const Ran copySaid = runProgram(QStringLiteral(VORLANE_PROGRAM), {QStringLiteral("--verify"), reprint.code},
-                                    c.home.path());
+    const Ran copySaid = runProgram(QStringLiteral(VORLANE_PROGRAM),
+                                    {QStringLiteral("--verify"), reprint.code}, c.home.path());
     QVERIFY2(copySaid.out.contains(QStringLiteral("打印记录：第2次打印")), qPrintable(copySaid.out));
 
     // The check page the program laid out when it made the plant's key.
     const QList<Shown> shown = showInBrowser(CheckPage::HomeFile(), signedTexts);
     for (qsizetype i = 0; i < shown.size(); ++i)
-        QVERIFY2(shown[i].outcome == QStringLiteral("good"), qPrintable(QString::number(i) + shown[i].outcome));
+        QVERIFY2(shown[i].outcome == QStringLiteral("good"),
+                 qPrintable(QString::number(i) + shown[i].outcome));
 }
 
 VORLANE_GUI_TEST_MAIN(tst_printed_codes)

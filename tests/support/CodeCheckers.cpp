@@ -84,4 +84,3 @@ bool screenshot(const QString &page, const QString &text, const QString &file) {
                 << pageLink(page, text));
     return p.waitForFinished(60000) && p.exitCode() == 0 && QFile::exists(file);
 }
-

@@ -9,9 +9,9 @@
 #include "PrintingTicketWindow.h"
 #include "TestStore.h"
 #include "tickets/TicketPrint.h"
-#include "tickets/TicketStore.h"
 #include "tickets/TicketPrinting.h"
 #include "tickets/TicketSettings.h"
+#include "tickets/TicketStore.h"
 #include "tickets/gui/TicketPreview.h"
 #include "tickets/gui/TicketPreviewWindow.h"
 
@@ -30,8 +30,9 @@ constexpr int dpi = 254; // 10 pixels to the millimetre
 QStringList readBack(const QImage &image, const QString &file) {
     image.save(file);
     QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
-                                         QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), file});
+    p.start(QStringLiteral("zbarimg"),
+            {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+             QStringLiteral("-Sqrcode.enable"), file});
     if (!p.waitForFinished(60000))
         return {};
     QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -42,9 +43,9 @@ QStringList readBack(const QImage &image, const QString &file) {
 
 QImage pictureOf(const QString &pdf, int resolution) {
     const QString base = pdf + QStringLiteral("-page");
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                                    QString::number(resolution), QStringLiteral("-singlefile"),
-                                                    pdf, base});
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(resolution),
+                       QStringLiteral("-singlefile"), pdf, base});
     return QImage(base + QStringLiteral(".png"));
 }
 
@@ -53,7 +54,9 @@ struct PlaceSession : PrintingTicketWindow {
     [[nodiscard]] bool onPrintSet(const std::function<void(QWidget *)> &action) {
         return actOnDialog(
             QStringLiteral("frmPrintSet"),
-            [this] { QTest::mouseClick(child<QPushButton>(out, QStringLiteral("Command1")), Qt::LeftButton); },
+            [this] {
+                QTest::mouseClick(child<QPushButton>(out, QStringLiteral("Command1")), Qt::LeftButton);
+            },
             action);
     }
 };
@@ -137,9 +140,9 @@ void tst_ticket_code_place::switchedOnAndPlaced() {
 // test printer's paper: an A4 sheet drawn whole (210 × 297 mm). A refusal
 // names the box and keeps the dialog open on it; nothing is stored.
 void tst_ticket_code_place::placeKeptWhole_data() {
-    QTest::addColumn<QString>("stored");   // "down across side" stored, switched on; empty: off
+    QTest::addColumn<QString>("stored");    // "down across side" stored, switched on; empty: off
     QTest::addColumn<QStringList>("typed"); // box name, text, box name, text ...
-    QTest::addColumn<QString>("refusal");  // empty: saved
+    QTest::addColumn<QString>("refusal");   // empty: saved
     QTest::addColumn<QString>("focused");
     const QString across = QStringLiteral("txtCode(1)"), side = QStringLiteral("txtCode(2)");
     QTest::newRow("side too small") << QString() << QStringList{side, QStringLiteral("20")}
@@ -151,11 +154,12 @@ void tst_ticket_code_place::placeKeptWhole_data() {
     QTest::newRow("past the right edge")
         << QString() << QStringList{across, QStringLiteral("181")}
         << QStringLiteral("二维码水平超出纸张范围，请填写 0 到 180 之间的数字（毫米）。") << across;
-    QTest::newRow("right at the edge") << QString() << QStringList{across, QStringLiteral("180")} << QString()
-                                       << QString();
+    QTest::newRow("right at the edge")
+        << QString() << QStringList{across, QStringLiteral("180")} << QString() << QString();
     QTest::newRow("larger than the sheet")
         << QString() << QStringList{side, QStringLiteral("300")}
-        << QStringLiteral("二维码边长 300 mm 比所选打印机能打印的范围（210 × 297 毫米）还大，请把二维码边长改小。")
+        << QStringLiteral(
+               "二维码边长 300 mm 比所选打印机能打印的范围（210 × 297 毫米）还大，请把二维码边长改小。")
         << side;
     QTest::newRow("place not a number")
         << QString() << QStringList{across, QStringLiteral("右下角")}
@@ -242,7 +246,8 @@ void tst_ticket_code_place::codeBoxStaysWholeForAnyAcceptedPlace() {
             for (const double a : {farAcross.range.lowest, farAcross.range.highest}) {
                 QCOMPARE(check(TicketSettings::NumberText(d), TicketSettings::NumberText(a)).problem,
                          OffsetProblem::None);
-                const QPointF corner = TicketPrint::CodeCorner({true, float(d), float(a), float(c.side)}, {25, 0});
+                const QPointF corner =
+                    TicketPrint::CodeCorner({true, float(d), float(a), float(c.side)}, {25, 0});
                 QVERIFY(corner.x() >= 0 && corner.y() >= 0 && corner.x() + c.side <= c.area.width() &&
                         corner.y() + c.side <= c.area.height());
             }
@@ -258,8 +263,8 @@ void tst_ticket_code_place::codeBoxStaysWholeForAnyAcceptedPlace() {
 // text a note, never a signed ticket); the calibration page marks its square.
 void tst_ticket_code_place::previewAndCalibrationShowTheCode() {
     PlaceSession s;
-    TicketSettings::SaveCodePlace(testConn(), {true, QStringLiteral("70"), QStringLiteral("150"),
-                                               QStringLiteral("30")});
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("70"), QStringLiteral("150"), QStringLiteral("30")});
     // A ticket as a clerk writes it, saved and shown.
     s.typeNewTicket();
     const QStringList texts = TicketPrint::SampleTexts(QDate(2026, 12, 15));
@@ -282,7 +287,8 @@ void tst_ticket_code_place::previewAndCalibrationShowTheCode() {
             QVERIFY(preview->placedCode());
             QCOMPARE(preview->placedCode()->cornerMm, QPointF(150, 95));
             const QImage page = preview->renderAt(dpi);
-            const QStringList read = readBack(page, QDir::current().filePath(QStringLiteral("ticket-preview-code.png")));
+            const QStringList read =
+                readBack(page, QDir::current().filePath(QStringLiteral("ticket-preview-code.png")));
             QCOMPARE(read, QStringList{TicketPrinting::PreviewCodeText()});
             dialog->grab().save(QDir::current().filePath(QStringLiteral("ticket-preview-with-code.png")));
             dialog->close();

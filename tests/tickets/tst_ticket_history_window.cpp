@@ -410,8 +410,8 @@ void tst_ticket_history_window::historyListsWhatEachCodeHeld() {
     s.showStored(QStringLiteral("00000001"));
     s.click(QStringLiteral("print"));
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
-    TicketSettings::SaveCodePlace(testConn(), {true, QStringLiteral("96"), QStringLiteral("150"),
-                                               QStringLiteral("30")});
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("150"), QStringLiteral("30")});
     Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 40)));
     s.click(QStringLiteral("print"));
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
@@ -426,8 +426,9 @@ void tst_ticket_history_window::historyListsWhatEachCodeHeld() {
     s.click(QStringLiteral("print"));
     const QList<MsgBox::Shown> told = MsgBox::Test::takeShown();
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told[0].text.startsWith(QStringLiteral("送货单已打印，但没有印二维码：本厂的签名密钥在这台电脑上无法使用。"
-                                                     "请管理员用“vorlane --new-plant-key”生成新的密钥。")),
+    QVERIFY2(told[0].text.startsWith(
+                 QStringLiteral("送货单已打印，但没有印二维码：本厂的签名密钥在这台电脑上无法使用。"
+                                "请管理员用“vorlane --new-plant-key”生成新的密钥。")),
              qPrintable(told[0].text));
     QVERIFY(printedWords(s.pdf).contains(QStringLiteral("第3次")));
     saveWithMessage(s.main, told[0], QStringLiteral("ticket-printed-without-code.png"));

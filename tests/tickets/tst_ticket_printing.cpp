@@ -2,9 +2,9 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "TicketFormSession.h"
-#include "store/DataStore.h"
 #include "foundation/AppHome.h"
 #include "signing/PlantKeys.h"
+#include "store/DataStore.h"
 #include "tickets/TicketCodeText.h"
 #include "tickets/TicketHistory.h"
 #include "tickets/TicketPrinting.h"
@@ -42,7 +42,8 @@ struct PaperOnTheDesk : TicketPaper {
 
 // The plant's keys as the print step signs with them.
 PlantKeys plantKeys() {
-    return PlantKeys(testConn(), KeyWrap::ForStore(testConn(), AppHome::filePath(QStringLiteral("login.ini"))));
+    return PlantKeys(testConn(),
+                     KeyWrap::ForStore(testConn(), AppHome::filePath(QStringLiteral("login.ini"))));
 }
 
 // The codes journalled, a line a print.
@@ -214,8 +215,8 @@ void tst_ticket_printing::aPrintTheJournalRefusesIsNotPrinted() {
 void tst_ticket_printing::codeSignsTheTicketAsPrinted() {
     ShownTicket s;
     TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("3"), QStringLiteral("-2"));
-    TicketSettings::SaveCodePlace(testConn(), {true, QStringLiteral("90.4"), QStringLiteral("150"),
-                                               QStringLiteral("28")});
+    TicketSettings::SaveCodePlace(
+        testConn(), {true, QStringLiteral("90.4"), QStringLiteral("150"), QStringLiteral("28")});
     s.paper.cut = {0}; // the company's name, cut to its box
     const TicketPrinting::PrintResult first = s.print();
     QCOMPARE(first.outcome, TicketPrinting::Printed::Printed);
@@ -257,8 +258,8 @@ void tst_ticket_printing::codeSignsTheTicketAsPrinted() {
 // A ticket of an order signs the order's number and its 合同编号.
 void tst_ticket_printing::codeOfAnOrdersTicket() {
     ShownTicket s;
-    TicketSettings::SaveCodePlace(testConn(), {true, QStringLiteral("96"), QStringLiteral("160"),
-                                               QStringLiteral("30")});
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("160"), QStringLiteral("30")});
     testConn().execute(QStringLiteral("insert into PourOrder (OrderNo, ContractNo) values (?, ?)"),
                        {QStringLiteral("RW20261215001"), QStringLiteral("HT-2026-018")});
     testConn().execute(QStringLiteral("update TranMain set OrderNo = ? where SBNO = ?"),
@@ -271,8 +272,10 @@ void tst_ticket_printing::codeOfAnOrdersTicket() {
     QCOMPARE(checked.reading.value(QStringLiteral("order")), QStringLiteral("RW20261215001"));
     QCOMPARE(checked.reading.value(QStringLiteral("contract")), QStringLiteral("HT-2026-018"));
     // The plant's check compares them with the order's.
-    QCOMPARE(TicketCodeText::Compare(testConn(), checked.reading).standing, TicketCodeText::Standing::Current);
-    testConn().execute(QStringLiteral("update PourOrder set ContractNo = ?"), {QStringLiteral("HT-2026-019")});
+    QCOMPARE(TicketCodeText::Compare(testConn(), checked.reading).standing,
+             TicketCodeText::Standing::Current);
+    testConn().execute(QStringLiteral("update PourOrder set ContractNo = ?"),
+                       {QStringLiteral("HT-2026-019")});
     const TicketCodeText::Comparison changed = TicketCodeText::Compare(testConn(), checked.reading);
     QCOMPARE(changed.standing, TicketCodeText::Standing::Differs);
     QCOMPARE(changed.differing, QStringList{SignedTicket::Caption(QStringLiteral("contract"))});
@@ -288,8 +291,8 @@ void tst_ticket_printing::codeOfAnOrdersTicket() {
 // plant's first key): this print takes the next number and signs that one.
 void tst_ticket_printing::copyAnotherPcTookIsNotSigned() {
     ShownTicket s;
-    TicketSettings::SaveCodePlace(testConn(), {true, QStringLiteral("96"), QStringLiteral("160"),
-                                               QStringLiteral("30")});
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("160"), QStringLiteral("30")});
     const QString otherPc =
         QStringLiteral("insert into TranPrint (SBNO, PrintNo, Printer) values ('00000001', 1, '另一台电脑')");
     if (testConn().kind() == StoreKind::Server) {
@@ -313,8 +316,8 @@ void tst_ticket_printing::copyAnotherPcTookIsNotSigned() {
 
 void tst_ticket_printing::withoutItsCodeTheTicketStillPrints() {
     ShownTicket s;
-    TicketSettings::SaveCodePlace(testConn(), {true, QStringLiteral("96"), QStringLiteral("160"),
-                                               QStringLiteral("30")});
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("160"), QStringLiteral("30")});
     // The key in use, its secret one that does not open here.
     QVERIFY(!plantKeys().seal(TicketCodeText::Fields(s.form.ticket(), 1, 1), Clock::now()).text.isEmpty());
     testConn().execute(QStringLiteral("update PlantKey set Secret = ?"), {QStringLiteral("enc1:AAAA")});
@@ -345,8 +348,8 @@ void tst_ticket_printing::codeIsOffUntilSet() {
     QCOMPARE(journalledCodes(), QStringList{QString()});
     QVERIFY(plantKeys().all().isEmpty()); // no key made for a ticket printed without a code
     // Switched off again, the place is kept.
-    TicketSettings::SaveCodePlace(testConn(), {false, QStringLiteral("50"), QStringLiteral("10"),
-                                               QStringLiteral("40")});
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {false, QStringLiteral("50"), QStringLiteral("10"), QStringLiteral("40")});
     const TicketSettings::CodePlace kept = TicketSettings::ReadCodePlace(testConn());
     QCOMPARE(kept.printed, false);
     QCOMPARE(kept.down, 50.0f);

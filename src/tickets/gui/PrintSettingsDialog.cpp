@@ -110,7 +110,8 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
     }
     QLabel *codeHint = FixedDialog::addLabel(
         this, QStringLiteral("lbl(20)"),
-        QStringLiteral("（二维码左上角距第一行内容的位置和边长，边长至少 25 mm；顾客用手机扫码即可核对送货单）"),
+        QStringLiteral(
+            "（二维码左上角距第一行内容的位置和边长，边长至少 25 mm；顾客用手机扫码即可核对送货单）"),
         {360, 8460, 3960, 780}, Qt::AlignLeft | Qt::AlignTop);
     codeHint->setWordWrap(true);
     codeHint->setStyleSheet(QStringLiteral("color: blue;"));
@@ -165,8 +166,8 @@ PrintSettingsDialog::PrintSettingsDialog(const Connection &conn, const Ticket *s
     shownMark_[1] = markBoxes_[1]->text();
     if (shownCode_.side.isEmpty()) {
         const TicketSettings::CodePlace standard;
-        shownCode_ = {false, TicketSettings::NumberText(standard.down), TicketSettings::NumberText(standard.across),
-                      TicketSettings::NumberText(standard.side)};
+        shownCode_ = {false, TicketSettings::NumberText(standard.down),
+                      TicketSettings::NumberText(standard.across), TicketSettings::NumberText(standard.side)};
     }
     codePrinted_->setChecked(shownCode_.printed);
     codeBoxes_[0]->setText(shownCode_.down);
@@ -281,7 +282,8 @@ bool PrintSettingsDialog::refused(const TicketSettings::PlaceCheck &check) {
     case TicketSettings::OffsetProblem::NoRoom: {
         const QSizeF area = preview_->paper().drawingArea.size();
         if (check.place == 2) {
-            text = QStringLiteral("二维码边长 %1 mm 比所选打印机能打印的范围（%2 × %3 毫米）还大，请把二维码边长改小。")
+            text = QStringLiteral(
+                       "二维码边长 %1 mm 比所选打印机能打印的范围（%2 × %3 毫米）还大，请把二维码边长改小。")
                        .arg(TicketSettings::NumberText(TicketSettings::NumberValue(codeBoxes_[2]->text())),
                             TicketSettings::NumberText(std::floor(area.width() * 10) / 10),
                             TicketSettings::NumberText(std::floor(area.height() * 10) / 10));
@@ -358,9 +360,9 @@ void PrintSettingsDialog::save() {
         if (codeChanged()) {
             TicketSettings::CodePlaceTexts kept = code;
             if (!code.printed) {
-                for (auto [typed, shown] : {std::pair{&kept.down, &shownCode_.down},
-                                            std::pair{&kept.across, &shownCode_.across},
-                                            std::pair{&kept.side, &shownCode_.side}})
+                for (auto [typed, shown] :
+                     {std::pair{&kept.down, &shownCode_.down}, std::pair{&kept.across, &shownCode_.across},
+                      std::pair{&kept.side, &shownCode_.side}})
                     if (!TicketSettings::PlainOffset(*typed))
                         *typed = *shown;
             }

@@ -61,6 +61,7 @@ QSizeF pageSize(const Paper &paper, const FormPicture &form);
 // cut where the printer cannot draw.
 // The code, when given, is painted at its place by the printing routine too.
 void paint(QPainter &painter, const Paper &paper, const FormPicture &form,
-           const QList<TicketPrint::Placed> &texts, const std::optional<TicketPaper::Code> &code = std::nullopt);
+           const QList<TicketPrint::Placed> &texts,
+           const std::optional<TicketPaper::Code> &code = std::nullopt);
 
 } // namespace TicketPage

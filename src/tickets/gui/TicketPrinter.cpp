@@ -214,7 +214,8 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
         const QPointF corner = TicketPrint::CodeCorner(code, offsets);
         if (std::abs(corner.x()) <= farOff && std::abs(corner.y()) <= farOff) {
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(at(corner.x(), corner.y()), at(corner.x() + code.side, corner.y() + code.side)));
+            painter.drawRect(
+                QRectF(at(corner.x(), corner.y()), at(corner.x() + code.side, corner.y() + code.side)));
             PaintTexts(painter, {{QStringLiteral("二维码"), corner.y() + 1, corner.x() + 1, 0}});
             lowest = qMax(lowest, corner.y() + code.side - 5);
         }
@@ -265,7 +266,8 @@ QStringList TicketPrinterPaper::asPrinted(const QList<TicketPrint::Placed> &text
     return TicketPrinter::AsPrinted(texts);
 }
 
-TicketPaper::Outcome TicketPrinterPaper::print(const QString &document, const QList<TicketPrint::Placed> &texts,
+TicketPaper::Outcome TicketPrinterPaper::print(const QString &document,
+                                               const QList<TicketPrint::Placed> &texts,
                                                const std::optional<Code> &code) {
     Outcome outcome;
     std::unique_ptr<QPrinter> printer =

@@ -420,11 +420,13 @@ QString withoutCodeNote(TicketPrinting::CodeProblem problem, const QString &deta
     const QString head = QStringLiteral("送货单已打印，但没有印二维码：");
     switch (problem) {
     case C::TooLong:
-        return head + QStringLiteral("送货单的内容太多，二维码装不下（需要/可容 %1 字节）。请缩短施工单位、工地名称或施工部位。")
+        return head + QStringLiteral("送货单的内容太多，二维码装不下（需要/可容 %1 "
+                                     "字节）。请缩短施工单位、工地名称或施工部位。")
                           .arg(detail);
     case C::SecretUnusable:
-        return head + QStringLiteral("本厂的签名密钥在这台电脑上无法使用。请管理员用“vorlane --new-plant-key”"
-                                     "生成新的密钥。\n") +
+        return head +
+               QStringLiteral("本厂的签名密钥在这台电脑上无法使用。请管理员用“vorlane --new-plant-key”"
+                              "生成新的密钥。\n") +
                detail;
     case C::KeyUnreadable:
         return head + QStringLiteral("无法读取本厂的签名密钥或送货单的任务单。\n") + detail;
