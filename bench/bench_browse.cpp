@@ -144,7 +144,7 @@ std::string oneDay() {
 // The operations measured, each once.
 void programDaySearchOnce(TicketForm &form, const QString &day) {
     form.setCursor(form.store().search(TicketStore::dateColumn(), day, day));
-    form.RsFirst();
+    form.showFirst();
     benchmark::DoNotOptimize(form.text(24));
 }
 
@@ -160,7 +160,7 @@ size_t rawDaySearchOnce(Statements &st, const std::string &day, std::vector<std:
 void programFullSearchLastOnce(TicketForm &form) {
     form.setCursor(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
                                        QStringLiteral("99999999")));
-    form.RsLast();
+    form.showLast();
     benchmark::DoNotOptimize(form.text(0));
 }
 
@@ -209,14 +209,14 @@ void programNext100(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         start = (start + 7919) % (ticketCount - 200);
-        form.RsFirst();
+        form.showFirst();
         TicketCursor moved = form.cursor();
         for (int i = 0; i < start; ++i)
             moved.moveNext();
         form.setCursor(std::move(moved));
         state.ResumeTiming();
         for (int i = 0; i < 100; ++i)
-            form.RsNext();
+            form.showNext();
         benchmark::DoNotOptimize(form.text(0));
     }
 }
@@ -266,14 +266,14 @@ int countInstructions() {
 
     const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
     programFullSearchLastOnce(form);
-    form.RsFirst();
+    form.showFirst();
     const int start = ticketCount / 2;
     TicketCursor moved = form.cursor();
     for (int i = 0; i < start; ++i)
         moved.moveNext();
     form.setCursor(std::move(moved));
     int at = start;
-    counted("one step of next ticket/program", 100, [&] { form.RsNext(); });
+    counted("one step of next ticket/program", 100, [&] { form.showNext(); });
     counted("one step of next ticket/sqlite", 100, [&] { rawShow(st.head, st.body, numbers[++at], shown); });
 
     counted("full number-range search + last ticket/program", 1, [&] { programFullSearchLastOnce(form); });
@@ -288,7 +288,7 @@ void measureMemory() {
     BenchStore::resetPeakResident();
     form.setCursor(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
                                        QStringLiteral("99999999")));
-    form.RsLast();
+    form.showLast();
     const long long peak = BenchStore::peakResidentBytes();
     std::printf(
         "full-range search of %d tickets: cursor holds %.1f MB; peak resident memory grew by %.1f MB\n",

@@ -47,26 +47,26 @@ struct Saver {
 
     Saver() {
         form.setPresenter([](const MsgBox::Shown &) { return MsgBox::Answer::No; });
-        form.Load();
+        form.load();
     }
     // 新增, typing and 存档. With a benchmark state, only 存档 is timed: 新增
     // and the typing come before it, at the clerk's pace.
     void save(int i, benchmark::State *timed = nullptr) {
         if (timed)
             timed->PauseTiming();
-        form.AddNew();
+        form.addNew();
         const std::vector<std::string> texts = BenchStore::bodyTexts(i);
         form.setText(1, QStringLiteral("杭州某某混凝土有限公司"));
         for (int c = 0; c < 23; ++c)
             form.setText(2 + c, QString::fromStdString(texts[c]));
         if (timed)
             timed->ResumeTiming();
-        form.Save();
+        form.save();
         for (int tries = 0; form.adding(); ++tries) { // not saved: press 存档 again, as a clerk would
             if (tries == 100)
                 throw std::runtime_error("a ticket could not be saved in 100 tries");
             ++refused;
-            form.Save();
+            form.save();
         }
     }
 };

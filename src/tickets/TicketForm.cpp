@@ -21,7 +21,7 @@ QString changedBy(const TicketHistory::Version &version) {
 
 } // namespace
 
-QString TicketForm::Fitted(int box, const QString &typed) {
+QString TicketForm::fitted(int box, const QString &typed) {
     const QString text = PlainText::kept(typed);
     // A text the clerk never types (the number) is kept whole.
     if (!TicketFields::OfBox(box).typed() || text.size() <= MaxCharacters)
@@ -43,24 +43,24 @@ const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
     // load; it is corrected to give it its body again (printable).
     // clang-format off
     static const QList<ToolbarKey> keys = {
-        {QStringLiteral("srch"), M::Initial | M::Browsing, [](TicketForm &f) { f.Search(); }},
-        {QStringLiteral("add"), M::Initial, [](TicketForm &f) { f.AddNew(); }},
-        {QStringLiteral("print"), M::Browsing, [](TicketForm &f) { f.Print(); }, &TicketForm::printable},
-        {PreviewKey(), M::Browsing, [](TicketForm &f) { f.Preview(); }, &TicketForm::printable, false},
-        {HistoryKey(), M::Initial | M::Browsing, [](TicketForm &f) { f.History(); }, &TicketForm::showsTicket,
+        {QStringLiteral("srch"), M::Initial | M::Browsing, [](TicketForm &f) { f.search(); }},
+        {QStringLiteral("add"), M::Initial, [](TicketForm &f) { f.addNew(); }},
+        {QStringLiteral("print"), M::Browsing, [](TicketForm &f) { f.print(); }, &TicketForm::printable},
+        {previewKey(), M::Browsing, [](TicketForm &f) { f.preview(); }, &TicketForm::printable, false},
+        {historyKey(), M::Initial | M::Browsing, [](TicketForm &f) { f.history(); }, &TicketForm::showsTicket,
          false},
-        {QStringLiteral("edit"), M::Browsing, [](TicketForm &f) { f.EditTicket(); }, &TicketForm::shownWhole},
+        {QStringLiteral("edit"), M::Browsing, [](TicketForm &f) { f.editTicket(); }, &TicketForm::shownWhole},
         {QStringLiteral("del"), M::Browsing, nullptr},
-        {QStringLiteral("save"), M::Writing, [](TicketForm &f) { f.Save(); }},
-        {QStringLiteral("giveup"), M::Browsing | M::Writing, [](TicketForm &f) { f.GiveUp(); }},
-        {SamePourKey(), M::Adding, [](TicketForm &f) { f.SamePour(); }, nullptr, false},
-        {QStringLiteral("out"), M::Always, [](TicketForm &f) { f.Leave(); }},
+        {QStringLiteral("save"), M::Writing, [](TicketForm &f) { f.save(); }},
+        {QStringLiteral("giveup"), M::Browsing | M::Writing, [](TicketForm &f) { f.giveUp(); }},
+        {samePourKey(), M::Adding, [](TicketForm &f) { f.samePour(); }, nullptr, false},
+        {QStringLiteral("out"), M::Always, [](TicketForm &f) { f.leave(); }},
         {QStringLiteral("addrow"), M::Writing, nullptr},
         {QStringLiteral("delrow"), M::Writing, nullptr},
-        {QStringLiteral("first"), M::Browsing, [](TicketForm &f) { f.RsFirst(); }},
-        {QStringLiteral("prev"), M::Browsing, [](TicketForm &f) { f.RsPrev(); }},
-        {QStringLiteral("next"), M::Browsing, [](TicketForm &f) { f.RsNext(); }},
-        {QStringLiteral("last"), M::Browsing, [](TicketForm &f) { f.RsLast(); }},
+        {QStringLiteral("first"), M::Browsing, [](TicketForm &f) { f.showFirst(); }},
+        {QStringLiteral("prev"), M::Browsing, [](TicketForm &f) { f.showPrevious(); }},
+        {QStringLiteral("next"), M::Browsing, [](TicketForm &f) { f.showNext(); }},
+        {QStringLiteral("last"), M::Browsing, [](TicketForm &f) { f.showLast(); }},
     };
     // clang-format on
     return keys;
@@ -83,12 +83,12 @@ QList<RecordMode::Key> TicketForm::toolbarModes() {
     return modes;
 }
 
-const QStringList &TicketForm::ToolbarKeys() {
+const QStringList &TicketForm::toolbarKeys() {
     static const QStringList keys = RecordMode(toolbarModes()).keys();
     return keys;
 }
 
-const QStringList &TicketForm::Keys() {
+const QStringList &TicketForm::keys() {
     static const QStringList keys = [] {
         QStringList names;
         for (const ToolbarKey &k : toolbar())
@@ -126,9 +126,9 @@ MsgBox::Answer TicketForm::say(const QString &text, MsgBox::Icon icon, MsgBox::B
     return presenter_({text, title, icon, buttons});
 }
 
-void TicketForm::Load() {
-    ClearFields();
-    ToolbarIni();
+void TicketForm::load() {
+    clearFields();
+    toInitialMode();
     setDate(Clock::today());
     Q_EMIT changed();
 }
@@ -141,7 +141,7 @@ void TicketForm::clearTexts() {
     }
 }
 
-void TicketForm::ClearFields() {
+void TicketForm::clearFields() {
     clearTexts();
     shown_ = {};
     headOnly_ = false;
@@ -156,17 +156,17 @@ void TicketForm::setUnreadable(bool unreadable) {
     Q_EMIT changed();
 }
 
-void TicketForm::ToolbarIni() {
+void TicketForm::toInitialMode() {
     mode_.Start();
     Q_EMIT changed();
 }
 
-void TicketForm::ToolbarBrowse() {
+void TicketForm::toBrowsing() {
     mode_.Browse();
     Q_EMIT changed();
 }
 
-void TicketForm::ShowTicketRow() {
+void TicketForm::showTicketRow() {
     const QString number = cursor_.currentNumber();
     // Everything that can be read is shown, so that the clerk sees what is
     // wrong; nothing of the previous ticket stays.
@@ -195,19 +195,19 @@ void TicketForm::showVersion(TicketHistory::Version version, const QStringList &
     Q_EMIT changed();
 }
 
-int TicketForm::ShowSearchResult(TicketCursor found) {
+int TicketForm::showSearchResult(TicketCursor found) {
     const int count = found.count();
     if (count == 0) {
-        say(QStringLiteral("没有查询到数据"), MsgBox::Icon::Warning, MsgBox::Buttons::Ok, SearchCaption());
-        ToolbarIni();
+        say(QStringLiteral("没有查询到数据"), MsgBox::Icon::Warning, MsgBox::Buttons::Ok, searchCaption());
+        toInitialMode();
         return 0;
     }
     cursor_ = std::move(found);
-    RsFirst();
+    showFirst();
     return count;
 }
 
-bool TicketForm::BrowseTickets(TicketCursor found) {
+bool TicketForm::browseTickets(TicketCursor found) {
     if (mode_.writing()) {
         say(QStringLiteral("正在%1送货单，请先存档或放弃，再查看其他送货单。")
                 .arg(adding() ? QStringLiteral("新增") : QStringLiteral("更新")),
@@ -215,36 +215,36 @@ bool TicketForm::BrowseTickets(TicketCursor found) {
         return false;
     }
     // As 查询 does before its dialog opens.
-    ToolbarBrowse();
-    ClearFields();
-    ShowSearchResult(std::move(found));
+    toBrowsing();
+    clearFields();
+    showSearchResult(std::move(found));
     return true;
 }
 
 void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
     try {
         (cursor_.*move)();
-        ShowTicketRow();
+        showTicketRow();
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
     }
 }
 
-void TicketForm::RsFirst() {
+void TicketForm::showFirst() {
     moveAndShow(&TicketCursor::moveFirst);
 }
 
-void TicketForm::RsLast() {
+void TicketForm::showLast() {
     moveAndShow(&TicketCursor::moveLast);
 }
 
-void TicketForm::RsPrev() {
-    stepAndShow(&TicketCursor::movePrevious, &TicketCursor::bof, &TicketForm::RsFirst,
+void TicketForm::showPrevious() {
+    stepAndShow(&TicketCursor::movePrevious, &TicketCursor::bof, &TicketForm::showFirst,
                 QStringLiteral("已是第一笔。"));
 }
 
-void TicketForm::RsNext() {
-    stepAndShow(&TicketCursor::moveNext, &TicketCursor::eof, &TicketForm::RsLast,
+void TicketForm::showNext() {
+    stepAndShow(&TicketCursor::moveNext, &TicketCursor::eof, &TicketForm::showLast,
                 QStringLiteral("已是最后一笔。"));
 }
 
@@ -261,16 +261,16 @@ void TicketForm::stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*
             say(atEnd, MsgBox::Icon::Information);
             return;
         }
-        ShowTicketRow();
+        showTicketRow();
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
     }
 }
 
-void TicketForm::AddNew() {
+void TicketForm::addNew() {
     if (!date_.isValid())
         setDate(Clock::today()); // the date picker showed no date
-    ClearFields();
+    clearFields();
     mode_.Add();
     pourSource_ = lastShown_;
     proposedTotal_.clear();
@@ -278,7 +278,7 @@ void TicketForm::AddNew() {
     uncounted_ = 0;
     totalFailure_.clear();
     try {
-        ticket_.company = Fitted(TicketFields::Of(&Ticket::company).box, store_.companyName());
+        ticket_.company = fitted(TicketFields::Of(&Ticket::company).box, store_.companyName());
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
     }
@@ -286,14 +286,14 @@ void TicketForm::AddNew() {
     Q_EMIT changed();
 }
 
-void TicketForm::EditTicket() {
+void TicketForm::editTicket() {
     if (unreadable_)
         return; // a ticket not shown whole is never corrected from the boxes
     mode_.Edit();
     Q_EMIT changed();
 }
 
-void TicketForm::GiveUp() {
+void TicketForm::giveUp() {
     if (unsure_) {
         // The clerk leaves a ticket whose last save may have been stored:
         // told when it was, so that it is not typed again.
@@ -308,11 +308,11 @@ void TicketForm::GiveUp() {
         }
     }
     if (mode_.GiveUp())
-        ClearFields();
+        clearFields();
     Q_EMIT changed();
 }
 
-TicketStore::SaveOutcome TicketForm::SaveTicket() {
+TicketStore::SaveOutcome TicketForm::saveTicket() {
     lastFailure_.clear();
     // A running total the clerk did not type is taken by the save, from the
     // tickets stored at that moment.
@@ -320,38 +320,38 @@ TicketStore::SaveOutcome TicketForm::SaveTicket() {
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
                  : store_.correct(ticket_, shown_, user_.userId);
-    if (editing() && Stored(result.outcome))
+    if (editing() && leavesStored(result.outcome))
         shown_ = result.stored; // the next correction is written over this one
     if (result.outcome == TicketStore::SaveOutcome::Changed)
         changed_ = result.stored;
     if (result.outcome == TicketStore::SaveOutcome::Unknown)
         unsure_ = UnsureSave{ticket_, result.savedAt, adding()};
-    if (adding() && Stored(result.outcome)) {
+    if (adding() && leavesStored(result.outcome)) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
         // be written costs only that, and is told.
         notKeptHere_.clear();
-        KeepLastSavedHere(store_.connection(), ticket_.number, &notKeptHere_);
+        keepLastSavedHere(store_.connection(), ticket_.number, &notKeptHere_);
     }
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
     return result.outcome;
 }
 
-void TicketForm::Save() {
+void TicketForm::save() {
     // Whether the last save stored the ticket is found out first: a ticket
     // is never stored twice.
     if (unsure_ && !settleUnsureSave(false))
         return;
     if (adding()) {
-        const TicketStore::SaveOutcome result = SaveTicket(); // takes the next number
+        const TicketStore::SaveOutcome result = saveTicket(); // takes the next number
         Q_EMIT changed();
         const QString number = ticket_.number;
         if (result == TicketStore::SaveOutcome::Unknown) {
             settleUnsureSave(true);
             return;
         }
-        if (Stored(result)) {
+        if (leavesStored(result)) {
             if (result == TicketStore::SaveOutcome::Saved)
                 say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"),
                     MsgBox::Icon::Information);
@@ -363,9 +363,9 @@ void TicketForm::Save() {
             if (result != TicketStore::SaveOutcome::StoreDamaged &&
                 say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
                     MsgBox::Answer::Yes)
-                Print();       // as stored, checked as every print is
+                print();       // as stored, checked as every print is
             if (mode_.Saved()) // a new ticket, once saved, is cleared away
-                ClearFields();
+                clearFields();
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
             return;
@@ -382,7 +382,7 @@ void TicketForm::Save() {
                 MsgBox::Icon::Warning);
             return;
         }
-        const TicketStore::SaveOutcome result = SaveTicket();
+        const TicketStore::SaveOutcome result = saveTicket();
         switch (result) {
         case TicketStore::SaveOutcome::Saved:
         case TicketStore::SaveOutcome::NotJournalled:
@@ -483,13 +483,13 @@ void TicketForm::showUnsureSaveStored(const Ticket &sent, bool added) {
     if (added) {
         lastShown_ = number;
         notKeptHere_.clear();
-        KeepLastSavedHere(store_.connection(), number, &notKeptHere_);
+        keepLastSavedHere(store_.connection(), number, &notKeptHere_);
     }
     try {
         cursor_ = store_.search(TicketStore::numberColumn(), number, number);
         mode_.Browse();
         cursor_.moveFirst();
-        ShowTicketRow();
+        showTicketRow();
     } catch (const DbError &e) {
         // It was found a moment ago: it is stored; the boxes keep what was typed.
         say(QStringLiteral("送货单 %1 已经保存，但现在无法显示：\n").arg(number) + e.description(),
@@ -518,7 +518,7 @@ void TicketForm::showUnsureSaveStored(const Ticket &sent, bool added) {
     sayNotKeptHere();
     if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
         MsgBox::Answer::Yes)
-        Print(); // as stored, checked as every print is
+        print(); // as stored, checked as every print is
 }
 
 void TicketForm::sayNotKeptHere() {
@@ -528,7 +528,7 @@ void TicketForm::sayNotKeptHere() {
             MsgBox::Icon::Warning);
 }
 
-const QList<int> &TicketForm::PourBoxes() {
+const QList<int> &TicketForm::pourBoxes() {
     static const QList<int> boxes = [] {
         QList<int> found;
         for (const TicketField *f : TicketFields::Where(&TicketField::samePour))
@@ -538,7 +538,7 @@ const QList<int> &TicketForm::PourBoxes() {
     return boxes;
 }
 
-const QList<int> &TicketForm::EnterOrder() {
+const QList<int> &TicketForm::enterOrder() {
     // The fields typed, in the table's order (the printed ticket's); the
     // one without a box is the date picker.
     static const QList<int> order = [] {
@@ -551,7 +551,7 @@ const QList<int> &TicketForm::EnterOrder() {
 }
 
 int TicketForm::firstEmptyBox() const {
-    for (const int box : EnterOrder()) {
+    for (const int box : enterOrder()) {
         if (box >= 0 && !isReadOnly(box) && ticket_.box(box).isEmpty())
             return box;
     }
@@ -575,7 +575,7 @@ constexpr qint64 lastSavedMostBytes = 16 * 1024;
 
 } // namespace
 
-bool TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number, QString *error) {
+bool TicketForm::keepLastSavedHere(const Connection &conn, const QString &number, QString *error) {
     QString why;
     if (SafeFile::replace(lastSavedFile(),
                           (conn.storeName() + QLatin1Char('\n') + number + QLatin1Char('\n')).toUtf8(), &why,
@@ -585,7 +585,7 @@ bool TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number
     return false;
 }
 
-QString TicketForm::LastSavedHere(const Connection &conn) {
+QString TicketForm::lastSavedHere(const Connection &conn) {
     QFile in(lastSavedFile());
     if (!in.open(QIODevice::ReadOnly))
         return {};
@@ -600,10 +600,10 @@ QString TicketForm::LastSavedHere(const Connection &conn) {
 }
 
 QString TicketForm::samePourSource() const {
-    return pourSource_.isEmpty() ? LastSavedHere(store_.connection()) : pourSource_;
+    return pourSource_.isEmpty() ? lastSavedHere(store_.connection()) : pourSource_;
 }
 
-bool TicketForm::SamePour() {
+bool TicketForm::samePour() {
     if (!adding())
         return false;
     const QString number = samePourSource();
@@ -620,9 +620,9 @@ bool TicketForm::SamePour() {
         return false;
     }
     // Only what 新增 left: nothing the clerk typed is overwritten.
-    for (const int box : PourBoxes()) {
+    for (const int box : pourBoxes()) {
         if (ticket_.box(box) == started_.box(box))
-            ticket_.box(box) = Fitted(box, source.box(box));
+            ticket_.box(box) = fitted(box, source.box(box));
     }
     proposeTotal();
     Q_EMIT changed();
@@ -678,7 +678,7 @@ QString TicketForm::totalNote() const {
     return {};
 }
 
-QStringList TicketForm::Offers(int box, const QString &typed) const {
+QStringList TicketForm::offers(int box, const QString &typed) const {
     if (isReadOnly(box))
         return {};
     try {
@@ -688,19 +688,19 @@ QStringList TicketForm::Offers(int box, const QString &typed) const {
     }
 }
 
-bool TicketForm::QueryClose() {
+bool TicketForm::queryClose() {
     return mode_.QueryClose(
         [this](const MsgBox::Shown &question) { return say(question.text, question.icon, question.buttons); },
-        [this] { Save(); }, [this] { GiveUp(); });
+        [this] { save(); }, [this] { giveUp(); });
 }
 
-void TicketForm::Search() {
-    ToolbarBrowse();
-    ClearFields();
+void TicketForm::search() {
+    toBrowsing();
+    clearFields();
     Q_EMIT searchRequested();
 }
 
-TicketForm::StoredCheck TicketForm::CheckStored() {
+TicketForm::StoredCheck TicketForm::checkStored() {
     lastFailure_.clear();
     TicketHistory::Version now;
     bool headOnly = false;
@@ -741,7 +741,7 @@ bool TicketForm::confirmStored(bool printing) {
         printing ? QStringLiteral("窗口现在显示数据库中的送货单。\n是否打印数据库中的送货单？")
                  : QStringLiteral("窗口现在显示数据库中的送货单，预览的也是它。");
     QString why;
-    switch (CheckStored()) {
+    switch (checkStored()) {
     case StoredCheck::Shown:
         return true;
     case StoredCheck::Corrected:
@@ -771,25 +771,25 @@ bool TicketForm::confirmStored(bool printing) {
     return say(why + nowShown, MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes;
 }
 
-void TicketForm::Print() {
+void TicketForm::print() {
     if (confirmStored(true))
         Q_EMIT printRequested();
 }
 
-void TicketForm::Preview() {
+void TicketForm::preview() {
     if (confirmStored(false))
         Q_EMIT previewRequested();
 }
 
-TicketPrinting::PrintResult TicketForm::PrintShown(TicketPaper &paper) const {
+TicketPrinting::PrintResult TicketForm::printShown(TicketPaper &paper) const {
     return TicketPrinting::Print(store_.connection(), ticket_, shown_.number, user_.userId, paper);
 }
 
-TicketPrinting::PreviewResult TicketForm::PreviewShown() const {
+TicketPrinting::PreviewResult TicketForm::previewShown() const {
     return TicketPrinting::Preview(store_.connection(), ticket_);
 }
 
-TicketForm::HistoryAccess TicketForm::CheckHistoryAccess() {
+TicketForm::HistoryAccess TicketForm::checkHistoryAccess() {
     lastFailure_.clear();
     try {
         return TicketHistory(store_.connection()).openTo(user_.userId) ? HistoryAccess::Open
@@ -800,15 +800,15 @@ TicketForm::HistoryAccess TicketForm::CheckHistoryAccess() {
     }
 }
 
-void TicketForm::History() {
+void TicketForm::history() {
     Q_EMIT historyRequested();
 }
 
-void TicketForm::Leave() {
+void TicketForm::leave() {
     Q_EMIT closeRequested();
 }
 
-void TicketForm::ToolbarClick(const QString &key) {
+void TicketForm::clickToolbar(const QString &key) {
     if (!isEnabled(key))
         return;
     if (const ToolbarKey *k = toolbarKey(key); k->click)

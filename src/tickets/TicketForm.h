@@ -30,20 +30,20 @@ public:
     static constexpr int MaxCharacters = 80;
 
     // The window caption, the title of its messages.
-    static QString Caption() { return QStringLiteral("打印送货单"); }
+    static QString caption() { return QStringLiteral("打印送货单"); }
     // The caption of a data box ("单据编号", "公司名称", "混凝土标号", ...).
-    static QString BoxCaption(int box) { return Ticket::BoxCaption(box); }
+    static QString boxCaption(int box) { return Ticket::BoxCaption(box); }
     // The fourteen keys the toolbar states set, in the order they are set
     // (the rows of toolbar() that RecordMode knows).
-    static const QStringList &ToolbarKeys();
+    static const QStringList &toolbarKeys();
     // Every key of the toolbar, those above and the three added beside
     // them (预览, 历史, 同上), in toolbar order.
-    static const QStringList &Keys();
+    static const QStringList &keys();
     // 预览 stands beside 打印 and is enabled whenever 打印 is.
-    static QString PreviewKey() { return QStringLiteral("preview"); }
+    static QString previewKey() { return QStringLiteral("preview"); }
     // 历史 shows the shown ticket's corrections and prints: enabled while a
     // stored ticket is shown and nothing is being added or changed.
-    static QString HistoryKey() { return QStringLiteral("hist"); }
+    static QString historyKey() { return QStringLiteral("hist"); }
 
     // Tickets are read from and written to the store on that connection.
     // Tickets are read and written on conn, in the name of the logged-in user.
@@ -61,17 +61,17 @@ public:
     const Ticket &ticket() const { return ticket_; }
     QString text(int box) const { return ticket_.box(box); }
     // What the user typed, pasted or had set otherwise, cut to what the box
-    // keeps (Fitted); nothing is announced: the window compares and shows it.
+    // keeps (fitted); nothing is announced: the window compares and shows it.
     // A read-only box keeps its text, however the change came.
     void setText(int box, const QString &text) {
         if (!isReadOnly(box)) {
-            ticket_.box(box) = Fitted(box, text);
+            ticket_.box(box) = fitted(box, text);
             afterTyping(box);
         }
     }
     // The part of a text that the box keeps: plain (PlainText::kept, no
     // control character) and, but for the number, at most MaxCharacters.
-    static QString Fitted(int box, const QString &text);
+    static QString fitted(int box, const QString &text);
     // The date picker's value; not valid while it shows no date (see below).
     QDate date() const { return date_; }
     void setDate(const QDate &date);
@@ -96,58 +96,58 @@ public:
     bool writing() const { return mode_.writing(); }
 
     // The browsing cursor: the tickets found, and the one shown. The end of
-    // a search replaces it (ShowSearchResult), as does setCursor (a cursor
+    // a search replaces it (showSearchResult), as does setCursor (a cursor
     // moved elsewhere, shown by the next step).
     const TicketCursor &cursor() const { return cursor_; }
     void setCursor(TicketCursor cursor) { cursor_ = std::move(cursor); }
 
     // Opening the window: the initial mode, the date picker on today.
-    void Load();
+    void load();
 
-    void ClearFields();
+    void clearFields();
     // Back to the initial mode (the search found nothing, or was left), or
     // to browsing: the toolbar and the box locks follow.
-    void ToolbarIni();
-    void ToolbarBrowse();
+    void toInitialMode();
+    void toBrowsing();
 
     // Browsing (each shows a failure as a warning and ends).
-    void RsFirst();
-    void RsPrev();
-    void RsNext();
-    void RsLast();
+    void showFirst();
+    void showPrevious();
+    void showNext();
+    void showLast();
     // Shows the current ticket of the cursor, as much of it as can be read.
     // Throws DbError when not all of it could be read.
-    void ShowTicketRow();
+    void showTicketRow();
 
     // The end of 查询 in the search dialog, once the dialog closed: the found
     // tickets become the browsing cursor and the first is shown; when nothing
     // was found, "没有查询到数据" and the initial toolbar. Returns the number found.
-    int ShowSearchResult(TicketCursor found);
+    int showSearchResult(TicketCursor found);
     // Tickets another window chose (the delivery summary's groups), shown as
     // the end of a search shows them. Refused with a message while a ticket
     // is being added or changed, so that nothing typed is lost: then false.
-    bool BrowseTickets(TicketCursor found);
+    bool browseTickets(TicketCursor found);
     // The search dialog's caption, the title of what it says.
-    static QString SearchCaption() { return QStringLiteral("查询送货单"); }
+    static QString searchCaption() { return QStringLiteral("查询送货单"); }
 
     // 查询: browsing, the boxes emptied, and the window opens its search dialog.
-    void Search();
+    void search();
     // 打印, 预览, 历史 and 离开: the window prints, shows the preview, shows
     // the history, closes. What is printed and previewed is the ticket as
-    // stored at that moment (CheckStored): when the boxes showed something
+    // stored at that moment (checkStored): when the boxes showed something
     // else, they show it now, and 打印 asks first.
-    void Print();
-    void Preview();
-    void History();
-    void Leave();
+    void print();
+    void preview();
+    void history();
+    void leave();
 
-    // The steps behind the window's 打印 and 预览 (after Print and Preview
+    // The steps behind the window's 打印 and 预览 (after print and preview
     // showed the stored ticket; TicketPrinting) and its 历史: each says what
     // came of it, and the window puts that into words.
     // The shown ticket on paper, journalled as a print of the version shown.
-    TicketPrinting::PrintResult PrintShown(TicketPaper &paper) const;
+    TicketPrinting::PrintResult printShown(TicketPaper &paper) const;
     // What its preview shows beside its texts.
-    TicketPrinting::PreviewResult PreviewShown() const;
+    TicketPrinting::PreviewResult previewShown() const;
     // Whether the user may see its history: the 查询 right of the ticket
     // function (TicketHistory::openTo).
     enum class HistoryAccess {
@@ -155,7 +155,7 @@ public:
         NotAllowed,
         Failed, // the rights could not be read (lastFailure)
     };
-    HistoryAccess CheckHistoryAccess();
+    HistoryAccess checkHistoryAccess();
 
     // The state of the stored ticket the boxes were read from (its texts
     // and when it was saved; who saved it and its number once a print or
@@ -171,30 +171,30 @@ public:
         Gone,       // it is no longer stored
         Failed,     // it could not be read: lastFailure() says why
     };
-    StoredCheck CheckStored();
+    StoredCheck checkStored();
 
     // 同上 (same pour), beside 存档 and 放弃: enabled while a new ticket is typed.
-    static QString SamePourKey() { return QStringLiteral("same"); }
+    static QString samePourKey() { return QStringLiteral("same"); }
     // The boxes of a pour, which 同上 fills: 公司名称, 混凝土标号, 石料颗粒,
     // 水泥种类, 塌落度, 添加剂, 施工单位, 工地名称, 施工部位, 搅拌楼, 浇注方式,
     // 日期, 配比单号, 操作员, 级配监督员. The truck's own (车号, 驾驶员, 立方米,
     // the four times, the signature) and the running total are not among them.
-    static const QList<int> &PourBoxes();
+    static const QList<int> &pourBoxes();
     // 同上: fills the pour boxes that still hold what 新增 put there from the
     // ticket the window showed last before 新增 (browsed to, or saved here),
     // or, when it showed none since it opened, from the last ticket saved
     // from this PC on this store. With no such ticket, or one that cannot be
     // read whole, it says so and changes nothing: then false.
-    bool SamePour();
+    bool samePour();
     // The ticket 同上 takes its values from (its number); empty when none.
     QString samePourSource() const;
     // The last ticket saved from this PC on the store of the connection: its
     // number, kept in this PC's lastticket.txt by every save of a new ticket
-    // (KeepLastSavedHere); empty when none.
-    static QString LastSavedHere(const Connection &conn);
+    // (keepLastSavedHere); empty when none.
+    static QString lastSavedHere(const Connection &conn);
     // False and why (in Chinese) when the file cannot be written; it then
     // keeps the ticket it named before.
-    static bool KeepLastSavedHere(const Connection &conn, const QString &number, QString *error);
+    static bool keepLastSavedHere(const Connection &conn, const QString &number, QString *error);
 
     // The running total 连此车累计砼量 of a new ticket: proposed (the stored
     // tickets of its pour plus this one, TicketStore::pourTotal) whenever
@@ -212,28 +212,28 @@ public:
 
     // The stored values the box offers for the typed text (TicketStore::
     // offers); none while the box is read-only or the store cannot answer.
-    QStringList Offers(int box, const QString &typed) const;
+    QStringList offers(int box, const QString &typed) const;
     // The order in which Enter goes through the boxes, the order of the
     // printed ticket row by row: 公司名称, the production date (-1), then
     // 混凝土标号 ... 客户收货签名/盖章. The number box is never typed in.
-    static const QList<int> &EnterOrder();
+    static const QList<int> &enterOrder();
     // The first box of that order that can be typed in and is empty (the
     // cursor goes there after 新增 and 同上); -1 when there is none.
     int firstEmptyBox() const;
 
     // Writing.
-    void AddNew();
-    void EditTicket();
-    void Save();
-    void GiveUp();
+    void addNew();
+    void editTicket();
+    void save();
+    void giveUp();
     // Writes the shown ticket: a new one (it takes the next number into
     // txt(0) in the same unit as its insert) or a correction, written only
     // over the version shown (Changed and Gone otherwise). A failure of
-    // the store is not shown here: lastFailure() says why, and Save tells it once.
-    TicketStore::SaveOutcome SaveTicket();
+    // the store is not shown here: lastFailure() says why, and save tells it once.
+    TicketStore::SaveOutcome saveTicket();
     // Whether a save's outcome leaves the ticket stored (in the store, or in
     // the journal that a restore replays).
-    static bool Stored(TicketStore::SaveOutcome outcome) {
+    static bool leavesStored(TicketStore::SaveOutcome outcome) {
         return outcome == TicketStore::SaveOutcome::Saved ||
                outcome == TicketStore::SaveOutcome::NotJournalled ||
                outcome == TicketStore::SaveOutcome::StoreDamaged;
@@ -250,10 +250,10 @@ public:
     // closing): while adding or editing, asks whether to save the ticket.
     // True when the window may close: nothing was pending, the ticket was
     // saved, or the user chose to drop it; false for 取消 or a failed save.
-    bool QueryClose();
+    bool queryClose();
 
     // A toolbar click, dispatched on the button's key; a disabled button does nothing.
-    void ToolbarClick(const QString &key);
+    void clickToolbar(const QString &key);
 
 Q_SIGNALS:
     // The boxes, locks, date or toolbar changed.
@@ -288,7 +288,7 @@ private:
     static QList<RecordMode::Key> toolbarModes();
 
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
-                       const QString &title = Caption());
+                       const QString &title = caption());
     void clearTexts();
     // After the user changed a box: the running total follows.
     void afterTyping(int box);

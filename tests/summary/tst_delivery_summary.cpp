@@ -483,19 +483,19 @@ void tst_delivery_summary::ticketWindowKeepsWhatIsTyped() {
     SummaryStore store;
     TicketForm tickets{testConn(), testUser()};
     tickets.setPresenter(store.presenter());
-    tickets.Load();
-    tickets.AddNew();
+    tickets.load();
+    tickets.addNew();
     tickets.setText(8, QStringLiteral("正在写的单位"));
     const DeliverySummary::Summary s =
         DeliverySummary::Run(testConn(), "20261201", "20261231", Grouping::Day);
-    QVERIFY(!tickets.BrowseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
+    QVERIFY(!tickets.browseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
     QCOMPARE(store.texts(),
              QStringList{QStringLiteral("正在新增送货单，请先存档或放弃，再查看其他送货单。")});
     QVERIFY(tickets.adding());
     QCOMPARE(tickets.text(8), QStringLiteral("正在写的单位"));
 
-    tickets.GiveUp();
-    QVERIFY(tickets.BrowseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
+    tickets.giveUp();
+    QVERIFY(tickets.browseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
     QCOMPARE(tickets.cursor().count(), 3);
     QCOMPARE(tickets.text(0), QStringLiteral("00000002"));
     QVERIFY(tickets.isEnabled(QStringLiteral("next")));

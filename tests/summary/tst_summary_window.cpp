@@ -197,8 +197,8 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"08"}));
 
     // A ticket being written is never thrown away.
-    out->form()->ToolbarClick(QStringLiteral("giveup"));
-    out->form()->ToolbarClick(QStringLiteral("add"));
+    out->form()->clickToolbar(QStringLiteral("giveup"));
+    out->form()->clickToolbar(QStringLiteral("add"));
     QVERIFY(out->form()->adding());
     out->form()->setText(8, QStringLiteral("还没存档"));
     s.main->openFunction(QStringLiteral("送货汇总"));

@@ -25,7 +25,7 @@ struct TicketFormSession : RecordingPresenter {
         testUser().userId = user;
         form.setPresenter(presenter());
         QObject::connect(&form, &TicketForm::printRequested, [this] { ++printed; });
-        form.Load();
+        form.load();
     }
     ~TicketFormSession() { Clock::setFixed({}); }
 
@@ -33,8 +33,8 @@ struct TicketFormSession : RecordingPresenter {
 
     // 查询 with the search dialog's 查询: the found tickets, or the initial mode.
     int search(const QString &column, const QString &from, const QString &to) {
-        form.ToolbarClick(QStringLiteral("srch")); // without a window, no dialog opens
-        return form.ShowSearchResult(form.store().search(column, from, to));
+        form.clickToolbar(QStringLiteral("srch")); // without a window, no dialog opens
+        return form.showSearchResult(form.store().search(column, from, to));
     }
     int find(const QString &number) { return search(TicketStore::numberColumn(), number, number); }
 };

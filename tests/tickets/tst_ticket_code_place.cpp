@@ -277,8 +277,8 @@ void tst_ticket_code_place::previewAndCalibrationShowTheCode() {
     s.click(QStringLiteral("save"));
     s.out->form()->setCursor(s.out->form()->store().search(
         TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000001")));
-    s.out->form()->ToolbarBrowse();
-    s.out->form()->RsFirst();
+    s.out->form()->toBrowsing();
+    s.out->form()->showFirst();
     MsgBox::Test::takeShown();
     DIALOG_STEP(actOnDialog(
         QStringLiteral("frmPreview"), [&] { s.click(QStringLiteral("preview")); },

@@ -110,11 +110,11 @@ void tst_ticket_fields::windowControlsAreNamedOnce() {
 
 // What the window, the print and the store read from the table.
 void tst_ticket_fields::derivedListsFollowTheTable() {
-    QCOMPARE(TicketForm::PourBoxes(), (QList<int>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 19, 20}));
+    QCOMPARE(TicketForm::pourBoxes(), (QList<int>{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 19, 20}));
     QList<int> enter{1, -1};
     for (int box = 2; box < 25; ++box)
         enter << box;
-    QCOMPARE(TicketForm::EnterOrder(), enter);
+    QCOMPARE(TicketForm::enterOrder(), enter);
     QCOMPARE(TicketPrint::PlaceCount, 25);
     QCOMPARE(TicketPrint::PlaceCaption(0), QStringLiteral("公司名称"));
     QCOMPARE(TicketPrint::PlaceCaption(1), QStringLiteral("生产日期"));

@@ -77,20 +77,20 @@ QString dump(const Connection &conn) {
 // A ticket typed and saved as a clerk does; the time moves on a second a save.
 void saveNew(TicketFormSession &w, const QString &truck) {
     Clock::setFixed(Clock::now().addSecs(1));
-    w.form.ToolbarClick(QStringLiteral("giveup"));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(9, QStringLiteral("滨江花园二期"));
     w.type(12, truck);
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
 }
 
 void correct(TicketFormSession &w, const QString &number, const QString &buildingPart) {
     Clock::setFixed(Clock::now().addSecs(1));
-    w.form.ToolbarClick(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
     w.find(number);
-    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.form.clickToolbar(QStringLiteral("edit"));
     w.type(11, buildingPart);
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
 }
 
 } // namespace

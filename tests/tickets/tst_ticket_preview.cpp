@@ -275,8 +275,8 @@ void tst_ticket_preview::previewButtonBesideTheSamePrint() {
     s.click(QStringLiteral("save"));
     s.out->form()->setCursor(s.out->form()->store().search(
         TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000001")));
-    s.out->form()->ToolbarBrowse();
-    s.out->form()->RsFirst();
+    s.out->form()->toBrowsing();
+    s.out->form()->showFirst();
     MsgBox::Test::takeShown();
     QVERIFY(s.action(QStringLiteral("print"))->isEnabled());
     QVERIFY(s.action(QStringLiteral("preview"))->isEnabled());
@@ -683,7 +683,7 @@ void tst_ticket_preview::formPicture() {
     QCOMPARE(size, QSizeF(210, 297));
     QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(255, 255, 255));
     s.typeNewTicket();
-    s.out->form()->ToolbarBrowse();
+    s.out->form()->toBrowsing();
     ON_DIALOG(
         QStringLiteral("frmPreview"), [&] { s.out->previewTicket(); },
         [&](QWidget *dialog) {

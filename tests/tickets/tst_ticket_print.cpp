@@ -174,10 +174,10 @@ void tst_ticket_print::reprintOfAFoundTicket() {
         QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values ('00000005', '20261201', "
                        "'乙公司')"));
     testConn().execute(QStringLiteral("insert into TranSub (SBNO, qm) values ('00000005', '签收人')"));
-    s.out->form()->ToolbarBrowse(); // as the search dialog leaves it
+    s.out->form()->toBrowsing(); // as the search dialog leaves it
     s.out->form()->setCursor(s.out->form()->store().search(
         TicketStore::numberColumn(), QStringLiteral("00000005"), QStringLiteral("00000005")));
-    s.out->form()->RsFirst();
+    s.out->form()->showFirst();
     s.click(QStringLiteral("print"));
     const QList<Word> words = wordsOf(s.pdf);
     const auto at = [&](const QString &t) {

@@ -68,9 +68,9 @@ struct ShownTicket : TicketFormSession {
     // 打印 as the window reaches it: the shown ticket checked against the
     // store, whose version it then is, and printed.
     TicketPrinting::PrintResult print() {
-        if (form.CheckStored() != TicketForm::StoredCheck::Shown)
+        if (form.checkStored() != TicketForm::StoredCheck::Shown)
             qFatal("the shown ticket is not the stored one");
-        return form.PrintShown(paper);
+        return form.printShown(paper);
     }
     // The print journal, a line a print: copy, version, user, printer.
     static QStringList journal() {
@@ -117,8 +117,8 @@ void tst_ticket_printing::printsAndJournalsEachCopy() {
     TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("3"), QStringLiteral("-2"));
     // As 打印 reaches it: the shown ticket checked against the store, whose
     // version it then is.
-    QCOMPARE(s.form.CheckStored(), TicketForm::StoredCheck::Shown);
-    TicketPrinting::PrintResult first = s.form.PrintShown(s.paper);
+    QCOMPARE(s.form.checkStored(), TicketForm::StoredCheck::Shown);
+    TicketPrinting::PrintResult first = s.form.printShown(s.paper);
     QCOMPARE(first.outcome, TicketPrinting::Printed::Printed);
     QCOMPARE(first.copy, 1);
     QVERIFY(first.fallback.isEmpty() && first.shortened.isEmpty() && first.detail.isEmpty());
@@ -136,7 +136,7 @@ void tst_ticket_printing::printsAndJournalsEachCopy() {
     // The copy carries its mark at the stored mark place, after the texts.
     TicketSettings::SaveMarkPlace(testConn(), QStringLiteral("90"), QStringLiteral("100"));
     Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(14, 5)));
-    const TicketPrinting::PrintResult second = s.form.PrintShown(s.paper);
+    const TicketPrinting::PrintResult second = s.form.printShown(s.paper);
     QCOMPARE(second.outcome, TicketPrinting::Printed::Printed);
     QCOMPARE(second.copy, 2);
     const QList<TicketPrint::Placed> &page = s.paper.pages[1].texts;
@@ -180,7 +180,7 @@ void tst_ticket_printing::whatThePaperSays() {
     s.paper.answer.fallback = fallback;
     s.paper.answer.shortened = shortened;
     s.paper.answer.failure = printed ? QString() : QStringLiteral("打印机报告了错误");
-    const TicketPrinting::PrintResult result = s.form.PrintShown(s.paper);
+    const TicketPrinting::PrintResult result = s.form.printShown(s.paper);
     QCOMPARE(int(result.outcome), outcome);
     QCOMPARE(result.fallback, fallback);
     QCOMPARE(result.shortened, printed ? shortened : QStringList());
@@ -193,7 +193,7 @@ void tst_ticket_printing::whatThePaperSays() {
 void tst_ticket_printing::withoutTheJournalNothingIsPrinted() {
     ShownTicket s;
     testConn().execute(QStringLiteral("drop table TranPrint"));
-    const TicketPrinting::PrintResult result = s.form.PrintShown(s.paper);
+    const TicketPrinting::PrintResult result = s.form.printShown(s.paper);
     QCOMPARE(result.outcome, TicketPrinting::Printed::Refused);
     QVERIFY(!result.detail.isEmpty());
     QVERIFY(s.paper.pages.isEmpty());
@@ -204,7 +204,7 @@ void tst_ticket_printing::withoutTheJournalNothingIsPrinted() {
 void tst_ticket_printing::aPrintTheJournalRefusesIsNotPrinted() {
     ShownTicket s;
     TestStore::failInserts(testConn(), QStringLiteral("TranPrint"), QStringLiteral("磁盘已满"));
-    const TicketPrinting::PrintResult result = s.form.PrintShown(s.paper);
+    const TicketPrinting::PrintResult result = s.form.printShown(s.paper);
     TestStore::stopFailing(testConn(), QStringLiteral("TranPrint"));
     QCOMPARE(result.outcome, TicketPrinting::Printed::Refused);
     QVERIFY2(result.detail.contains(QStringLiteral("磁盘已满")), qPrintable(result.detail));
@@ -360,13 +360,13 @@ void tst_ticket_printing::codeIsOffUntilSet() {
 void tst_ticket_printing::withoutTheOffsetsNothingIsPrinted() {
     ShownTicket s;
     testConn().execute(QStringLiteral("drop table ComSet"));
-    const TicketPrinting::PrintResult result = s.form.PrintShown(s.paper);
+    const TicketPrinting::PrintResult result = s.form.printShown(s.paper);
     QCOMPARE(result.outcome, TicketPrinting::Printed::SettingsUnreadable);
     QVERIFY(!result.detail.isEmpty());
     QVERIFY(s.paper.pages.isEmpty());
     QVERIFY(ShownTicket::journal().isEmpty());
 
-    const TicketPrinting::PreviewResult preview = s.form.PreviewShown();
+    const TicketPrinting::PreviewResult preview = s.form.previewShown();
     QCOMPARE(preview.outcome, TicketPrinting::Previewed::SettingsUnreadable);
     QCOMPARE(preview.detail, result.detail);
 }
@@ -374,15 +374,15 @@ void tst_ticket_printing::withoutTheOffsetsNothingIsPrinted() {
 void tst_ticket_printing::previewShowsTheCopysMark() {
     ShownTicket s;
     TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("4"), QStringLiteral("1"));
-    TicketPrinting::PreviewResult preview = s.form.PreviewShown();
+    TicketPrinting::PreviewResult preview = s.form.previewShown();
     QCOMPARE(preview.outcome, TicketPrinting::Previewed::Ready);
     QCOMPARE(preview.offsets.vertical, 4.0f);
     QCOMPARE(preview.offsets.horizontal, 1.0f);
     QVERIFY(preview.mark.isEmpty()); // the first print carries none
 
-    QCOMPARE(s.form.PrintShown(s.paper).outcome, TicketPrinting::Printed::Printed);
+    QCOMPARE(s.form.printShown(s.paper).outcome, TicketPrinting::Printed::Printed);
     TicketSettings::SaveMarkPlace(testConn(), QStringLiteral("70"), QStringLiteral("20"));
-    preview = s.form.PreviewShown();
+    preview = s.form.previewShown();
     QCOMPARE(preview.outcome, TicketPrinting::Previewed::Ready);
     QCOMPARE(preview.mark, QStringLiteral("补打 第2次 2026-12-15 09:30"));
     QCOMPARE(preview.markPlace.down, 70.0f);
@@ -390,7 +390,7 @@ void tst_ticket_printing::previewShowsTheCopysMark() {
 
     // Without the journal the texts still show, the mark not.
     testConn().execute(QStringLiteral("drop table TranPrint"));
-    preview = s.form.PreviewShown();
+    preview = s.form.previewShown();
     QCOMPARE(preview.outcome, TicketPrinting::Previewed::MarkUnknown);
     QVERIFY(preview.mark.isEmpty());
     QVERIFY(!preview.detail.isEmpty());
@@ -399,12 +399,12 @@ void tst_ticket_printing::previewShowsTheCopysMark() {
 
 void tst_ticket_printing::historyIsOpenToTheSearchRight() {
     ShownTicket s;
-    QCOMPARE(s.form.CheckHistoryAccess(), TicketForm::HistoryAccess::Open);
+    QCOMPARE(s.form.checkHistoryAccess(), TicketForm::HistoryAccess::Open);
     testConn().execute(QStringLiteral("update UserAcc set FunSrch = ? where UserId = ? and FunName = ?"),
                        {QStringLiteral("0"), QStringLiteral("admin"), QStringLiteral("打印送货")});
-    QCOMPARE(s.form.CheckHistoryAccess(), TicketForm::HistoryAccess::NotAllowed);
+    QCOMPARE(s.form.checkHistoryAccess(), TicketForm::HistoryAccess::NotAllowed);
     testConn().execute(QStringLiteral("drop table UserAcc"));
-    QCOMPARE(s.form.CheckHistoryAccess(), TicketForm::HistoryAccess::Failed);
+    QCOMPARE(s.form.checkHistoryAccess(), TicketForm::HistoryAccess::Failed);
     QVERIFY(!s.form.lastFailure().isEmpty());
 }
 

@@ -421,13 +421,13 @@ void tst_ticket_store::formWorksOnTheStoreItIsGiven() {
         said << m.text;
         return MsgBox::Answer::No;
     });
-    form.Load();
-    form.ToolbarClick(QStringLiteral("add"));
+    form.load();
+    form.clickToolbar(QStringLiteral("add"));
     QCOMPARE(form.text(1), QStringLiteral("乙公司"));
     form.setText(9, QStringLiteral("别处的工地"));
-    form.ToolbarClick(QStringLiteral("save"));
+    form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(said.value(0), QStringLiteral("送货单 00000001 保存成功!"));
-    QCOMPARE(form.ShowSearchResult(form.store().search(TicketStore::dateColumn(), QStringLiteral("20261215"),
+    QCOMPARE(form.showSearchResult(form.store().search(TicketStore::dateColumn(), QStringLiteral("20261215"),
                                                        QStringLiteral("20261215"))),
              1);
     QCOMPARE(form.text(0), QStringLiteral("00000001"));

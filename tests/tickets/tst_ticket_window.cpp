@@ -58,7 +58,7 @@ struct TicketSession {
     void click(const QString &key) { clickToolbar(out, key); }
     QString enabledKeys() const {
         QStringList on;
-        for (const QString &key : TicketForm::ToolbarKeys())
+        for (const QString &key : TicketForm::toolbarKeys())
             if (action(key)->isEnabled())
                 on << key;
         return on.join(QLatin1Char(' '));

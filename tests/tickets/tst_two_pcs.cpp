@@ -47,7 +47,7 @@ struct Program : RecordingPresenter {
         tickets->setPresenter(presenter());
         users->setPresenter(presenter());
         departments->setPresenter(presenter());
-        tickets->Load();
+        tickets->load();
     }
     ListForm &list(const QString &record) { return record == QLatin1String("user") ? *users : *departments; }
 
@@ -55,8 +55,8 @@ struct Program : RecordingPresenter {
     // user or a department) shows it.
     void show(const QString &record) {
         if (record == QLatin1String("ticket")) {
-            tickets->ToolbarClick(QStringLiteral("srch"));
-            QCOMPARE(tickets->ShowSearchResult(
+            tickets->clickToolbar(QStringLiteral("srch"));
+            QCOMPARE(tickets->showSearchResult(
                          tickets->store().search(TicketStore::numberColumn(), number, number)),
                      1);
             return;
@@ -73,9 +73,9 @@ struct Program : RecordingPresenter {
     // 更新, a field typed, 存档.
     void correct(const QString &record, int field, const QString &text) {
         if (record == QLatin1String("ticket")) {
-            tickets->ToolbarClick(QStringLiteral("edit"));
+            tickets->clickToolbar(QStringLiteral("edit"));
             tickets->setText(field, text);
-            tickets->ToolbarClick(QStringLiteral("save"));
+            tickets->clickToolbar(QStringLiteral("save"));
             return;
         }
         ListForm &form = list(record);
@@ -289,7 +289,7 @@ void tst_two_pcs::correctionFromAnOlderScreen() {
     QCOMPARE(a.text(record, field), typed);
     a.answers << MsgBox::Answer::Yes;
     if (record == QLatin1String("ticket"))
-        a.tickets->ToolbarClick(QStringLiteral("save"));
+        a.tickets->clickToolbar(QStringLiteral("save"));
     else
         a.list(record).clickToolbar(QStringLiteral("save"));
     QCOMPARE(a.messages.size(), 1);
@@ -337,7 +337,7 @@ void tst_two_pcs::correctionWhileAnotherIsBeingWritten() {
     a.show(record);
     const bool ticket = record == QLatin1String("ticket");
     if (ticket)
-        a.tickets->ToolbarClick(QStringLiteral("edit"));
+        a.tickets->clickToolbar(QStringLiteral("edit"));
     else
         a.list(record).clickToolbar(QStringLiteral("edit"));
     if (ticket)
@@ -381,7 +381,7 @@ void tst_two_pcs::correctionWhileAnotherIsBeingWritten() {
     while (stage == 0)
         std::this_thread::yield();
     if (ticket)
-        a.tickets->ToolbarClick(QStringLiteral("save"));
+        a.tickets->clickToolbar(QStringLiteral("save"));
     else
         a.list(record).clickToolbar(QStringLiteral("save"));
     other.join();

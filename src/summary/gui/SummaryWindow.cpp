@@ -219,7 +219,7 @@ void SummaryWindow::showTickets(TicketCursor found) {
         MsgBox::warning(this, QStringLiteral("无法打开“打印送货单”窗口。"), SummaryForm::caption());
         return;
     }
-    tickets->form()->BrowseTickets(std::move(found));
+    tickets->form()->browseTickets(std::move(found));
 }
 
 void SummaryWindow::chooseExportFile(SummaryForm::ExportFormat format) {

@@ -34,7 +34,7 @@ TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget
     : WorkingWindow(parent), store_(store), form_(new TicketForm(store.data(), user, this)),
       paper_(std::make_unique<TicketPrinterPaper>()) {
     setObjectName(QStringLiteral("frmOut"));
-    setWindowTitle(TicketForm::Caption());
+    setWindowTitle(TicketForm::caption());
     setWindowIcon(Icons::function(QStringLiteral("打印送货")));
     setFont(Twips::font(QStringLiteral("宋体"), 12));
     buildToolbar();
@@ -47,7 +47,7 @@ TicketWindow::TicketWindow(ProgramStore &store, const UserSession &user, QWidget
     connect(form_, &TicketForm::previewRequested, this, &TicketWindow::previewTicket);
     connect(form_, &TicketForm::historyRequested, this, &TicketWindow::showHistory);
     connect(form_, &TicketForm::closeRequested, this, &TicketWindow::closeWindow);
-    form_->Load();
+    form_->load();
     resize(ticketFrame_->width(), ticketFrame_->y() + ticketFrame_->height());
 }
 
@@ -60,15 +60,15 @@ void TicketWindow::buildToolbar() {
               {button(QStringLiteral("查询"), QStringLiteral("srch"), QStringLiteral("yl")),
                button(QStringLiteral("新增"), QStringLiteral("add"), QStringLiteral("xz")),
                button(QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("dy")),
-               button(QStringLiteral("预览"), TicketForm::PreviewKey(), QStringLiteral("preview")),
-               button(QStringLiteral("历史"), TicketForm::HistoryKey(), QStringLiteral("yl")),
+               button(QStringLiteral("预览"), TicketForm::previewKey(), QStringLiteral("preview")),
+               button(QStringLiteral("历史"), TicketForm::historyKey(), QStringLiteral("yl")),
                separator(),
                button(QStringLiteral("更新"), QStringLiteral("edit"), QStringLiteral("xg")),
                button(QStringLiteral("删除"), QStringLiteral("del"), QStringLiteral("sc")),
                separator(),
                button(QStringLiteral("存档"), QStringLiteral("save"), QStringLiteral("bc")),
                button(QStringLiteral("放弃"), QStringLiteral("giveup"), QStringLiteral("fq")),
-               button(QStringLiteral("同上"), TicketForm::SamePourKey(), QStringLiteral("ts")),
+               button(QStringLiteral("同上"), TicketForm::samePourKey(), QStringLiteral("ts")),
                separator(),
                button(QStringLiteral("首笔"), QStringLiteral("first"), QStringLiteral("first")),
                button(QStringLiteral("上笔"), QStringLiteral("prev"), QStringLiteral("prev")),
@@ -86,10 +86,10 @@ void TicketWindow::buildToolbar() {
                   if (!static_cast<TypedDateEdit *>(productionDate_)->commitTyped())
                       return;
                   hideOffers();
-                  form_->ToolbarClick(key);
+                  form_->clickToolbar(key);
                   // A new ticket, or the pour filled in: the cursor goes to
                   // the first box still to be typed.
-                  if ((key == QLatin1String("add") || key == TicketForm::SamePourKey()) && form_->adding())
+                  if ((key == QLatin1String("add") || key == TicketForm::samePourKey()) && form_->adding())
                       focusBox(form_->firstEmptyBox(), Qt::OtherFocusReason);
               });
     toolbar_ = built.bar;
@@ -98,7 +98,7 @@ void TicketWindow::buildToolbar() {
     // own, in this window only.
     const std::pair<QString, QKeySequence> keys[] = {
         {QStringLiteral("add"), QKeySequence(Qt::CTRL | Qt::Key_N)},
-        {TicketForm::SamePourKey(), QKeySequence(Qt::Key_F3)},
+        {TicketForm::samePourKey(), QKeySequence(Qt::Key_F3)},
         {QStringLiteral("save"), QKeySequence(Qt::CTRL | Qt::Key_S)},
     };
     for (const auto &[key, sequence] : keys) {
@@ -261,7 +261,7 @@ void TicketWindow::addProductionDate(const TicketField &field) {
         MsgBox::warning(
             this,
             QStringLiteral("生产日期“%1”不是日期，请按年月日输入，如 20261205 或 2026-12-05。").arg(typed),
-            TicketForm::Caption());
+            TicketForm::caption());
     });
     productionDate_->setObjectName(QStringLiteral("dt"));
     productionDate_->setGeometry(Twips::rect(place.left, place.top, place.width, 360));
@@ -275,7 +275,7 @@ void TicketWindow::addProductionDate(const TicketField &field) {
 }
 
 void TicketWindow::showOffers(int box) {
-    const QStringList offers = form_->Offers(box, boxes_[box]->text());
+    const QStringList offers = form_->offers(box, boxes_[box]->text());
     if (offers.isEmpty() || (offers.size() == 1 && offers.front() == boxes_[box]->text())) {
         hideOffers();
         return;
@@ -319,7 +319,7 @@ void TicketWindow::focusBox(int box, Qt::FocusReason reason) {
 }
 
 bool TicketWindow::moveInPaperOrder(QWidget *from, bool back) {
-    const QList<int> &order = TicketForm::EnterOrder();
+    const QList<int> &order = TicketForm::enterOrder();
     qsizetype at = -1;
     for (qsizetype i = 0; i < order.size() && at < 0; ++i) {
         QWidget *w = order[i] < 0 ? static_cast<QWidget *>(productionDate_) : boxes_[order[i]];
@@ -400,7 +400,7 @@ void TicketWindow::refresh() {
         productionDate_->setSpecialValueText(stored.isEmpty() ? QStringLiteral(" ") : stored);
         productionDate_->setDate(productionDate_->minimumDate());
     }
-    for (const QString &key : TicketForm::Keys())
+    for (const QString &key : TicketForm::keys())
         buttons_.value(key)->setEnabled(form_->isEnabled(key));
     totalNote_->setText(form_->totalNote());
     if (!form_->writing())
@@ -441,9 +441,9 @@ QString withoutCodeNote(TicketPrinting::CodeProblem problem, const QString &deta
 
 void TicketWindow::printTicket() {
     using P = TicketPrinting::Printed;
-    const TicketPrinting::PrintResult printed = form_->PrintShown(*paper_);
+    const TicketPrinting::PrintResult printed = form_->printShown(*paper_);
     const auto warn = [this](const QString &text) {
-        MsgBox::warning(this, text, TicketForm::Caption());
+        MsgBox::warning(this, text, TicketForm::caption());
     };
     if (!printed.fallback.isEmpty())
         warn(printed.fallback);
@@ -470,16 +470,16 @@ void TicketWindow::printTicket() {
 }
 
 void TicketWindow::showHistory() {
-    switch (form_->CheckHistoryAccess()) {
+    switch (form_->checkHistoryAccess()) {
     case TicketForm::HistoryAccess::Open:
         break;
     case TicketForm::HistoryAccess::NotAllowed:
         MsgBox::warning(this, QStringLiteral("您没有送货单的查询权限，不能查看送货单的历史。"),
-                        TicketForm::Caption());
+                        TicketForm::caption());
         return;
     case TicketForm::HistoryAccess::Failed:
         MsgBox::warning(this, QStringLiteral("无法读取送货单的历史：\n") + form_->lastFailure(),
-                        TicketForm::Caption());
+                        TicketForm::caption());
         return;
     }
     TicketHistoryWindow window(store_, form_->ticket().number, this);
@@ -490,9 +490,9 @@ void TicketWindow::showHistory() {
 
 void TicketWindow::previewTicket() {
     using P = TicketPrinting::Previewed;
-    const TicketPrinting::PreviewResult preview = form_->PreviewShown();
+    const TicketPrinting::PreviewResult preview = form_->previewShown();
     if (preview.outcome == P::SettingsUnreadable) {
-        MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + preview.detail, TicketForm::Caption());
+        MsgBox::warning(this, QStringLiteral("无法读取打印位移：\n") + preview.detail, TicketForm::caption());
         return;
     }
     TicketPreviewWindow dialog(form_->ticket(), preview.offsets, this);
@@ -502,18 +502,18 @@ void TicketWindow::previewTicket() {
     dialog.preview()->setCodePlace(preview.codePlace);
     if (preview.outcome == P::MarkUnknown)
         MsgBox::warning(this, QStringLiteral("无法读取送货单的打印记录：\n") + preview.detail,
-                        TicketForm::Caption());
+                        TicketForm::caption());
     // Checked again: the ticket may have been corrected elsewhere while the preview was open.
     connect(&dialog, &TicketPreviewWindow::printRequested, this, [this, &dialog] {
         dialog.accept();
-        form_->Print();
+        form_->print();
     });
     dialog.exec();
 }
 
 bool TicketWindow::mayClose() {
     // A ticket being written is saved or dropped as the user answers, or the window stays.
-    return form_->QueryClose();
+    return form_->queryClose();
 }
 
 void TicketWindow::fitToSize() {

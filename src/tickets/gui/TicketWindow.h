@@ -36,10 +36,10 @@ public:
     // The boxes and the toolbar follow the form.
     void refresh();
     // Puts the shown ticket on paper and journals the print; 打印 and the
-    // preview's 打印 reach it through TicketForm::Print, which first shows
+    // preview's 打印 reach it through TicketForm::print, which first shows
     // the ticket as stored.
     void printTicket();
-    // The print preview of the shown ticket (after TicketForm::Preview).
+    // The print preview of the shown ticket (after TicketForm::preview).
     void previewTicket();
     // The corrections and prints of the shown ticket (历史), for a user with
     // the ticket function's 查询 right.
