@@ -22,7 +22,9 @@
 //    printed ticket row by row: the rows' order is the order of the print
 //    places (their numbers on the calibration page), of the changes in the
 //    history, of Enter through the boxes and of the window's controls for a
-//    screen reader.
+//    screen reader. A row put among the others renumbers the print places
+//    after it (the calibration page, and the print tests that name a place
+//    by its number); a field without a box can stand last and keep them.
 // 3. When the store keeps it (kept is not No): its column in the store's
 //    tables (store/StoreSchema.cpp: TranMain for the head or TranSub for the
 //    body, and TranHist for its versions, with an entry of addedColumns so
