@@ -59,8 +59,9 @@ const Table tables[] = {
      true, true},
     // The print journal: every ticket put on paper, its copy counted from 1,
     // and which version of the ticket it was (TranHist's numbering: the
-    // stored ticket is one more than its kept versions).
-    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer", true, true},
+    // stored ticket is one more than its kept versions), and the signed text
+    // its code held (empty for a print without a code).
+    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer Code", true, true},
     // The plant's signing keys (signing/PlantKeys): the public key with its
     // dates, the secret key wrapped, wiped when the key is retired.
     {"PlantKey", "KeyId PublicKey ValidFrom ValidUntil Secret", true},
@@ -84,6 +85,8 @@ const struct {
 } addedColumns[] = {
     // Which version of the ticket a print put on paper.
     {"TranPrint", "Version", nullptr},
+    // What the code on each printed ticket held.
+    {"TranPrint", "Code", nullptr},
     // The tickets of an order, found by its number; a ticket without one is not in the index.
     {"TranMain", "OrderNo",
      "create index TranMain_OrderNo on TranMain (OrderNo, SBNO) where OrderNo is not null"},

@@ -38,7 +38,7 @@ const QString &keepSql() {
 // A print's row of the journal.
 const QString &printInsertSql() {
     static const QStringList columns =
-        QStringLiteral("SBNO PrintNo PrintedAt PrintedBy Printer Version").split(QLatin1Char(' '));
+        QStringLiteral("SBNO PrintNo PrintedAt PrintedBy Printer Version Code").split(QLatin1Char(' '));
     static const QString sql =
         QStringLiteral("insert into TranPrint (%1) values (%2)")
             .arg(columns.join(QStringLiteral(", ")), TicketFields::Marks(columns.size()));
@@ -110,7 +110,8 @@ int TicketHistory::recordPrint(const QString &number, int version, const QString
         try {
             Transaction t(conn_);
             const int copy = nextCopy(number);
-            conn_.execute(printInsertSql(), {number, copy, at.toString(stampFormat), user, printer, version});
+            conn_.execute(printInsertSql(),
+                          {number, copy, at.toString(stampFormat), user, printer, version, QString()});
             t.commit();
             return copy;
         } catch (const DbError &e) {
@@ -120,15 +121,32 @@ int TicketHistory::recordPrint(const QString &number, int version, const QString
     }
 }
 
+bool TicketHistory::recordPrintAs(const QString &number, int copy, int version, const QString &user,
+                                  const QString &printer, const QDateTime &at, const QString &code) const {
+    try {
+        conn_.execute(printInsertSql(),
+                      {number, copy, at.toString(stampFormat), user, printer, version, code});
+    } catch (const DbError &e) {
+        if (e.isUniqueRefusal())
+            return false;
+        throw;
+    }
+    return true;
+}
+
+void TicketHistory::withdrawPrint(const QString &number, int copy) const {
+    conn_.execute(QStringLiteral("delete from TranPrint where SBNO = ? and PrintNo = ?"), {number, copy});
+}
+
 QList<TicketHistory::Print> TicketHistory::prints(const QString &number) const {
     QList<Print> found;
-    RowStream rows =
-        conn_.stream(QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer, Version from TranPrint "
-                                    "where SBNO = ? order by PrintNo"),
-                     {number});
+    RowStream rows = conn_.stream(
+        QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer, Version, Code from TranPrint "
+                       "where SBNO = ? order by PrintNo"),
+        {number});
     while (rows.next())
-        found.append(
-            {rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3), rows.value(4).toInt()});
+        found.append({rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3), rows.value(4).toInt(),
+                      rows.text(5)});
     return found;
 }
 
@@ -186,7 +204,8 @@ QList<TicketHistory::Row> TicketHistory::PrintRows(const QList<Print> &prints,
     for (qsizetype i = prints.size() - 1; i >= 0; --i) {
         const Print &p = prints[i];
         rows.append({QStringLiteral("打印"), p.printedAt, p.printedBy, QStringLiteral("第%1次").arg(p.copy),
-                     printedVersion(p.version), p.printer});
+                     printedVersion(p.version), p.printer,
+                     p.code.isEmpty() ? QStringLiteral("（无二维码）") : p.code});
     }
     return rows;
 }

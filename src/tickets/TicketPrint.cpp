@@ -38,6 +38,13 @@ QStringList TicketPrint::Texts(const Ticket &ticket) {
     return texts;
 }
 
+Ticket TicketPrint::AsPrinted(const Ticket &ticket, const QStringList &printedTexts) {
+    Ticket printed = ticket;
+    for (int i = 0; i < PlaceCount && i < printedTexts.size(); ++i)
+        printed.*places()[i]->member = printedTexts[i];
+    return printed;
+}
+
 QList<TicketPrint::Placed> TicketPrint::Layout(const QStringList &texts,
                                                const TicketSettings::PrintOffsets &offsets) {
     QList<Placed> placed;
@@ -59,14 +66,21 @@ TicketPrint::Placed TicketPrint::Mark(const QString &text, const TicketSettings:
     return {text, offsets.vertical + place.down, offsets.horizontal + place.across, 0};
 }
 
-QList<TicketSettings::PrintedBox> TicketPrint::PrintedBoxes() {
+QList<TicketSettings::PrintedBox> TicketPrint::PrintedBoxes(std::optional<double> codeSide) {
     QList<TicketSettings::PrintedBox> boxes;
     for (int i = 0; i < PlaceCount; ++i)
         boxes.append({QRectF(places()[i]->printed.across, places()[i]->printed.down, FieldWidth(i),
                              TicketSettings::OffsetLineRoom),
                       0});
     boxes.append({QRectF(0, 0, TicketSettings::MarkWidth, TicketSettings::OffsetLineRoom), 1});
+    if (codeSide)
+        boxes.append({QRectF(0, 0, *codeSide, *codeSide), 2});
     return boxes;
+}
+
+QPointF TicketPrint::CodeCorner(const TicketSettings::CodePlace &place,
+                                const TicketSettings::PrintOffsets &offsets) {
+    return {RoundHalfEven(offsets.horizontal + place.across), RoundHalfEven(offsets.vertical + place.down)};
 }
 
 QList<TicketPrint::Placed> TicketPrint::Marks(const TicketSettings::PrintOffsets &offsets) {

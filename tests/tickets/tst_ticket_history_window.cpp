@@ -122,6 +122,7 @@ private Q_SLOTS:
     void markPlaceSetInTheDialog();
     void acceptedPlacesPrintEverythingWhole();
     void historyWindowListsVersionsAndPrints();
+    void historyListsWhatEachCodeHeld();
     void historyNeedsTheSearchRight();
     void printOfATicketCorrectedElsewhere();
     void correctionRefusedInTheWindow();
@@ -398,6 +399,52 @@ void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {
     QCOMPARE(rows.recordCount(), 5);
     QCOMPARE(rows.value(QStringLiteral("Ticket")).toString(), QStringLiteral("00000001"));
     viewer->close();
+}
+
+// Each print with what its code held: the signed text, or that it had none
+// (printed before the code was switched on, or without it when its key could
+// not be used here, which the clerk is told).
+void tst_ticket_history_window::historyListsWhatEachCodeHeld() {
+    Session s;
+    s.saveNewTicket(MsgBox::Answer::No);
+    s.showStored(QStringLiteral("00000001"));
+    s.click(QStringLiteral("print"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("150"), QStringLiteral("30")});
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 40)));
+    s.click(QStringLiteral("print"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    const QString code = testConn()
+                             .open(QStringLiteral("select Code from TranPrint where PrintNo = 2"))
+                             .value(QStringLiteral("Code"))
+                             .toString();
+    QVERIFY(code.startsWith(QStringLiteral("V1~")));
+    // The key's secret no longer opens on this PC: the ticket prints, without its code.
+    testConn().execute(QStringLiteral("update PlantKey set Secret = ?"), {QStringLiteral("enc1:AAAA")});
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 50)));
+    s.click(QStringLiteral("print"));
+    const QList<MsgBox::Shown> told = MsgBox::Test::takeShown();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].text.startsWith(
+                 QStringLiteral("送货单已打印，但没有印二维码：本厂的签名密钥在这台电脑上无法使用。"
+                                "请管理员用“vorlane --new-plant-key”生成新的密钥。")),
+             qPrintable(told[0].text));
+    QVERIFY(printedWords(s.pdf).contains(QStringLiteral("第3次")));
+    saveWithMessage(s.main, told[0], QStringLiteral("ticket-printed-without-code.png"));
+    ON_DIALOG(
+        QStringLiteral("frmHist"), [&] { s.click(TicketForm::historyKey()); },
+        [&](QWidget *dialog) {
+            FlexGrid *prints = static_cast<TicketHistoryWindow *>(dialog)->printsGrid();
+            QCOMPARE(prints->rows(), 1 + 3);
+            QCOMPARE(prints->textMatrix(0, 5), QStringLiteral("二维码内容"));
+            QCOMPARE(prints->textMatrix(1, 5), QStringLiteral("（无二维码）"));
+            QCOMPARE(prints->textMatrix(2, 3), QStringLiteral("第2次"));
+            QCOMPARE(prints->textMatrix(2, 5), code);
+            QCOMPARE(prints->textMatrix(3, 5), QStringLiteral("（无二维码）"));
+            dialog->resize(1180, 420); // wide enough for the code's column
+            dialog->grab().save(QDir::current().filePath(QStringLiteral("ticket-history-codes.png")));
+        });
 }
 
 void tst_ticket_history_window::historyNeedsTheSearchRight() {

@@ -2,7 +2,10 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "TicketFormSession.h"
+#include "foundation/AppHome.h"
+#include "signing/PlantKeys.h"
 #include "store/DataStore.h"
+#include "tickets/TicketCodeText.h"
 #include "tickets/TicketHistory.h"
 #include "tickets/TicketPrinting.h"
 #include "tickets/TicketSettings.h"
@@ -11,20 +14,46 @@
 
 namespace {
 
-// A ticket printer that keeps the pages it was given and answers as it is told.
+// A ticket printer that keeps the pages it was given and answers as it is
+// told; it cuts the texts of the places in `cut` to "…" after their first
+// character.
 struct PaperOnTheDesk : TicketPaper {
     struct Page {
         QString document;
         QList<TicketPrint::Placed> texts;
+        std::optional<Code> code;
     };
     QList<Page> pages;
     Outcome answer{true, QStringLiteral("送货单打印机"), {}, {}, {}};
+    QList<int> cut;
 
-    Outcome print(const QString &document, const QList<TicketPrint::Placed> &texts) override {
-        pages.append({document, texts});
+    QStringList asPrinted(const QList<TicketPrint::Placed> &texts) const override {
+        QStringList printed;
+        for (int i = 0; i < texts.size(); ++i)
+            printed << (cut.contains(i) ? texts[i].text.left(1) + QChar(0x2026) : texts[i].text);
+        return printed;
+    }
+    Outcome print(const QString &document, const QList<TicketPrint::Placed> &texts,
+                  const std::optional<Code> &code) override {
+        pages.append({document, texts, code});
         return answer;
     }
 };
+
+// The plant's keys as the print step signs with them.
+PlantKeys plantKeys() {
+    return PlantKeys(testConn(),
+                     KeyWrap::ForStore(testConn(), AppHome::filePath(QStringLiteral("login.ini"))));
+}
+
+// The codes journalled, a line a print.
+QStringList journalledCodes() {
+    QStringList codes;
+    RowStream rows = testConn().stream(QStringLiteral("select Code from TranPrint order by PrintNo"));
+    while (rows.next())
+        codes << rows.text(0);
+    return codes;
+}
 
 // The ticket window without its widgets, showing ticket 00000001 as stored.
 struct ShownTicket : TicketFormSession {
@@ -35,6 +64,13 @@ struct ShownTicket : TicketFormSession {
                      .company = QStringLiteral("甲公司")});
         if (find(QStringLiteral("00000001")) != 1)
             qFatal("the stored ticket was not found");
+    }
+    // 打印 as the window reaches it: the shown ticket checked against the
+    // store, whose version it then is, and printed.
+    TicketPrinting::PrintResult print() {
+        if (form.checkStored() != TicketForm::StoredCheck::Shown)
+            qFatal("the shown ticket is not the stored one");
+        return form.printShown(paper);
     }
     // The print journal, a line a print: copy, version, user, printer.
     static QStringList journal() {
@@ -65,7 +101,12 @@ private Q_SLOTS:
     void whatThePaperSays_data();
     void whatThePaperSays();
     void withoutTheJournalNothingIsPrinted();
-    void aPrintTheJournalRefusesIsTold();
+    void aPrintTheJournalRefusesIsNotPrinted();
+    void codeSignsTheTicketAsPrinted();
+    void codeOfAnOrdersTicket();
+    void copyAnotherPcTookIsNotSigned();
+    void withoutItsCodeTheTicketStillPrints();
+    void codeIsOffUntilSet();
     void withoutTheOffsetsNothingIsPrinted();
     void previewShowsTheCopysMark();
     void historyIsOpenToTheSearchRight();
@@ -158,17 +199,162 @@ void tst_ticket_printing::withoutTheJournalNothingIsPrinted() {
     QVERIFY(s.paper.pages.isEmpty());
 }
 
-void tst_ticket_printing::aPrintTheJournalRefusesIsTold() {
+// The print is journalled before the page goes out: a journal that does not
+// take it leaves the ticket unprinted, as an unreadable one does.
+void tst_ticket_printing::aPrintTheJournalRefusesIsNotPrinted() {
     ShownTicket s;
     TestStore::failInserts(testConn(), QStringLiteral("TranPrint"), QStringLiteral("磁盘已满"));
-    s.paper.answer.shortened = {QStringLiteral("施工单位")};
     const TicketPrinting::PrintResult result = s.form.printShown(s.paper);
     TestStore::stopFailing(testConn(), QStringLiteral("TranPrint"));
-    QCOMPARE(result.outcome, TicketPrinting::Printed::NotRecorded);
+    QCOMPARE(result.outcome, TicketPrinting::Printed::Refused);
     QVERIFY2(result.detail.contains(QStringLiteral("磁盘已满")), qPrintable(result.detail));
-    QCOMPARE(result.shortened, QStringList{QStringLiteral("施工单位")}); // told too
-    QCOMPARE(s.paper.pages.size(), 1);
+    QVERIFY(s.paper.pages.isEmpty());
     QVERIFY(ShownTicket::journal().isEmpty());
+}
+
+void tst_ticket_printing::codeSignsTheTicketAsPrinted() {
+    ShownTicket s;
+    TicketSettings::SavePrintOffsets(testConn(), QStringLiteral("3"), QStringLiteral("-2"));
+    TicketSettings::SaveCodePlace(
+        testConn(), {true, QStringLiteral("90.4"), QStringLiteral("150"), QStringLiteral("28")});
+    s.paper.cut = {0}; // the company's name, cut to its box
+    const TicketPrinting::PrintResult first = s.print();
+    QCOMPARE(first.outcome, TicketPrinting::Printed::Printed);
+    QCOMPARE(s.paper.pages.size(), 1);
+    QVERIFY(s.paper.pages[0].code.has_value());
+    // At its place shifted by the offsets, on whole millimetres, at its side.
+    QCOMPARE(s.paper.pages[0].code->cornerMm, QPointF(148, 93));
+    QCOMPARE(s.paper.pages[0].code->sideMm, 28.0);
+    QVERIFY(s.paper.pages[0].code->matrix.size >= 21);
+
+    // The code signs the ticket as the paper shows it, as the version the
+    // clerk printed and as its copy; the journal keeps what it held.
+    const PlantKeys::Checked checked = PlantKeys::Check(first.code, plantKeys().all());
+    QCOMPARE(checked.verdict, PlantKeys::Verdict::Good);
+    QCOMPARE(checked.reading.value(QStringLiteral("number")), QStringLiteral("00000001"));
+    QCOMPARE(checked.reading.value(QStringLiteral("version")), QStringLiteral("1"));
+    QCOMPARE(checked.reading.value(QStringLiteral("copy")), QStringLiteral("1"));
+    QCOMPARE(checked.reading.value(QStringLiteral("company")), QStringLiteral("甲…"));
+    QCOMPARE(checked.reading.value(QStringLiteral("date")), QStringLiteral("20261215"));
+    QCOMPARE(journalledCodes(), QStringList{first.code});
+
+    // A copy signs its own number, the one its mark and the journal carry.
+    const TicketPrinting::PrintResult second = s.print();
+    QCOMPARE(second.copy, 2);
+    QCOMPARE(PlantKeys::Check(second.code, plantKeys().all()).reading.value(QStringLiteral("copy")),
+             QStringLiteral("2"));
+    QCOMPARE(s.paper.pages[1].texts.last().text, QStringLiteral("补打 第2次 2026-12-15 09:30"));
+    QCOMPARE(journalledCodes(), (QStringList{first.code, second.code}));
+    // The printer named once the page is out.
+    QCOMPARE(ShownTicket::journal().last(), QStringLiteral("2 1 admin 送货单打印机 2026-12-15 09:30:05"));
+
+    // A page the printer refused is no copy: the journal lets it go again.
+    s.paper.answer = {false, {}, {}, QStringLiteral("打印机缺纸"), {}};
+    QCOMPARE(s.print().outcome, TicketPrinting::Printed::Failed);
+    QCOMPARE(journalledCodes().size(), 2);
+    QCOMPARE(TicketHistory(testConn()).nextCopy(QStringLiteral("00000001")), 3);
+}
+
+// A ticket of an order signs the order's number and its 合同编号.
+void tst_ticket_printing::codeOfAnOrdersTicket() {
+    ShownTicket s;
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("160"), QStringLiteral("30")});
+    testConn().execute(QStringLiteral("insert into PourOrder (OrderNo, ContractNo) values (?, ?)"),
+                       {QStringLiteral("RW20261215001"), QStringLiteral("HT-2026-018")});
+    testConn().execute(QStringLiteral("update TranMain set OrderNo = ? where SBNO = ?"),
+                       {QStringLiteral("RW20261215001"), QStringLiteral("00000001")});
+    QCOMPARE(s.find(QStringLiteral("00000001")), 1);
+    const TicketPrinting::PrintResult result = s.print();
+    QCOMPARE(result.outcome, TicketPrinting::Printed::Printed);
+    const PlantKeys::Checked checked = PlantKeys::Check(result.code, plantKeys().all());
+    QCOMPARE(checked.verdict, PlantKeys::Verdict::Good);
+    QCOMPARE(checked.reading.value(QStringLiteral("order")), QStringLiteral("RW20261215001"));
+    QCOMPARE(checked.reading.value(QStringLiteral("contract")), QStringLiteral("HT-2026-018"));
+    // The plant's check compares them with the order's.
+    QCOMPARE(TicketCodeText::Compare(testConn(), checked.reading).standing,
+             TicketCodeText::Standing::Current);
+    testConn().execute(QStringLiteral("update PourOrder set ContractNo = ?"),
+                       {QStringLiteral("HT-2026-019")});
+    const TicketCodeText::Comparison changed = TicketCodeText::Compare(testConn(), checked.reading);
+    QCOMPARE(changed.standing, TicketCodeText::Standing::Differs);
+    QCOMPARE(changed.differing, QStringList{SignedTicket::Caption(QStringLiteral("contract"))});
+    // A paper of an order, for a ticket that was of none.
+    testConn().execute(QStringLiteral("update TranMain set OrderNo = null"));
+    QCOMPARE(TicketCodeText::Compare(testConn(), checked.reading).differing,
+             (QStringList{SignedTicket::Caption(QStringLiteral("order")),
+                          SignedTicket::Caption(QStringLiteral("contract"))}));
+}
+
+// Another PC journals the copy this one is about to print, between reading
+// the next number and journalling it (here: while this one makes the
+// plant's first key): this print takes the next number and signs that one.
+void tst_ticket_printing::copyAnotherPcTookIsNotSigned() {
+    ShownTicket s;
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("160"), QStringLiteral("30")});
+    const QString otherPc =
+        QStringLiteral("insert into TranPrint (SBNO, PrintNo, Printer) values ('00000001', 1, '另一台电脑')");
+    if (testConn().kind() == StoreKind::Server) {
+        testConn().execute(QStringLiteral("create function other_pc() returns trigger language plpgsql as "
+                                          "$$ begin %1; return new; end $$")
+                               .arg(otherPc));
+        testConn().execute(QStringLiteral(
+            "create trigger other_pc after insert on PlantKey for each row execute function other_pc()"));
+    } else {
+        testConn().execute(
+            QStringLiteral("create trigger other_pc after insert on PlantKey begin %1; end").arg(otherPc));
+    }
+    const TicketPrinting::PrintResult result = s.print();
+    QCOMPARE(result.outcome, TicketPrinting::Printed::Printed);
+    QCOMPARE(result.copy, 2);
+    QCOMPARE(PlantKeys::Check(result.code, plantKeys().all()).reading.value(QStringLiteral("copy")),
+             QStringLiteral("2"));
+    QCOMPARE(s.paper.pages[0].texts.last().text, QStringLiteral("补打 第2次 2026-12-15 09:30"));
+    QCOMPARE(journalledCodes(), (QStringList{QString(), result.code}));
+}
+
+void tst_ticket_printing::withoutItsCodeTheTicketStillPrints() {
+    ShownTicket s;
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("160"), QStringLiteral("30")});
+    // The key in use, its secret one that does not open here.
+    QVERIFY(!plantKeys().seal(TicketCodeText::Fields(s.form.ticket(), 1, 1), Clock::now()).text.isEmpty());
+    testConn().execute(QStringLiteral("update PlantKey set Secret = ?"), {QStringLiteral("enc1:AAAA")});
+    TicketPrinting::PrintResult result = s.print();
+    QCOMPARE(result.outcome, TicketPrinting::Printed::WithoutCode);
+    QCOMPARE(result.codeProblem, TicketPrinting::CodeProblem::SecretUnusable);
+    QCOMPARE(s.paper.pages.size(), 1);
+    QVERIFY(!s.paper.pages[0].code);
+    QCOMPARE(journalledCodes(), QStringList{QString()});
+
+    // A ticket too long for any code prints without one too.
+    testConn().execute(QStringLiteral("delete from PlantKey"));
+    testConn().execute(QStringLiteral("update TranSub set gdmc = ? where SBNO = ?"),
+                       {QString(400, QChar(0x5DE5)), QStringLiteral("00000001")});
+    QCOMPARE(s.find(QStringLiteral("00000001")), 1);
+    result = s.print();
+    QCOMPARE(result.outcome, TicketPrinting::Printed::WithoutCode);
+    QCOMPARE(result.codeProblem, TicketPrinting::CodeProblem::TooLong);
+    QCOMPARE(s.paper.pages.size(), 2);
+    QVERIFY(!s.paper.pages[1].code);
+}
+
+void tst_ticket_printing::codeIsOffUntilSet() {
+    ShownTicket s;
+    QCOMPARE(TicketSettings::ReadCodePlace(testConn()).printed, false);
+    QCOMPARE(s.print().outcome, TicketPrinting::Printed::Printed);
+    QVERIFY(!s.paper.pages[0].code);
+    QCOMPARE(journalledCodes(), QStringList{QString()});
+    QVERIFY(plantKeys().all().isEmpty()); // no key made for a ticket printed without a code
+    // Switched off again, the place is kept.
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {false, QStringLiteral("50"), QStringLiteral("10"), QStringLiteral("40")});
+    const TicketSettings::CodePlace kept = TicketSettings::ReadCodePlace(testConn());
+    QCOMPARE(kept.printed, false);
+    QCOMPARE(kept.down, 50.0f);
+    QCOMPARE(kept.side, 40.0f);
+    QVERIFY(!s.print().code.size());
 }
 
 void tst_ticket_printing::withoutTheOffsetsNothingIsPrinted() {

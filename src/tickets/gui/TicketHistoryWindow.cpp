@@ -77,7 +77,8 @@ TicketHistoryWindow::TicketHistoryWindow(ProgramStore &store, const QString &num
                             {QStringLiteral("操作人"), 1100},
                             {QStringLiteral("打印机"), 2800},
                             {QStringLiteral("第几次打印"), 1400},
-                            {QStringLiteral("打印的内容"), 3700}});
+                            {QStringLiteral("打印的内容"), 3700},
+                            {QStringLiteral("二维码内容"), 5200}});
     layout->addWidget(printsGrid_, 2);
 
     auto *buttons = new QHBoxLayout;
@@ -117,7 +118,7 @@ bool TicketHistoryWindow::load() {
     for (const TicketHistory::Row &r : std::as_const(versionRows_))
         versionCells << QStringList{r.kind, r.at, r.who, r.item, r.before, r.after};
     for (const TicketHistory::Row &r : std::as_const(printRows_))
-        printCells << QStringList{r.at, r.who, r.after, r.item, r.before};
+        printCells << QStringList{r.at, r.who, r.after, r.item, r.before, r.code};
     fill(versionsGrid_, versionCells);
     fill(printsGrid_, printCells);
     return true;

@@ -1,5 +1,6 @@
 #include "tickets/gui/TicketPrinter.h"
 
+#include "signing/gui/TicketCodePainter.h"
 #include "tickets/gui/TicketPage.h"
 #include "widgets/Seams.h"
 
@@ -134,9 +135,23 @@ void TicketPrinter::PaintTexts(QPainter &painter, const QList<TicketPrint::Place
     }
 }
 
+QStringList TicketPrinter::AsPrinted(const QList<TicketPrint::Placed> &texts) {
+    QStringList printed;
+    for (const TicketPrint::Placed &p : texts)
+        printed << Fit(p.text, p.width).text;
+    return printed;
+}
+
+void TicketPrinter::PaintCode(QPainter &painter, const TicketPaper::Code &code) {
+    if (std::abs(code.cornerMm.x()) > farOff || std::abs(code.cornerMm.y()) > farOff)
+        return;
+    TicketCodePainter::Paint(painter, code.matrix, code.cornerMm, code.sideMm);
+}
+
 void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
                                      const QSizeF &drawingAreaMm, const QString &heading,
-                                     const TicketSettings::MarkPlace &mark) {
+                                     const TicketSettings::MarkPlace &mark,
+                                     const TicketSettings::CodePlace &code) {
     const QPaintDevice *device = painter.device();
     const double sx = device->logicalDpiX() / 25.4; // device units to a millimetre
     const double sy = device->logicalDpiY() / 25.4;
@@ -194,6 +209,17 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
         PaintTexts(painter, {reprint});
         lowest = qMax(lowest, ry);
     }
+    // Where the code goes: the square it fills, named.
+    if (code.printed) {
+        const QPointF corner = TicketPrint::CodeCorner(code, offsets);
+        if (std::abs(corner.x()) <= farOff && std::abs(corner.y()) <= farOff) {
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(
+                QRectF(at(corner.x(), corner.y()), at(corner.x() + code.side, corner.y() + code.side)));
+            PaintTexts(painter, {{QStringLiteral("二维码"), corner.y() + 1, corner.x() + 1, 0}});
+            lowest = qMax(lowest, corner.y() + code.side - 5);
+        }
+    }
 
     // Below the marks: what this page is, and what each number stands for.
     const QFont headFont = songFont(10.5);
@@ -207,12 +233,17 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
                QStringLiteral("%1．%2").arg(i + 1).arg(TicketPrint::PlaceCaption(i)));
     textAt(keyFont, left, top + (TicketPrint::PlaceCount + 4) / 5 * 5,
            QStringLiteral("补打：第二次起的打印在此印“补打 第N次”和打印时间"));
+    if (code.printed)
+        textAt(keyFont, left, top + (TicketPrint::PlaceCount + 4) / 5 * 5 + 5,
+               QStringLiteral("二维码：方框内印本厂签名的送货单二维码（边长 %1 mm）")
+                   .arg(TicketSettings::NumberText(code.side)));
     painter.restore();
 }
 
 bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString &horizontalText,
                                      const QString &chosen, QString *error, QString *fallback,
-                                     const TicketSettings::MarkPlace &mark) {
+                                     const TicketSettings::MarkPlace &mark,
+                                     const TicketSettings::CodePlace &code) {
     QString fell;
     std::unique_ptr<QPrinter> printer = Acquire(chosen, error, &fell);
     if (fallback)
@@ -228,11 +259,16 @@ bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString 
     const QSizeF area = TicketPage::paperOf(*printer).drawingArea.size();
     return printPage(
         *printer, QStringLiteral("校准页"), QStringLiteral("送货单打印校准页"),
-        [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading, mark); }, error);
+        [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading, mark, code); }, error);
+}
+
+QStringList TicketPrinterPaper::asPrinted(const QList<TicketPrint::Placed> &texts) const {
+    return TicketPrinter::AsPrinted(texts);
 }
 
 TicketPaper::Outcome TicketPrinterPaper::print(const QString &document,
-                                               const QList<TicketPrint::Placed> &texts) {
+                                               const QList<TicketPrint::Placed> &texts,
+                                               const std::optional<Code> &code) {
     Outcome outcome;
     std::unique_ptr<QPrinter> printer =
         TicketPrinter::Acquire(TicketSettings::TicketPrinterName(), &outcome.failure, &outcome.fallback);
@@ -243,6 +279,11 @@ TicketPaper::Outcome TicketPrinterPaper::print(const QString &document,
     outcome.shortened = TicketPrinter::ShortenedFields(texts);
     outcome.printed = printPage(
         *printer, QStringLiteral("送货单"), document,
-        [&](QPainter &painter) { TicketPrinter::PaintTexts(painter, texts); }, &outcome.failure);
+        [&](QPainter &painter) {
+            TicketPrinter::PaintTexts(painter, texts);
+            if (code)
+                TicketPrinter::PaintCode(painter, *code);
+        },
+        &outcome.failure);
     return outcome;
 }

@@ -25,10 +25,11 @@ std::unique_ptr<QPrinter> Acquire(const QString &chosen, QString *error, QString
 // the printer chosen. False with a Chinese explanation when nothing could be
 // printed; *fallback is set when the default printer stood in for a chosen
 // printer that has gone away.
-// The reprint mark's place is marked too.
+// The reprint mark's place is marked too, and the code's when it prints.
 bool PrintCalibration(const QString &verticalText, const QString &horizontalText, const QString &chosen,
                       QString *error, QString *fallback = nullptr,
-                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace());
+                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace(),
+                      const TicketSettings::CodePlace &code = TicketSettings::CodePlace());
 
 // Prints one text with its top left corner `down` and `across` millimetres
 // from the painter's origin, each rounded to whole millimetres with halves
@@ -57,14 +58,20 @@ QString ShortenedNote(const QStringList &captions, bool printed);
 // origin (the printer's drawing area) in the device's own units; each fitted
 // to its field.
 void PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts);
+// The texts each as PaintTexts puts it down (cut to its field).
+QStringList AsPrinted(const QList<TicketPrint::Placed> &texts);
+// The ticket's code at its place, from the painter's origin as the texts.
+void PaintCode(QPainter &painter, const TicketPaper::Code &code);
 
 // The calibration page on a drawing area of that size: millimetre rulers
 // along its top and left edges, a small cross at each of the 25 places with
 // its number printed as a ticket's text is, a cross with "补打" where a
-// reprint carries its mark, and a key to the numbers.
+// reprint carries its mark, the square the code takes with "二维码" in it
+// when the code prints, and a key to the numbers.
 void PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
                       const QSizeF &drawingAreaMm, const QString &heading,
-                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace());
+                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace(),
+                      const TicketSettings::CodePlace &code = TicketSettings::CodePlace());
 
 } // namespace TicketPrinter
 
@@ -73,5 +80,7 @@ void PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &off
 // or that was cancelled is not printed.
 class TicketPrinterPaper : public TicketPaper {
 public:
-    Outcome print(const QString &document, const QList<TicketPrint::Placed> &texts) override;
+    QStringList asPrinted(const QList<TicketPrint::Placed> &texts) const override;
+    Outcome print(const QString &document, const QList<TicketPrint::Placed> &texts,
+                  const std::optional<Code> &code) override;
 };

@@ -9,6 +9,7 @@
 #include "tickets/gui/OrderPickDialog.h"
 #include "tickets/gui/PrintSettingsDialog.h"
 #include "tickets/gui/TicketHistoryWindow.h"
+#include "tickets/gui/TicketPreview.h"
 #include "tickets/gui/TicketPreviewWindow.h"
 #include "tickets/gui/TicketPrinter.h"
 #include "tickets/gui/TicketSearchDialog.h"
@@ -507,6 +508,33 @@ void TicketWindow::openSearch() {
     dialog.exec();
 }
 
+namespace {
+
+// Why a ticket printed without its code, and what to do about it.
+QString withoutCodeNote(TicketPrinting::CodeProblem problem, const QString &detail) {
+    using C = TicketPrinting::CodeProblem;
+    const QString head = QStringLiteral("送货单已打印，但没有印二维码：");
+    switch (problem) {
+    case C::TooLong:
+        return head + QStringLiteral("送货单的内容太多，二维码装不下（需要/可容 %1 "
+                                     "字节）。请缩短施工单位、工地名称或施工部位。")
+                          .arg(detail);
+    case C::SecretUnusable:
+        return head +
+               QStringLiteral("本厂的签名密钥在这台电脑上无法使用。请管理员用“vorlane --new-plant-key”"
+                              "生成新的密钥。\n") +
+               detail;
+    case C::KeyUnreadable:
+        return head + QStringLiteral("无法读取本厂的签名密钥或送货单的任务单。\n") + detail;
+    case C::NotSignable:
+    case C::None:
+        break;
+    }
+    return head + QStringLiteral("无法为这张送货单生成签名。\n") + detail;
+}
+
+} // namespace
+
 void TicketWindow::printTicket() {
     using P = TicketPrinting::Printed;
     const TicketPrinting::PrintResult printed = form_->printShown(*paper_);
@@ -517,7 +545,7 @@ void TicketWindow::printTicket() {
         warn(printed.fallback);
     switch (printed.outcome) {
     case P::Refused:
-        warn(QStringLiteral("送货单没有打印：无法读取它的打印记录，不知道这是第几次打印。\n") +
+        warn(QStringLiteral("送货单没有打印：无法读取或记入它的打印记录，不知道这是第几次打印。\n") +
              printed.detail);
         return;
     case P::SettingsUnreadable:
@@ -528,13 +556,13 @@ void TicketWindow::printTicket() {
         return;
     case P::Printed:
     case P::Shortened:
-    case P::NotRecorded:
+    case P::WithoutCode:
         break;
     }
     if (!printed.shortened.isEmpty())
         warn(TicketPrinter::ShortenedNote(printed.shortened, true));
-    if (printed.outcome == P::NotRecorded)
-        warn(QStringLiteral("送货单已打印，但这次打印没有记入打印记录：\n") + printed.detail);
+    if (printed.outcome == P::WithoutCode)
+        warn(withoutCodeNote(printed.codeProblem, printed.codeDetail));
 }
 
 void TicketWindow::showHistory() {
@@ -567,6 +595,7 @@ void TicketWindow::previewTicket() {
     // A copy shows the mark it will carry.
     if (!preview.mark.isEmpty())
         dialog.showReprintMark(preview.mark, preview.markPlace);
+    dialog.preview()->setCodePlace(preview.codePlace);
     if (preview.outcome == P::MarkUnknown)
         MsgBox::warning(this, QStringLiteral("无法读取送货单的打印记录：\n") + preview.detail,
                         TicketForm::caption());
