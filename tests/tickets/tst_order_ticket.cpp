@@ -2,6 +2,7 @@
 // boxes it fills, the order's totals on the ticket and beside the boxes, the
 // question of a truck past the plan, the orders that take no ticket, a
 // ticket moved between orders, and two PCs saving trucks of one order.
+#include "../orders/OrderFixture.h"
 #include "GuiTest.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
@@ -43,23 +44,8 @@ const QDateTime morning(QDate(2026, 12, 15), QTime(9, 30));
 Order typedOrder(const QString &site, const QString &planned,
                  const QString &date = QStringLiteral("20261215"),
                  const QString &time = QStringLiteral("08:30")) {
-    Order o;
-    for (QString &f : o.fields)
-        f = QString(QLatin1String(""));
-    o[Order::Contract] = QStringLiteral("HT-2026-") + site.right(2);
-    o[Order::Contractor] = QStringLiteral("城建三公司");
-    o[Order::Site] = site;
-    o[Order::BuildingPart] = QStringLiteral("3号楼二层楼板");
-    o[Order::Grade] = QStringLiteral("C30");
+    Order o = OrderFixture::typed(site, planned, date, time);
     o[Order::Aggregate] = QStringLiteral("5-25mm");
-    o[Order::Cement] = QStringLiteral("P.O42.5");
-    o[Order::Slump] = QStringLiteral("180±20");
-    o[Order::Admixture] = QStringLiteral("泵送剂");
-    o[Order::PourMethod] = QStringLiteral("泵送");
-    o[Order::MixSheet] = QStringLiteral("PB-0301");
-    o[Order::PlannedVolume] = planned;
-    o[Order::PlannedDate] = date;
-    o[Order::PlannedTime] = time;
     return o;
 }
 
