@@ -46,19 +46,19 @@ struct Saver {
 
     Saver() {
         form.setPresenter([](const MsgBox::Shown &) { return MsgBox::Answer::No; });
-        form.Load();
+        form.load();
     }
     void save() {
-        form.AddNew();
+        form.addNew();
         const std::vector<std::string> texts = BenchStore::bodyTexts(next++);
         form.setText(1, QStringLiteral("杭州某某混凝土有限公司"));
         for (int c = 0; c < 23; ++c)
             form.setText(2 + c, QString::fromStdString(texts[c]));
-        form.Save();
+        form.save();
         for (int tries = 0; form.adding(); ++tries) {
             if (tries == 100)
                 throw std::runtime_error("a ticket could not be saved in 100 tries");
-            form.Save();
+            form.save();
         }
     }
 };

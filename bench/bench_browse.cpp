@@ -143,8 +143,8 @@ std::string oneDay() {
 
 // The operations measured, each once.
 void programDaySearchOnce(TicketForm &form, const QString &day) {
-    form.rs_out = form.store().search(TicketStore::dateColumn(), day, day);
-    form.RsFirst();
+    form.setCursor(form.store().search(TicketStore::dateColumn(), day, day));
+    form.showFirst();
     benchmark::DoNotOptimize(form.text(24));
 }
 
@@ -158,9 +158,9 @@ size_t rawDaySearchOnce(Statements &st, const std::string &day, std::vector<std:
 }
 
 void programFullSearchLastOnce(TicketForm &form) {
-    form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
-                                      QStringLiteral("99999999"));
-    form.RsLast();
+    form.setCursor(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
+                                       QStringLiteral("99999999")));
+    form.showLast();
     benchmark::DoNotOptimize(form.text(0));
 }
 
@@ -175,7 +175,7 @@ void programDaySearch(benchmark::State &state) {
     const QString day = QString::fromStdString(oneDay());
     for (auto _ : state)
         programDaySearchOnce(form, day);
-    state.counters["found"] = form.rs_out.count();
+    state.counters["found"] = form.cursor().count();
 }
 
 template <typename Statements> void rawDaySearch(benchmark::State &state) {
@@ -203,18 +203,20 @@ template <typename Statements> void rawFullSearchLast(benchmark::State &state) {
 
 void programNext100(benchmark::State &state) {
     TicketForm form{BenchStore::store().data(), BenchStore::user()};
-    form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
-                                      QStringLiteral("99999999"));
+    form.setCursor(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
+                                       QStringLiteral("99999999")));
     int start = 0;
     for (auto _ : state) {
         state.PauseTiming();
         start = (start + 7919) % (ticketCount - 200);
-        form.RsFirst();
+        form.showFirst();
+        TicketCursor moved = form.cursor();
         for (int i = 0; i < start; ++i)
-            form.rs_out.moveNext();
+            moved.moveNext();
+        form.setCursor(std::move(moved));
         state.ResumeTiming();
         for (int i = 0; i < 100; ++i)
-            form.RsNext();
+            form.showNext();
         benchmark::DoNotOptimize(form.text(0));
     }
 }
@@ -264,12 +266,14 @@ int countInstructions() {
 
     const std::vector<std::string> numbers = st.find(0, "00000000", "99999999");
     programFullSearchLastOnce(form);
-    form.RsFirst();
+    form.showFirst();
     const int start = ticketCount / 2;
+    TicketCursor moved = form.cursor();
     for (int i = 0; i < start; ++i)
-        form.rs_out.moveNext();
+        moved.moveNext();
+    form.setCursor(std::move(moved));
     int at = start;
-    counted("one step of next ticket/program", 100, [&] { form.RsNext(); });
+    counted("one step of next ticket/program", 100, [&] { form.showNext(); });
     counted("one step of next ticket/sqlite", 100, [&] { rawShow(st.head, st.body, numbers[++at], shown); });
 
     counted("full number-range search + last ticket/program", 1, [&] { programFullSearchLastOnce(form); });
@@ -282,13 +286,13 @@ void measureMemory() {
     TicketForm form{BenchStore::store().data(), BenchStore::user()};
     const long long before = BenchStore::residentBytes();
     BenchStore::resetPeakResident();
-    form.rs_out = form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
-                                      QStringLiteral("99999999"));
-    form.RsLast();
+    form.setCursor(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000000"),
+                                       QStringLiteral("99999999")));
+    form.showLast();
     const long long peak = BenchStore::peakResidentBytes();
     std::printf(
         "full-range search of %d tickets: cursor holds %.1f MB; peak resident memory grew by %.1f MB\n",
-        form.rs_out.count(), form.rs_out.memoryUsed() / 1048576.0, (peak - before) / 1048576.0);
+        form.cursor().count(), form.cursor().memoryUsed() / 1048576.0, (peak - before) / 1048576.0);
 }
 
 } // namespace

@@ -143,8 +143,8 @@ struct Offer {
 // The window's form asks while a new ticket is typed.
 std::unique_ptr<TicketForm> newTicketForm() {
     auto form = std::make_unique<TicketForm>(BenchStore::store().data(), BenchStore::user());
-    form->Load();
-    form->ToolbarClick(QStringLiteral("add"));
+    form->load();
+    form->clickToolbar(QStringLiteral("add"));
     return form;
 }
 
@@ -152,7 +152,7 @@ void programOffers(benchmark::State &state, const Offer &o) {
     const std::unique_ptr<TicketForm> form = newTicketForm();
     qsizetype n = 0;
     for (auto _ : state)
-        n = form->Offers(boxOf(o.column), o.typed).size();
+        n = form->offers(boxOf(o.column), o.typed).size();
     state.counters["offers"] = static_cast<double>(n);
 }
 

@@ -80,36 +80,36 @@ struct Saver {
                 lastWarning = m.text;
             return MsgBox::Answer::No;
         });
-        form.Load();
+        form.load();
     }
     // 新增 and the typing, at the clerk's pace: every box but the running
     // total, which the program proposes as the pour's boxes are typed; a
     // box that offers stored values asks for them once, as the window does
     // while the clerk types in it.
     void type(int i) {
-        form.AddNew();
+        form.addNew();
         form.setDate(busyDay());
         const std::vector<std::string> texts = BenchStore::bodyTexts(i);
         form.setText(1, QStringLiteral("杭州某某混凝土有限公司"));
         for (int c = 0; c < 23; ++c) {
             const int box = 2 + c;
-            if (box == 16)
+            if (TicketFields::OfBox(box).total == TicketField::Total::Sum) // proposed by the program
                 continue;
             const QString text = QString::fromStdString(texts[c]);
             form.setText(box, text);
             if (offers && TicketStore::OffersValues(box))
-                form.Offers(box, text);
+                form.offers(box, text);
         }
     }
     // 存档, again while it was refused, as a clerk would press it again.
     void save() {
-        form.Save();
+        form.save();
         for (int tries = 0; form.adding(); ++tries) {
             if (tries == 100)
                 throw std::runtime_error("a ticket could not be saved in 100 tries: " +
                                          lastWarning.toStdString());
             ++refused;
-            form.Save();
+            form.save();
         }
     }
 };

@@ -64,20 +64,28 @@ QString forStore(const Connection &conn, QString sql) {
 
 // The orders that `where` chooses (written for the alias %1, binding
 // `params`), each with what its tickets delivered: one statement. The
-// tickets are found through the index of the heads by order, their first
-// bodies through the bodies' number index; the last truck's body by the
-// highest number.
+// orders chosen come first (through their own indexes), their tickets
+// through the index of the heads by order ("in": a join would let SQLite
+// begin with every ticket of every order, 130 ms at 400,000 of them against
+// 3), their first bodies through the bodies' number index; each truck's
+// volume is read once, and the trucks are summed once ("materialized": a
+// server would otherwise sum them again for each order, 290 ms against
+// 20); the last truck's head (its production date) and body by the highest
+// number.
 OrderStore::Query progressQuery(const Connection &conn, const QString &where, const QVariantList &params) {
     const QString sql =
         QStringLiteral(
-            "select %1, VolumeValue(o.PlannedVolume), t.trucks, t.delivered, t.uncounted, t.lastNo, ls.fcsj"
-            " from PourOrder o"
-            " left join (select p.OrderNo as OrderNo, count(*) as trucks,"
-            " sum(VolumeValue(s.lfm)) as delivered, count(*) - count(VolumeValue(s.lfm)) as uncounted,"
-            " max(m.SBNO) as lastNo"
-            " from PourOrder p join TranMain m on m.OrderNo = p.OrderNo"
+            "with trucks as materialized (select m.OrderNo as OrderNo, m.SBNO as SBNO, VolumeValue(s.lfm) as "
+            "v"
+            " from TranMain m"
             " left join TranSub s on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO)"
-            " where %2 group by p.OrderNo) t on t.OrderNo = o.OrderNo"
+            " where m.OrderNo in (select p.OrderNo from PourOrder p where %2)),"
+            " t as materialized (select OrderNo, count(*) as trucks, sum(v) as delivered,"
+            " count(*) - count(v) as uncounted, max(SBNO) as lastNo from trucks group by OrderNo)"
+            " select %1, VolumeValue(o.PlannedVolume), t.trucks, t.delivered, t.uncounted, t.lastNo, ls.fcsj,"
+            " lm.SBDate"
+            " from PourOrder o left join t on t.OrderNo = o.OrderNo"
+            " left join TranMain lm on lm.SBNO = t.lastNo"
             " left join TranSub ls on ls.rowid = (select min(b.rowid) from TranSub b where b.SBNO = t.lastNo)"
             " where %3"
             " order by o.PlannedDate nulls first, o.PlannedTime nulls first, o.OrderNo")
@@ -301,6 +309,7 @@ QList<OrderStore::Listed> OrderStore::run(const Query &query) const {
         l.progress.uncounted = rows.value(c + 3).toLongLong();
         l.progress.lastTicket = rows.text(c + 4);
         l.progress.lastDeparture = rows.text(c + 5);
+        l.progress.lastDate = rows.text(c + 6);
         found << l;
     }
     return found;

@@ -64,6 +64,7 @@ public:
         qint64 uncounted = 0;
         QString lastTicket;    // the number of the last truck, the highest; empty before the first
         QString lastDeparture; // its 发车时间 as typed
+        QString lastDate;      // its production date (yyyymmdd), which the 发车时间 is a time of
         // planned - delivered: below 0 when more went than planned.
         double remaining() const { return planned.value_or(0) - delivered; }
     };

@@ -29,6 +29,10 @@ const QList<Table> &tables() {
          {QStringLiteral("Ticket"), QStringLiteral("Kind"), QStringLiteral("At"), QStringLiteral("Who"),
           QStringLiteral("Item"), QStringLiteral("Before"), QStringLiteral("After")}},
         {"OrderSheet", {QStringLiteral("Item"), QStringLiteral("Value")}},
+        {"OrderSum",
+         QStringLiteral(
+             "OrderNo Contractor Site Part Grade Tickets Volume Uncounted Planned Delivered Remaining")
+             .split(QLatin1Char(' '))},
     };
     return list;
 }

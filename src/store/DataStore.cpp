@@ -180,6 +180,10 @@ void Connection::beginTransaction(bool grouped) const {
 
 void Connection::commit() const {
     session().commit();
+    // A copy: a listener may remove itself.
+    const auto listeners = commitListeners_;
+    for (const auto &[id, listener] : listeners)
+        listener();
 }
 
 void Connection::rollback() const {
@@ -201,6 +205,28 @@ void Connection::lockSetup() const {
 
 void Connection::lockCounting() const {
     session().lock(Session::Lock::Counting, QString());
+}
+
+void Connection::listen(const QString &channel) const {
+    session().listen(channel);
+}
+
+int Connection::noticeSocket() const {
+    return isOpen() ? session_->noticeSocket() : -1;
+}
+
+int Connection::takeNotices() const {
+    return session().takeNotices();
+}
+
+int Connection::addCommitListener(std::function<void()> listener) const {
+    const int id = ++nextListener_;
+    commitListeners_.append({id, std::move(listener)});
+    return id;
+}
+
+void Connection::removeCommitListener(int id) const {
+    commitListeners_.removeIf([id](const auto &l) { return l.first == id; });
 }
 
 RowStream::RowStream(std::shared_ptr<Connection::Cursor> cursor) : cursor_(std::move(cursor)) {}

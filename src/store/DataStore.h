@@ -134,6 +134,25 @@ public:
     // statement.)
     void lockCounting() const;
 
+    // Notices of changes (a server's LISTEN and NOTIFY): from listen() on,
+    // the server sends this connection a notice whenever a transaction that
+    // notifies the channel commits, also after the connection was made anew
+    // (it listens again). A file has none: listen() does nothing there.
+    void listen(const QString &channel) const;
+    // The socket the notices arrive on, to wait for it to be readable; -1
+    // when there is none (a file, a closed connection). It changes when the
+    // connection is made anew.
+    int noticeSocket() const;
+    // Reads what has arrived, without waiting: the number of notices since
+    // the last call. Throws DbError when the connection was lost.
+    int takeNotices() const;
+
+    // Called, on the thread that commits, after each unit committed on this
+    // connection: a view of the store follows the program's own writes.
+    // Gives the number to remove it with.
+    int addCommitListener(std::function<void()> listener) const;
+    void removeCommitListener(int id) const;
+
     // A scalar SQL function of the program's own for the statements of this
     // connection, one definition for each kind of store: the C function,
     // registered on the SQLite handle now and again whenever the connection
@@ -171,6 +190,8 @@ private:
     QString name_;
     std::shared_ptr<Session> session_;
     mutable QVector<Function> functions_;
+    mutable QVector<std::pair<int, std::function<void()>>> commitListeners_;
+    mutable int nextListener_ = 0;
 };
 
 // The rows of a running query, read one after the other. The statement is

@@ -611,6 +611,31 @@ public:
         begunOnServer_ = false;
     }
 
+    void listen(const QString &channel) override {
+        ensureUsable();
+        if (!listening_.contains(channel))
+            listening_ << channel;
+        listenOn(channel);
+    }
+
+    int noticeSocket() const override {
+        return conn_ && PQstatus(conn_) == CONNECTION_OK ? PQsocket(conn_) : -1;
+    }
+
+    int takeNotices() override {
+        if (!conn_)
+            throw StoreDriver::notOpen();
+        if (PQstatus(conn_) != CONNECTION_OK || PQconsumeInput(conn_) != 1 ||
+            PQstatus(conn_) != CONNECTION_OK)
+            throw connectionLost(nullptr);
+        int taken = 0;
+        while (PGnotify *n = PQnotifies(conn_)) {
+            ++taken;
+            PQfreemem(n);
+        }
+        return taken;
+    }
+
     // The database keeps its functions: one it lacks, or one whose body is
     // not the program's (an older definition), is created (or replaced)
     // under the setup lock, so that two PCs never do it at the same moment.
@@ -679,6 +704,7 @@ private:
     bool grouped_ = false;         // the transaction's commit is grouped (begin())
     bool groupingRefused_ = false; // the server refused the wait of a grouped commit
     bool begunOnServer_ = false;   // the BEGIN of the transaction has been sent
+    QStringList listening_;        // the channels of listen(), listened to again on a new connection
     // Statements waiting to go with the next one (see begin()).
     struct Pending {
         QString sql;
@@ -714,6 +740,17 @@ private:
                           QStringLiteral("数据库“%1”的字符编码是 %2，不能保存中文。请建立 UTF8 编码的数据库"
                                          "（createdb -E UTF8 -T template0 …）。")
                               .arg(address_.database, encoding));
+        for (const QString &channel : std::as_const(listening_))
+            listenOn(channel);
+    }
+
+    // A channel is a name of the program's own, never typed: written into the statement.
+    void listenOn(const QString &channel) {
+        const QByteArray sql = "LISTEN " + channel.toUtf8();
+        PGresult *res = PQexec(conn_, sql.constData());
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            throw failure(res, QString::fromUtf8(sql));
+        PQclear(res);
     }
 
     // Why connecting failed, in Chinese, with libpq's and the server's words.

@@ -78,6 +78,11 @@ public:
     enum class Lock { Numbering, Setup, Counting };
     virtual void lock(Lock lock, const QString &name) = 0;
 
+    // Notices (Connection::listen); a file has none.
+    virtual void listen(const QString &) {}
+    virtual int noticeSocket() const { return -1; }
+    virtual int takeNotices() { return 0; }
+
     // A function of the program's own (Connection::addFunction).
     virtual void addFunction(const Connection::Function &function) = 0;
     virtual sqlite3 *sqliteHandle() const { return nullptr; }

@@ -3,6 +3,7 @@
 #include "foundation/Passwords.h"
 #include "foundation/ProductSettings.h"
 #include "store/DataStore.h"
+#include "store/StoreChanges.h"
 #include "store/TicketValues.h"
 #include "store/TicketValuesBuild.h"
 
@@ -37,9 +38,10 @@ const Table tables[] = {
      "UserId FunCode FunName MModule MType MTypeName FunSrch FunAdd FunEdit FunDel FunPrint FunShow"},
     {"AccInfo", "FunCode FunName MModule MType MTypeName"},
     {"SoftMod", "ModId:integer ModName"},
-    // OrderNo: the order (PourOrder) the ticket was delivered against; null
-    // for a ticket without one. Added by a later version (addedColumns).
-    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor OrderNo", false, true},
+    // OrderNo: the order (PourOrder) the ticket was delivered against, and
+    // ContractNo its contract; null for a ticket without one. Added by a
+    // later version (addedColumns).
+    {"TranMain", "SBNO SBDate FactId SBTime Maker Editor OrderNo ContractNo", false, true},
     {"TranSub",
      "SBNO SBDate SBTime FactId hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh ljtl "
      "fcsj xhsj czy jdy ddsj xwsj jsy qm",
@@ -53,12 +55,13 @@ const Table tables[] = {
     {"TranHist",
      "SBNO Version:integer SBDate FactId SBTime SavedBy Maker Editor hnid slkl snzl tld tjj lfm sgdw gdmc "
      "sgbw "
-     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm OrderNo",
+     "jbl ch jzfs rq pbdh ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm OrderNo ContractNo",
      true, true},
     // The print journal: every ticket put on paper, its copy counted from 1,
     // and which version of the ticket it was (TranHist's numbering: the
-    // stored ticket is one more than its kept versions).
-    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer", true, true},
+    // stored ticket is one more than its kept versions), and the signed text
+    // its code held (empty for a print without a code).
+    {"TranPrint", "SBNO PrintNo:integer PrintedAt PrintedBy Printer Version:integer Code", true, true},
     // The plant's signing keys (signing/PlantKeys): the public key with its
     // dates, the secret key wrapped, wiped when the key is retired.
     {"PlantKey", "KeyId PublicKey ValidFrom ValidUntil Secret", true},
@@ -82,10 +85,15 @@ const struct {
 } addedColumns[] = {
     // Which version of the ticket a print put on paper.
     {"TranPrint", "Version", nullptr},
+    // What the code on each printed ticket held.
+    {"TranPrint", "Code", nullptr},
     // The tickets of an order, found by its number; a ticket without one is not in the index.
     {"TranMain", "OrderNo",
      "create index TranMain_OrderNo on TranMain (OrderNo, SBNO) where OrderNo is not null"},
     {"TranHist", "OrderNo", nullptr},
+    // The contract of the ticket's order.
+    {"TranMain", "ContractNo", nullptr},
+    {"TranHist", "ContractNo", nullptr},
 };
 
 bool isAddedColumn(const QString &table, const QString &column) {
@@ -158,12 +166,14 @@ const Function catalogue[] = {
     {"sys01", "用户设置", "MSys", "01", "基础资料"}, {"sys03", "部门设置", "MSys", "01", "基础资料"},
     {"sys02", "权限设置", "MSys", "02", "系统管理"}, {"sys04", "外观设置", "MSys", "02", "系统管理"},
     {"out01", "打印送货", "MOut", "11", "送货管理"}, {"out02", "送货汇总", "MOut", "11", "送货管理"},
-    {"out03", "任务单", "MOut", "11", "送货管理"},
+    {"out03", "任务单", "MOut", "11", "送货管理"},   {"out04", "调度看板", "MOut", "11", "送货管理"},
 };
 
-// Added to stores made before the delivery summary existed, and before the orders.
+// Added to stores made before the delivery summary existed, before the
+// orders, and before the dispatch board.
 const Function &summaryFunction = catalogue[5];
 const Function &ordersFunction = catalogue[6];
+const Function &boardFunction = catalogue[7];
 
 struct Report {
     const char *id;
@@ -172,11 +182,9 @@ struct Report {
 };
 
 const Report reports[] = {
-    {"User", "UserList.rpt", "用户列表"},
-    {"Dept", "DeptList.rpt", "部门列表"},
-    {"OutSum", "OutSum.rpt", "送货汇总"},
-    {"TicketHist", "TicketHist.rpt", "送货单历史"},
-    {"Order", "Order.rpt", "任务单"},
+    {"User", "UserList.rpt", "用户列表"}, {"Dept", "DeptList.rpt", "部门列表"},
+    {"OutSum", "OutSum.rpt", "送货汇总"}, {"TicketHist", "TicketHist.rpt", "送货单历史"},
+    {"Order", "Order.rpt", "任务单"},     {"OrderSum", "OrderSum.rpt", "送货汇总（按任务单）"},
 };
 
 // The production date search and the delivery summary read the heads by date.
@@ -204,14 +212,18 @@ struct Upgrade {
     bool summaryReport = false;
     bool dateIndex = false;
     bool historyReport = false;
-    bool ticketValues = false;      // the values the ticket window offers as the clerk types
-    QStringList addedTables;        // tables of a later version the store lacks
-    bool ordersFunction = false;    // 任务单: the catalogue row and the administrator's rights
+    bool ticketValues = false;   // the values the ticket window offers as the clerk types
+    QStringList addedTables;     // tables of a later version the store lacks
+    bool ordersFunction = false; // 任务单: the catalogue row and the administrator's rights
     bool ordersReport = false;
-    QList<int> addedColumns;        // places in addedColumns of those the store's tables lack
+    QList<int> addedColumns;    // places in addedColumns of those the store's tables lack
+    bool boardFunction = false; // 调度看板: the catalogue row and the administrator's rights
+    bool orderSummaryReport = false;
+    QStringList unnotifyingTables; // a server's tables that lack the trigger of the change notices
     bool needed() const {
         return summaryFunction || summaryReport || dateIndex || historyReport || ticketValues ||
-               !addedTables.isEmpty() || ordersFunction || ordersReport || !addedColumns.isEmpty();
+               !addedTables.isEmpty() || ordersFunction || ordersReport || !addedColumns.isEmpty() ||
+               boardFunction || orderSummaryReport || !unnotifyingTables.isEmpty();
     }
 };
 
@@ -245,10 +257,40 @@ bool lacksFunction(const Connection &conn, const Function &f) {
                    {text(f.code), text(f.name)});
 }
 
+// The tables of a server database whose writes send no change notice (their
+// trigger is missing): all of them on a file, which needs none.
+QStringList unnotifyingTables(const Connection &conn) {
+    if (conn.kind() != StoreKind::Server)
+        return {};
+    QStringList lacking;
+    for (const QString &table : StoreChanges::NotifyingTables()) {
+        if (!exists(conn,
+                    QStringLiteral("select t.tgname from pg_trigger t join pg_class c on c.oid = t.tgrelid"
+                                   " join pg_namespace n on n.oid = c.relnamespace"
+                                   " where n.nspname = current_schema() and c.relname = lower(?)"
+                                   " and t.tgname = lower(?)"),
+                    {table, StoreChanges::TriggerName(table)}))
+            lacking << table;
+    }
+    return lacking;
+}
+
+// On a server: the triggers that notify the dispatch boards of the tables' writes.
+void addChangeNotices(const Connection &conn, const QStringList &tables) {
+    if (conn.kind() != StoreKind::Server || tables.isEmpty())
+        return;
+    conn.execute(StoreChanges::ServerFunction());
+    for (const QString &table : tables)
+        conn.execute(StoreChanges::TriggerStatement(table));
+}
+
 Upgrade missingParts(const Connection &conn) {
     Upgrade u;
     u.summaryFunction = lacksFunction(conn, summaryFunction);
     u.ordersFunction = lacksFunction(conn, ordersFunction);
+    u.boardFunction = lacksFunction(conn, boardFunction);
+    u.orderSummaryReport =
+        !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[5].id)});
     u.ordersReport =
         !exists(conn, QStringLiteral("select R_NO from REPORTINFO where R_NO = ?"), {text(reports[4].id)});
     u.summaryReport =
@@ -288,6 +330,11 @@ Upgrade missingParts(const Connection &conn) {
     // of the uses waiting to be counted: it is built anew.
     u.ticketValues = !TicketValues::Exists(conn) ||
                      hasColumn(conn, TicketValues::PendingTable(), QStringLiteral("Through"));
+    // Tables still to be created get theirs with them.
+    for (const QString &table : unnotifyingTables(conn)) {
+        if (!u.addedTables.contains(table))
+            u.unnotifyingTables << table;
+    }
     return u;
 }
 
@@ -330,6 +377,7 @@ void createTablesAndRows(const Connection &conn) {
     }
     for (const QString &sql : TicketValues::CreateStatements(conn))
         conn.execute(sql);
+    addChangeNotices(conn, StoreChanges::NotifyingTables());
 
     conn.execute(QStringLiteral("insert into SoftMod (ModId, ModName) values (?, ?)"),
                  {101, QStringLiteral("系统模块")});
@@ -406,6 +454,10 @@ void addMissingParts(const Connection &conn) {
         addLaterFunction(conn, ordersFunction);
     if (u.ordersReport)
         insertReport(conn, reports[4]);
+    if (u.boardFunction)
+        addLaterFunction(conn, boardFunction);
+    if (u.orderSummaryReport)
+        insertReport(conn, reports[5]);
     if (u.summaryReport)
         insertReport(conn, reports[2]);
     if (u.dateIndex)
@@ -416,6 +468,12 @@ void addMissingParts(const Connection &conn) {
         createTable(conn, *findTable(name));
     for (int place : u.addedColumns)
         addColumn(conn, place);
+    QStringList unnotifying = u.unnotifyingTables;
+    for (const QString &table : u.addedTables) {
+        if (StoreChanges::NotifyingTables().contains(table))
+            unnotifying << table;
+    }
+    addChangeNotices(conn, unnotifying);
     // Empty, and built from the tickets after the login window (TicketValuesBuild).
     if (u.ticketValues) {
         if (hasColumn(conn, TicketValues::PendingTable(), QStringLiteral("Through")))

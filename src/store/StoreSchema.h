@@ -57,8 +57,11 @@ void checkTables(const Connection &conn);
 // built from the tickets afterwards, TicketValuesBuild); the orders: their
 // table, the function 任务单 (out03) given to the administrator as 送货汇总
 // is, its report row, and the order column of the ticket heads and versions
-// with the index of the tickets by order. A store that has them all is only
-// read. Throws DbError.
+// with the index of the tickets by order; the function 调度看板 (out04),
+// given to the administrator as 任务单 is, the report row of the summary by
+// order, and on a server the triggers that notify the dispatch boards of the
+// writes of tickets and orders (StoreChanges). A store that has them all is
+// only read. Throws DbError.
 void upgrade(const Connection &conn);
 
 // What the setup of a server database found.

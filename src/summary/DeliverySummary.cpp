@@ -53,6 +53,8 @@ const QList<GroupingInfo> &groupings() {
         {Grouping::CompanySite,
          "按施工单位和工地名称",
          {{"施工单位", trimmedText("sgdw")}, {"工地名称", trimmedText("gdmc")}}},
+        // The tickets without an order are one group, the empty key.
+        {Grouping::Order, "按任务单", {{"任务单号", QStringLiteral("coalesce(m.OrderNo, '')")}}},
     };
     return all;
 }
@@ -73,6 +75,21 @@ QStringList keyExpressions(Grouping grouping) {
 }
 
 const QString volume = QStringLiteral("VolumeValue(s.lfm)");
+
+// By order: each group with its order's fields and plan, and what every
+// ticket of the order delivered (any date), found through the index of the
+// heads by order.
+QString withOrders(const QString &groups) {
+    return QStringLiteral(
+               "select g.*, o.sgdw, o.gdmc, o.sgbw, o.hnid, VolumeValue(o.PlannedVolume) as planned,"
+               " (select sum(VolumeValue(os.lfm)) from TranMain om left join TranSub os"
+               " on os.rowid = (select min(ob.rowid) from TranSub ob where ob.SBNO = om.SBNO)"
+               " where om.OrderNo = g.k0) as delivered"
+               " from (%1) g left join PourOrder o on o.OrderNo = g.k0")
+        .arg(groups);
+}
+
+constexpr int orderFieldCount = 4;
 
 } // namespace
 
@@ -97,12 +114,24 @@ QStringList DeliverySummary::KeyCaptions(Grouping grouping) {
     return captions;
 }
 
+QStringList DeliverySummary::OrderFieldCaptions(Grouping grouping) {
+    if (grouping != Grouping::Order)
+        return {};
+    return {QStringLiteral("施工单位"), QStringLiteral("工地名称"), QStringLiteral("施工部位"),
+            QStringLiteral("混凝土标号")};
+}
+
 DeliverySummary::Group DeliverySummary::Summary::total() const {
     Group t;
     for (const Group &g : groups) {
         t.tickets += g.tickets;
         t.volume += g.volume;
         t.uncounted += g.uncounted;
+        if (g.order.planned)
+            t.order.planned = t.order.planned.value_or(0) + *g.order.planned;
+        else
+            t.order.deliveredWithoutPlan += g.order.delivered;
+        t.order.delivered += g.order.delivered;
     }
     return t;
 }
@@ -112,10 +141,11 @@ QString DeliverySummary::Statement(Grouping grouping) {
     QStringList selected;
     for (int i = 0; i < keys.size(); ++i)
         selected << QStringLiteral("%1 as k%2").arg(keys[i]).arg(i);
-    return QStringLiteral("select %1, count(*) as tickets, sum(%2) as volume,"
-                          " count(*) - count(%2) as uncounted%3 group by %4")
-        .arg(selected.join(QStringLiteral(", ")), volume, fromHeadsAndBodies,
-             keys.join(QStringLiteral(", ")));
+    const QString groups = QStringLiteral("select %1, count(*) as tickets, sum(%2) as volume,"
+                                          " count(*) - count(%2) as uncounted%3 group by %4")
+                               .arg(selected.join(QStringLiteral(", ")), volume, fromHeadsAndBodies,
+                                    keys.join(QStringLiteral(", ")));
+    return grouping == Grouping::Order ? withOrders(groups) : groups;
 }
 
 QString DeliverySummary::TicketsStatement(Grouping grouping, bool withKeys, bool uncountedOnly) {
@@ -145,11 +175,24 @@ DeliverySummary::Summary DeliverySummary::Run(const Connection &conn, const QStr
         g.tickets = rows.value(keyCount).toLongLong();
         g.volume = rows.value(keyCount + 1).toDouble(); // null when no volume was a number
         g.uncounted = rows.value(keyCount + 2).toLongLong();
+        if (grouping == Grouping::Order) {
+            int c = keyCount + 3;
+            for (int f = 0; f < orderFieldCount; ++f)
+                g.order.fields << rows.text(c++);
+            const QVariant planned = rows.value(c++);
+            if (!planned.isNull())
+                g.order.planned = planned.toDouble();
+            g.order.delivered = rows.value(c).toDouble(); // null without a ticket that counts
+        }
         summary.groups << g;
     }
-    // Ordered here, by the characters' codes, so that every store orders alike.
-    std::sort(summary.groups.begin(), summary.groups.end(),
-              [](const Group &a, const Group &b) { return a.keys < b.keys; });
+    // Ordered here, by the characters' codes, so that every store orders
+    // alike; the tickets without an order after the orders.
+    std::sort(summary.groups.begin(), summary.groups.end(), [grouping](const Group &a, const Group &b) {
+        if (grouping == Grouping::Order && a.keys.value(0).isEmpty() != b.keys.value(0).isEmpty())
+            return b.keys.value(0).isEmpty();
+        return a.keys < b.keys;
+    });
     return summary;
 }
 
@@ -177,7 +220,7 @@ QString DeliverySummary::KeyText(Grouping grouping, const QString &key) {
     if (grouping == Grouping::Month && digits(6))
         return key.left(4) + QLatin1Char('-') + key.mid(4, 2);
     if (key.isEmpty())
-        return QStringLiteral("（空）");
+        return grouping == Grouping::Order ? QStringLiteral("（无任务单）") : QStringLiteral("（空）");
     return key;
 }
 

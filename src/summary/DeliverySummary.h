@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class Connection;
 
 // The delivery summary: the tickets of a production-date range in groups,
@@ -15,14 +17,31 @@ class Connection;
 // index, each joined to its first body row (the row the ticket window shows).
 namespace DeliverySummary {
 
-enum class Grouping { Day, Month, Company, Site, Grade, CompanySite };
+enum class Grouping { Day, Month, Company, Site, Grade, CompanySite, Order };
 
 // The groupings in the order the window offers them.
 const QList<Grouping> &Groupings();
-// "按日", "按月", "按施工单位", "按工地名称", "按混凝土标号", "按施工单位和工地名称".
+// "按日", "按月", "按施工单位", "按工地名称", "按混凝土标号", "按施工单位和工地名称", "按任务单".
 QString GroupingName(Grouping grouping);
-// The captions of the key columns: {"生产日期"}, {"月份"}, ..., {"施工单位", "工地名称"}.
+// The captions of the key columns: {"生产日期"}, {"月份"}, ..., {"施工单位", "工地名称"}, {"任务单号"}.
 QStringList KeyCaptions(Grouping grouping);
+// By order: the captions of the order's fields shown after its number
+// ({"施工单位", "工地名称", "施工部位", "混凝土标号"}); none for the other groupings.
+QStringList OrderFieldCaptions(Grouping grouping);
+
+// What a group of the summary by order adds: the order as stored and what
+// all its trucks delivered, of any date (as 任务单 and the board count it).
+struct OrderTotals {
+    QStringList fields;            // as OrderFieldCaptions names them; empty texts for no order
+    std::optional<double> planned; // none when there is no order, or its plan is no number
+    double delivered = 0;          // every ticket of the order, by the volume rule
+    // In the total: what the orders without a plan delivered, which takes
+    // nothing off what remains of the plans.
+    double deliveredWithoutPlan = 0;
+    std::optional<double> remaining() const {
+        return planned ? std::optional<double>(*planned - (delivered - deliveredWithoutPlan)) : std::nullopt;
+    }
+};
 
 struct Group {
     // What the tickets of the group have in common, as the statements compare
@@ -31,13 +50,15 @@ struct Group {
     qint64 tickets = 0;
     double volume = 0;    // the sum of the volumes that read as numbers
     qint64 uncounted = 0; // tickets whose 立方米 reads as no number
+    OrderTotals order;    // by order; the tickets without one have the key ""
 };
 
 struct Summary {
     QString from; // yyyymmdd, both ends included, compared as text like the date search
     QString to;
     Grouping grouping = Grouping::Day;
-    QList<Group> groups; // ordered by their keys
+    QList<Group> groups; // ordered by their keys; by order, the tickets without one last
+    // The sums of the groups; by order, the plans and deliveries of the orders among them.
     Group total() const;
 };
 
@@ -54,7 +75,8 @@ Summary Run(const Connection &conn, const QString &from, const QString &to, Grou
 // range), only those whose volume is no number when uncountedOnly. Throws DbError.
 TicketCursor Tickets(const Connection &conn, const Summary &summary, int group, bool uncountedOnly);
 
-// How a key is shown: a date as yyyy-mm-dd, a month as yyyy-mm, an empty text as "（空）".
+// How a key is shown: a date as yyyy-mm-dd, a month as yyyy-mm, an empty
+// text as "（空）", and by order as "（无任务单）".
 QString KeyText(Grouping grouping, const QString &key);
 // A volume as shown and exported: at most three decimals, no trailing zeros.
 QString VolumeText(double volume);

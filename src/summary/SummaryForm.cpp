@@ -30,6 +30,12 @@ const QStringList &SummaryForm::toolbarKeys() {
     return keys;
 }
 
+const QStringList &SummaryForm::orderCaptions() {
+    static const QStringList captions{QStringLiteral("计划方量"), QStringLiteral("累计已送"),
+                                      QStringLiteral("剩余方量")};
+    return captions;
+}
+
 const QStringList &SummaryForm::numberCaptions() {
     static const QStringList captions{QStringLiteral("送货单数"), QStringLiteral("立方米(M3)"),
                                       QStringLiteral("未计数量")};
@@ -74,31 +80,69 @@ bool SummaryForm::mayOpenTickets() {
 }
 
 QStringList SummaryForm::headers() const {
-    return DeliverySummary::KeyCaptions(summary_ ? summary_->grouping : grouping_) + numberCaptions();
+    const Grouping shown = summary_ ? summary_->grouping : grouping_;
+    return DeliverySummary::KeyCaptions(shown) + DeliverySummary::OrderFieldCaptions(shown) +
+           numberCaptions() + (shown == Grouping::Order ? orderCaptions() : QStringList());
 }
 
 int SummaryForm::keyColumns() const {
-    return static_cast<int>(DeliverySummary::KeyCaptions(summary_ ? summary_->grouping : grouping_).size());
+    const Grouping shown = summary_ ? summary_->grouping : grouping_;
+    return static_cast<int>(DeliverySummary::KeyCaptions(shown).size() +
+                            DeliverySummary::OrderFieldCaptions(shown).size());
 }
+
+namespace {
+
+// A group's key columns as shown: its keys, and by order the order's fields.
+QStringList keyTexts(Grouping grouping, const DeliverySummary::Group &g) {
+    QStringList texts;
+    for (const QString &key : g.keys)
+        texts << DeliverySummary::KeyText(grouping, key);
+    if (grouping == Grouping::Order) {
+        for (int f = 0; f < DeliverySummary::OrderFieldCaptions(grouping).size(); ++f)
+            texts << g.order.fields.value(f);
+    }
+    return texts;
+}
+
+// By order, a group's plan, delivery and remainder: empty for the tickets without an order.
+QVariantList orderNumbers(Grouping grouping, const DeliverySummary::Group &g, bool hasOrder) {
+    if (grouping != Grouping::Order)
+        return {};
+    const auto rounded = [](std::optional<double> v) {
+        return v ? QVariant(DeliverySummary::RoundedVolume(*v)) : QVariant(QString());
+    };
+    if (!hasOrder)
+        return {QString(), QString(), QString()};
+    return {rounded(g.order.planned), DeliverySummary::RoundedVolume(g.order.delivered),
+            rounded(g.order.remaining())};
+}
+
+QStringList asTexts(const QVariantList &values) {
+    QStringList texts;
+    for (const QVariant &v : values)
+        texts << (v.typeId() == QMetaType::Double ? DeliverySummary::VolumeText(v.toDouble()) : v.toString());
+    return texts;
+}
+
+} // namespace
 
 QList<QStringList> SummaryForm::rows() const {
     QList<QStringList> shown;
     if (!summary_ || summary_->groups.isEmpty())
         return shown;
-    const auto numbers = [](const DeliverySummary::Group &g) {
+    const Grouping grouping = summary_->grouping;
+    const auto numbers = [grouping](const DeliverySummary::Group &g, bool hasOrder) {
         return QStringList{QString::number(g.tickets), DeliverySummary::VolumeText(g.volume),
-                           QString::number(g.uncounted)};
+                           QString::number(g.uncounted)} +
+               asTexts(orderNumbers(grouping, g, hasOrder));
     };
-    for (const DeliverySummary::Group &g : summary_->groups) {
-        QStringList row;
-        for (const QString &key : g.keys)
-            row << DeliverySummary::KeyText(summary_->grouping, key);
-        shown << row + numbers(g);
-    }
+    for (const DeliverySummary::Group &g : summary_->groups)
+        shown << keyTexts(grouping, g) + numbers(g, !g.keys.value(0).isEmpty());
     QStringList total{QStringLiteral("合计")};
     while (total.size() < keyColumns())
         total << QString();
-    shown << total + numbers(summary_->total());
+    shown << total + numbers(summary_->total(), true);
     return shown;
 }
 
@@ -219,21 +263,23 @@ SummaryExport::Table SummaryForm::exportTable() const {
         return table;
     table.title = QStringLiteral("%1 %2 %3")
                       .arg(caption(), rangeText(), DeliverySummary::GroupingName(summary_->grouping));
-    const auto numbers = [](const DeliverySummary::Group &g) {
+    const Grouping grouping = summary_->grouping;
+    const auto numbers = [grouping](const DeliverySummary::Group &g, bool hasOrder) {
         return QVariantList{QVariant::fromValue<qlonglong>(g.tickets),
                             DeliverySummary::RoundedVolume(g.volume),
-                            QVariant::fromValue<qlonglong>(g.uncounted)};
+                            QVariant::fromValue<qlonglong>(g.uncounted)} +
+               orderNumbers(grouping, g, hasOrder);
     };
     for (const DeliverySummary::Group &g : summary_->groups) {
         QVariantList row;
-        for (const QString &key : g.keys)
-            row << DeliverySummary::KeyText(summary_->grouping, key);
-        table.rows << row + numbers(g);
+        for (const QString &text : keyTexts(grouping, g))
+            row << text;
+        table.rows << row + numbers(g, !g.keys.value(0).isEmpty());
     }
     QVariantList total{QStringLiteral("合计")};
     while (total.size() < keyColumns())
         total << QString();
-    table.rows << total + numbers(summary_->total());
+    table.rows << total + numbers(summary_->total(), true);
     return table;
 }
 
@@ -267,23 +313,33 @@ void SummaryForm::print() {
         return;
     QList<QStringList> printed;
     const int keys = keyColumns();
-    for (QStringList row : rows()) {
-        QStringList keyTexts = row.mid(0, keys);
-        keyTexts.removeAll(QString());
-        printed << (QStringList{keyTexts.join(QStringLiteral(" / "))} + row.mid(keys));
+    const Grouping grouping = summary_->grouping;
+    QStringList columns;
+    if (grouping == Grouping::Order) {
+        // A column for each of the grid's.
+        printed = rows();
+        columns =
+            QStringLiteral("OrderNo Contractor Site Part Grade Tickets Volume Uncounted Planned Delivered "
+                           "Remaining")
+                .split(QLatin1Char(' '));
+    } else {
+        for (QStringList row : rows()) {
+            QStringList keyTexts = row.mid(0, keys);
+            keyTexts.removeAll(QString());
+            printed << (QStringList{keyTexts.join(QStringLiteral(" / "))} + row.mid(keys));
+        }
+        columns = QStringList{QStringLiteral("GroupName"), QStringLiteral("Tickets"),
+                              QStringLiteral("Volume"), QStringLiteral("Uncounted")};
     }
     // The paper says which dates it sums.
     printed.last()[0] = QStringLiteral("合计（%1）").arg(rangeText());
     try {
-        ReportStore::CopyRows(reportConn_, reportTable(),
-                              {QStringLiteral("GroupName"), QStringLiteral("Tickets"),
-                               QStringLiteral("Volume"), QStringLiteral("Uncounted")},
-                              printed);
+        ReportStore::CopyRows(reportConn_, reportTable(grouping), columns, printed);
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
         return;
     }
-    Q_EMIT reportRequested(reportId());
+    Q_EMIT reportRequested(reportId(grouping));
 }
 
 void SummaryForm::clickToolbar(const QString &key) {

@@ -29,14 +29,21 @@ public:
     static QString caption() { return QStringLiteral("送货汇总"); }
     // The function code its rights are kept under.
     static QString functionCode() { return QStringLiteral("out02"); }
-    // The report of REPORTINFO that prints the summary.
-    static QString reportId() { return QStringLiteral("OutSum"); }
-    // The table of the report store that the report prints.
-    static QString reportTable() { return QStringLiteral("OutSum"); }
+    // The report of REPORTINFO that prints the summary, and the table of the
+    // report store that it prints: the summary by order has one of its own.
+    static QString reportId(DeliverySummary::Grouping grouping = DeliverySummary::Grouping::Day) {
+        return grouping == DeliverySummary::Grouping::Order ? QStringLiteral("OrderSum")
+                                                            : QStringLiteral("OutSum");
+    }
+    static QString reportTable(DeliverySummary::Grouping grouping = DeliverySummary::Grouping::Day) {
+        return reportId(grouping);
+    }
     // The toolbar keys, in toolbar order ("h" is never enabled).
     static const QStringList &toolbarKeys();
     // The captions of the number columns, after the key columns.
     static const QStringList &numberCaptions();
+    // By order, after those: the order's plan, what all its trucks delivered and what remains.
+    static const QStringList &orderCaptions();
 
     // A date typed into a date box: eight digits as yyyymmdd, or year, month
     // and day with "-", "/" or "." between them ("2026-12-05", "2026/12/5").
@@ -64,6 +71,7 @@ public:
     // ("合计"), as shown. Before the first summary: the captions of the chosen
     // grouping and no rows.
     QStringList headers() const;
+    // The columns before the numbers: the keys, and by order the order's fields.
     int keyColumns() const;
     QList<QStringList> rows() const;
     bool hasSummary() const { return summary_.has_value(); }

@@ -1,76 +1,20 @@
 #include "tickets/Ticket.h"
 
 #include "store/RecordHelpers.h"
+#include "tickets/TicketFields.h"
 
-namespace {
-
-// The fields in the order of the boxes.
-QString Ticket::*const boxes[Ticket::BoxCount] = {
-    &Ticket::number,
-    &Ticket::company,
-    &Ticket::mix,
-    &Ticket::aggregate,
-    &Ticket::cement,
-    &Ticket::slump,
-    &Ticket::admixture,
-    &Ticket::volume,
-    &Ticket::contractor,
-    &Ticket::site,
-    &Ticket::buildingPart,
-    &Ticket::mixingPlant,
-    &Ticket::truck,
-    &Ticket::pouringMethod,
-    &Ticket::writtenDate,
-    &Ticket::mixDesignNumber,
-    &Ticket::cumulativeVolume,
-    &Ticket::departureTime,
-    &Ticket::unloadingTime,
-    &Ticket::operatorName,
-    &Ticket::gradingSupervisor,
-    &Ticket::arrivalTime,
-    &Ticket::unloadedTime,
-    &Ticket::driver,
-    &Ticket::receiptSignature,
-};
-
-const char *const boxCaptions[Ticket::BoxCount] = {"单据编号",
-                                                   "公司名称",
-                                                   "混凝土标号",
-                                                   "石料颗粒",
-                                                   "水泥种类",
-                                                   "塌落度",
-                                                   "添加剂",
-                                                   "立方米(M3)",
-                                                   "施工单位",
-                                                   "工地名称",
-                                                   "施工部位",
-                                                   "搅拌楼",
-                                                   "车号",
-                                                   "浇注方式",
-                                                   "日期",
-                                                   "配比单号",
-                                                   "连此车累计砼量(M3)",
-                                                   "发车时间",
-                                                   "卸货时间",
-                                                   "操作员",
-                                                   "级配监督员",
-                                                   "到点时间",
-                                                   "卸完时间",
-                                                   "驾驶员",
-                                                   "客户收货签名/盖章"};
-
-} // namespace
+const int Ticket::BoxCount = TicketFields::BoxCount;
 
 QString &Ticket::box(int box) {
-    return this->*boxes[box];
+    return this->*TicketFields::OfBox(box).member;
 }
 
 const QString &Ticket::box(int box) const {
-    return this->*boxes[box];
+    return this->*TicketFields::OfBox(box).member;
 }
 
 QString Ticket::BoxCaption(int box) {
-    return QString::fromUtf8(boxCaptions[box]);
+    return TicketFields::OfBox(box).captionText();
 }
 
 QDate Ticket::productionDate() const {
@@ -84,10 +28,10 @@ QDate Ticket::productionDate() const {
         digits = c >= u'0' && c <= u'9';
         value[i] = c - u'0';
     }
-    const QDate read = digits
-                           ? QDate(value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3],
-                                   value[4] * 10 + value[5], value[6] * 10 + value[7])
-                           : QDate::fromString(RecordHelpers::FormatDateStr(date), QStringLiteral("yyyy-MM-dd"));
+    const QDate read =
+        digits ? QDate(value[0] * 1000 + value[1] * 100 + value[2] * 10 + value[3], value[4] * 10 + value[5],
+                       value[6] * 10 + value[7])
+               : QDate::fromString(RecordHelpers::FormatDateStr(date), QStringLiteral("yyyy-MM-dd"));
     return read.isValid() && read.year() >= 1601 ? read : QDate();
 }
 

@@ -7,9 +7,10 @@
 // the texts of one truck load, each kept exactly as typed or stored (empty
 // text included; nothing is checked or trimmed). The ticket window shows
 // them in its data boxes txt(0) .. txt(24) and the date picker; box() gives
-// a field by its box.
+// a field by its box. Each field is described in TicketFields (caption,
+// column, box, print place, ...): a new field is a member here and a row there.
 struct Ticket {
-    static constexpr int BoxCount = 25; // txt(0) .. txt(24)
+    static const int BoxCount; // txt(0) .. txt(24): TicketFields::BoxCount
     // txt(1) .. txt(24) keep at most this many characters, counted as a
     // person counts them (a character outside the basic plane is one).
     static constexpr int MaxCharacters = 80;
@@ -17,6 +18,12 @@ struct Ticket {
     QString number;  // 单据编号, txt(0): "00000001"
     QString date;    // 生产日期, the date picker: yyyymmdd as stored
     QString company; // 公司名称, txt(1): the supplier printed on the ticket
+    // 任务单号: the order (任务单) the ticket was delivered against; empty for
+    // none. Never typed: the program ties a ticket to its order.
+    QString orderNumber;
+    // 合同编号: the contract of that order, taken from it when the ticket
+    // is saved; empty for a ticket of no order. Never typed.
+    QString contractNumber;
     // The ticket body, txt(2) .. txt(24).
     QString mix;               // 混凝土标号: the concrete grade, "C30"
     QString aggregate;         // 石料颗粒: the stone size, "5-25mm"
@@ -42,8 +49,9 @@ struct Ticket {
     QString driver;            // 驾驶员
     QString receiptSignature;  // 客户收货签名/盖章
 
-    // The field a data box shows: 0 the number, 1 the company, 2 .. 24 the
-    // body in the order above (the production date has no box).
+    // The field a data box shows (TicketFields: 0 the number, 1 the
+    // company, 2 .. 24 the body in the order above; the production date has
+    // no box).
     QString &box(int box);
     const QString &box(int box) const;
     // The caption of a data box ("单据编号", "公司名称", "混凝土标号", ...).

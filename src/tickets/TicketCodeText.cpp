@@ -1,5 +1,6 @@
 #include "tickets/TicketCodeText.h"
 
+#include "store/DataStore.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketHistory.h"
 
@@ -34,6 +35,16 @@ SignedTicket::Values TicketCodeText::Fields(const Ticket &ticket, int version, i
     return values;
 }
 
+SignedTicket::Values TicketCodeText::StoredFields(const Connection &conn, const Ticket &ticket, int version,
+                                                  int copy) {
+    if (ticket.orderNumber.isEmpty())
+        return Fields(ticket, version, copy);
+    const RecordSet rs =
+        conn.open(QStringLiteral("select ContractNo from PourOrder where OrderNo = ?"), {ticket.orderNumber});
+    const QString contract = rs.recordCount() ? rs.value(QStringLiteral("ContractNo")).toString() : QString();
+    return Fields(ticket, version, copy, ticket.orderNumber, contract, true);
+}
+
 bool TicketCodeText::SameAsPrinted(const QString &printed, const QString &stored) {
     if (printed == stored)
         return true;
@@ -66,12 +77,20 @@ TicketCodeText::Comparison TicketCodeText::Compare(const Connection &conn,
         c.differing << SignedTicket::Caption(QStringLiteral("version"));
         return c;
     }
-    const SignedTicket::Values stored = Fields(versions.at(c.paperVersion - 1).ticket, c.paperVersion,
-                                               paper.value(QStringLiteral("copy")).toInt());
+    const SignedTicket::Values stored =
+        StoredFields(conn, versions.at(c.paperVersion - 1).ticket, c.paperVersion,
+                     paper.value(QStringLiteral("copy")).toInt());
+    QStringList compared;
     for (const auto &[key, value] : stored) {
+        compared << key;
         if (key == QLatin1String("copy"))
             continue; // the copy is the print's, checked against the journal
         if (!SameAsPrinted(paper.value(key), value))
+            c.differing << SignedTicket::Caption(key);
+    }
+    // A paper of an order whose version was of none.
+    for (const auto &[key, value] : paper.values) {
+        if (!compared.contains(key) && !value.isEmpty())
             c.differing << SignedTicket::Caption(key);
     }
     if (!c.differing.isEmpty()) {

@@ -19,6 +19,12 @@ namespace TicketCodeText {
 SignedTicket::Values Fields(const Ticket &ticket, int version, int copy, const QString &orderNumber = {},
                             const QString &contract = {}, bool fromOrder = false);
 
+// The same, for a ticket of the store: a ticket of an order (its order's
+// number kept with it) adds the order's number and the 合同编号 the order
+// holds (PourOrder, read by its number with a plain statement, since the
+// tickets do not use the orders' own code). Throws DbError.
+SignedTicket::Values StoredFields(const Connection &conn, const Ticket &ticket, int version, int copy);
+
 // Whether a printed text stands for the stored one: the same text, or the
 // beginning of it with "…" where the print cut it to its box.
 bool SameAsPrinted(const QString &printed, const QString &stored);
@@ -41,8 +47,8 @@ struct Comparison {
     QString printedAt, printedBy, printer;
 };
 // Compares a read signed text with the stored ticket: each field with the
-// version the paper names (TicketHistory). The order's fields are compared
-// once the store keeps them. Throws DbError.
+// version the paper names (TicketHistory), the order's number and 合同编号
+// with those of the version's order. Throws DbError.
 Comparison Compare(const Connection &conn, const SignedTicket::Reading &paper);
 
 } // namespace TicketCodeText

@@ -5,6 +5,8 @@
 #include "foundation/PlainText.h"
 #include "foundation/SafeFile.h"
 #include "store/DataStore.h"
+#include "store/DeliveryVolume.h"
+#include "tickets/TicketFields.h"
 
 #include <QFile>
 
@@ -20,9 +22,10 @@ QString changedBy(const TicketHistory::Version &version) {
 
 } // namespace
 
-QString TicketForm::Fitted(int box, const QString &typed) {
+QString TicketForm::fitted(int box, const QString &typed) {
     const QString text = PlainText::kept(typed);
-    if (box == 0 || text.size() <= MaxCharacters)
+    // A text the clerk never types (the number) is kept whole.
+    if (!TicketFields::OfBox(box).typed() || text.size() <= MaxCharacters)
         return text;
     qsizetype end = 0;
     for (int n = 0; n < MaxCharacters && end < text.size(); ++n)
@@ -35,58 +38,77 @@ QString TicketForm::Fitted(int box, const QString &typed) {
 const QList<TicketForm::ToolbarKey> &TicketForm::toolbar() {
     using M = RecordMode;
     // del, addrow and delrow have no action: tickets are never deleted here.
+    // What the boxes show of a ticket not read whole is not the stored
+    // ticket: printing it or saving it over the stored one would spread the
+    // damage (shownWhole). A head without its body prints nothing of the
+    // load; it is corrected to give it its body again (printable).
+    // clang-format off
     static const QList<ToolbarKey> keys = {
-        {QStringLiteral("srch"), M::Initial | M::Browsing, &TicketForm::Search},
-        {QStringLiteral("add"), M::Initial, &TicketForm::AddNew},
-        {QStringLiteral("print"), M::Browsing, &TicketForm::Print},
-        {QStringLiteral("edit"), M::Browsing, &TicketForm::EditTicket},
+        {QStringLiteral("srch"), M::Initial | M::Browsing, [](TicketForm &f) { f.search(); }},
+        {QStringLiteral("add"), M::Initial, [](TicketForm &f) { f.addNew(); }},
+        {QStringLiteral("print"), M::Browsing, [](TicketForm &f) { f.print(); }, &TicketForm::printable},
+        {previewKey(), M::Browsing, [](TicketForm &f) { f.preview(); }, &TicketForm::printable, false},
+        {historyKey(), M::Initial | M::Browsing, [](TicketForm &f) { f.history(); }, &TicketForm::showsTicket,
+         false},
+        {QStringLiteral("edit"), M::Browsing, [](TicketForm &f) { f.editTicket(); }, &TicketForm::shownWhole},
         {QStringLiteral("del"), M::Browsing, nullptr},
-        {QStringLiteral("save"), M::Writing, &TicketForm::Save},
-        {QStringLiteral("giveup"), M::Browsing | M::Writing, &TicketForm::GiveUp},
-        {QStringLiteral("out"), M::Always, &TicketForm::Leave},
+        {QStringLiteral("save"), M::Writing, [](TicketForm &f) { f.save(); }},
+        {QStringLiteral("giveup"), M::Browsing | M::Writing, [](TicketForm &f) { f.giveUp(); }},
+        {samePourKey(), M::Adding, [](TicketForm &f) { f.samePour(); }, nullptr, false},
+        {orderKey(), M::Initial | M::Writing, [](TicketForm &f) { f.pickOrder(); }, &TicketForm::hasOrders,
+         false},
+        {QStringLiteral("out"), M::Always, [](TicketForm &f) { f.leave(); }},
         {QStringLiteral("addrow"), M::Writing, nullptr},
         {QStringLiteral("delrow"), M::Writing, nullptr},
-        {QStringLiteral("first"), M::Browsing, &TicketForm::RsFirst},
-        {QStringLiteral("prev"), M::Browsing, &TicketForm::RsPrev},
-        {QStringLiteral("next"), M::Browsing, &TicketForm::RsNext},
-        {QStringLiteral("last"), M::Browsing, &TicketForm::RsLast},
+        {QStringLiteral("first"), M::Browsing, [](TicketForm &f) { f.showFirst(); }},
+        {QStringLiteral("prev"), M::Browsing, [](TicketForm &f) { f.showPrevious(); }},
+        {QStringLiteral("next"), M::Browsing, [](TicketForm &f) { f.showNext(); }},
+        {QStringLiteral("last"), M::Browsing, [](TicketForm &f) { f.showLast(); }},
     };
+    // clang-format on
     return keys;
+}
+
+const TicketForm::ToolbarKey *TicketForm::toolbarKey(const QString &name) {
+    for (const ToolbarKey &k : toolbar()) {
+        if (k.name == name)
+            return &k;
+    }
+    return nullptr; // "h" has no row
 }
 
 QList<RecordMode::Key> TicketForm::toolbarModes() {
     QList<RecordMode::Key> modes;
-    for (const ToolbarKey &k : toolbar())
-        modes.append({k.name, k.enabledIn});
+    for (const ToolbarKey &k : toolbar()) {
+        if (k.stateKey)
+            modes.append({k.name, k.enabledIn});
+    }
     return modes;
 }
 
-const QStringList &TicketForm::ToolbarKeys() {
+const QStringList &TicketForm::toolbarKeys() {
     static const QStringList keys = RecordMode(toolbarModes()).keys();
     return keys;
 }
 
+const QStringList &TicketForm::keys() {
+    static const QStringList keys = [] {
+        QStringList names;
+        for (const ToolbarKey &k : toolbar())
+            names << k.name;
+        return names;
+    }();
+    return keys;
+}
+
 bool TicketForm::isEnabled(const QString &key) const {
-    if (key == HistoryKey())
-        return historyAvailable();
-    if (key == SamePourKey())
-        return adding();
-    const QString k = key == PreviewKey() ? QStringLiteral("print") : key;
-    // What the boxes show of a ticket not read whole is not the stored
-    // ticket: printing it or saving it over the stored one would spread the damage.
-    if (unreadable_ && (k == QLatin1String("edit") || k == QLatin1String("print")))
-        return false;
-    // A head without its body prints nothing of the load; it is corrected
-    // to give it its body again.
-    if (headOnly_ && k == QLatin1String("print"))
-        return false;
-    return mode_.isEnabled(k);
+    const ToolbarKey *k = toolbarKey(key);
+    return k && (k->enabledIn & mode_.mode()) != 0 && (!k->enabledWhen || (this->*k->enabledWhen)());
 }
 
 TicketForm::TicketForm(const Connection &conn, const UserSession &user, QObject *parent)
     : QObject(parent), store_(conn), user_(user) {
-    for (int i = 0; i < BoxCount; ++i)
-        ticket_.box(i) = QString(QLatin1String(""));
+    clearTexts();
 }
 
 void TicketForm::setDate(const QDate &date) {
@@ -107,16 +129,25 @@ MsgBox::Answer TicketForm::say(const QString &text, MsgBox::Icon icon, MsgBox::B
     return presenter_({text, title, icon, buttons});
 }
 
-void TicketForm::Load() {
-    ClearFields();
-    ToolbarIni();
+void TicketForm::load() {
+    clearFields();
+    toInitialMode();
     setDate(Clock::today());
     Q_EMIT changed();
 }
 
-void TicketForm::ClearFields() {
-    for (int i = 0; i < BoxCount; ++i)
-        ticket_.box(i) = QString(QLatin1String(""));
+void TicketForm::clearTexts() {
+    // Every field but the production date, which the date picker keeps.
+    for (const TicketField &f : TicketFields::All) {
+        if (f.member != &Ticket::date)
+            ticket_.*f.member = QString(QLatin1String(""));
+    }
+}
+
+void TicketForm::clearFields() {
+    clearTexts();
+    tied_.reset();
+    filledFrom_.reset();
     shown_ = {};
     headOnly_ = false;
     setUnreadable(false); // nothing of a ticket is shown any more
@@ -130,18 +161,18 @@ void TicketForm::setUnreadable(bool unreadable) {
     Q_EMIT changed();
 }
 
-void TicketForm::ToolbarIni() {
+void TicketForm::toInitialMode() {
     mode_.Start();
     Q_EMIT changed();
 }
 
-void TicketForm::ToolbarBrowse() {
+void TicketForm::toBrowsing() {
     mode_.Browse();
     Q_EMIT changed();
 }
 
-void TicketForm::ShowTicketRow() {
-    const QString number = rs_out.currentNumber();
+void TicketForm::showTicketRow() {
+    const QString number = cursor_.currentNumber();
     // Everything that can be read is shown, so that the clerk sees what is
     // wrong; nothing of the previous ticket stays.
     QStringList problems;
@@ -166,22 +197,24 @@ void TicketForm::showVersion(TicketHistory::Version version, const QStringList &
     setUnreadable(!problems.isEmpty()); // a head without its body can still be given one
     if (problems.isEmpty() && !headOnly)
         lastShown_ = ticket_.number;
+    filledFrom_.reset();
+    readTiedOrder();
     Q_EMIT changed();
 }
 
-int TicketForm::ShowSearchResult(TicketCursor found) {
+int TicketForm::showSearchResult(TicketCursor found) {
     const int count = found.count();
     if (count == 0) {
-        say(QStringLiteral("没有查询到数据"), MsgBox::Icon::Warning, MsgBox::Buttons::Ok, SearchCaption());
-        ToolbarIni();
+        say(QStringLiteral("没有查询到数据"), MsgBox::Icon::Warning, MsgBox::Buttons::Ok, searchCaption());
+        toInitialMode();
         return 0;
     }
-    rs_out = std::move(found);
-    RsFirst();
+    cursor_ = std::move(found);
+    showFirst();
     return count;
 }
 
-bool TicketForm::BrowseTickets(TicketCursor found) {
+bool TicketForm::browseTickets(TicketCursor found) {
     if (mode_.writing()) {
         say(QStringLiteral("正在%1送货单，请先存档或放弃，再查看其他送货单。")
                 .arg(adding() ? QStringLiteral("新增") : QStringLiteral("更新")),
@@ -189,62 +222,62 @@ bool TicketForm::BrowseTickets(TicketCursor found) {
         return false;
     }
     // As 查询 does before its dialog opens.
-    ToolbarBrowse();
-    ClearFields();
-    ShowSearchResult(std::move(found));
+    toBrowsing();
+    clearFields();
+    showSearchResult(std::move(found));
     return true;
 }
 
 void TicketForm::moveAndShow(void (TicketCursor::*move)()) {
     try {
-        (rs_out.*move)();
-        ShowTicketRow();
+        (cursor_.*move)();
+        showTicketRow();
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
     }
 }
 
-void TicketForm::RsFirst() {
+void TicketForm::showFirst() {
     moveAndShow(&TicketCursor::moveFirst);
 }
 
-void TicketForm::RsLast() {
+void TicketForm::showLast() {
     moveAndShow(&TicketCursor::moveLast);
 }
 
-void TicketForm::RsPrev() {
-    stepAndShow(&TicketCursor::movePrevious, &TicketCursor::bof, &TicketForm::RsFirst,
+void TicketForm::showPrevious() {
+    stepAndShow(&TicketCursor::movePrevious, &TicketCursor::bof, &TicketForm::showFirst,
                 QStringLiteral("已是第一笔。"));
 }
 
-void TicketForm::RsNext() {
-    stepAndShow(&TicketCursor::moveNext, &TicketCursor::eof, &TicketForm::RsLast,
+void TicketForm::showNext() {
+    stepAndShow(&TicketCursor::moveNext, &TicketCursor::eof, &TicketForm::showLast,
                 QStringLiteral("已是最后一笔。"));
 }
 
 void TicketForm::stepAndShow(void (TicketCursor::*move)(), bool (TicketCursor::*beyond)() const,
                              void (TicketForm::*toEnd)(), const QString &atEnd) {
     try {
-        if (!rs_out.isOpen())
-            (rs_out.*move)(); // reports the unopened cursor
-        if ((rs_out.*beyond)())
+        if (!cursor_.isOpen())
+            (cursor_.*move)(); // reports the unopened cursor
+        if ((cursor_.*beyond)())
             return;
-        (rs_out.*move)();
-        if ((rs_out.*beyond)()) {
+        (cursor_.*move)();
+        if ((cursor_.*beyond)()) {
             (this->*toEnd)();
             say(atEnd, MsgBox::Icon::Information);
             return;
         }
-        ShowTicketRow();
+        showTicketRow();
     } catch (const DbError &e) {
         say(e.description(), MsgBox::Icon::Warning);
     }
 }
 
-void TicketForm::AddNew() {
+void TicketForm::addNew() {
     if (!date_.isValid())
         setDate(Clock::today()); // the date picker showed no date
-    ClearFields();
+    clearFields();
     mode_.Add();
     pourSource_ = lastShown_;
     proposedTotal_.clear();
@@ -253,7 +286,7 @@ void TicketForm::AddNew() {
     uncounted_ = 0;
     totalFailure_.clear();
     try {
-        ticket_.company = Fitted(1, store_.companyName());
+        ticket_.company = fitted(TicketFields::Of(&Ticket::company).box, store_.companyName());
     } catch (const DbError &e) {
         say(QStringLiteral("无法读取公司名称：\n") + e.description(), MsgBox::Icon::Warning);
     }
@@ -261,14 +294,14 @@ void TicketForm::AddNew() {
     Q_EMIT changed();
 }
 
-void TicketForm::EditTicket() {
+void TicketForm::editTicket() {
     if (unreadable_)
         return; // a ticket not shown whole is never corrected from the boxes
     mode_.Edit();
     Q_EMIT changed();
 }
 
-void TicketForm::GiveUp() {
+void TicketForm::giveUp() {
     if (unsure_) {
         // The clerk leaves a ticket whose last save may have been stored:
         // told when it was, so that it is not typed again.
@@ -283,50 +316,61 @@ void TicketForm::GiveUp() {
         }
     }
     if (mode_.GiveUp())
-        ClearFields();
+        clearFields();
     Q_EMIT changed();
 }
 
-TicketStore::SaveOutcome TicketForm::SaveTicket() {
+TicketStore::SaveOutcome TicketForm::saveTicket() {
     lastFailure_.clear();
     // A running total the clerk did not type is taken by the save, from the
     // tickets stored at that moment.
     TicketStore::PourTotal total;
+    // A correction moving the ticket onto an order takes that order's total,
+    // unless the clerk changed the box.
+    const bool totalKept = ticket_.cumulativeVolume != shown_.ticket.cumulativeVolume;
     const TicketStore::SaveResult result =
         adding() ? store_.add(ticket_, user_.userId, totalTyped_ ? nullptr : &total)
-                 : store_.correct(ticket_, shown_, user_.userId);
-    if (editing() && Stored(result.outcome))
-        shown_ = result.stored; // the next correction is written over this one
+                 : store_.correct(ticket_, shown_, user_.userId, totalKept ? nullptr : &total);
+    refusedState_ = result.outcome == TicketStore::SaveOutcome::OrderClosed ? result.failure : QString();
+    if (editing() && leavesStored(result.outcome)) {
+        shown_ = result.stored;  // the next correction is written over this one
+        ticket_ = shown_.ticket; // with what the save took from its order
+        ticket_.date = Ticket::DateText(date_);
+    }
     if (result.outcome == TicketStore::SaveOutcome::Changed)
         changed_ = result.stored;
     if (result.outcome == TicketStore::SaveOutcome::Unknown)
-        unsure_ = UnsureSave{ticket_, result.savedAt, adding()};
-    if (adding() && Stored(result.outcome)) {
+        // A correction's as it was sent, with what it took from an order.
+        unsure_ = UnsureSave{editing() && result.stored.number != 0 ? result.stored.ticket : ticket_,
+                             result.savedAt, adding()};
+    if (adding() && leavesStored(result.outcome)) {
         lastShown_ = ticket_.number;
         // Kept for 同上 after the program starts again; a file that cannot
         // be written costs only that, and is told.
         notKeptHere_.clear();
-        KeepLastSavedHere(store_.connection(), ticket_.number, &notKeptHere_);
+        keepLastSavedHere(store_.connection(), ticket_.number, &notKeptHere_);
     }
     lastFailure_ = result.failure;
     // Told once, by the save sequence: "数据保存出错。" and why.
     return result.outcome;
 }
 
-void TicketForm::Save() {
+void TicketForm::save() {
     // Whether the last save stored the ticket is found out first: a ticket
     // is never stored twice.
     if (unsure_ && !settleUnsureSave(false))
         return;
+    if (goesOntoOrder() && !confirmOrder())
+        return; // everything typed stays
     if (adding()) {
-        const TicketStore::SaveOutcome result = SaveTicket(); // takes the next number
+        const TicketStore::SaveOutcome result = saveTicket(); // takes the next number
         Q_EMIT changed();
         const QString number = ticket_.number;
         if (result == TicketStore::SaveOutcome::Unknown) {
             settleUnsureSave(true);
             return;
         }
-        if (Stored(result)) {
+        if (leavesStored(result)) {
             if (result == TicketStore::SaveOutcome::Saved)
                 say(QStringLiteral("送货单 ") + number + QStringLiteral(" 保存成功!"),
                     MsgBox::Icon::Information);
@@ -338,17 +382,20 @@ void TicketForm::Save() {
             if (result != TicketStore::SaveOutcome::StoreDamaged &&
                 say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
                     MsgBox::Answer::Yes)
-                Print();       // as stored, checked as every print is
+                print();       // as stored, checked as every print is
             if (mode_.Saved()) // a new ticket, once saved, is cleared away
-                ClearFields();
+                clearFields();
         } else if (result == TicketStore::SaveOutcome::NumberTaken) {
             say(QStringLiteral("送货单 ") + number + QStringLiteral(" 已存在。"), MsgBox::Icon::Warning);
             return;
+        } else if (result == TicketStore::SaveOutcome::OrderClosed ||
+                   result == TicketStore::SaveOutcome::OrderGone) {
+            sayOrderRefused(result, refusedState_);
         } else if (result == TicketStore::SaveOutcome::TotalTooLong) {
             say(QStringLiteral("算出的累计砼量有 %1 个字符，超出“%2”一栏能存的 %3 个字符，送货单没有保存。"
                                "请检查本车和本工地同一部位当日各车的立方米。")
                     .arg(lastFailure_.size())
-                    .arg(BoxCaption(16))
+                    .arg(TicketFields::Of(&Ticket::cumulativeVolume).captionText())
                     .arg(MaxCharacters),
                 MsgBox::Icon::Warning);
             return;
@@ -365,7 +412,7 @@ void TicketForm::Save() {
                 MsgBox::Icon::Warning);
             return;
         }
-        const TicketStore::SaveOutcome result = SaveTicket();
+        const TicketStore::SaveOutcome result = saveTicket();
         switch (result) {
         case TicketStore::SaveOutcome::Saved:
         case TicketStore::SaveOutcome::NotJournalled:
@@ -402,6 +449,10 @@ void TicketForm::Save() {
                                "您输入的内容仍在窗口中。")
                     .arg(ticket_.number),
                 MsgBox::Icon::Warning);
+            return;
+        case TicketStore::SaveOutcome::OrderClosed:
+        case TicketStore::SaveOutcome::OrderGone:
+            sayOrderRefused(result, refusedState_);
             return;
         default:
             say(QStringLiteral("数据保存出错。") + lastFailure_, MsgBox::Icon::Warning);
@@ -466,13 +517,13 @@ void TicketForm::showUnsureSaveStored(const Ticket &sent, bool added) {
     if (added) {
         lastShown_ = number;
         notKeptHere_.clear();
-        KeepLastSavedHere(store_.connection(), number, &notKeptHere_);
+        keepLastSavedHere(store_.connection(), number, &notKeptHere_);
     }
     try {
-        rs_out = store_.search(TicketStore::numberColumn(), number, number);
+        cursor_ = store_.search(TicketStore::numberColumn(), number, number);
         mode_.Browse();
-        rs_out.moveFirst();
-        ShowTicketRow();
+        cursor_.moveFirst();
+        showTicketRow();
     } catch (const DbError &e) {
         // It was found a moment ago: it is stored; the boxes keep what was typed.
         say(QStringLiteral("送货单 %1 已经保存，但现在无法显示：\n").arg(number) + e.description(),
@@ -501,7 +552,7 @@ void TicketForm::showUnsureSaveStored(const Ticket &sent, bool added) {
     sayNotKeptHere();
     if (say(QStringLiteral("是否打印送货单？"), MsgBox::Icon::Question, MsgBox::Buttons::YesNo) ==
         MsgBox::Answer::Yes)
-        Print(); // as stored, checked as every print is
+        print(); // as stored, checked as every print is
 }
 
 void TicketForm::sayNotKeptHere() {
@@ -511,23 +562,30 @@ void TicketForm::sayNotKeptHere() {
             MsgBox::Icon::Warning);
 }
 
-const QList<int> &TicketForm::PourBoxes() {
-    static const QList<int> boxes{1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 14, 15, 19, 20};
+const QList<int> &TicketForm::pourBoxes() {
+    static const QList<int> boxes = [] {
+        QList<int> found;
+        for (const TicketField *f : TicketFields::Where(&TicketField::samePour))
+            found << f->box;
+        return found;
+    }();
     return boxes;
 }
 
-const QList<int> &TicketForm::EnterOrder() {
+const QList<int> &TicketForm::enterOrder() {
+    // The fields typed, in the table's order (the printed ticket's); the
+    // one without a box is the date picker.
     static const QList<int> order = [] {
-        QList<int> boxes{1, -1};
-        for (int i = 2; i < BoxCount; ++i)
-            boxes << i;
+        QList<int> boxes;
+        for (const TicketField *f : TicketFields::Where(&TicketField::typed))
+            boxes << (f->box == TicketField::NoBox ? -1 : f->box);
         return boxes;
     }();
     return order;
 }
 
 int TicketForm::firstEmptyBox() const {
-    for (const int box : EnterOrder()) {
+    for (const int box : enterOrder()) {
         if (box >= 0 && !isReadOnly(box) && ticket_.box(box).isEmpty())
             return box;
     }
@@ -551,7 +609,7 @@ constexpr qint64 lastSavedMostBytes = 16 * 1024;
 
 } // namespace
 
-bool TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number, QString *error) {
+bool TicketForm::keepLastSavedHere(const Connection &conn, const QString &number, QString *error) {
     QString why;
     if (SafeFile::replace(lastSavedFile(),
                           (conn.storeName() + QLatin1Char('\n') + number + QLatin1Char('\n')).toUtf8(), &why,
@@ -561,7 +619,7 @@ bool TicketForm::KeepLastSavedHere(const Connection &conn, const QString &number
     return false;
 }
 
-QString TicketForm::LastSavedHere(const Connection &conn) {
+QString TicketForm::lastSavedHere(const Connection &conn) {
     QFile in(lastSavedFile());
     if (!in.open(QIODevice::ReadOnly))
         return {};
@@ -576,10 +634,10 @@ QString TicketForm::LastSavedHere(const Connection &conn) {
 }
 
 QString TicketForm::samePourSource() const {
-    return pourSource_.isEmpty() ? LastSavedHere(store_.connection()) : pourSource_;
+    return pourSource_.isEmpty() ? lastSavedHere(store_.connection()) : pourSource_;
 }
 
-bool TicketForm::SamePour() {
+bool TicketForm::samePour() {
     if (!adding())
         return false;
     const QString number = samePourSource();
@@ -596,9 +654,9 @@ bool TicketForm::SamePour() {
         return false;
     }
     // Only what 新增 left: nothing the clerk typed is overwritten.
-    for (const int box : PourBoxes()) {
+    for (const int box : pourBoxes()) {
         if (ticket_.box(box) == started_.box(box))
-            ticket_.box(box) = Fitted(box, source.box(box));
+            ticket_.box(box) = fitted(box, source.box(box));
     }
     proposeTotal();
     Q_EMIT changed();
@@ -608,22 +666,27 @@ bool TicketForm::SamePour() {
 void TicketForm::afterTyping(int box) {
     if (!adding())
         return;
-    if (box == 16) {
+    switch (TicketFields::OfBox(box).total) {
+    case TicketField::Total::Sum:
         // What the clerk wrote stays; an emptied box is not typed in.
-        totalTyped_ = !ticket_.cumulativeVolume.isEmpty();
+        totalTyped_ = !ticket_.box(box).isEmpty();
         uncounted_ = 0;
         totalTooLong_ = 0;
         totalFailure_.clear();
         return;
-    }
-    if (box >= 7 && box <= 10) { // 立方米, 施工单位, 工地名称, 施工部位
+    case TicketField::Total::Volume: // 立方米
+    case TicketField::Total::Pour:   // 施工单位, 工地名称, 施工部位
         proposeTotal();
         Q_EMIT changed();
+        return;
+    case TicketField::Total::None:
+        return;
     }
 }
 
 void TicketForm::boxLeft(int box) {
-    if (box != 16 || !adding() || totalTyped_ || !ticket_.cumulativeVolume.isEmpty())
+    if (TicketFields::OfBox(box).total != TicketField::Total::Sum || !adding() || totalTyped_ ||
+        !ticket_.box(box).isEmpty())
         return;
     proposeTotal(); // the emptied box gets the proposal back
     Q_EMIT changed();
@@ -636,7 +699,19 @@ void TicketForm::proposeTotal() {
     totalTooLong_ = 0;
     totalFailure_.clear();
     QString proposal;
-    if (TicketStore::CanTotal(ticket_)) {
+    if (tied_) {
+        // The order's trucks as stored now, and this one.
+        readTiedOrder();
+        if (tied_ && DeliveryVolume::Value(ticket_.volume)) {
+            try {
+                const TicketStore::PourTotal stored = store_.orderTotal(ticket_.orderNumber);
+                proposal = TicketStore::TotalText(stored, ticket_);
+                uncounted_ = stored.uncounted;
+            } catch (const DbError &e) {
+                totalFailure_ = e.description();
+            }
+        }
+    } else if (TicketStore::CanTotal(ticket_)) {
         try {
             const TicketStore::PourTotal stored = store_.pourTotal(ticket_);
             proposal = TicketStore::TotalText(stored, ticket_);
@@ -662,13 +737,155 @@ QString TicketForm::totalNote() const {
         return QStringLiteral("累计砼量有 %1 个字符，这一栏只能存 %2 个字符。")
             .arg(totalTooLong_)
             .arg(MaxCharacters);
+    if (uncounted_ > 0 && tied_)
+        return QStringLiteral("本任务单另有 %1 张送货单的立方米不是数字，未计入累计砼量。").arg(uncounted_);
     if (uncounted_ > 0)
         return QStringLiteral("本工地同一部位当日另有 %1 张送货单的立方米不是数字，未计入累计砼量。")
             .arg(uncounted_);
     return {};
 }
 
-QStringList TicketForm::Offers(int box, const QString &typed) const {
+void TicketForm::pickOrder() {
+    if (!writing())
+        addNew(); // the initial mode: a new ticket, from an order
+    if (writing())
+        Q_EMIT orderPickRequested();
+}
+
+QList<TicketOrder> TicketForm::orderChoices(QString *failure) const {
+    if (!hasOrders())
+        return {};
+    const QDate day = date_.isValid() ? date_ : Clock::today();
+    try {
+        return store_.orders()->open(store_.connection(), Ticket::DateText(day.addDays(-OrderDaysAround)),
+                                     Ticket::DateText(day.addDays(OrderDaysAround)));
+    } catch (const DbError &e) {
+        *failure = e.description();
+        return {};
+    }
+}
+
+bool TicketForm::tieToOrder(const QString &number) {
+    if (!writing() || !hasOrders())
+        return false;
+    std::optional<TicketOrder> order;
+    try {
+        order = store_.orders()->read(store_.connection(), number);
+    } catch (const DbError &e) {
+        say(QStringLiteral("无法读取任务单 %1：\n").arg(number) + e.description(), MsgBox::Icon::Warning);
+        return false;
+    }
+    if (!order) {
+        say(QStringLiteral("任务单 %1 已不在数据库中。").arg(number), MsgBox::Icon::Warning);
+        return false;
+    }
+    if (!order->takesTickets()) {
+        say(QStringLiteral("任务单 %1 已%2，不能再开送货单。").arg(number, order->stateText),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    // Only what the clerk has not typed: while adding, what 新增 (or the
+    // order chosen before) left; while correcting, the empty boxes.
+    for (QString Ticket::*member : order->fills) {
+        QString &text = ticket_.*member;
+        const bool untyped = adding() ? text == started_.*member : text.isEmpty();
+        if (untyped || (filledFrom_ && text == filledFrom_->pour.*member))
+            text = fitted(TicketFields::Of(member).box, order->pour.*member);
+    }
+    ticket_.orderNumber = number;
+    ticket_.contractNumber = order->contract;
+    tied_ = order;
+    filledFrom_ = order;
+    proposeTotal();
+    Q_EMIT changed();
+    return true;
+}
+
+void TicketForm::untie() {
+    if (!writing())
+        return;
+    ticket_.orderNumber = QString(QLatin1String(""));
+    ticket_.contractNumber = QString(QLatin1String(""));
+    tied_.reset();
+    filledFrom_.reset();
+    proposeTotal(); // the pour's, as for any ticket of no order
+    Q_EMIT changed();
+}
+
+bool TicketForm::startFromOrder(const QString &number) {
+    if (mode_.writing()) {
+        say(QStringLiteral("正在%1送货单，请先存档或放弃，再从任务单开送货单。")
+                .arg(adding() ? QStringLiteral("新增") : QStringLiteral("更新")),
+            MsgBox::Icon::Warning);
+        return false;
+    }
+    if (mode() != RecordMode::Initial) {
+        toInitialMode(); // as 放弃 leaves a ticket shown
+        clearFields();
+    }
+    addNew();
+    return tieToOrder(number);
+}
+
+void TicketForm::readTiedOrder() {
+    if (ticket_.orderNumber.isEmpty() || !hasOrders()) {
+        tied_.reset();
+        return;
+    }
+    try {
+        tied_ = store_.orders()->read(store_.connection(), ticket_.orderNumber);
+    } catch (const DbError &) {
+        // What was read last stays shown; the save reads the order again.
+    }
+}
+
+bool TicketForm::goesOntoOrder() const {
+    return !ticket_.orderNumber.isEmpty() && (adding() || ticket_.orderNumber != shown_.ticket.orderNumber);
+}
+
+bool TicketForm::confirmOrder() {
+    const QString number = ticket_.orderNumber;
+    std::optional<TicketOrder> order;
+    try {
+        if (hasOrders())
+            order = store_.orders()->read(store_.connection(), number);
+    } catch (const DbError &) {
+        return true; // the save reads it again and tells what fails
+    }
+    if (!order) {
+        sayOrderRefused(TicketStore::SaveOutcome::OrderGone, {});
+        return false;
+    }
+    tied_ = order;
+    if (!order->takesTickets()) {
+        sayOrderRefused(TicketStore::SaveOutcome::OrderClosed, order->stateText);
+        return false;
+    }
+    const std::optional<double> volume = DeliveryVolume::Value(ticket_.volume);
+    const std::optional<double> planned = order->planned;
+    if (!volume || !planned)
+        return true;
+    const double after = order->delivered + *volume;
+    // Compared as the totals are written: to the thousandth.
+    if (DeliveryVolume::Text(after) == DeliveryVolume::Text(*planned) || after <= *planned)
+        return true;
+    return say(QStringLiteral("本车后累计 %1 方，超出计划 %2 方，是否继续？")
+                   .arg(DeliveryVolume::Text(after), DeliveryVolume::Text(after - *planned)),
+               MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes;
+}
+
+void TicketForm::sayOrderRefused(TicketStore::SaveOutcome outcome, const QString &state) {
+    const QString number = ticket_.orderNumber;
+    const QString why = outcome == TicketStore::SaveOutcome::OrderGone
+                            ? QStringLiteral("任务单 %1 已不在数据库中").arg(number)
+                            : QStringLiteral("任务单 %1 已%2").arg(number, state);
+    readTiedOrder();
+    say(why + QStringLiteral("，不能再开送货单，送货单没有保存。请点“任务单”另选，或选“不属于任务单”。"
+                             "您输入的内容仍在窗口中。"),
+        MsgBox::Icon::Warning);
+}
+
+QStringList TicketForm::offers(int box, const QString &typed) const {
     if (isReadOnly(box))
         return {};
     try {
@@ -678,19 +895,19 @@ QStringList TicketForm::Offers(int box, const QString &typed) const {
     }
 }
 
-bool TicketForm::QueryClose() {
+bool TicketForm::queryClose() {
     return mode_.QueryClose(
         [this](const MsgBox::Shown &question) { return say(question.text, question.icon, question.buttons); },
-        [this] { Save(); }, [this] { GiveUp(); });
+        [this] { save(); }, [this] { giveUp(); });
 }
 
-void TicketForm::Search() {
-    ToolbarBrowse();
-    ClearFields();
+void TicketForm::search() {
+    toBrowsing();
+    clearFields();
     Q_EMIT searchRequested();
 }
 
-TicketForm::StoredCheck TicketForm::CheckStored() {
+TicketForm::StoredCheck TicketForm::checkStored() {
     lastFailure_.clear();
     TicketHistory::Version now;
     bool headOnly = false;
@@ -731,7 +948,7 @@ bool TicketForm::confirmStored(bool printing) {
         printing ? QStringLiteral("窗口现在显示数据库中的送货单。\n是否打印数据库中的送货单？")
                  : QStringLiteral("窗口现在显示数据库中的送货单，预览的也是它。");
     QString why;
-    switch (CheckStored()) {
+    switch (checkStored()) {
     case StoredCheck::Shown:
         return true;
     case StoredCheck::Corrected:
@@ -761,41 +978,46 @@ bool TicketForm::confirmStored(bool printing) {
     return say(why + nowShown, MsgBox::Icon::Question, MsgBox::Buttons::YesNo) == MsgBox::Answer::Yes;
 }
 
-void TicketForm::Print() {
+void TicketForm::print() {
     if (confirmStored(true))
         Q_EMIT printRequested();
 }
 
-void TicketForm::Preview() {
+void TicketForm::preview() {
     if (confirmStored(false))
         Q_EMIT previewRequested();
 }
 
-void TicketForm::Leave() {
+TicketPrinting::PrintResult TicketForm::printShown(TicketPaper &paper) const {
+    return TicketPrinting::Print(store_.connection(), ticket_, shown_.number, user_.userId, paper);
+}
+
+TicketPrinting::PreviewResult TicketForm::previewShown() const {
+    return TicketPrinting::Preview(store_.connection(), ticket_);
+}
+
+TicketForm::HistoryAccess TicketForm::checkHistoryAccess() {
+    lastFailure_.clear();
+    try {
+        return TicketHistory(store_.connection()).openTo(user_.userId) ? HistoryAccess::Open
+                                                                       : HistoryAccess::NotAllowed;
+    } catch (const DbError &e) {
+        lastFailure_ = e.description();
+        return HistoryAccess::Failed;
+    }
+}
+
+void TicketForm::history() {
+    Q_EMIT historyRequested();
+}
+
+void TicketForm::leave() {
     Q_EMIT closeRequested();
 }
 
-void TicketForm::ToolbarClick(const QString &key) {
+void TicketForm::clickToolbar(const QString &key) {
     if (!isEnabled(key))
         return;
-    if (key == PreviewKey()) {
-        Preview();
-        return;
-    }
-    if (key == SamePourKey()) {
-        SamePour();
-        return;
-    }
-    if (key == HistoryKey()) {
-        Q_EMIT historyRequested();
-        return;
-    }
-    for (const ToolbarKey &k : toolbar()) {
-        if (k.name == key) {
-            if (k.click)
-                (this->*k.click)();
-            return;
-        }
-    }
-    // "h" has no action.
+    if (const ToolbarKey *k = toolbarKey(key); k->click)
+        k->click(*this);
 }

@@ -5,6 +5,9 @@
 #include "store/UserSession.h"
 #include "tickets/Ticket.h"
 #include "tickets/TicketCursor.h"
+#include "tickets/TicketFields.h"
+#include "tickets/TicketOrders.h"
+#include "tickets/TicketPrinting.h"
 #include "tickets/TicketStore.h"
 
 #include <QDate>
@@ -22,22 +25,24 @@
 class TicketForm : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BoxCount = Ticket::BoxCount; // txt(0) .. txt(24)
+    static constexpr int BoxCount = TicketFields::BoxCount; // txt(0) .. txt(24)
     static constexpr int MaxCharacters = Ticket::MaxCharacters;
 
     // The window caption, the title of its messages.
-    static QString Caption() { return QStringLiteral("打印送货单"); }
+    static QString caption() { return QStringLiteral("打印送货单"); }
     // The caption of a data box ("单据编号", "公司名称", "混凝土标号", ...).
-    static QString BoxCaption(int box) { return Ticket::BoxCaption(box); }
+    static QString boxCaption(int box) { return Ticket::BoxCaption(box); }
     // The fourteen keys the toolbar states set, in the order they are set
-    // (the rows of toolbar()).
-    static const QStringList &ToolbarKeys();
+    // (the rows of toolbar() that RecordMode knows).
+    static const QStringList &toolbarKeys();
+    // Every key of the toolbar, those above and the three added beside
+    // them (预览, 历史, 同上), in toolbar order.
+    static const QStringList &keys();
     // 预览 stands beside 打印 and is enabled whenever 打印 is.
-    static QString PreviewKey() { return QStringLiteral("preview"); }
+    static QString previewKey() { return QStringLiteral("preview"); }
     // 历史 shows the shown ticket's corrections and prints: enabled while a
     // stored ticket is shown and nothing is being added or changed.
-    static QString HistoryKey() { return QStringLiteral("hist"); }
-    bool historyAvailable() const { return !adding() && !editing() && !ticket_.number.isEmpty(); }
+    static QString historyKey() { return QStringLiteral("hist"); }
 
     // Tickets are read from and written to the store on that connection.
     // Tickets are read and written on conn, in the name of the logged-in user.
@@ -55,17 +60,17 @@ public:
     const Ticket &ticket() const { return ticket_; }
     QString text(int box) const { return ticket_.box(box); }
     // What the user typed, pasted or had set otherwise, cut to what the box
-    // keeps (Fitted); nothing is announced: the window compares and shows it.
+    // keeps (fitted); nothing is announced: the window compares and shows it.
     // A read-only box keeps its text, however the change came.
     void setText(int box, const QString &text) {
         if (!isReadOnly(box)) {
-            ticket_.box(box) = Fitted(box, text);
+            ticket_.box(box) = fitted(box, text);
             afterTyping(box);
         }
     }
     // The part of a text that the box keeps: plain (PlainText::kept, no
     // control character) and, but for the number, at most MaxCharacters.
-    static QString Fitted(int box, const QString &text);
+    static QString fitted(int box, const QString &text);
     // The date picker's value; not valid while it shows no date (see below).
     QDate date() const { return date_; }
     void setDate(const QDate &date);
@@ -79,54 +84,77 @@ public:
     // it is told as damage and cannot be printed; 更新 gives it a body.
     bool headOnly() const { return headOnly_; }
 
-    // The boxes take typing while a ticket is written; txt(0), the number, never does.
-    bool isReadOnly(int box) const { return box == 0 || !mode_.writing(); }
+    // The boxes take typing while a ticket is written; a box of a field the
+    // clerk does not type (txt(0), the number) never does.
+    bool isReadOnly(int box) const { return !TicketFields::OfBox(box).typed() || !mode_.writing(); }
     bool isEnabled(const QString &key) const;
     RecordMode::Mode mode() const { return mode_.mode(); }
     bool adding() const { return mode_.adding(); }
     bool editing() const { return mode_.editing(); }
+    // Adding or editing: the boxes the clerk types in take typing.
+    bool writing() const { return mode_.writing(); }
 
-    // The browsing cursor; the search dialog replaces it.
-    TicketCursor rs_out;
+    // The browsing cursor: the tickets found, and the one shown. The end of
+    // a search replaces it (showSearchResult), as does setCursor (a cursor
+    // moved elsewhere, shown by the next step).
+    const TicketCursor &cursor() const { return cursor_; }
+    void setCursor(TicketCursor cursor) { cursor_ = std::move(cursor); }
 
     // Opening the window: the initial mode, the date picker on today.
-    void Load();
+    void load();
 
-    void ClearFields();
+    void clearFields();
     // Back to the initial mode (the search found nothing, or was left), or
     // to browsing: the toolbar and the box locks follow.
-    void ToolbarIni();
-    void ToolbarBrowse();
+    void toInitialMode();
+    void toBrowsing();
 
     // Browsing (each shows a failure as a warning and ends).
-    void RsFirst();
-    void RsPrev();
-    void RsNext();
-    void RsLast();
-    // Shows the current ticket of rs_out, as much of it as can be read.
+    void showFirst();
+    void showPrevious();
+    void showNext();
+    void showLast();
+    // Shows the current ticket of the cursor, as much of it as can be read.
     // Throws DbError when not all of it could be read.
-    void ShowTicketRow();
+    void showTicketRow();
 
     // The end of 查询 in the search dialog, once the dialog closed: the found
     // tickets become the browsing cursor and the first is shown; when nothing
     // was found, "没有查询到数据" and the initial toolbar. Returns the number found.
-    int ShowSearchResult(TicketCursor found);
+    int showSearchResult(TicketCursor found);
     // Tickets another window chose (the delivery summary's groups), shown as
     // the end of a search shows them. Refused with a message while a ticket
     // is being added or changed, so that nothing typed is lost: then false.
-    bool BrowseTickets(TicketCursor found);
+    bool browseTickets(TicketCursor found);
     // The search dialog's caption, the title of what it says.
-    static QString SearchCaption() { return QStringLiteral("查询送货单"); }
+    static QString searchCaption() { return QStringLiteral("查询送货单"); }
 
     // 查询: browsing, the boxes emptied, and the window opens its search dialog.
-    void Search();
-    // 打印, 预览 and 离开: the window prints, shows the preview, closes.
-    // What is printed and previewed is the ticket as stored at that moment
-    // (CheckStored): when the boxes showed something else, they show it
-    // now, and 打印 asks first.
-    void Print();
-    void Preview();
-    void Leave();
+    void search();
+    // 打印, 预览, 历史 and 离开: the window prints, shows the preview, shows
+    // the history, closes. What is printed and previewed is the ticket as
+    // stored at that moment (checkStored): when the boxes showed something
+    // else, they show it now, and 打印 asks first.
+    void print();
+    void preview();
+    void history();
+    void leave();
+
+    // The steps behind the window's 打印 and 预览 (after print and preview
+    // showed the stored ticket; TicketPrinting) and its 历史: each says what
+    // came of it, and the window puts that into words.
+    // The shown ticket on paper, journalled as a print of the version shown.
+    TicketPrinting::PrintResult printShown(TicketPaper &paper) const;
+    // What its preview shows beside its texts.
+    TicketPrinting::PreviewResult previewShown() const;
+    // Whether the user may see its history: the 查询 right of the ticket
+    // function (TicketHistory::openTo).
+    enum class HistoryAccess {
+        Open,
+        NotAllowed,
+        Failed, // the rights could not be read (lastFailure)
+    };
+    HistoryAccess checkHistoryAccess();
 
     // The state of the stored ticket the boxes were read from (its texts
     // and when it was saved; who saved it and its number once a print or
@@ -142,30 +170,30 @@ public:
         Gone,       // it is no longer stored
         Failed,     // it could not be read: lastFailure() says why
     };
-    StoredCheck CheckStored();
+    StoredCheck checkStored();
 
     // 同上 (same pour), beside 存档 and 放弃: enabled while a new ticket is typed.
-    static QString SamePourKey() { return QStringLiteral("same"); }
+    static QString samePourKey() { return QStringLiteral("same"); }
     // The boxes of a pour, which 同上 fills: 公司名称, 混凝土标号, 石料颗粒,
     // 水泥种类, 塌落度, 添加剂, 施工单位, 工地名称, 施工部位, 搅拌楼, 浇注方式,
     // 日期, 配比单号, 操作员, 级配监督员. The truck's own (车号, 驾驶员, 立方米,
     // the four times, the signature) and the running total are not among them.
-    static const QList<int> &PourBoxes();
+    static const QList<int> &pourBoxes();
     // 同上: fills the pour boxes that still hold what 新增 put there from the
     // ticket the window showed last before 新增 (browsed to, or saved here),
     // or, when it showed none since it opened, from the last ticket saved
     // from this PC on this store. With no such ticket, or one that cannot be
     // read whole, it says so and changes nothing: then false.
-    bool SamePour();
+    bool samePour();
     // The ticket 同上 takes its values from (its number); empty when none.
     QString samePourSource() const;
     // The last ticket saved from this PC on the store of the connection: its
     // number, kept in this PC's lastticket.txt by every save of a new ticket
-    // (KeepLastSavedHere); empty when none.
-    static QString LastSavedHere(const Connection &conn);
+    // (keepLastSavedHere); empty when none.
+    static QString lastSavedHere(const Connection &conn);
     // False and why (in Chinese) when the file cannot be written; it then
     // keeps the ticket it named before.
-    static bool KeepLastSavedHere(const Connection &conn, const QString &number, QString *error);
+    static bool keepLastSavedHere(const Connection &conn, const QString &number, QString *error);
 
     // The running total 连此车累计砼量 of a new ticket: proposed (the stored
     // tickets of its pour plus this one, TicketStore::pourTotal) whenever
@@ -186,30 +214,62 @@ public:
     // no total could be taken; empty text when there is nothing to say.
     QString totalNote() const;
 
+    // 任务单 (a ticket from an order), beside 同上: enabled while a ticket is
+    // written, and in the initial mode, where it starts a new one as 新增
+    // does; the window then opens its order picker (orderPickRequested).
+    static QString orderKey() { return QStringLiteral("order"); }
+    void pickOrder();
+    // How many days before and after the production date the picker looks.
+    static constexpr int OrderDaysAround = 1;
+    // The orders the picker offers: those planned from the day before the
+    // production date to the day after, 待发 or 进行中, each with what its
+    // trucks delivered. None, and *failure says why, when they cannot be read.
+    QList<TicketOrder> orderChoices(QString *failure) const;
+    // Ties the ticket to the order of that number, read from the store: the
+    // pour boxes the clerk has not typed in take its values (as 同上 fills
+    // them: while adding, those that still hold what 新增 or the order chosen
+    // before put there; while correcting, the empty ones), and the running
+    // total follows it. An order that is 暂停, 完成 or 取消, or gone, is
+    // refused with a message and nothing changes: then false.
+    bool tieToOrder(const QString &number);
+    // 不属于任务单: the ticket belongs to no order; the boxes keep their texts.
+    void untie();
+    // A new ticket already tied to an order (the dispatch board's rows): as
+    // 新增 and tieToOrder. Refused with a message while a ticket is being
+    // written, so that nothing typed is lost: then false.
+    bool startFromOrder(const QString &number);
+    // The order the ticket is tied to, as last read with its progress (the
+    // trucks stored, not the one typed); none while it is tied to none.
+    const std::optional<TicketOrder> &tiedOrder() const { return tied_; }
+    // The orders tickets are tied to, given by the program (the orders
+    // feature); without them 任务单 stays off.
+    void setOrders(const TicketOrders *orders) { store_.setOrders(orders); }
+    bool hasOrders() const { return store_.orders() != nullptr; }
+
     // The stored values the box offers for the typed text (TicketStore::
     // offers); none while the box is read-only or the store cannot answer.
-    QStringList Offers(int box, const QString &typed) const;
+    QStringList offers(int box, const QString &typed) const;
     // The order in which Enter goes through the boxes, the order of the
     // printed ticket row by row: 公司名称, the production date (-1), then
     // 混凝土标号 ... 客户收货签名/盖章. The number box is never typed in.
-    static const QList<int> &EnterOrder();
+    static const QList<int> &enterOrder();
     // The first box of that order that can be typed in and is empty (the
     // cursor goes there after 新增 and 同上); -1 when there is none.
     int firstEmptyBox() const;
 
     // Writing.
-    void AddNew();
-    void EditTicket();
-    void Save();
-    void GiveUp();
+    void addNew();
+    void editTicket();
+    void save();
+    void giveUp();
     // Writes the shown ticket: a new one (it takes the next number into
     // txt(0) in the same unit as its insert) or a correction, written only
     // over the version shown (Changed and Gone otherwise). A failure of
-    // the store is not shown here: lastFailure() says why, and Save tells it once.
-    TicketStore::SaveOutcome SaveTicket();
+    // the store is not shown here: lastFailure() says why, and save tells it once.
+    TicketStore::SaveOutcome saveTicket();
     // Whether a save's outcome leaves the ticket stored (in the store, or in
     // the journal that a restore replays).
-    static bool Stored(TicketStore::SaveOutcome outcome) {
+    static bool leavesStored(TicketStore::SaveOutcome outcome) {
         return outcome == TicketStore::SaveOutcome::Saved ||
                outcome == TicketStore::SaveOutcome::NotJournalled ||
                outcome == TicketStore::SaveOutcome::StoreDamaged;
@@ -226,10 +286,10 @@ public:
     // closing): while adding or editing, asks whether to save the ticket.
     // True when the window may close: nothing was pending, the ticket was
     // saved, or the user chose to drop it; false for 取消 or a failed save.
-    bool QueryClose();
+    bool queryClose();
 
     // A toolbar click, dispatched on the button's key; a disabled button does nothing.
-    void ToolbarClick(const QString &key);
+    void clickToolbar(const QString &key);
 
 Q_SIGNALS:
     // The boxes, locks, date or toolbar changed.
@@ -241,21 +301,33 @@ Q_SIGNALS:
     void previewRequested();
     void historyRequested();
     void closeRequested();
+    // The window opens the order picker (pickOrder).
+    void orderPickRequested();
 
 private:
-    // A toolbar key: its name, the modes it is enabled in, and what a click
-    // does (nothing when null). A new key is one more row of toolbar() and
-    // its button in the window.
+    // A toolbar key: its name, the modes it is enabled in, what a click
+    // does (nothing when null), what else it needs to be enabled (nothing
+    // more when null), and whether the toolbar states of RecordMode set it
+    // (the fourteen keys; 预览, 历史 and 同上 came later). A new key is one
+    // more row of toolbar() and its button in the window.
     struct ToolbarKey {
         QString name;
         RecordMode::Modes enabledIn;
-        void (TicketForm::*click)();
+        void (*click)(TicketForm &form);
+        bool (TicketForm::*enabledWhen)() const = nullptr;
+        bool stateKey = true;
     };
     static const QList<ToolbarKey> &toolbar();
+    static const ToolbarKey *toolbarKey(const QString &name);
+    // A stored ticket is shown (its number is in the box).
+    bool showsTicket() const { return !ticket_.number.isEmpty(); }
+    // The shown ticket is read whole, its body with its head.
+    bool printable() const { return !unreadable_ && !headOnly_; }
     static QList<RecordMode::Key> toolbarModes();
 
     MsgBox::Answer say(const QString &text, MsgBox::Icon icon, MsgBox::Buttons buttons = MsgBox::Buttons::Ok,
-                       const QString &title = Caption());
+                       const QString &title = caption());
+    void clearTexts();
     // After the user changed a box: the running total follows.
     void afterTyping(int box);
     void proposeTotal();
@@ -284,6 +356,7 @@ private:
                      void (TicketForm::*toEnd)(), const QString &atEnd);
     TicketStore store_;
     const UserSession &user_;
+    TicketCursor cursor_;
     Ticket ticket_;
     QDate date_;
     QString unreadableDate_;
@@ -294,7 +367,7 @@ private:
     QString lastFailure_;
     TicketHistory::Version shown_;   // the stored version the boxes were read from
     TicketHistory::Version changed_; // the one stored instead, after a refused correction
-    QString notKeptHere_; // why the saved ticket is not in lastticket.txt
+    QString notKeptHere_;            // why the saved ticket is not in lastticket.txt
     struct UnsureSave {
         Ticket sent; // as the save sent it, numbered
         QString savedAt;
@@ -310,4 +383,18 @@ private:
     qsizetype totalTooLong_ = 0; // the length of a total that does not fit its box
     qint64 uncounted_ = 0;
     QString totalFailure_;
+    // The order the ticket is tied to, and the one whose values filled the boxes.
+    std::optional<TicketOrder> tied_;
+    std::optional<TicketOrder> filledFrom_;
+    QString refusedState_; // the order's state, for a save refused as OrderClosed
+    // Reads the tied order's progress anew (none when the ticket has no order).
+    void readTiedOrder();
+    // Before 存档 of a ticket going onto an order: the order read again;
+    // false when the clerk answered 否 to the question of a truck past the
+    // plan, or the order takes no ticket (told).
+    bool confirmOrder();
+    // What a save refused for the order (OrderClosed, OrderGone) says.
+    void sayOrderRefused(TicketStore::SaveOutcome outcome, const QString &state);
+    // Whether a save puts the ticket onto an order it was not on.
+    bool goesOntoOrder() const;
 };

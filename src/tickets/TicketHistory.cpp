@@ -2,27 +2,46 @@
 
 #include "rights/UserRights.h"
 #include "store/DataStore.h"
+#include "tickets/TicketFields.h"
 #include "tickets/TicketStore.h"
 
 namespace {
 
 const QString stampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// Every field the store keeps, as a version keeps it (TicketFields).
+const QList<const TicketField *> &keptFields() {
+    static const QList<const TicketField *> fields =
+        TicketFields::Where([](const TicketField &f) { return f.kept != TicketField::Kept::No; });
+    return fields;
+}
+
 const QString &keepSql() {
     // The stored head with its first body, as the ticket window reads it;
     // who saved that state is its last editor, or its maker before any
-    // correction; when, the time its body was written. The order it was
-    // delivered against goes with it.
+    // correction; when, the time its body was written. A field of the head
+    // is taken from the head.
+    static const QString sql = [] {
+        QStringList from;
+        for (const TicketField *f : keptFields())
+            from << (f->inHead() ? QStringLiteral("m.") : QStringLiteral("s.")) + f->columnName();
+        return QStringLiteral(
+                   "insert into TranHist (Version, SBTime, SavedBy, Maker, Editor, %1) "
+                   "select (select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = ?), "
+                   "coalesce(s.SBTime, m.SBTime), coalesce(nullif(Editor, ''), Maker), Maker, Editor, %2 "
+                   "from TranMain m left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ? limit 1")
+            .arg(TicketFields::Columns(keptFields()), from.join(QStringLiteral(", ")));
+    }();
+    return sql;
+}
+
+// A print's row of the journal.
+const QString &printInsertSql() {
+    static const QStringList columns =
+        QStringLiteral("SBNO PrintNo PrintedAt PrintedBy Printer Version Code").split(QLatin1Char(' '));
     static const QString sql =
-        QStringLiteral(
-            "insert into TranHist (SBNO, Version, SBDate, FactId, SBTime, SavedBy, Maker, Editor, OrderNo, "
-            "%1) "
-            "select m.SBNO, (select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = ?), "
-            "m.SBDate, m.FactId, coalesce(s.SBTime, m.SBTime), "
-            "coalesce(nullif(Editor, ''), Maker), Maker, Editor, m.OrderNo, %2 "
-            "from TranMain m left join TranSub s on s.SBNO = m.SBNO where m.SBNO = ? limit 1")
-            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")),
-                 QStringLiteral("s.") + TicketStore::BodyColumns().join(QStringLiteral(", s.")));
+        QStringLiteral("insert into TranPrint (%1) values (%2)")
+            .arg(columns.join(QStringLiteral(", ")), TicketFields::Marks(columns.size()));
     return sql;
 }
 
@@ -39,21 +58,16 @@ void TicketHistory::keepStoredVersion(const QString &number) const {
 QList<TicketHistory::Version> TicketHistory::versions(const QString &number) const {
     QList<Version> found;
     RowStream kept = conn_.stream(
-        QStringLiteral(
-            "select Version, SBTime, SavedBy, SBNO, SBDate, FactId, %1 from TranHist where SBNO = ? "
-            "order by Version")
-            .arg(TicketStore::BodyColumns().join(QStringLiteral(", "))),
+        QStringLiteral("select Version, SBTime, SavedBy, %1 from TranHist where SBNO = ? order by Version")
+            .arg(TicketFields::Columns(keptFields())),
         {number});
     while (kept.next()) {
         Version v;
         v.number = kept.value(0).toInt();
         v.savedAt = textOf(kept, 1);
         v.savedBy = textOf(kept, 2);
-        v.ticket.number = textOf(kept, 3);
-        v.ticket.date = textOf(kept, 4);
-        v.ticket.company = textOf(kept, 5);
-        for (int i = 2; i < Ticket::BoxCount; ++i)
-            v.ticket.box(i) = textOf(kept, 6 + i - 2);
+        for (qsizetype i = 0; i < keptFields().size(); ++i)
+            v.ticket.*keptFields()[i]->member = textOf(kept, 3 + static_cast<int>(i));
         found << v;
     }
     // The stored ticket is the newest version.
@@ -73,10 +87,11 @@ QList<TicketHistory::Change> TicketHistory::changes(const Ticket &before, const 
         if (a != b)
             changed.append({field, a, b});
     };
-    compare(Ticket::BoxCaption(1), before.company, after.company);
-    compare(QStringLiteral("生产日期"), before.date, after.date);
-    for (int i = 2; i < Ticket::BoxCount; ++i)
-        compare(Ticket::BoxCaption(i), before.box(i), after.box(i));
+    // The number names the ticket: it is never a change.
+    for (const TicketField *f : keptFields()) {
+        if (f->member != &Ticket::number)
+            compare(f->captionText(), before.*f->member, after.*f->member);
+    }
     return changed;
 }
 
@@ -95,10 +110,8 @@ int TicketHistory::recordPrint(const QString &number, int version, const QString
         try {
             Transaction t(conn_);
             const int copy = nextCopy(number);
-            conn_.execute(QStringLiteral(
-                              "insert into TranPrint (SBNO, PrintNo, PrintedAt, PrintedBy, Printer, Version) "
-                              "values (?, ?, ?, ?, ?, ?)"),
-                          {number, copy, at.toString(stampFormat), user, printer, version});
+            conn_.execute(printInsertSql(),
+                          {number, copy, at.toString(stampFormat), user, printer, version, QString()});
             t.commit();
             return copy;
         } catch (const DbError &e) {
@@ -108,15 +121,32 @@ int TicketHistory::recordPrint(const QString &number, int version, const QString
     }
 }
 
+bool TicketHistory::recordPrintAs(const QString &number, int copy, int version, const QString &user,
+                                  const QString &printer, const QDateTime &at, const QString &code) const {
+    try {
+        conn_.execute(printInsertSql(),
+                      {number, copy, at.toString(stampFormat), user, printer, version, code});
+    } catch (const DbError &e) {
+        if (e.isUniqueRefusal())
+            return false;
+        throw;
+    }
+    return true;
+}
+
+void TicketHistory::withdrawPrint(const QString &number, int copy) const {
+    conn_.execute(QStringLiteral("delete from TranPrint where SBNO = ? and PrintNo = ?"), {number, copy});
+}
+
 QList<TicketHistory::Print> TicketHistory::prints(const QString &number) const {
     QList<Print> found;
-    RowStream rows =
-        conn_.stream(QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer, Version from TranPrint "
-                                    "where SBNO = ? order by PrintNo"),
-                     {number});
+    RowStream rows = conn_.stream(
+        QStringLiteral("select PrintNo, PrintedAt, PrintedBy, Printer, Version, Code from TranPrint "
+                       "where SBNO = ? order by PrintNo"),
+        {number});
     while (rows.next())
-        found.append(
-            {rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3), rows.value(4).toInt()});
+        found.append({rows.value(0).toInt(), rows.text(1), rows.text(2), rows.text(3), rows.value(4).toInt(),
+                      rows.text(5)});
     return found;
 }
 
@@ -174,7 +204,8 @@ QList<TicketHistory::Row> TicketHistory::PrintRows(const QList<Print> &prints,
     for (qsizetype i = prints.size() - 1; i >= 0; --i) {
         const Print &p = prints[i];
         rows.append({QStringLiteral("打印"), p.printedAt, p.printedBy, QStringLiteral("第%1次").arg(p.copy),
-                     printedVersion(p.version), p.printer});
+                     printedVersion(p.version), p.printer,
+                     p.code.isEmpty() ? QStringLiteral("（无二维码）") : p.code});
     }
     return rows;
 }

@@ -36,6 +36,7 @@ public:
         QString printer;
         int version =
             0; // the version put on paper (Version::number); 0: not known (journalled before it was kept)
+        QString code; // the signed text its code held; empty: printed without a code
     };
 
     // A line of the history window and of its report.
@@ -46,6 +47,7 @@ public:
         QString item;   // the field changed; "第2次" for a print
         QString before; // the field's text before
         QString after;  // its text after; the printer for a print
+        QString code;   // a print's: what its code held
         QStringList cells() const { return {kind, at, who, item, before, after}; }
     };
     // The versions as the window lists them, newest first: for each
@@ -53,7 +55,8 @@ public:
     static QList<Row> VersionRows(const QList<Version> &versions);
     // The prints, newest first; each names the version it put on paper
     // (before: "第1次修改后的内容（2026-12-15 10:15:00 李四）"), found among
-    // the versions.
+    // the versions, and what its code held (code: the signed text, or
+    // "（无二维码）").
     static QList<Row> PrintRows(const QList<Print> &prints, const QList<Version> &versions);
 
     explicit TicketHistory(const Connection &conn) : conn_(conn) {}
@@ -77,6 +80,14 @@ public:
     // another PC printed the ticket meanwhile). Throws DbError.
     int recordPrint(const QString &number, int version, const QString &user, const QString &printer,
                     const QDateTime &at) const;
+    // Records a print about to go on paper under the copy number given, with
+    // the signed text its code holds (empty for none): false, and nothing
+    // recorded, when that copy is journalled already (another PC took the
+    // number meanwhile). Throws DbError for any other failure.
+    bool recordPrintAs(const QString &number, int copy, int version, const QString &user,
+                       const QString &printer, const QDateTime &at, const QString &code) const;
+    // Takes back the record of a copy that never reached the paper. Throws DbError.
+    void withdrawPrint(const QString &number, int copy) const;
     // The prints of a ticket, first print first. Throws DbError.
     QList<Print> prints(const QString &number) const;
 

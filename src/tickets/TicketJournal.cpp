@@ -1,5 +1,7 @@
 #include "tickets/TicketJournal.h"
 
+#include "tickets/TicketFields.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +21,32 @@
 namespace {
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-constexpr int bodyFields = Ticket::BoxCount - 2;
+// A line holds the number, the production date and the company ("n", "d",
+// "c"), the body's boxes by their number ("b": txt(2), txt(3), ...; a box
+// added later comes after them, so that an older line reads it empty) and
+// every other field the store keeps by its column ("f"), when it holds a
+// text (a ticket of an order: its order's number).
+bool ownKey(const TicketField &f) {
+    return f.member == &Ticket::number || f.member == &Ticket::date || f.member == &Ticket::company;
+}
+
+const QList<const TicketField *> &boxedBody() {
+    static const QList<const TicketField *> fields = [] {
+        QList<const TicketField *> found = TicketFields::Where([](const TicketField &f) {
+            return f.kept == TicketField::Kept::Body && f.box != TicketField::NoBox;
+        });
+        std::sort(found.begin(), found.end(), [](auto *a, auto *b) { return a->box < b->box; });
+        return found;
+    }();
+    return fields;
+}
+
+const QList<const TicketField *> &byColumn() {
+    static const QList<const TicketField *> fields = TicketFields::Where([](const TicketField &f) {
+        return f.kept != TicketField::Kept::No && !ownKey(f) && !boxedBody().contains(&f);
+    });
+    return fields;
+}
 
 quint32 crc32(QByteArrayView bytes) {
     static const std::array<quint32, 256> table = [] {
@@ -158,9 +185,14 @@ QString TicketJournal::FileFor(const QString &storeFile) {
 
 QByteArray TicketJournal::Line(const Entry &entry) {
     QJsonArray body;
-    for (int i = 2; i < Ticket::BoxCount; ++i)
-        body.append(entry.ticket.box(i));
-    const QJsonObject o{
+    for (const TicketField *f : boxedBody())
+        body.append(entry.ticket.*f->member);
+    QJsonObject others;
+    for (const TicketField *f : byColumn()) {
+        if (!(entry.ticket.*f->member).isEmpty())
+            others.insert(f->columnName(), entry.ticket.*f->member);
+    }
+    QJsonObject o{
         {QStringLiteral("k"), entry.added ? QStringLiteral("add") : QStringLiteral("fix")},
         {QStringLiteral("n"), entry.ticket.number},
         {QStringLiteral("d"), entry.ticket.date},
@@ -169,6 +201,8 @@ QByteArray TicketJournal::Line(const Entry &entry) {
         {QStringLiteral("t"), entry.savedAt},
         {QStringLiteral("b"), body},
     };
+    if (!others.isEmpty())
+        o.insert(QStringLiteral("f"), others);
     const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
     return json + '\t' + QByteArray::number(crc32(json), 16).rightJustified(8, '0') + '\n';
 }
@@ -188,7 +222,8 @@ std::optional<TicketJournal::Entry> TicketJournal::FromLine(QByteArrayView line)
     const QJsonObject o = document.object();
     const QString kind = o.value(QStringLiteral("k")).toString();
     const QJsonArray body = o.value(QStringLiteral("b")).toArray();
-    if ((kind != QLatin1String("add") && kind != QLatin1String("fix")) || body.size() != bodyFields)
+    if ((kind != QLatin1String("add") && kind != QLatin1String("fix")) || body.isEmpty() ||
+        body.size() > boxedBody().size())
         return std::nullopt;
     Entry e;
     e.added = kind == QLatin1String("add");
@@ -197,8 +232,11 @@ std::optional<TicketJournal::Entry> TicketJournal::FromLine(QByteArrayView line)
     e.ticket.company = o.value(QStringLiteral("c")).toString();
     e.user = o.value(QStringLiteral("u")).toString();
     e.savedAt = o.value(QStringLiteral("t")).toString();
-    for (int i = 2; i < Ticket::BoxCount; ++i)
-        e.ticket.box(i) = body.at(i - 2).toString();
+    for (qsizetype i = 0; i < boxedBody().size(); ++i)
+        e.ticket.*boxedBody()[i]->member = body.at(i).toString(); // past an older line's end: empty
+    const QJsonObject others = o.value(QStringLiteral("f")).toObject();
+    for (const TicketField *f : byColumn())
+        e.ticket.*f->member = others.value(f->columnName()).toString();
     if (e.ticket.number.isEmpty() || !timeOf(e.savedAt))
         return std::nullopt;
     return e;

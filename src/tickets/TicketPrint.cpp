@@ -1,29 +1,22 @@
 #include "tickets/TicketPrint.h"
 
 #include "tickets/Ticket.h"
+#include "tickets/TicketFields.h"
 
 #include <cmath>
 
 namespace {
 
-struct Slot {
-    int box; // the ticket's field by its box; -1: the production date
-    int dy;
-    int dx;
-    double right; // where the field's box on the form ends, millimetres across
-};
-
-// The fixed places of the pre-printed ticket paper. Note the uneven columns:
-// 配比单号 stands at 92 mm where 添加剂 and 操作员 stand at 94 mm. Each
-// field ends where the form's box ends: at the next box, at the label of
-// the next field (施工单位, 工地名称), or at the form's right edge.
-const Slot places[TicketPrint::PlaceCount] = {
-    {1, 0, 0, 68.5},     {-1, 0, 128, 161},  {2, 15, 0, 23.5},   {3, 15, 25, 46.5},   {4, 15, 48, 71.5},
-    {5, 15, 73, 92.5},   {6, 15, 94, 116.5}, {7, 15, 118, 201},  {8, 25, 25, 50.5},   {9, 25, 68, 93.5},
-    {10, 25, 111, 201},  {11, 42, 0, 23.5},  {12, 42, 25, 46.5}, {13, 42, 48, 71.5},  {14, 42, 73, 90.5},
-    {15, 42, 92, 116.5}, {16, 42, 118, 201}, {17, 63, 8, 46.5},  {18, 63, 55, 92.5},  {19, 63, 94, 116.5},
-    {20, 63, 118, 201},  {21, 80, 8, 46.5},  {22, 80, 55, 92.5}, {23, 80, 94, 116.5}, {24, 80, 118, 201},
-};
+// The fields printed, in printing order (TicketFields: each field's place).
+// The places are those of the pre-printed ticket paper; note the uneven
+// columns: 配比单号 stands at 92 mm where 添加剂 and 操作员 stand at 94 mm.
+// Each field ends where the form's box ends: at the next box, at the label
+// of the next field (施工单位, 工地名称), or at the form's right edge.
+const QList<const TicketField *> &places() {
+    static const QList<const TicketField *> printed =
+        TicketFields::Where([](const TicketField &f) { return f.printed.isPrinted(); });
+    return printed;
+}
 
 // What a text keeps clear of its box's right line.
 constexpr double lineClearance = 0.5;
@@ -40,9 +33,16 @@ double TicketPrint::MillimetresToTwips(double millimetres) {
 
 QStringList TicketPrint::Texts(const Ticket &ticket) {
     QStringList texts;
-    for (const Slot &s : places)
-        texts << (s.box < 0 ? ticket.date : ticket.box(s.box));
+    for (const TicketField *f : places())
+        texts << ticket.*f->member;
     return texts;
+}
+
+Ticket TicketPrint::AsPrinted(const Ticket &ticket, const QStringList &printedTexts) {
+    Ticket printed = ticket;
+    for (int i = 0; i < PlaceCount && i < printedTexts.size(); ++i)
+        printed.*places()[i]->member = printedTexts[i];
+    return printed;
 }
 
 QList<TicketPrint::Placed> TicketPrint::Layout(const QStringList &texts,
@@ -51,7 +51,8 @@ QList<TicketPrint::Placed> TicketPrint::Layout(const QStringList &texts,
     const double v = offsets.vertical;
     const double h = offsets.horizontal;
     for (int i = 0; i < PlaceCount; ++i)
-        placed.append({texts.value(i), v + places[i].dy, h + places[i].dx, FieldWidth(i)});
+        placed.append(
+            {texts.value(i), v + places()[i]->printed.down, h + places()[i]->printed.across, FieldWidth(i)});
     return placed;
 }
 
@@ -65,12 +66,21 @@ TicketPrint::Placed TicketPrint::Mark(const QString &text, const TicketSettings:
     return {text, offsets.vertical + place.down, offsets.horizontal + place.across, 0};
 }
 
-QList<TicketSettings::PrintedBox> TicketPrint::PrintedBoxes() {
+QList<TicketSettings::PrintedBox> TicketPrint::PrintedBoxes(std::optional<double> codeSide) {
     QList<TicketSettings::PrintedBox> boxes;
     for (int i = 0; i < PlaceCount; ++i)
-        boxes.append({QRectF(places[i].dx, places[i].dy, FieldWidth(i), TicketSettings::OffsetLineRoom), 0});
+        boxes.append({QRectF(places()[i]->printed.across, places()[i]->printed.down, FieldWidth(i),
+                             TicketSettings::OffsetLineRoom),
+                      0});
     boxes.append({QRectF(0, 0, TicketSettings::MarkWidth, TicketSettings::OffsetLineRoom), 1});
+    if (codeSide)
+        boxes.append({QRectF(0, 0, *codeSide, *codeSide), 2});
     return boxes;
+}
+
+QPointF TicketPrint::CodeCorner(const TicketSettings::CodePlace &place,
+                                const TicketSettings::PrintOffsets &offsets) {
+    return {RoundHalfEven(offsets.horizontal + place.across), RoundHalfEven(offsets.vertical + place.down)};
 }
 
 QList<TicketPrint::Placed> TicketPrint::Marks(const TicketSettings::PrintOffsets &offsets) {
@@ -83,48 +93,18 @@ QList<TicketPrint::Placed> TicketPrint::Marks(const TicketSettings::PrintOffsets
 double TicketPrint::FieldWidth(int place) {
     if (place < 0 || place >= PlaceCount)
         return 0;
-    return places[place].right - places[place].dx - lineClearance;
+    return places()[place]->printed.right - places()[place]->printed.across - lineClearance;
 }
 
 QString TicketPrint::PlaceCaption(int place) {
     if (place < 0 || place >= PlaceCount)
         return {};
-    return places[place].box < 0 ? QStringLiteral("生产日期") : Ticket::BoxCaption(places[place].box);
+    return places()[place]->captionText();
 }
 
 QStringList TicketPrint::SampleTexts(const QDate &date) {
-    const char *const boxes[] = {"示例混凝土有限公司",
-                                 "C30",
-                                 "5-25mm",
-                                 "P.O42.5",
-                                 "180±20",
-                                 "减水剂",
-                                 "12",
-                                 "城建三公司",
-                                 "阳光花园",
-                                 "5号楼二层楼板",
-                                 "2号楼",
-                                 "湘A12345",
-                                 "泵送",
-                                 nullptr, // 日期: the date given
-                                 "PB-0231",
-                                 "36",
-                                 "08:10",
-                                 "08:55",
-                                 "李四",
-                                 "赵六",
-                                 "08:40",
-                                 "09:20",
-                                 "张三",
-                                 "王五"};
     QStringList texts;
-    for (const Slot &s : places) {
-        if (s.box < 0)
-            texts << date.toString(QStringLiteral("yyyyMMdd"));
-        else if (!boxes[s.box - 1])
-            texts << date.toString(QStringLiteral("yyyy-MM-dd"));
-        else
-            texts << QString::fromUtf8(boxes[s.box - 1]);
-    }
+    for (const TicketField *f : places())
+        texts << f->sampleOn(date);
     return texts;
 }

@@ -1,21 +1,30 @@
 #pragma once
 
+#include "tickets/Ticket.h"
+#include "tickets/TicketFields.h"
 #include "tickets/TicketSettings.h"
 
 #include <QDate>
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
-struct Ticket;
+#include <optional>
 
 // Where the texts of a printed ticket go: 25 texts at fixed places in
-// millimetres from the top left corner of the printer's drawing area,
-// shifted by the print offsets. The printer, the preview and the
+// millimetres from the top left corner of the printer's drawing area
+// (TicketFields: each field's print place), shifted by the print offsets. The printer, the preview and the
 // calibration page all take their places from here.
 namespace TicketPrint {
 
-inline constexpr int PlaceCount = 25;
+// The printed fields of TicketFields, in the table's order.
+inline constexpr int PlaceCount = [] {
+    int n = 0;
+    for (const TicketField &f : TicketFields::All)
+        n += f.printed.isPrinted();
+    return n;
+}();
 
 struct Placed {
     QString text;
@@ -31,6 +40,10 @@ double RoundHalfEven(double millimetres);
 // date as yyyymmdd, then the body from the concrete grade on (txt(2) ..
 // txt(24) of the window).
 QStringList Texts(const Ticket &ticket);
+// The ticket as its paper shows it: each printed field's text replaced by
+// the text in printing order as the page put it down (cut to its field); the
+// fields not printed as they are.
+Ticket AsPrinted(const Ticket &ticket, const QStringList &printedTexts);
 // Texts given in printing order (missing ones empty) at V + dy and H + dx.
 QList<Placed> Layout(const QStringList &texts, const TicketSettings::PrintOffsets &offsets);
 // The texts of a ticket at their places.
@@ -55,8 +68,14 @@ Placed Mark(const QString &text, const TicketSettings::MarkPlace &place,
 // What each printed text may take on the paper, for the check of the print
 // settings: the 25 fields, each as wide as the field its text is fitted to,
 // and a copy's mark, which the mark's place moves (the typed place 1).
-// A text printed later (a code) is one more box here.
-QList<TicketSettings::PrintedBox> PrintedBoxes();
+// The ticket's code, when it prints (a side given), is one more box: a square
+// of that side that the code's place moves (the typed place 2).
+QList<TicketSettings::PrintedBox> PrintedBoxes(std::optional<double> codeSide = std::nullopt);
+
+// Where the code's top left corner prints, in millimetres from the drawing
+// area's corner: its place shifted by the offsets, rounded to whole
+// millimetres as the texts are (the check of the places counts on it).
+QPointF CodeCorner(const TicketSettings::CodePlace &place, const TicketSettings::PrintOffsets &offsets);
 
 // Millimetres to twips (1440 per inch).
 double MillimetresToTwips(double millimetres);

@@ -3,6 +3,7 @@
 #include "foundation/ProductSettings.h"
 #include "foundation/UserSettings.h"
 #include "store/RecordHelpers.h"
+#include "tickets/TicketFields.h"
 
 #include <QLocale>
 #include <QSettings>
@@ -18,6 +19,8 @@ namespace {
 const QString companyKey = QStringLiteral("company");
 const QString printKey = QStringLiteral("print");
 const QString markKey = QStringLiteral("reprint");
+const QString codeKey = QStringLiteral("code");
+const QString codeSideKey = QStringLiteral("codeside");
 const QString ticketPrinterKey = QStringLiteral("Settings/TicketPrinter");
 
 QSettings userSettings() {
@@ -32,14 +35,19 @@ RecordSet settingRows(const Connection &conn, const QString &key) {
 // Writes the row of a key, adding it when there is none: one statement, so
 // that two PCs saving the same setting at once never both add a row.
 void storeSetting(const Connection &conn, const QString &key, const QVariant &csn, const QVariant *ctel) {
-    if (ctel)
-        conn.execute(QStringLiteral("insert into ComSet (CFN, CSN, CTel) values (?, ?, ?) on conflict (CFN) "
-                                    "do update set CSN = excluded.CSN, CTel = excluded.CTel"),
-                     {key, csn, *ctel});
-    else
-        conn.execute(QStringLiteral("insert into ComSet (CFN, CSN) values (?, ?) on conflict (CFN) "
-                                    "do update set CSN = excluded.CSN"),
-                     {key, csn});
+    QStringList columns{QStringLiteral("CFN"), QStringLiteral("CSN")};
+    QVariantList values{key, csn};
+    if (ctel) {
+        columns << QStringLiteral("CTel");
+        values << *ctel;
+    }
+    QStringList updates;
+    for (const QString &c : columns.mid(1))
+        updates << QStringLiteral("%1 = excluded.%1").arg(c);
+    conn.execute(QStringLiteral("insert into ComSet (%1) values (%2) on conflict (CFN) do update set %3")
+                     .arg(columns.join(QStringLiteral(", ")), TicketFields::Marks(columns.size()),
+                          updates.join(QStringLiteral(", "))),
+                 values);
 }
 
 bool isDigit(QChar c) {
@@ -184,6 +192,54 @@ void TicketSettings::SaveMarkPlace(const Connection &conn, const QString &downTe
                                    const QString &acrossText) {
     const QVariant across = NumberText(NumberValue(acrossText));
     storeSetting(conn, markKey, NumberText(NumberValue(downText)), &across);
+}
+
+TicketSettings::CodePlaceTexts TicketSettings::CodePlaceTextsOf(const Connection &conn) {
+    const CodePlace standard;
+    CodePlaceTexts texts{false, NumberText(standard.down), NumberText(standard.across),
+                         NumberText(standard.side)};
+    const RecordSet place = settingRows(conn, codeKey);
+    if (place.recordCount()) {
+        texts.down = NumberText(NumberValue(NullToStr(place.value(QStringLiteral("CSN"))).toString()));
+        texts.across = NumberText(NumberValue(NullToStr(place.value(QStringLiteral("CTel"))).toString()));
+    }
+    const RecordSet side = settingRows(conn, codeSideKey);
+    if (side.recordCount()) {
+        texts.side = NumberText(NumberValue(NullToStr(side.value(QStringLiteral("CSN"))).toString()));
+        texts.printed = NullToStr(side.value(QStringLiteral("CTel"))).toString() == QLatin1String("1");
+    }
+    return texts;
+}
+
+TicketSettings::CodePlace TicketSettings::ReadCodePlace(const Connection &conn) {
+    const CodePlaceTexts texts = CodePlaceTextsOf(conn);
+    return CodePlaceOf(texts.printed, texts.down, texts.across, texts.side);
+}
+
+TicketSettings::CodePlace TicketSettings::CodePlaceOf(bool printed, const QString &downText,
+                                                      const QString &acrossText, const QString &sideText) {
+    // A side below the smallest a phone reads is never printed at, whatever the store holds.
+    const double side = std::max(NumberValue(sideText), SmallestCodeSide);
+    return {printed, static_cast<float>(NumberValue(downText)), static_cast<float>(NumberValue(acrossText)),
+            static_cast<float>(side)};
+}
+
+void TicketSettings::SaveCodePlace(const Connection &conn, const CodePlaceTexts &typed) {
+    Transaction t(conn);
+    const QVariant across = NumberText(NumberValue(typed.across));
+    storeSetting(conn, codeKey, NumberText(NumberValue(typed.down)), &across);
+    const QVariant printed = typed.printed ? QStringLiteral("1") : QStringLiteral("0");
+    storeSetting(conn, codeSideKey, NumberText(NumberValue(typed.side)), &printed);
+    t.commit();
+}
+
+TicketSettings::OffsetProblem TicketSettings::CheckCodeSide(const QString &sideText) {
+    if (sideText.trimmed().isEmpty())
+        return OffsetProblem::Empty;
+    const std::optional<double> side = PlainOffset(sideText);
+    if (!side)
+        return OffsetProblem::NotANumber;
+    return *side < SmallestCodeSide ? OffsetProblem::TooSmall : OffsetProblem::None;
 }
 
 std::optional<double> TicketSettings::PlainOffset(const QString &text) {

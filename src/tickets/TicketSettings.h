@@ -66,6 +66,36 @@ OffsetTexts MarkPlaceTexts(const Connection &conn);
 // Stores the number values of the typed texts (ComSet "reprint"). Throws DbError.
 void SaveMarkPlace(const Connection &conn, const QString &downText, const QString &acrossText);
 
+// Where the ticket's code (a QR code that a phone reads and checks, signed
+// with the plant's key) prints: its top left corner in millimetres down and
+// across from the first place, as the reprint mark's, and its side. Off until
+// the plant sets it, since its printed form has no place for it yet; a store
+// without the setting does not print it.
+inline constexpr double SmallestCodeSide = 25; // a phone reads a code of this side at arm's length
+struct CodePlace {
+    bool printed = false;
+    float down = 96;
+    float across = 150;
+    float side = 30;
+};
+// The stored place (ComSet "code": CSN down, CTel across; "codeside": CSN
+// the side, CTel "1" when printed), or the default, off. Throws DbError.
+CodePlace ReadCodePlace(const Connection &conn);
+// What the print settings dialog shows: the stored place in its shortest
+// form, or the default. Throws DbError.
+struct CodePlaceTexts {
+    bool printed = false;
+    QString down;
+    QString across;
+    QString side;
+};
+CodePlaceTexts CodePlaceTextsOf(const Connection &conn);
+// The place typed texts stand for, by the number rule.
+CodePlace CodePlaceOf(bool printed, const QString &downText, const QString &acrossText,
+                      const QString &sideText);
+// Stores the place and whether the code prints, both rows in one transaction. Throws DbError.
+void SaveCodePlace(const Connection &conn, const CodePlaceTexts &typed);
+
 // What the offset dialog accepts: a plain number of millimetres ("25",
 // "12.5", "-3"; blanks are ignored, a trailing "mm" may follow), no
 // exponent, no hexadecimal, not empty. None for anything else.
@@ -86,7 +116,8 @@ struct PrintedBox {
 };
 
 // The places typed in the print settings: [0] the offsets, then each text's
-// place of its own ([1] the reprint mark's), each down and across.
+// place of its own ([1] the reprint mark's, [2] the code's when it prints),
+// each down and across.
 struct TypedPlace {
     QString texts[2];
     bool changed = false; // a place of its own typed since the dialog opened
@@ -94,7 +125,11 @@ struct TypedPlace {
 
 // Why typed places cannot be saved. NoRoom: no number in that box keeps
 // every text whole (the printer's drawing area is smaller than the ticket).
-enum class OffsetProblem { None, Empty, NotANumber, OutOfRange, NoRoom };
+// TooSmall: a code's side under SmallestCodeSide.
+enum class OffsetProblem { None, Empty, NotANumber, OutOfRange, NoRoom, TooSmall };
+// Whether a typed side of the code is one the code may print at: a plain
+// number (PlainOffset) of SmallestCodeSide millimetres or more.
+OffsetProblem CheckCodeSide(const QString &sideText);
 struct OffsetRange {
     double lowest = 0;
     double highest = 0;

@@ -7,7 +7,9 @@
 #include "store/RecordHelpers.h"
 #include "store/TicketValues.h"
 #include "store/TicketValuesBuild.h"
+#include "tickets/TicketFields.h"
 #include "tickets/TicketHistory.h"
+#include "tickets/TicketOrders.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -16,21 +18,68 @@
 
 namespace {
 
+// The fields as the store keeps them (TicketFields): those of the head
+// (TranMain), those of the body alone (TranSub), and every column of a body
+// row (the head's number, date and company are copied into it).
+const QList<const TicketField *> &headFields() {
+    static const QList<const TicketField *> fields = TicketFields::Where(&TicketField::inHead);
+    return fields;
+}
+
+const QList<const TicketField *> &bodyFields() {
+    static const QList<const TicketField *> fields =
+        TicketFields::Where([](const TicketField &f) { return f.kept == TicketField::Kept::Body; });
+    return fields;
+}
+
+const QList<const TicketField *> &bodyRowFields() {
+    static const QList<const TicketField *> fields = TicketFields::Where(&TicketField::inBody);
+    return fields;
+}
+
+// The head's fields a correction writes: all but the number, which names
+// the ticket (the order it is tied to moves with a correction).
+const QList<const TicketField *> &headFieldsCorrected() {
+    static const QList<const TicketField *> fields =
+        TicketFields::Where([](const TicketField &f) { return f.inHead() && f.member != &Ticket::number; });
+    return fields;
+}
+
+// Fields read from a row, from its column `first` on, in their order.
+void readFields(Ticket &ticket, const RowStream &row, int first, const QList<const TicketField *> &fields) {
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        ticket.*fields[i]->member = row.text(first + static_cast<int>(i));
+}
+
+// The values of fields for a statement. A field the clerk does not type is
+// null while it is empty (a ticket of no order has no order number), as
+// the store has always kept it.
+void appendFields(QVariantList &values, const Ticket &ticket, const QList<const TicketField *> &fields) {
+    for (const TicketField *f : fields) {
+        const QString &text = ticket.*f->member;
+        values << (text.isEmpty() && !f->typed() ? QVariant() : QVariant(text));
+    }
+}
+
+const QString &numberIs() {
+    static const QString condition = TicketStore::numberColumn() + QStringLiteral(" = ?");
+    return condition;
+}
+
 // What a shown ticket is read by: its head and its first body row (the
-// one the summary counts), by number, each with the time it was saved and
-// the body with its columns in the order of the boxes. Apart, so that a
-// body that cannot be read still leaves its head to show. A server names
-// the row identity ctid.
+// one the summary counts), by number, each with the time it was saved.
+// Apart, so that a body that cannot be read still leaves its head to show.
+// A server names the row identity ctid.
 const QString &headSql() {
-    static const QString sql =
-        QStringLiteral("select SBNO, SBDate, FactId, SBTime from TranMain where SBNO = ?");
+    static const QString sql = QStringLiteral("select %1, SBTime from TranMain where %2")
+                                   .arg(TicketFields::Columns(headFields()), numberIs());
     return sql;
 }
 
 const QString &bodySql(const Connection &conn) {
     static const QString embedded =
-        QStringLiteral("select SBTime, %1 from TranSub where SBNO = ? order by rowid limit 1")
-            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+        QStringLiteral("select SBTime, %1 from TranSub where %2 order by rowid limit 1")
+            .arg(TicketFields::Columns(bodyFields()), numberIs());
     static const QString server = QString(embedded).replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
     return conn.kind() == StoreKind::Server ? server : embedded;
 }
@@ -43,15 +92,14 @@ const QString &bodySql(const Connection &conn) {
 // of the boxes and, null for a head without its body, the body's number.
 const QStringList &versionColumns() {
     static const QStringList columns = [] {
-        QStringList c{QStringLiteral("m.SBNO"),
-                      QStringLiteral("m.SBDate"),
-                      QStringLiteral("m.FactId"),
-                      QStringLiteral("coalesce(nullif(s.SBTime, ''), m.SBTime)"),
-                      QStringLiteral("coalesce(nullif(Editor, ''), Maker)"),
-                      QStringLiteral("(select coalesce(max(h.Version), 0) + 1 from TranHist h "
-                                     "where h.SBNO = m.SBNO)")};
-        for (const QString &column : TicketStore::BodyColumns())
-            c << QStringLiteral("s.") + column;
+        QStringList c;
+        for (const TicketField *f : headFields())
+            c << QStringLiteral("m.") + f->columnName();
+        c << QStringLiteral("coalesce(nullif(s.SBTime, ''), m.SBTime)")
+          << QStringLiteral("coalesce(nullif(Editor, ''), Maker)")
+          << QStringLiteral("(select coalesce(max(h.Version), 0) + 1 from TranHist h where h.SBNO = m.SBNO)");
+        for (const TicketField *f : bodyFields())
+            c << QStringLiteral("s.") + f->columnName();
         c << QStringLiteral("s.SBNO");
         return c;
     }();
@@ -61,23 +109,26 @@ const QStringList &versionColumns() {
 // The version those columns read; number 0 when there is no such head.
 TicketHistory::Version versionOf(const QVariantList &row, bool *headOnly = nullptr) {
     TicketHistory::Version v;
-    if (row.size() < versionColumns().size() || row.at(0).isNull())
+    const QList<const TicketField *> &heads = headFields();
+    const QList<const TicketField *> &bodies = bodyFields();
+    if (row.size() < versionColumns().size() ||
+        row.at(heads.indexOf(&TicketFields::Of(&Ticket::number))).isNull())
         return v;
     // As a stream's text: an empty text for null.
-    const auto text = [&row](int at) {
+    const auto text = [&row](qsizetype at) {
         return row.at(at).isNull() ? QString(QLatin1String("")) : row.at(at).toString();
     };
-    v.ticket.number = text(0);
-    v.ticket.date = text(1);
-    v.ticket.company = text(2);
-    v.savedAt = text(3);
-    v.savedBy = text(4);
-    v.number = row.at(5).toInt();
+    qsizetype at = 0;
+    for (const TicketField *f : heads)
+        v.ticket.*f->member = text(at++);
+    v.savedAt = text(at++);
+    v.savedBy = text(at++);
+    v.number = row.at(at++).toInt();
     // A head without a body shows empty boxes.
-    for (int i = 2; i < Ticket::BoxCount; ++i)
-        v.ticket.box(i) = text(6 + i - 2);
+    for (const TicketField *f : bodies)
+        v.ticket.*f->member = text(at++);
     if (headOnly)
-        *headOnly = row.at(6 + Ticket::BoxCount - 2).isNull();
+        *headOnly = row.at(at).isNull();
     return v;
 }
 
@@ -97,11 +148,31 @@ const QString &versionSql(const Connection &conn) {
 
 const QString stampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// A new ticket's head: its fields, the time of the save and its maker.
+const QString &headInsertSql() {
+    static const QString sql =
+        QStringLiteral("insert into TranMain (%1, SBTime, Maker) values (%2)")
+            .arg(TicketFields::Columns(headFields()), TicketFields::Marks(headFields().size() + 2));
+    return sql;
+}
+
+// A corrected ticket's head: its fields and its editor.
+const QString &headUpdateSql() {
+    static const QString sql = [] {
+        QStringList sets;
+        for (const TicketField *f : headFieldsCorrected())
+            sets << f->columnName() + QStringLiteral(" = ?");
+        return QStringLiteral("update TranMain set %1, Editor = ? where %2")
+            .arg(sets.join(QStringLiteral(", ")), numberIs());
+    }();
+    return sql;
+}
+
+// A body row: its fields and the time of the save.
 const QString &bodyInsertSql() {
     static const QString sql =
-        QStringLiteral("insert into TranSub (SBNO, SBDate, SBTime, FactId, %1) values (?, ?, ?, ?, "
-                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(TicketStore::BodyColumns().join(QStringLiteral(", ")));
+        QStringLiteral("insert into TranSub (%1, SBTime) values (%2)")
+            .arg(TicketFields::Columns(bodyRowFields()), TicketFields::Marks(bodyRowFields().size() + 1));
     return sql;
 }
 
@@ -119,23 +190,37 @@ QString pourSql(const Connection &conn) {
     return sql;
 }
 
+// The field kept in a column of the body.
+const TicketField &keptIn(const QString &column) {
+    for (const TicketField *f : bodyRowFields()) {
+        if (f->columnName().compare(column, Qt::CaseInsensitive) == 0)
+            return *f;
+    }
+    // The derived tables count columns of the body (tst_ticket_fields).
+    Q_UNREACHABLE();
+}
+
 // A ticket's body as the derived tables count it: each text as the store keeps it.
 TicketValues::Body bodyOf(const Connection &conn, const Ticket &ticket) {
     TicketValues::Body body;
     body.day = conn.keptText(ticket.date);
-    const QStringList &columns = TicketStore::BodyColumns();
     for (const QString &c : TicketValues::BodyCells())
-        body.cells.insert(c, conn.keptText(ticket.box(2 + static_cast<int>(columns.indexOf(c)))));
+        body.cells.insert(c, conn.keptText(ticket.*keptIn(c).member));
     return body;
 }
 
 } // namespace
 
+QString TicketStore::numberColumn() {
+    return TicketFields::Of(&Ticket::number).columnName();
+}
+
+QString TicketStore::dateColumn() {
+    return TicketFields::Of(&Ticket::date).columnName();
+}
+
 const QStringList &TicketStore::BodyColumns() {
-    static const QStringList columns =
-        QStringLiteral("hnid slkl snzl tld tjj lfm sgdw gdmc sgbw jbl ch jzfs rq pbdh "
-                       "ljtl fcsj xhsj czy jdy ddsj xwsj jsy qm")
-            .split(QLatin1Char(' '));
+    static const QStringList columns = TicketFields::Columns(bodyFields()).split(QStringLiteral(", "));
     return columns;
 }
 
@@ -151,11 +236,16 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
     QString stamp; // the time the save writes, once taken
     try {
         bool derived = keepsValues(); // asked before the save's statements
-        const bool totalled = total && CanTotal(ticket);
+        const bool ofOrder = !ticket.orderNumber.isEmpty();
+        const bool totalled = total && (ofOrder || CanTotal(ticket));
+        if (ofOrder)
+            DeliveryVolume::Install(conn_); // before the transaction: a server may have to be given it
         const TicketValues::Body coming = bodyOf(conn_, ticket);
         // A server releases the numbering lock before its disk has the
         // ticket, and the commit then waits for the disk: the other PCs'
-        // saves number theirs meanwhile.
+        // saves number theirs meanwhile. (A ticket of an order holds the
+        // order's row until its commit is done: the next truck of that order
+        // waits for it, and counts it.)
         Transaction t(conn_, Transaction::Commit::Grouped);
         // Numbered under the numbering lock (SQLite: the write lock), held
         // until the commit: no other program can store this number between
@@ -183,7 +273,7 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
                 throw;
             return {SaveOutcome::NotNumbered, e.description(), {}, {}};
         }
-        if (totalled) {
+        if (totalled && !ofOrder) {
             // Under the numbering lock: a ticket of the same pour saved by
             // another PC at the same moment is either stored already, and
             // counted, or waits for this one and counts it. While the
@@ -197,6 +287,14 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
             ticket.cumulativeVolume = text;
         }
         stamp = stampNow(); // under the numbering lock: the order of the numbers
+        if (ofOrder) {
+            QString state;
+            const SaveOutcome taken = takeOrder(ticket, maker, stamp, totalled ? total : nullptr, &state);
+            if (taken != SaveOutcome::Saved) {
+                ticket.number.clear(); // nothing was stored under it
+                return {taken, state, {}, {}};
+            }
+        }
         writeRows(ticket, true, maker, stamp);
         if (derived)
             TicketValues::Follow(conn_, before, coming, stamp);
@@ -217,12 +315,18 @@ TicketStore::SaveResult TicketStore::add(Ticket &ticket, const QString &maker, P
     }
 }
 
-TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketHistory::Version &over,
-                                             const QString &editor) const {
+TicketStore::SaveResult TicketStore::correct(const Ticket &typed, const TicketHistory::Version &over,
+                                             const QString &editor, PourTotal *total) const {
     QString stamp;
     TicketHistory::Version written; // the version the correction writes, once it is compared
+    Ticket ticket = typed;
     try {
         bool derived = keepsValues(); // asked before the save's statements
+        const bool moved = !ticket.orderNumber.isEmpty() && ticket.orderNumber != over.ticket.orderNumber;
+        if (moved)
+            DeliveryVolume::Install(conn_); // before the transaction, as a new ticket's
+        if (ticket.orderNumber.isEmpty())
+            ticket.contractNumber = QString(QLatin1String("")); // off any order: no contract
         const TicketValues::Body coming = bodyOf(conn_, ticket);
         Transaction t(conn_);
         // The ticket is held from here to the commit: another program's
@@ -260,6 +364,12 @@ TicketStore::SaveResult TicketStore::correct(const Ticket &ticket, const TicketH
         if (!SameState(now, over))
             return {SaveOutcome::Changed, {}, {}, now};
         stamp = stampNow();
+        if (moved) {
+            QString state;
+            const SaveOutcome taken = takeOrder(ticket, editor, stamp, total, &state);
+            if (taken != SaveOutcome::Saved)
+                return {taken, state, {}, {}};
+        }
         written = {now.number + 1, stamp, editor, ticket};
         // The ticket as it was goes to its history in the same unit: the
         // correction and its version stand together or not at all.
@@ -479,19 +589,49 @@ void TicketStore::writeRows(const Ticket &ticket, bool adding, const QString &us
         // unique index on the number, told as NumberTaken: no look-up first,
         // so that a save on a server is two exchanges. The writes go to a
         // server with the commit, in one exchange.
-        conn_.executeWithNext(QStringLiteral("insert into TranMain (SBNO, SBDate, FactId, SBTime, Maker) "
-                                             "values (?, ?, ?, ?, ?)"),
-                              {number, ticket.date, ticket.company, stamp, user});
+        QVariantList head;
+        appendFields(head, ticket, headFields());
+        conn_.executeWithNext(headInsertSql(), head << stamp << user);
     } else {
-        conn_.executeWithNext(
-            QStringLiteral("update TranMain set SBDate = ?, FactId = ?, Editor = ? where SBNO = ?"),
-            {ticket.date, ticket.company, user, number});
+        QVariantList head;
+        appendFields(head, ticket, headFieldsCorrected());
+        conn_.executeWithNext(headUpdateSql(), head << user << number);
         conn_.executeWithNext(QStringLiteral("delete from TranSub where SBNO = ?"), {number});
     }
-    QVariantList row{number, ticket.date, stamp, ticket.company};
-    for (int i = 2; i < Ticket::BoxCount; ++i)
-        row << ticket.box(i);
-    conn_.executeWithNext(bodyInsertSql(), row);
+    // The derived tables follow the bodies in the caller (TicketValues::Follow).
+    QVariantList row;
+    appendFields(row, ticket, bodyRowFields());
+    conn_.executeWithNext(bodyInsertSql(), row << stamp);
+}
+
+TicketStore::SaveOutcome TicketStore::takeOrder(Ticket &ticket, const QString &user, const QString &stamp,
+                                                PourTotal *total, QString *state) const {
+    // Without the orders a ticket tied to one is never saved unchecked.
+    if (!orders_)
+        return SaveOutcome::OrderGone;
+    // The order and what its stored trucks delivered, held until the commit.
+    const std::optional<TicketOrder> order = orders_->hold(conn_, ticket.orderNumber);
+    if (!order)
+        return SaveOutcome::OrderGone;
+    if (!order->takesTickets()) {
+        *state = order->stateText;
+        return SaveOutcome::OrderClosed;
+    }
+    ticket.contractNumber = order->contract;
+    if (total && DeliveryVolume::Value(ticket.volume)) {
+        // Read after the order's row was held: every truck of it saved
+        // before this one has committed, and is counted.
+        *total = orderTotal(order->number);
+        const QString text = TotalText(*total, ticket);
+        if (text.size() > Ticket::MaxCharacters) {
+            *state = text;
+            return SaveOutcome::TotalTooLong;
+        }
+        ticket.cumulativeVolume = text;
+    }
+    if (order->state == TicketOrder::State::Waiting)
+        orders_->start(conn_, order->number, user, stamp);
+    return SaveOutcome::Saved;
 }
 
 bool TicketStore::keepsValues() const {
@@ -525,6 +665,20 @@ TicketStore::PourTotal TicketStore::pourTotalByTickets(const Ticket &ticket) con
     return total;
 }
 
+TicketStore::PourTotal TicketStore::orderTotal(const QString &orderNumber) const {
+    // Through the index of the heads by order; each first body by the bodies' number index.
+    QString sql = QStringLiteral(
+        "select s.lfm from TranMain m join TranSub s"
+        " on s.rowid = (select min(b.rowid) from TranSub b where b.SBNO = m.SBNO) where m.OrderNo = ?");
+    if (conn_.kind() == StoreKind::Server)
+        sql.replace(QStringLiteral("rowid"), QStringLiteral("ctid"));
+    PourTotal total;
+    RowStream rows = conn_.stream(sql, {orderNumber});
+    while (rows.next())
+        total.count(rows.value(0), 1);
+    return total;
+}
+
 QString TicketStore::TotalText(const PourTotal &stored, const Ticket &ticket) {
     DeliveryVolume::Decimal sum = stored.volume;
     if (const std::optional<DeliveryVolume::Decimal> own = DeliveryVolume::Exact(ticket.volume))
@@ -533,7 +687,7 @@ QString TicketStore::TotalText(const PourTotal &stored, const Ticket &ticket) {
 }
 
 bool TicketStore::OffersValues(int box) {
-    return box >= 2 && box < Ticket::BoxCount && TicketValues::Columns().contains(BodyColumns().at(box - 2));
+    return box >= 0 && box < TicketFields::BoxCount && TicketFields::OfBox(box).offered();
 }
 
 QStringList TicketStore::offers(int box, const QString &typed, int limit) const {
@@ -545,7 +699,8 @@ QStringList TicketStore::offers(int box, const QString &typed, int limit) const 
         // Counted at the next keystroke; the offers are read all the same.
     }
     QStringList found;
-    const TicketValues::Query q = TicketValues::OffersQuery(conn_, BodyColumns().at(box - 2), typed, limit);
+    const TicketValues::Query q =
+        TicketValues::OffersQuery(conn_, TicketFields::OfBox(box).columnName(), typed, limit);
     RowStream rows = conn_.stream(q.sql, q.params);
     while (rows.next())
         found << rows.text(0);
@@ -608,10 +763,8 @@ void TicketStore::fetch(TicketHistory::Version *v, QStringList *problems, bool *
         *problems << QStringLiteral("送货单 %1 已不在数据库中。").arg(number);
         return;
     }
-    ticket.number = head.text(0);
-    ticket.date = head.text(1);
-    ticket.company = head.text(2);
-    v->savedAt = head.text(3);
+    readFields(ticket, head, 0, headFields());
+    v->savedAt = head.text(static_cast<int>(headFields().size()));
     if (const QString bad = UnreadableDate(ticket); !bad.isEmpty())
         *problems << bad;
     // The first body row; a ticket has one.
@@ -619,8 +772,7 @@ void TicketStore::fetch(TicketHistory::Version *v, QStringList *problems, bool *
     if (body.next()) {
         if (!body.text(0).isEmpty())
             v->savedAt = body.text(0);
-        for (int i = 2; i < Ticket::BoxCount; ++i)
-            ticket.box(i) = body.text(i - 1);
+        readFields(ticket, body, 1, bodyFields());
     } else if (headOnly) {
         *headOnly = true;
     } else {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class Connection;
+class TicketOrders;
 
 // The delivery tickets in a data store: a ticket is one row of TranMain (the
 // head) and one row of TranSub (the body), joined by the number SBNO. New
@@ -40,6 +41,12 @@ public:
         // (failure says how), and kept in the journal: the restore at the
         // next start brings it back.
         StoreDamaged,
+        // The ticket is tied to an order that takes no ticket: 暂停, 完成 or
+        // 取消 (failure holds the state as stored), or one no longer stored
+        // (OrderGone).
+        // Nothing was written.
+        OrderClosed,
+        OrderGone,
     };
     struct SaveResult {
         SaveOutcome outcome = SaveOutcome::Failed;
@@ -59,9 +66,10 @@ public:
     using PourTotal = TicketPours::Total;
 
     // The columns a search goes by.
-    static QString numberColumn() { return QStringLiteral("SBNO"); }
-    static QString dateColumn() { return QStringLiteral("SBDate"); }
-    // The body columns of the boxes txt(2) .. txt(24), in that order.
+    static QString numberColumn();
+    static QString dateColumn();
+    // The columns of the fields kept in the body alone (TicketFields): those
+    // of the boxes txt(2) .. txt(24), in that order.
     static const QStringList &BodyColumns();
 
     // What a replay of the journal did to the store.
@@ -75,6 +83,10 @@ public:
 
     explicit TicketStore(const Connection &conn) : conn_(conn) {}
     const Connection &connection() const { return conn_; }
+    // The orders a ticket may be tied to (given by the orders feature);
+    // without them a ticket tied to an order is refused (OrderGone).
+    void setOrders(const TicketOrders *orders) { orders_ = orders; }
+    const TicketOrders *orders() const { return orders_; }
 
     // Every save stored in a store file goes to the journal beside it
     // (TicketJournal) before it counts as saved: NotJournalled when it could
@@ -90,6 +102,12 @@ public:
     // ticket.cumulativeVolume and stored; *total tells what it was taken from.
     // A total longer than its box holds (Ticket::MaxCharacters) is refused
     // (TotalTooLong), and ticket.number left empty.
+    // A ticket tied to an order (ticket.orderNumber) is saved only while the
+    // order is 待发 or 进行中, read with its row held against every other
+    // writer until the commit (OrderClosed, OrderGone otherwise); it takes
+    // the order's 合同编号, its running total is the order's delivered
+    // volume including this truck (the volume rule), and the order's first
+    // truck sets it 进行中.
     SaveResult add(Ticket &ticket, const QString &maker, PourTotal *total = nullptr) const;
     // Writes a stored ticket anew: the head's production date and company,
     // the editor, and one body in place of all it had. The ticket as it was
@@ -98,7 +116,12 @@ public:
     // or version gave it; SameState): compared in the same unit, after the
     // numbering lock that every correction takes, so that no other program
     // writes the ticket between the comparison and the commit.
-    SaveResult correct(const Ticket &ticket, const TicketHistory::Version &over, const QString &editor) const;
+    // A correction writes the order the ticket is tied to (moved to another,
+    // or to none); moved to an order, the order is checked and held as a
+    // new ticket's is, the ticket takes its 合同编号 and, with `total`, its
+    // running total as the order's delivered volume including it.
+    SaveResult correct(const Ticket &ticket, const TicketHistory::Version &over, const QString &editor,
+                       PourTotal *total = nullptr) const;
 
     // Writes the saves of a journal (oldest first) that the store lacks, in
     // one unit: a new ticket under its number (under the next one when the
@@ -161,6 +184,10 @@ public:
     // delivery summary, from the pour's row of the derived tables (a store
     // without them is read ticket by ticket). Throws DbError.
     PourTotal pourTotal(const Ticket &ticket) const;
+    // The stored tickets of an order (their head's OrderNo), each by its
+    // first body, under the volume rule, summed exactly: what a running
+    // total of a truck of that order adds to. Throws DbError.
+    PourTotal orderTotal(const QString &orderNumber) const;
     // A running total as the box shows it: the stored tickets' volume plus
     // the ticket's own, exactly, rounded to three decimals.
     static QString TotalText(const PourTotal &stored, const Ticket &ticket);
@@ -207,7 +234,17 @@ private:
     // numbering lock, so that the save that comes after the build's last
     // step keeps them.
     bool keepsValues() const;
+    // Inside a save: the order the ticket is being tied to, held (a
+    // server's row lock; SQLite's write lock already is one) and checked;
+    // the ticket takes its 合同编号 and, with `total` and a volume that is
+    // a number, its running total from the order's other trucks; a 待发
+    // order is set 进行中. Saved when the ticket may go on, else OrderClosed
+    // or OrderGone (*state: the order's state), or TotalTooLong (*state:
+    // the total). Throws DbError.
+    SaveOutcome takeOrder(Ticket &ticket, const QString &user, const QString &stamp, PourTotal *total,
+                          QString *state) const;
 
+    const TicketOrders *orders_ = nullptr;
     mutable bool valuesKept_ = false;
     mutable bool valuesPending_ = false; // the last answer: being built
 

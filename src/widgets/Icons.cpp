@@ -30,6 +30,7 @@ QIcon Icons::function(const QString &name) {
         {QStringLiteral("打印送货"), QStringLiteral("fn-tickets")},
         {QStringLiteral("送货汇总"), QStringLiteral("fn-summary")},
         {QStringLiteral("任务单"), QStringLiteral("fn-orders")},
+        {QStringLiteral("调度看板"), QStringLiteral("fn-board")},
         {QStringLiteral("外观设置"), QStringLiteral("fn-style")},
     };
     const QString file = files.value(name.trimmed());

@@ -62,3 +62,16 @@ void WindowToolbar::addShortcuts(QWidget *window, const Built &built,
                            sequence.toString(QKeySequence::NativeText) + QLatin1Char(')'));
     }
 }
+
+bool WindowToolbar::click(QWidget *window, const QString &key) {
+    auto *bar = window ? window->findChild<QToolBar *>(QStringLiteral("Toolbar")) : nullptr;
+    if (!bar)
+        return false;
+    for (QAction *a : bar->actions()) {
+        if (a->objectName() == key) {
+            a->trigger();
+            return true;
+        }
+    }
+    return false;
+}

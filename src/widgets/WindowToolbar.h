@@ -55,4 +55,8 @@ Built build(QWidget *window, const QList<Item> &items, const std::function<void(
 // named in the buttons' tool tips): {"save", Ctrl+S}, ...
 void addShortcuts(QWidget *window, const Built &built, const QList<std::pair<QString, QKeySequence>> &keys);
 
+// Clicks the button of the key on the window's toolbar, as a person does
+// (nothing when it is disabled). False when the window has no such button.
+bool click(QWidget *window, const QString &key);
+
 } // namespace WindowToolbar

@@ -176,10 +176,10 @@ const QList<Writer> &writers() {
              TicketFormSession s;
              d.has(AppHome::filePath(QStringLiteral("lastticket.txt")),
                    testConn().storeName().toUtf8() + "\n00000007\n");
-             s.form.ToolbarClick(QStringLiteral("add"));
+             s.form.clickToolbar(QStringLiteral("add"));
              s.type(8, QStringLiteral("城建三公司"));
              d.failFromNowOn();
-             s.form.ToolbarClick(QStringLiteral("save"));
+             s.form.clickToolbar(QStringLiteral("save"));
              const QList<MsgBox::Shown> shown = s.messages;
              QCOMPARE(shown.value(0).text,
                       QStringLiteral("送货单 00000001 保存成功!")); // the ticket is stored
@@ -402,12 +402,12 @@ const QList<OnTheDisk> &onTheDisk() {
                  shown << m;
                  return MsgBox::unanswered(m.buttons);
              });
-             form.Load();
-             form.ToolbarClick(QStringLiteral("add"));
+             form.load();
+             form.clickToolbar(QStringLiteral("add"));
              const QString company = QString(60, QChar(0x57CE)); // 城…
              form.setText(8, company);
              disk.fill();
-             form.ToolbarClick(QStringLiteral("save"));
+             form.clickToolbar(QStringLiteral("save"));
              QVERIFY2(shown.value(0).text.startsWith(QStringLiteral("数据保存出错。")),
                       qPrintable(shown.value(0).text));
              QVERIFY2(shown.value(0).text.contains(QStringLiteral("磁盘已满")),

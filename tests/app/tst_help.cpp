@@ -113,19 +113,6 @@ struct HelpSession {
     }
 };
 
-// A ticket as a clerk writes it, for the pictures.
-QVariantMap ticketBody() {
-    const char *const texts[] = {"C30",      "5-25mm",     "P.O42.5",      "180±20",        "减水剂",
-                                 "12",       "城建三公司", "阳光花园三期", "5号楼二层楼板", "2号楼",
-                                 "湘A12345", "泵送",       "2026-12-15",   "PB-0231",       "36",
-                                 "08:10",    "08:55",      "李四",         "赵六",          "08:40",
-                                 "09:20",    "张三",       "王五"};
-    QVariantMap body;
-    for (int i = 0; i < TicketStore::BodyColumns().size(); ++i)
-        body.insert(TicketStore::BodyColumns()[i], QString::fromUtf8(texts[i]));
-    return body;
-}
-
 } // namespace
 
 class tst_help : public QObject {
@@ -231,7 +218,7 @@ void tst_help::f1InTheTicketWindowAndItsDialogs() {
     storeTicket({.number = QStringLiteral("00000001"),
                  .date = QStringLiteral("20261215"),
                  .company = QStringLiteral("示例混凝土有限公司"),
-                 .bodies = {ticketBody()}});
+                 .bodies = {clerkWrittenBody(QStringLiteral("2026-12-15"))}});
     QWidget *out = s.openFromPanel(102, QStringLiteral("打印送货"));
     QVERIFY(out);
 

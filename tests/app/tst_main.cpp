@@ -225,11 +225,11 @@ void tst_main::panelContents() {
 void tst_main::moduleButtonsSwitchThePanel() {
     MainSession s;
     s.open();
-    QCOMPARE(s.panelText(), QStringLiteral("送货管理:任务单,打印送货,送货汇总"));
+    QCOMPARE(s.panelText(), QStringLiteral("送货管理:任务单,打印送货,调度看板,送货汇总"));
     s.clickCommand(101);
     QCOMPARE(s.panelText(), QStringLiteral("基础资料:用户设置,部门设置|系统管理:外观设置,权限设置"));
     s.clickCommand(102);
-    QCOMPARE(s.panelText(), QStringLiteral("送货管理:任务单,打印送货,送货汇总"));
+    QCOMPARE(s.panelText(), QStringLiteral("送货管理:任务单,打印送货,调度看板,送货汇总"));
 }
 
 void tst_main::entriesOpenTheirWindowOnce() {

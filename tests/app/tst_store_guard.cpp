@@ -836,7 +836,7 @@ void tst_store_guard::damagedAtRandomMomentsLosesNoConfirmedTicket() {
             said << m.text;
             return m.buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
         });
-        form.Load();
+        form.load();
 
         const Alteration how = ways[round % ways.size()];
         // Somewhere among the first forty saves.
@@ -852,11 +852,11 @@ void tst_store_guard::damagedAtRandomMomentsLosesNoConfirmedTicket() {
         for (int i = 0; i < 400 && refusals < 3; ++i) {
             const bool damagedBefore = done;
             if (!form.adding())
-                form.ToolbarClick(QStringLiteral("add"));
+                form.clickToolbar(QStringLiteral("add"));
             const QString truck = QStringLiteral("浙A%1").arg(round * 1000 + i, 5, 10, QLatin1Char('0'));
             form.setText(12, truck);
             said.clear();
-            form.ToolbarClick(QStringLiteral("save"));
+            form.clickToolbar(QStringLiteral("save"));
             const QString first = said.value(0);
             static const QRegularExpression confirmation(
                 QStringLiteral("^送货单 (\\d{8}) (保存成功!|已记入保存记录)"));

@@ -79,7 +79,7 @@ const QList<Control> &controls() {
                          codes.sort();
                          return qobject_cast<RightsWindow *>(w)->form()->module() == 1 &&
                                 codes == QStringList{QStringLiteral("out01"), QStringLiteral("out02"),
-                                                     QStringLiteral("out03")};
+                                                     QStringLiteral("out03"), QStringLiteral("out04")};
                      }};
         // The five flags that apply sets.
         for (int i = 1; i <= 5; ++i)

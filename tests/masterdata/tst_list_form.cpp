@@ -1,3 +1,4 @@
+#include "RecordingPresenter.h"
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/ProductSettings.h"
@@ -16,11 +17,9 @@ namespace {
 // A list window without its widgets, in a fresh home with an open store,
 // logged in as admin (every right). Questions take the queued answers (as
 // a box closed without a choice when none is queued).
-struct ListWindowCore {
+struct ListWindowCore : RecordingPresenter {
     TestHome home;
     std::unique_ptr<ListForm> form;
-    QList<MsgBox::Shown> messages;
-    QList<MsgBox::Answer> answers;
 
     explicit ListWindowCore(const ListDefinition &definition) {
         const QString failure = home.openStore();
@@ -28,23 +27,10 @@ struct ListWindowCore {
             qFatal("store: %s", qPrintable(failure));
         testUser().userId = QStringLiteral("admin");
         form = std::make_unique<ListForm>(definition, testStore(), testUser());
-        form->setPresenter([this](const MsgBox::Shown &m) {
-            messages << m;
-            if (m.buttons != MsgBox::Buttons::Ok)
-                return answers.isEmpty() ? MsgBox::unanswered(m.buttons) : answers.takeFirst();
-            return MsgBox::Answer::Ok;
-        });
+        form->setPresenter(presenter());
     }
     const ListDefinition &definition() const { return form->definition(); }
 
-    // The texts shown so far, forgotten once read.
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
     // Adds a record through the toolbar: txt(0), txt(1), cmb(0), txt(2)...
     void add(const QStringList &fieldTexts) {
         form->clickToolbar(QStringLiteral("add"));

@@ -467,6 +467,7 @@ void tst_order_store::olderStoreGetsOrders() {
                        {o.number(), QStringLiteral("00000001")});
     QCOMPARE(store.withProgress(o.number())->progress.trucks, 1);
     corrected.company = QStringLiteral("改过的公司");
+    corrected.orderNumber = o.number(); // as the window shows it now
     QCOMPARE(correctShown(TicketStore(testConn()), corrected, QStringLiteral("admin")).outcome,
              TicketStore::SaveOutcome::Saved);
     QCOMPARE(

@@ -145,7 +145,7 @@ void tst_order_window::opensFromTheDeliveryPanel() {
     QStringList entries;
     for (int g = 0; g < panel->groupCount(); ++g)
         entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));
-    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:任务单,打印送货,送货汇总")});
+    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:任务单,打印送货,调度看板,送货汇总")});
     s.open();
     QCOMPARE(s.window->objectName(), QStringLiteral("frmOrder"));
     QCOMPARE(s.window->windowTitle(), QStringLiteral("任务单"));

@@ -1,3 +1,4 @@
+#include "RecordingPresenter.h"
 #include "RightsData.h"
 #include "TestHome.h"
 #include "TestStore.h"
@@ -51,24 +52,22 @@ void click(RightsForm &form, int row, int col) {
 // The rights window without its widgets, in a fresh home with an open store.
 // Its messages, refusals and progress are recorded. Load() is left to the
 // test, so that it can store what the window should find first.
-struct RightsFormSession {
+struct RightsFormSession : RecordingPresenter {
     TestHome home;
     RightsForm form{testConn(), testUser()};
-    QList<MsgBox::Shown> messages;
     QList<Refusal> refusals;
     QList<QPair<int, RightsForm::ProgressPlace>> progress;
     int progressHidden = 0;
 
-    explicit RightsFormSession(const QString &user = QStringLiteral("admin")) {
+    // Every question is answered Ok.
+    explicit RightsFormSession(const QString &user = QStringLiteral("admin"))
+        : RecordingPresenter(MsgBox::Answer::Ok) {
         const QString failure = home.openStore();
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
         withoutSummaryFunction();
         testUser().userId = user;
-        form.setPresenter([this](const MsgBox::Shown &m) {
-            messages << m;
-            return MsgBox::Answer::Ok;
-        });
+        form.setPresenter(presenter());
         QObject::connect(&form, &RightsForm::progress, [this](int value, RightsForm::ProgressPlace place) {
             progress << qMakePair(value, place);
         });
@@ -76,14 +75,6 @@ struct RightsFormSession {
         QObject::connect(&form, &RightsForm::refused, [this](Refusal why) { refusals << why; });
     }
 
-    // The texts shown so far, forgotten once read.
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
     const RightsForm::Choice &choice(int combo) const { return choiceOf(form, combo); }
     void choose(int combo, const QString &item) {
         const int index = choice(combo).items.indexOf(item);

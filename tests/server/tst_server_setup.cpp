@@ -497,12 +497,12 @@ void tst_server_setup::copyTheEmbeddedStore() {
             said << m.text;
             return MsgBox::Answer::No;
         });
-        form.Load();
-        form.ToolbarClick(QStringLiteral("add"));
+        form.load();
+        form.clickToolbar(QStringLiteral("add"));
         QCOMPARE(form.text(1), QStringLiteral("杭州某某混凝土有限公司"));
-        form.ToolbarClick(QStringLiteral("save"));
+        form.clickToolbar(QStringLiteral("save"));
         QCOMPARE(said.value(0), QStringLiteral("送货单 00003001 保存成功!"));
-        form.ShowSearchResult(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000007"),
+        form.showSearchResult(form.store().search(TicketStore::numberColumn(), QStringLiteral("00000007"),
                                                   QStringLiteral("00000007")));
         QCOMPARE(form.text(9), awkward);
         testStore().release();
@@ -631,9 +631,9 @@ void tst_server_setup::connectionLostBetweenSaves() {
     TicketFormSession w(QStringLiteral("op1"));
     Connection other(QStringLiteral("other"));
     auto add = [&](const QString &site) {
-        w.form.ToolbarClick(QStringLiteral("add"));
+        w.form.clickToolbar(QStringLiteral("add"));
         w.type(9, site);
-        w.form.ToolbarClick(QStringLiteral("save"));
+        w.form.clickToolbar(QStringLiteral("save"));
         return w.texts();
     };
     QCOMPARE(add(QStringLiteral("甲工地")).value(0), QStringLiteral("送货单 00000001 保存成功!"));
@@ -645,10 +645,10 @@ void tst_server_setup::connectionLostBetweenSaves() {
     QCOMPARE(add(QStringLiteral("乙工地")).value(0), QStringLiteral("送货单 00000002 保存成功!"));
 
     // Down while the clerk saves: told why, the ticket stays to be saved again.
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(9, QStringLiteral("丙工地"));
     TestStore::server().stop();
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QStringList said = w.texts();
     QCOMPARE(said.size(), 1);
     QVERIFY2(said[0].startsWith(QStringLiteral("数据保存出错。与数据库服务器的连接断开后，无法重新连接。")) &&
@@ -657,7 +657,7 @@ void tst_server_setup::connectionLostBetweenSaves() {
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(9), QStringLiteral("丙工地"));
     QVERIFY(TestStore::server().startAgain());
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000003 保存成功!"));
 
     // The connection breaks after the head was written.
@@ -676,7 +676,7 @@ void tst_server_setup::connectionLostBetweenSaves() {
     QCOMPARE(w.form.text(9), QStringLiteral("丁工地"));
     QCOMPARE(count(other, QStringLiteral("select * from TranMain")), 3); // no head without its body
     other.execute(QStringLiteral("drop trigger cut on TranSub"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000004 保存成功!"));
 
     // Browsing after a restart works without a word.
@@ -686,7 +686,7 @@ void tst_server_setup::connectionLostBetweenSaves() {
              4);
     QVERIFY(w.texts().isEmpty());
     QStringList sites;
-    for (int i = 0; i < 4; ++i, w.form.ToolbarClick(QStringLiteral("next")))
+    for (int i = 0; i < 4; ++i, w.form.clickToolbar(QStringLiteral("next")))
         sites << w.form.text(9);
     QCOMPARE(sites, (QStringList{QStringLiteral("甲工地"), QStringLiteral("乙工地"), QStringLiteral("丙工地"),
                                  QStringLiteral("丁工地")}));

@@ -51,7 +51,7 @@ struct ProxiedSession {
             return m.buttons == MsgBox::Buttons::Ok ? MsgBox::Answer::Ok : MsgBox::Answer::No;
         });
         QObject::connect(form.get(), &TicketForm::printRequested, [this] { ++printed; });
-        form->Load();
+        form->load();
     }
     ~ProxiedSession() { Clock::setFixed({}); }
 
@@ -66,7 +66,7 @@ struct ProxiedSession {
         return direct.open(QStringLiteral("select * from %1").arg(table)).recordCount();
     }
     void newTicket() {
-        form->ToolbarClick(QStringLiteral("add"));
+        form->clickToolbar(QStringLiteral("add"));
         form->setText(9, QStringLiteral("滨江花园二期"));
         form->setText(12, QStringLiteral("浙A12345"));
     }
@@ -74,7 +74,7 @@ struct ProxiedSession {
     void saveCutAtCommit(PgProxy::Cut how, bool serverBackAtOnce) {
         proxy.cutAtNextCommit(how);
         proxy.setRefusing(!serverBackAtOnce);
-        form->ToolbarClick(QStringLiteral("save"));
+        form->clickToolbar(QStringLiteral("save"));
         QVERIFY(proxy.cut());
     }
 };
@@ -142,7 +142,7 @@ void tst_unsure_save::newTicketSavedOnce() {
         QCOMPARE(s.form->unsureNumber(), QStringLiteral("00000001"));
         QCOMPARE(s.form->text(9), QStringLiteral("滨江花园二期"));
         // Still away at the next 存档: nothing is saved, the ticket stays.
-        s.form->ToolbarClick(QStringLiteral("save"));
+        s.form->clickToolbar(QStringLiteral("save"));
         QCOMPARE(s.messages.size(), 1);
         const QString again = s.texts().value(0);
         QVERIFY2(
@@ -152,7 +152,7 @@ void tst_unsure_save::newTicketSavedOnce() {
         QVERIFY(s.form->adding());
         QCOMPARE(s.stored(), stored ? 1 : 0);
         s.proxy.setRefusing(false);
-        s.form->ToolbarClick(QStringLiteral("save"));
+        s.form->clickToolbar(QStringLiteral("save"));
     }
 
     if (stored) {
@@ -169,7 +169,7 @@ void tst_unsure_save::newTicketSavedOnce() {
                                     "数据保存出错。与数据库服务器的连接在保存时断开了；重新连接后查明送货单 "
                                     "00000001 没有保存。请再点“存档”。")});
             QVERIFY(s.form->adding());
-            s.form->ToolbarClick(QStringLiteral("save"));
+            s.form->clickToolbar(QStringLiteral("save"));
         }
         // The save goes on as ever.
         QCOMPARE(s.texts(), (QStringList{QStringLiteral("送货单 00000001 保存成功!"),
@@ -183,9 +183,9 @@ void tst_unsure_save::newTicketSavedOnce() {
         QStringLiteral("滨江花园二期"));
     // The next ticket takes the next number.
     if (s.form->mode() == RecordMode::Browsing)
-        s.form->ToolbarClick(QStringLiteral("giveup"));
+        s.form->clickToolbar(QStringLiteral("giveup"));
     s.newTicket();
-    s.form->ToolbarClick(QStringLiteral("save"));
+    s.form->clickToolbar(QStringLiteral("save"));
     QCOMPARE(s.texts().value(0), QStringLiteral("送货单 00000002 保存成功!"));
 }
 
@@ -197,7 +197,7 @@ void tst_unsure_save::typedAfterTheLostCommit() {
     // The clerk goes on typing while the server is away.
     s.form->setText(11, QStringLiteral("2号楼"));
     s.proxy.setRefusing(false);
-    s.form->ToolbarClick(QStringLiteral("save"));
+    s.form->clickToolbar(QStringLiteral("save"));
     QCOMPARE(s.texts(),
              QStringList{QStringLiteral(
                  "送货单 00000001 已经保存，保存的是连接断开时窗口中的内容。之后改动的内容还没有保存："
@@ -207,7 +207,7 @@ void tst_unsure_save::typedAfterTheLostCommit() {
     QCOMPARE(s.form->text(0), QStringLiteral("00000001"));
     QCOMPARE(s.form->text(11), QStringLiteral("2号楼"));
     QCOMPARE(s.stored(), 1);
-    s.form->ToolbarClick(QStringLiteral("save"));
+    s.form->clickToolbar(QStringLiteral("save"));
     QCOMPARE(s.texts(), QStringList{QStringLiteral("送货单 00000001 更新成功!")});
     QCOMPARE(s.stored(), 1);
     QCOMPARE(s.direct.open(QStringLiteral("select jbl from TranSub")).value(QStringLiteral("jbl")).toString(),
@@ -233,14 +233,14 @@ void tst_unsure_save::correctionLostAtTheCommit() {
     const bool stored = cut == PgProxy::Cut::AfterCommit;
     ProxiedSession s;
     s.newTicket();
-    s.form->ToolbarClick(QStringLiteral("save"));
+    s.form->clickToolbar(QStringLiteral("save"));
     s.messages.clear();
     QCOMPARE(s.form->mode(), RecordMode::Initial);
-    s.form->ToolbarClick(QStringLiteral("srch")); // without a window, no dialog opens
-    QCOMPARE(s.form->ShowSearchResult(s.form->store().search(
+    s.form->clickToolbar(QStringLiteral("srch")); // without a window, no dialog opens
+    QCOMPARE(s.form->showSearchResult(s.form->store().search(
                  TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000001"))),
              1);
-    s.form->ToolbarClick(QStringLiteral("edit"));
+    s.form->clickToolbar(QStringLiteral("edit"));
     s.form->setText(11, QStringLiteral("3号楼"));
     s.saveCutAtCommit(cut, false);
     QVERIFY(s.form->editing());
@@ -250,7 +250,7 @@ void tst_unsure_save::correctionLostAtTheCommit() {
     if (typedSince) // while the server is away
         s.form->setText(13, QStringLiteral("泵送"));
     s.proxy.setRefusing(false);
-    s.form->ToolbarClick(QStringLiteral("save"));
+    s.form->clickToolbar(QStringLiteral("save"));
     if (stored && typedSince) {
         // Found stored as sent: shown, and what was typed since is to be
         // saved as a correction of it.
@@ -262,7 +262,7 @@ void tst_unsure_save::correctionLostAtTheCommit() {
         QCOMPARE(s.form->text(13), QStringLiteral("泵送"));
         // Written over the version its own lost commit stored: not refused
         // as a correction by another.
-        s.form->ToolbarClick(QStringLiteral("save"));
+        s.form->clickToolbar(QStringLiteral("save"));
     }
     // Found stored: the correction is not written again; not stored: it is
     // written now, over the version shown.
@@ -282,7 +282,7 @@ void tst_unsure_save::givenUpWhileUnsure() {
     s.messages.clear();
     s.proxy.setRefusing(false);
     // 放弃 drops the typed ticket; the clerk is told that it is stored.
-    s.form->ToolbarClick(QStringLiteral("giveup"));
+    s.form->clickToolbar(QStringLiteral("giveup"));
     QCOMPARE(s.texts(), QStringList{QStringLiteral("送货单 00000001 已经保存。")});
     QCOMPARE(s.form->mode(), RecordMode::Initial);
     QVERIFY(s.form->unsureNumber().isEmpty());

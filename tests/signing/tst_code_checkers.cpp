@@ -4,6 +4,7 @@
 // of a good paper, of every tampering, of a paper whose key was replaced;
 // the program also compares the paper with the stored ticket.
 
+#include "CodeCheckers.h"
 #include "SignedTickets.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
@@ -30,89 +31,9 @@ namespace {
 
 const QDateTime firstDay(QDate(2026, 12, 15), QTime(9, 0));
 
-struct Ran {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 // The program in a shell of the case's home.
 Ran vorlane(const QStringList &args, const QString &home) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORLANE_HOME"), home);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VORLANE_PROGRAM), args);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000))
-        p.kill();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-// The page as a browser shows it after its script ran.
-struct Shown {
-    QString outcome; // data-outcome of the result
-    QString dom;
-};
-
-QStringList browserArguments(const QString &profile) {
-    QStringList args{QStringLiteral("--headless"),
-                     QStringLiteral("--disable-gpu"),
-                     QStringLiteral("--no-first-run"),
-                     QStringLiteral("--disable-background-networking"),
-                     QStringLiteral("--disable-component-update"),
-                     QStringLiteral("--disable-sync"),
-                     QStringLiteral("--user-data-dir=") + profile};
-    if (::geteuid() == 0)
-        args << QStringLiteral("--no-sandbox");
-    return args;
-}
-
-QString pageLink(const QString &page, const QString &text) {
-    return QUrl::fromLocalFile(page).toString(QUrl::FullyEncoded) + QLatin1Char('#') + text;
-}
-
-// Opens the page with each text after "#" (several browsers at a time).
-QList<Shown> showInBrowser(const QString &page, const QStringList &texts) {
-    QList<Shown> shown(texts.size());
-    constexpr int atOnce = 4;
-    for (qsizetype first = 0; first < texts.size(); first += atOnce) {
-        QList<QProcess *> running;
-        QList<QTemporaryDir *> profiles;
-        for (qsizetype i = first; i < std::min(first + atOnce, texts.size()); ++i) {
-            profiles << new QTemporaryDir;
-            auto *p = new QProcess;
-            p->start(QStringLiteral("chromium"), browserArguments(profiles.last()->path())
-                                                     << QStringLiteral("--dump-dom")
-                                                     << pageLink(page, texts[i]));
-            running << p;
-        }
-        for (qsizetype i = 0; i < running.size(); ++i) {
-            QProcess *p = running[i];
-            if (!p->waitForFinished(60000))
-                p->kill();
-            const QString dom = QString::fromUtf8(p->readAllStandardOutput());
-            const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("id=\"result\" data-outcome=\"([a-zA-Z]+)\"")).match(dom);
-            shown[first + i] = {m.captured(1), dom};
-            delete p;
-            delete profiles[i];
-        }
-    }
-    return shown;
-}
-
-// A picture of the page with the text, as a phone of 420 pixels across shows it.
-bool screenshot(const QString &page, const QString &text, const QString &file) {
-    QTemporaryDir profile;
-    QProcess p;
-    p.start(QStringLiteral("chromium"),
-            browserArguments(profile.path())
-                << QStringLiteral("--window-size=420,900") << QStringLiteral("--hide-scrollbars")
-                << QStringLiteral("--screenshot=") + QDir::current().absoluteFilePath(file)
-                << pageLink(page, text));
-    return p.waitForFinished(60000) && p.exitCode() == 0 && QFile::exists(file);
+    return runProgram(QStringLiteral(VORLANE_PROGRAM), args, home);
 }
 
 struct CheckCase {
@@ -129,16 +50,35 @@ struct CheckCase {
     }
     // A ticket saved and printed: its paper's signed text.
     QString printed(Ticket &ticket) {
-        if (ticket.number.isEmpty() && TicketStore(testConn()).add(ticket, QStringLiteral("admin")).outcome !=
-                                           TicketStore::SaveOutcome::Saved)
-            qFatal("ticket not saved");
+        if (ticket.number.isEmpty()) {
+            if (TicketStore(testConn()).add(ticket, QStringLiteral("admin")).outcome !=
+                TicketStore::SaveOutcome::Saved)
+                qFatal("ticket not saved");
+            // Delivered against the order its paper names (orderValues).
+            const SignedTicket::Values values = orderValues(ticket);
+            const auto valueOf = [&](const char *key) {
+                for (const auto &[k, v] : values)
+                    if (k == QLatin1String(key))
+                        return v;
+                return QString();
+            };
+            testConn().execute(QStringLiteral("insert into PourOrder (OrderNo, ContractNo) values (?, ?)"),
+                               {valueOf("order"), valueOf("contract")});
+            testConn().execute(
+                QStringLiteral("update TranMain set OrderNo = ?, ContractNo = ? where SBNO = ?"),
+                {valueOf("order"), valueOf("contract"), ticket.number});
+            // As the store now holds it: a correction writes the order the ticket carries.
+            ticket.orderNumber = valueOf("order");
+            ticket.contractNumber = valueOf("contract");
+        }
         const TicketHistory history(testConn());
         const int version = history.versions(ticket.number).size();
         const int copy = history.nextCopy(ticket.number);
         const PlantKeys::Seal s = keys().seal(orderValues(ticket, version, copy), Clock::now());
         if (s.outcome != PlantKeys::SealOutcome::Sealed)
             qFatal("not sealed: %s", qPrintable(s.why));
-        history.recordPrint(ticket.number, version, QStringLiteral("admin"), QStringLiteral("PDF"), Clock::now());
+        history.recordPrint(ticket.number, version, QStringLiteral("admin"), QStringLiteral("PDF"),
+                            Clock::now());
         return s.text;
     }
     QString page() {

@@ -174,14 +174,15 @@ void tst_store::seedRowsServeTheWindows() {
     mods.moveNext();
     QCOMPARE(mods.value(QStringLiteral("ModId")).toInt(), 102);
 
-    // The seven functions the panel opens, with the codes the windows test.
+    // The eight functions the panel opens, with the codes the windows test.
     const QList<QPair<QString, QString>> functions{{QStringLiteral("用户设置"), QStringLiteral("sys01")},
                                                    {QStringLiteral("权限设置"), QStringLiteral("sys02")},
                                                    {QStringLiteral("部门设置"), QStringLiteral("sys03")},
                                                    {QStringLiteral("外观设置"), QString()},
                                                    {QStringLiteral("打印送货"), QString()},
                                                    {QStringLiteral("送货汇总"), QStringLiteral("out02")},
-                                                   {QStringLiteral("任务单"), QStringLiteral("out03")}};
+                                                   {QStringLiteral("任务单"), QStringLiteral("out03")},
+                                                   {QStringLiteral("调度看板"), QStringLiteral("out04")}};
     for (const auto &[name, code] : functions) {
         const RecordSet f =
             testConn().open(QStringLiteral("select * from AccInfo where FunName = ?"), {name});
@@ -207,9 +208,9 @@ void tst_store::seedRowsServeTheWindows() {
     testUser().userId = admin.value(QStringLiteral("UserId")).toString();
     QCOMPARE(count(QStringLiteral("select * from UserAcc where UserId = ? and FunShow = '1'"),
                    {testUser().userId}),
-             7);
+             8);
     for (const QString &code : {QStringLiteral("sys01"), QStringLiteral("sys02"), QStringLiteral("sys03"),
-                                QStringLiteral("out02"), QStringLiteral("out03")})
+                                QStringLiteral("out02"), QStringLiteral("out03"), QStringLiteral("out04")})
         for (const QString &right :
              {QStringLiteral("FunSrch"), QStringLiteral("FunAdd"), QStringLiteral("FunEdit"),
               QStringLiteral("FunDel"), QStringLiteral("FunPrint")})

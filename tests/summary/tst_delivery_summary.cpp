@@ -1,3 +1,4 @@
+#include "RecordingPresenter.h"
 #include "StoredTickets.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
@@ -30,11 +31,11 @@ using DeliverySummary::Grouping;
 namespace {
 
 // A fresh home with an open store, the fixture's tickets and admin logged in.
-struct SummaryStore {
+struct SummaryStore : RecordingPresenter {
     TestHome home;
-    QList<MsgBox::Shown> messages;
 
-    explicit SummaryStore(bool withTickets = true) {
+    // Every question is answered Ok.
+    explicit SummaryStore(bool withTickets = true) : RecordingPresenter(MsgBox::Answer::Ok) {
         Clock::setFixed(QDateTime(QDate(2026, 12, 31), QTime(17, 0)));
         const QString failure = home.openStore();
         if (!failure.isEmpty())
@@ -44,20 +45,6 @@ struct SummaryStore {
             storeSummaryFixture();
     }
     ~SummaryStore() { Clock::setFixed({}); }
-
-    MsgBox::Presenter recorder() {
-        return [this](const MsgBox::Shown &m) {
-            messages << m;
-            return MsgBox::Answer::Ok;
-        };
-    }
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
 };
 
 // A group as "key|key;tickets;volume;uncounted".
@@ -378,10 +365,20 @@ void tst_delivery_summary::groupingRunsOverTheDateIndex() {
     for (Grouping g : DeliverySummary::Groupings()) {
         for (const QString &sql :
              {DeliverySummary::Statement(g), DeliverySummary::TicketsStatement(g, false, true)}) {
-            const QString steps = plan(sql, {QStringLiteral("20261201"), QStringLiteral("20261231")});
-            QVERIFY2(steps.contains(QStringLiteral(
-                         "SEARCH m USING COVERING INDEX TranMain_SBDate (SBDate>? AND SBDate<?)")),
-                     qPrintable(steps));
+            QString steps = plan(sql, {QStringLiteral("20261201"), QStringLiteral("20261231")});
+            // By order the heads of the range are read for their order: the
+            // index is not covering then. Its groups are read once each, each
+            // order's tickets through the index of the heads by order.
+            const QString heads = g == Grouping::Order && sql == DeliverySummary::Statement(g)
+                                      ? QStringLiteral("SEARCH m USING INDEX TranMain_SBDate")
+                                      : QStringLiteral("SEARCH m USING COVERING INDEX TranMain_SBDate");
+            QVERIFY2(steps.contains(heads + QStringLiteral(" (SBDate>? AND SBDate<?)")), qPrintable(steps));
+            if (g == Grouping::Order && sql == DeliverySummary::Statement(g)) {
+                QVERIFY2(steps.contains(
+                             QStringLiteral("SEARCH om USING COVERING INDEX TranMain_OrderNo (OrderNo=?)")),
+                         qPrintable(steps));
+                steps.remove(QRegularExpression(QStringLiteral("\\bSCAN g\\b")));
+            }
             // Never a pass over all tickets.
             QVERIFY2(!steps.contains(QStringLiteral("SCAN")), qPrintable(steps));
         }
@@ -412,7 +409,7 @@ void tst_delivery_summary::ticketsOfAGroup() {
 
     // The form hands the cursor to the ticket window.
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     QList<QStringList> shown;
     form.setTicketViewer([&](TicketCursor c) { shown << numbersOf(c); });
     form.load();
@@ -435,7 +432,7 @@ void tst_delivery_summary::ticketsOfAGroup() {
 void tst_delivery_summary::datesOutOfOrderAndEmptyRange() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     form.load();
     form.setFromDate(QDate(2026, 12, 31));
     form.setToDate(QDate(2026, 12, 1));
@@ -467,7 +464,7 @@ void tst_delivery_summary::rightsGuardTheOperations() {
     addClerk(QStringLiteral("clerk"), {QStringLiteral("FunSrch")}, false);
     addClerk(QStringLiteral("nobody"), {}, false);
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     int exports = 0;
     connect(&form, &SummaryForm::exportRequested, [&] { ++exports; });
     form.load();
@@ -495,21 +492,21 @@ void tst_delivery_summary::rightsGuardTheOperations() {
 void tst_delivery_summary::ticketWindowKeepsWhatIsTyped() {
     SummaryStore store;
     TicketForm tickets{testConn(), testUser()};
-    tickets.setPresenter(store.recorder());
-    tickets.Load();
-    tickets.AddNew();
+    tickets.setPresenter(store.presenter());
+    tickets.load();
+    tickets.addNew();
     tickets.setText(8, QStringLiteral("正在写的单位"));
     const DeliverySummary::Summary s =
         DeliverySummary::Run(testConn(), "20261201", "20261231", Grouping::Day);
-    QVERIFY(!tickets.BrowseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
+    QVERIFY(!tickets.browseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
     QCOMPARE(store.texts(),
              QStringList{QStringLiteral("正在新增送货单，请先存档或放弃，再查看其他送货单。")});
     QVERIFY(tickets.adding());
     QCOMPARE(tickets.text(8), QStringLiteral("正在写的单位"));
 
-    tickets.GiveUp();
-    QVERIFY(tickets.BrowseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
-    QCOMPARE(tickets.rs_out.count(), 3);
+    tickets.giveUp();
+    QVERIFY(tickets.browseTickets(DeliverySummary::Tickets(testConn(), s, 0, false)));
+    QCOMPARE(tickets.cursor().count(), 3);
     QCOMPARE(tickets.text(0), QStringLiteral("00000002"));
     QVERIFY(tickets.isEnabled(QStringLiteral("next")));
     QVERIFY(store.texts().isEmpty());
@@ -555,7 +552,7 @@ void tst_delivery_summary::csvCells() {
 void tst_delivery_summary::exportedFilesReadBack() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     form.load();
     form.setGrouping(Grouping::CompanySite);
     QVERIFY(form.run());
@@ -617,7 +614,7 @@ void tst_delivery_summary::unwritableTargets() {
     QFETCH(QString, kind);
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     form.load();
     QVERIFY(form.run());
     const auto fmt = SummaryForm::ExportFormat(format);
@@ -662,7 +659,7 @@ void tst_delivery_summary::unwritableTargets() {
 void tst_delivery_summary::printCopiesTheGridForTheReport() {
     SummaryStore store;
     SummaryForm form{testStore(), testUser()};
-    form.setPresenter(store.recorder());
+    form.setPresenter(store.presenter());
     QStringList reports;
     connect(&form, &SummaryForm::reportRequested, [&](const QString &id) { reports << id; });
     form.load();

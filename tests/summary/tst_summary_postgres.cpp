@@ -2,8 +2,8 @@
 #include "StoredTickets.h"
 #include "SummaryFixture.h"
 #include "TestHome.h"
-#include "summary/DeliverySummary.h"
 #include "store/DeliveryVolume.h"
+#include "summary/DeliverySummary.h"
 #include "tickets/TicketForm.h"
 
 #include <QSqlDatabase>
@@ -89,17 +89,37 @@ void tst_summary_postgres::sameStatementsSameSummary() {
     TestHome home;
     QCOMPARE(home.openStore(), QString());
     storeSummaryFixture();
+    // Two orders, one of them with a plan that is no number, and a ticket of
+    // one of them outside the range.
+    testConn().execute(QStringLiteral("insert into PourOrder (OrderNo, sgdw, gdmc, sgbw, hnid, PlannedVolume)"
+                                      " values ('00000001', '城建三公司', '阳光花园', '一层', 'C30', '40'),"
+                                      " ('00000002', '华建集团', '滨江一号', '二层', 'C25', '约20')"));
+    testConn().execute(QStringLiteral("update TranMain set OrderNo = '00000001' where SBNO in "
+                                      "('00000001', '00000002', '00000003', '00000008')"));
+    testConn().execute(
+        QStringLiteral("update TranMain set OrderNo = '00000002' where SBNO in ('00000005', '00000006')"));
     // The tickets, copied in the order SQLite keeps them, so that the first
     // body row of a ticket is the same in both.
     const QStringList body = QStringList{QStringLiteral("SBNO")} + TicketStore::BodyColumns();
-    execute(QStringLiteral("create table TranMain (SBNO text, SBDate text)"));
+    execute(QStringLiteral("create table TranMain (SBNO text, SBDate text, OrderNo text)"));
     execute(QStringLiteral("create table TranSub (%1 text)").arg(body.join(QStringLiteral(" text, "))));
+    execute(QStringLiteral("create table PourOrder (OrderNo text, sgdw text, gdmc text, sgbw text, hnid text,"
+                           " PlannedVolume text)"));
     execute(QStringLiteral("create index TranMain_SBDate on TranMain (SBDate, SBNO)"));
     execute(QStringLiteral("create index TranSub_SBNO on TranSub (SBNO)"));
-    for (RecordSet rs = testConn().open(QStringLiteral("select SBNO, SBDate from TranMain order by rowid"));
+    for (RecordSet rs =
+             testConn().open(QStringLiteral("select SBNO, SBDate, OrderNo from TranMain order by rowid"));
          !rs.eof(); rs.moveNext())
-        rows(QStringLiteral("insert into TranMain values (?, ?)"),
-             {rs.value(QStringLiteral("SBNO")), rs.value(QStringLiteral("SBDate"))});
+        rows(QStringLiteral("insert into TranMain values (?, ?, ?)"),
+             {rs.value(QStringLiteral("SBNO")), rs.value(QStringLiteral("SBDate")),
+              rs.value(QStringLiteral("OrderNo"))});
+    for (RecordSet rs = testConn().open(
+             QStringLiteral("select OrderNo, sgdw, gdmc, sgbw, hnid, PlannedVolume from PourOrder"));
+         !rs.eof(); rs.moveNext())
+        rows(QStringLiteral("insert into PourOrder values (?, ?, ?, ?, ?, ?)"),
+             {rs.value(QStringLiteral("OrderNo")), rs.value(QStringLiteral("sgdw")),
+              rs.value(QStringLiteral("gdmc")), rs.value(QStringLiteral("sgbw")),
+              rs.value(QStringLiteral("hnid")), rs.value(QStringLiteral("PlannedVolume"))});
     const QString marks = QStringList(body.size(), QStringLiteral("?")).join(QLatin1Char(','));
     for (RecordSet rs =
              testConn().open(QStringLiteral("select %1 from TranSub order by rowid").arg(body.join(',')));
@@ -118,20 +138,41 @@ void tst_summary_postgres::sameStatementsSameSummary() {
     const QVariantList range{QStringLiteral("20261101"), QStringLiteral("20270131")};
     for (Grouping g : DeliverySummary::Groupings()) {
         const DeliverySummary::Summary s = DeliverySummary::Run(testConn(), "20261101", "20270131", g);
+        const auto number = [](const QString &text) {
+            return text == QLatin1String("<null>") ? QString() : DeliverySummary::VolumeText(text.toDouble());
+        };
         QStringList sqlite;
-        for (const DeliverySummary::Group &group : s.groups)
+        for (const DeliverySummary::Group &group : s.groups) {
             sqlite << QStringLiteral("%1;%2;%3;%4")
                           .arg(group.keys.join('|'))
                           .arg(group.tickets)
                           .arg(DeliverySummary::VolumeText(group.volume))
                           .arg(group.uncounted);
+            if (g == Grouping::Order)
+                sqlite.last() +=
+                    QStringLiteral(";%1;%2;%3")
+                        .arg(group.order.fields.join('|'),
+                             group.order.planned ? DeliverySummary::VolumeText(*group.order.planned)
+                                                 : QString(),
+                             DeliverySummary::VolumeText(group.order.delivered));
+        }
         QStringList postgres;
+        // By order: the order's four fields, its plan and all it delivered after the numbers.
+        const int orderColumns = g == Grouping::Order ? 6 : 0;
         for (const QStringList &r : rows(onPostgres(DeliverySummary::Statement(g)), range)) {
-            const int keys = static_cast<int>(r.size()) - 3;
+            const int keys = static_cast<int>(r.size()) - 3 - orderColumns;
             const double volume = r[keys + 1] == QLatin1String("<null>") ? 0 : r[keys + 1].toDouble();
             postgres << QStringLiteral("%1;%2;%3;%4")
                             .arg(r.mid(0, keys).join('|'), r[keys], DeliverySummary::VolumeText(volume),
                                  r[keys + 2]);
+            if (g == Grouping::Order) {
+                QStringList fields = r.mid(keys + 3, 4);
+                fields.replaceInStrings(QStringLiteral("<null>"), QString());
+                const QString delivered = number(r[keys + 8]);
+                postgres.last() += QStringLiteral(";%1;%2;%3")
+                                       .arg(fields.join('|'), number(r[keys + 7]),
+                                            delivered.isEmpty() ? QStringLiteral("0") : delivered);
+            }
         }
         std::sort(postgres.begin(), postgres.end());
         std::sort(sqlite.begin(), sqlite.end());

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void monthByCompanyAndSite();
     void groupsOpenInTheTicketWindow();
     void exportAndPrint();
+    void byOrder();
     void exportOverAFileOfTheOtherKind();
     void typedDates_data();
     void typedDates();
@@ -122,7 +123,7 @@ void tst_summary_window::opensFromTheDeliveryPanel() {
     QStringList entries;
     for (int g = 0; g < panel->groupCount(); ++g)
         entries << panel->groupCaption(g) + QLatin1Char(':') + panel->links(g).join(QLatin1Char(','));
-    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:任务单,打印送货,送货汇总")});
+    QCOMPARE(entries, QStringList{QStringLiteral("送货管理:任务单,打印送货,调度看板,送货汇总")});
 
     QVERIFY(s.sum);
     QCOMPARE(s.sum->windowTitle(), QStringLiteral("送货汇总"));
@@ -132,7 +133,7 @@ void tst_summary_window::opensFromTheDeliveryPanel() {
     QCOMPARE(s.date(0)->date(), QDate(2026, 12, 1));
     QCOMPARE(s.date(1)->date(), QDate(2026, 12, 31));
     QCOMPARE(s.grouping()->currentText(), QStringLiteral("按日"));
-    QCOMPARE(s.grouping()->count(), 6);
+    QCOMPARE(s.grouping()->count(), 7);
     QCOMPARE(s.grouping()->accessibleName(), QStringLiteral("汇总方式"));
     QCOMPARE(s.date(0)->accessibleName(), QStringLiteral("起始日期"));
     QCOMPARE(s.gridRows(), (QList<QStringList>{{"生产日期", "送货单数", "立方米(M3)", "未计数量"}}));
@@ -175,7 +176,7 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     TicketWindow *out = s.ticketWindow();
     QVERIFY(out);
     QCOMPARE(s.main->mdiArea()->activeSubWindow()->widget(), out);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "06", "07", "11"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"05", "06", "07", "11"}));
     QCOMPARE(out->form()->text(0), QStringLiteral("00000005"));
     QCOMPARE(out->form()->text(7), QStringLiteral("半车"));
     QVERIFY(out->form()->isEnabled(QStringLiteral("next")));
@@ -184,21 +185,21 @@ void tst_summary_window::groupsOpenInTheTicketWindow() {
     // On 未计数量 of the total row: only the tickets whose volume is no number.
     s.main->openFunction(QStringLiteral("送货汇总"));
     s.doubleClick(6, 4);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"05", "07", "08", "09"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"05", "07", "08", "09"}));
     // Enter on a chosen row does the same as a double click.
     s.main->openFunction(QStringLiteral("送货汇总"));
     s.grid()->view()->setFocus();
     s.grid()->view()->setCurrentIndex(s.grid()->view()->model()->index(4, 0));
     QTest::keyClick(s.grid()->view(), Qt::Key_Return);
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"02", "03", "08"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"02", "03", "08"}));
     // 未计单据 on the chosen row.
     s.main->openFunction(QStringLiteral("送货汇总"));
     s.click(QStringLiteral("uncounted"));
-    QCOMPARE(cursorNumbers(out->form()->rs_out), QStringList({"08"}));
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"08"}));
 
     // A ticket being written is never thrown away.
-    out->form()->ToolbarClick(QStringLiteral("giveup"));
-    out->form()->ToolbarClick(QStringLiteral("add"));
+    out->form()->clickToolbar(QStringLiteral("giveup"));
+    out->form()->clickToolbar(QStringLiteral("add"));
     QVERIFY(out->form()->adding());
     out->form()->setText(8, QStringLiteral("还没存档"));
     s.main->openFunction(QStringLiteral("送货汇总"));
@@ -242,6 +243,77 @@ void tst_summary_window::exportAndPrint() {
     QVERIFY(shownTexts().isEmpty());
     QTest::qWait(50);
     viewer->grab().save(QDir::current().filePath(QStringLiteral("summary-report.png")));
+}
+
+// By order: each order with its fields, plan, all its trucks delivered and
+// what remains, the tickets without an order after them; its tickets open
+// in the ticket window; the export and the report carry every column.
+void tst_summary_window::byOrder() {
+    SummarySession s;
+    testConn().execute(
+        QStringLiteral("insert into PourOrder (OrderNo, sgdw, gdmc, sgbw, hnid, PlannedVolume, State)"
+                       " values ('00000001', '城建三公司', '阳光花园', '一层', 'C30', '40', '进行中'),"
+                       " ('00000002', '华建集团', '滨江一号', '二层', 'C25', '约20', '进行中')"));
+    // The first truck of order 1 went on 30 November, before the range.
+    testConn().execute(QStringLiteral("update TranMain set OrderNo = '00000001' where SBNO in "
+                                      "('00000001', '00000002', '00000003', '00000008')"));
+    testConn().execute(
+        QStringLiteral("update TranMain set OrderNo = '00000002' where SBNO in ('00000005', '00000006')"));
+    s.summarise(QDate(2026, 12, 1), QDate(2026, 12, 31), QStringLiteral("按任务单"));
+    QVERIFY(shownTexts().isEmpty());
+    const QList<QStringList> expected{
+        {"任务单号", "施工单位", "工地名称", "施工部位", "混凝土标号", "送货单数", "立方米(M3)", "未计数量",
+         "计划方量", "累计已送", "剩余方量"},
+        {"00000001", "城建三公司", "阳光花园", "一层", "C30", "3", "20.5", "1", "40", "30.5", "9.5"},
+        {"00000002", "华建集团", "滨江一号", "二层", "C25", "2", "6", "1", "", "6", ""},
+        {"（无任务单）", "", "", "", "", "5", "22.5", "2", "", "", ""},
+        // What remains is the orders' that have a plan: 00000002's trucks take nothing off it.
+        {"合计", "", "", "", "", "10", "49", "4", "40", "36.5", "9.5"},
+    };
+    QCOMPARE(s.gridRows(), expected);
+    QCOMPARE(s.grid()->cellAlignment(1, 9) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    s.sum->window()->grab().save(QDir::current().filePath(QStringLiteral("summary-by-order.png")));
+
+    // An order's tickets, and those without an order, in the ticket window.
+    s.doubleClick(1, 0);
+    TicketWindow *out = s.ticketWindow();
+    QVERIFY(out);
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"02", "03", "08"}));
+    s.main->openFunction(QStringLiteral("送货汇总"));
+    s.doubleClick(3, 7);
+    QCOMPARE(cursorNumbers(out->form()->cursor()), QStringList({"07", "09"}));
+    s.main->openFunction(QStringLiteral("送货汇总"));
+
+    const QString csv = s.home.file(QStringLiteral("按任务单.csv"));
+    FileDialogs::Test::queueFile(csv);
+    s.click(QStringLiteral("csv"));
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral("送货汇总:已导出到文件：") + csv});
+    const QString written = QString::fromUtf8(readBytes(csv));
+    QVERIFY(
+        written.contains(QStringLiteral("任务单号,施工单位,工地名称,施工部位,混凝土标号,送货单数,立方米(M3),"
+                                        "未计数量,计划方量,累计已送,剩余方量\r\n")));
+    QVERIFY(written.contains(QStringLiteral("00000002,华建集团,滨江一号,二层,C25,2,6,1,,6,\r\n")));
+
+    s.click(QStringLiteral("print"));
+    auto *viewer = qobject_cast<ReportWindow *>(findTopLevel(QStringLiteral("frmPrint")));
+    QVERIFY(viewer);
+    QCOMPARE(viewer->form()->reportId(), QStringLiteral("OrderSum"));
+    QVERIFY(shownTexts().isEmpty());
+    const QList<QStringList> printed = [] {
+        QList<QStringList> rows;
+        for (RecordSet rs = testReports().open(QStringLiteral("select * from OrderSum order by rowid"));
+             !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (const QString &c : rs.columns())
+                cells << rs.value(c).toString();
+            rows << cells;
+        }
+        return rows;
+    }();
+    QCOMPARE(printed.size(), 4);
+    QCOMPARE(printed[0], expected[1]);
+    QCOMPARE(printed[3].first(), QStringLiteral("合计（2026-12-01 至 2026-12-31）"));
+    QCOMPARE(printed[3].mid(1), expected[4].mid(1));
 }
 
 // A name chosen with the other kind's ending gets this kind's ending; the

@@ -11,11 +11,12 @@
 namespace RightsData {
 
 // The tests of the rights window make the delivery module's catalogue of
-// their own (out02, out03, ...): the seeded 送货汇总 (out02) and 任务单 (out03)
-// are taken out, so that the module holds 打印送货 and what each test adds.
+// their own (out02, out03, ...): the seeded 送货汇总 (out02), 任务单 (out03)
+// and 调度看板 (out04) are taken out, so that the module holds 打印送货 and
+// what each test adds.
 inline void withoutSummaryFunction() {
-    testConn().execute(QStringLiteral("delete from AccInfo where FunCode in ('out02', 'out03')"));
-    testConn().execute(QStringLiteral("delete from UserAcc where FunCode in ('out02', 'out03')"));
+    testConn().execute(QStringLiteral("delete from AccInfo where FunCode in ('out02', 'out03', 'out04')"));
+    testConn().execute(QStringLiteral("delete from UserAcc where FunCode in ('out02', 'out03', 'out04')"));
 }
 
 inline void addDept(const QString &id, const QVariant &name) {

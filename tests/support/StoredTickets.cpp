@@ -37,6 +37,33 @@ void storeTicket(const StoredTicket &ticket) {
     }
 }
 
+QVariantMap clerkWrittenBody(const QString &writtenDate) {
+    const char *const texts[] = {
+        "C30",           "5-25mm", "P.O42.5",  "180±20", "减水剂", "12",      "城建三公司", "阳光花园三期",
+        "5号楼二层楼板", "2号楼",  "湘A12345", "泵送",   nullptr,  "PB-0231", "36",         "08:10",
+        "08:55",         "李四",   "赵六",     "08:40",  "09:20",  "张三",    "王五"};
+    QVariantMap body;
+    for (int i = 0; i < TicketStore::BodyColumns().size(); ++i)
+        body.insert(TicketStore::BodyColumns()[i], texts[i] ? QString::fromUtf8(texts[i]) : writtenDate);
+    return body;
+}
+
+QList<StoredTicket> threeTickets() {
+    const QVariantMap body = clerkWrittenBody(QStringLiteral("2026-12-02"));
+    return {{.number = QStringLiteral("00000001"),
+             .date = QStringLiteral("20261201"),
+             .company = QStringLiteral("甲公司"),
+             .bodies = {body}},
+            {.number = QStringLiteral("00000002"),
+             .date = QStringLiteral("20261202"),
+             .company = QStringLiteral("乙公司"),
+             .bodies = {body}},
+            {.number = QStringLiteral("00000003"),
+             .date = QStringLiteral("20261202"),
+             .company = QStringLiteral("丙公司"),
+             .bodies = {body}}};
+}
+
 QString dumpTickets() {
     QStringList all;
     for (const QString &t : {QStringLiteral("TranMain"), QStringLiteral("TranSub"),

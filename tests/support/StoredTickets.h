@@ -26,6 +26,14 @@ struct StoredTicket {
 
 void storeTicket(const StoredTicket &ticket);
 
+// The body of a ticket as a clerk writes it (C30 for 城建三公司 at
+// 阳光花园三期, truck 湘A12345 driven by 张三, ...), by body column; its
+// 日期 is the text given.
+QVariantMap clerkWrittenBody(const QString &writtenDate);
+// Three tickets of that body (日期 2026-12-02): 00000001 of 甲公司 made on
+// 2026-12-01, 00000002 of 乙公司 and 00000003 of 丙公司 made on 2026-12-02.
+QList<StoredTicket> threeTickets();
+
 // Every row of the ticket tables (heads, bodies, history, print journal), in a fixed order, one line a row:
 // for before-and-after comparisons.
 QString dumpTickets();

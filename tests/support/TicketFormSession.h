@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordingPresenter.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "foundation/Clock.h"
@@ -11,11 +12,9 @@
 // and a fixed clock. Its messages are recorded; questions take the queued
 // answers (as a box closed without a choice when none is queued); print
 // requests are counted.
-struct TicketFormSession {
+struct TicketFormSession : RecordingPresenter {
     TestHome home;
     TicketForm form{testConn(), testUser()};
-    QList<MsgBox::Shown> messages;
-    QList<MsgBox::Answer> answers;
     int printed = 0;
 
     explicit TicketFormSession(const QString &user = QStringLiteral("admin")) {
@@ -24,32 +23,18 @@ struct TicketFormSession {
         if (!failure.isEmpty())
             qFatal("store: %s", qPrintable(failure));
         testUser().userId = user;
-        form.setPresenter([this](const MsgBox::Shown &m) {
-            messages << m;
-            if (m.buttons != MsgBox::Buttons::Ok)
-                return answers.isEmpty() ? MsgBox::unanswered(m.buttons) : answers.takeFirst();
-            return MsgBox::Answer::Ok;
-        });
+        form.setPresenter(presenter());
         QObject::connect(&form, &TicketForm::printRequested, [this] { ++printed; });
-        form.Load();
+        form.load();
     }
     ~TicketFormSession() { Clock::setFixed({}); }
 
     void type(int box, const QString &text) { form.setText(box, text); }
 
-    // The texts shown so far, forgotten once read.
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
-
     // 查询 with the search dialog's 查询: the found tickets, or the initial mode.
     int search(const QString &column, const QString &from, const QString &to) {
-        form.ToolbarClick(QStringLiteral("srch")); // without a window, no dialog opens
-        return form.ShowSearchResult(form.store().search(column, from, to));
+        form.clickToolbar(QStringLiteral("srch")); // without a window, no dialog opens
+        return form.showSearchResult(form.store().search(column, from, to));
     }
     int find(const QString &number) { return search(TicketStore::numberColumn(), number, number); }
 };

@@ -77,7 +77,7 @@ struct AlteredSession : TicketFormSession {
         other = otherStoreBytes(home.path());
     }
     void typeTicket(const QString &truck) {
-        form.ToolbarClick(QStringLiteral("add"));
+        form.clickToolbar(QStringLiteral("add"));
         type(9, QStringLiteral("滨江花园二期"));
         type(12, truck);
     }
@@ -116,7 +116,7 @@ struct AlteredSession : TicketFormSession {
     void checkNothingMoreWritten() {
         const QByteArray before = readBytes(store);
         const bool existed = QFileInfo::exists(store);
-        form.ToolbarClick(QStringLiteral("save"));
+        form.clickToolbar(QStringLiteral("save"));
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].text.contains(QStringLiteral("已不是本程序写入的数据库")));
         messages.clear();
@@ -187,12 +187,12 @@ void tst_altered_store::alteredBetweenSaves() {
     AlteredSession s;
     s.how = how;
     s.typeTicket(QStringLiteral("浙A00061"));
-    s.form.ToolbarClick(QStringLiteral("save"));
+    s.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(s.texts().value(0), QStringLiteral("送货单 00000061 保存成功!"));
     // While the clerk types the next truck.
     s.typeTicket(QStringLiteral("浙A00062"));
     s.alterNow();
-    s.form.ToolbarClick(QStringLiteral("save"));
+    s.form.clickToolbar(QStringLiteral("save"));
     s.checkRefused(QStringLiteral("浙A00062"));
     s.checkNothingMoreWritten();
 }
@@ -208,7 +208,7 @@ void tst_altered_store::alteredDuringTheSave() {
     testConn().execute(QStringLiteral(
         "create temp trigger alter_now after insert on TranSub begin select alter_now(); end"));
     s.typeTicket(QStringLiteral("浙A00061"));
-    s.form.ToolbarClick(QStringLiteral("save"));
+    s.form.clickToolbar(QStringLiteral("save"));
     s.checkRefused(QStringLiteral("浙A00061"));
     QVERIFY(!TicketJournal::Last(TicketJournal::FileFor(s.store)));
     s.checkNothingMoreWritten();
@@ -227,7 +227,7 @@ void tst_altered_store::cutAtTheCommit() {
     s.how = how;
     s.typeTicket(QStringLiteral("浙A00061"));
     sqlite3_commit_hook(testConn().sqliteHandle(), alterAtCommit, &s);
-    s.form.ToolbarClick(QStringLiteral("save"));
+    s.form.clickToolbar(QStringLiteral("save"));
     // Written into a file that is not whole: kept in the journal, for the restore.
     const QStringList said = s.texts();
     QCOMPARE(said.size(), 1);
@@ -276,7 +276,7 @@ void tst_altered_store::replacedUnderAWriteOutsideAUnit() {
     QVERIFY(StoreCheck::suspected(s.store));
     // The save that follows says the same, and nothing more is written.
     s.typeTicket(QStringLiteral("浙A00061"));
-    s.form.ToolbarClick(QStringLiteral("save"));
+    s.form.clickToolbar(QStringLiteral("save"));
     s.checkRefused(QStringLiteral("浙A00061"));
     s.checkNothingMoreWritten();
 }

@@ -147,7 +147,7 @@ struct Session {
 // The texts of the pour boxes of a ticket, and of the truck's own.
 QStringList pourTexts(const Ticket &t) {
     QStringList texts;
-    for (const int box : TicketForm::PourBoxes())
+    for (const int box : TicketForm::pourBoxes())
         texts << t.box(box);
     return texts;
 }
@@ -192,10 +192,10 @@ void tst_pour_entry::samePour() {
     DIALOG_STEP(s.show(first));
     s.click(QStringLiteral("giveup"));
     s.click(QStringLiteral("add"));
-    QVERIFY(toolbarAction(s.out, TicketForm::SamePourKey())->isEnabled());
+    QVERIFY(toolbarAction(s.out, TicketForm::samePourKey())->isEnabled());
     // A box the clerk typed is kept.
     typeText(s.box(10), QStringLiteral("5号楼三层楼板"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     QCOMPARE(MsgBox::Test::takeShown().size(), 0);
     Ticket expected = firstTruck();
     expected.buildingPart = QStringLiteral("5号楼三层楼板");
@@ -214,7 +214,7 @@ void tst_pour_entry::samePour() {
     s.home.connect(otherPc);
     save(otherPc, otherPour());
     s.click(QStringLiteral("add"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     QCOMPARE(pourTexts(s.shown()), pourTexts(expected));
 
     // And after the window (or the program) opened anew: the last ticket
@@ -222,7 +222,7 @@ void tst_pour_entry::samePour() {
     s.click(QStringLiteral("giveup"));
     s.reopen();
     s.click(QStringLiteral("add"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     QCOMPARE(s.shown().buildingPart, QStringLiteral("5号楼三层楼板"));
     QCOMPARE(s.shown().contractor, QStringLiteral("城建三公司"));
     QCOMPARE(s.box(2)->text(), QStringLiteral("C30"));
@@ -237,7 +237,7 @@ void tst_pour_entry::samePourWithoutEarlierTicket() {
     s.click(QStringLiteral("add"));
     typeText(s.box(8), QStringLiteral("城建"));
     const Ticket before = s.shown();
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.startsWith(QStringLiteral("没有可以同上的送货单")));
@@ -250,7 +250,7 @@ void tst_pour_entry::samePourWithoutEarlierTicket() {
     QVERIFY(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
     cut.write((testConn().storeName() + QLatin1Char('\n') + other).toUtf8());
     cut.close();
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     QCOMPARE(MsgBox::Test::takeShown().size(), 1);
     QCOMPARE(s.shown(), before);
     // A file of 300 MB (damaged, or another program's) is none either, and
@@ -265,14 +265,14 @@ void tst_pour_entry::samePourWithoutEarlierTicket() {
         return usage.ru_maxrss;
     };
     const long peakBefore = peakKb();
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     QCOMPARE(MsgBox::Test::takeShown().size(), 1);
     QCOMPARE(s.shown(), before);
     QVERIFY2(peakKb() - peakBefore < 64 * 1024,
              qPrintable(QStringLiteral("grew by %1 MB").arg((peakKb() - peakBefore) / 1024)));
     // Not offered outside a new ticket.
     s.click(QStringLiteral("giveup"));
-    QVERIFY(!toolbarAction(s.out, TicketForm::SamePourKey())->isEnabled());
+    QVERIFY(!toolbarAction(s.out, TicketForm::samePourKey())->isEnabled());
 }
 
 void tst_pour_entry::runningTotal() {
@@ -299,7 +299,7 @@ void tst_pour_entry::runningTotal() {
     DIALOG_STEP(s.show(last)); // shows the 14th: the date picker then too
     s.click(QStringLiteral("giveup"));
     s.click(QStringLiteral("add"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     // The day of the shown ticket: its own pour.
     typeText(s.box(7), QStringLiteral("10"));
     QCOMPARE(s.box(16)->text(), QStringLiteral("40"));
@@ -325,7 +325,7 @@ void tst_pour_entry::runningTotal() {
 
     // A typed total is kept, whatever changes after it, and stored as typed.
     s.click(QStringLiteral("add"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     typeText(s.box(7), QStringLiteral("6"));
     QCOMPARE(s.box(16)->text(), QStringLiteral("36"));
     s.box(16)->selectAll();
@@ -345,7 +345,7 @@ void tst_pour_entry::totalTakenWhenSaved() {
     DIALOG_STEP(s.show(save(testConn(), firstTruck())));
     s.click(QStringLiteral("giveup"));
     s.click(QStringLiteral("add"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     typeText(s.box(7), QStringLiteral("10"));
     QCOMPARE(s.box(16)->text(), QStringLiteral("22"));
     // Another PC saves a truck of the same pour before this one is saved.
@@ -375,7 +375,7 @@ void tst_pour_entry::emptiedTotalIsProposedAgain() {
     DIALOG_STEP(s.show(save(testConn(), firstTruck())));
     s.click(QStringLiteral("giveup"));
     s.click(QStringLiteral("add"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     typeText(s.box(7), QStringLiteral("10"));
     QCOMPARE(s.box(16)->text(), QStringLiteral("22"));
     // Typed over, and erased with the keyboard: empty while the cursor is
@@ -415,7 +415,7 @@ void tst_pour_entry::totalTooLongForItsBox() {
     DIALOG_STEP(s.show(save(testConn(), huge)));
     s.click(QStringLiteral("giveup"));
     s.click(QStringLiteral("add"));
-    s.click(TicketForm::SamePourKey());
+    s.click(TicketForm::samePourKey());
     typeText(s.box(7), huge.volume);
     QCOMPARE(s.box(16)->text(), QString());
     QCOMPARE(s.note(), QStringLiteral("累计砼量有 81 个字符，这一栏只能存 80 个字符。"));

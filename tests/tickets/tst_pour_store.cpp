@@ -729,7 +729,7 @@ void tst_pour_store::formPicksThePourBoxes() {
     // 同上 copies the pour and leaves the truck's own boxes and the total.
     QStringList pour, left;
     for (int i = 1; i < Ticket::BoxCount; ++i)
-        (TicketForm::PourBoxes().contains(i) ? pour : left) << Ticket::BoxCaption(i);
+        (TicketForm::pourBoxes().contains(i) ? pour : left) << Ticket::BoxCaption(i);
     QCOMPARE(pour.join(QLatin1Char(' ')),
              QStringLiteral("公司名称 混凝土标号 石料颗粒 水泥种类 塌落度 添加剂 施工单位 工地名称 施工部位 "
                             "搅拌楼 浇注方式 日期 配比单号 操作员 级配监督员"));

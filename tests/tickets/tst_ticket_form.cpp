@@ -14,7 +14,7 @@ const QString editKeys = QStringLiteral("save giveup out addrow delrow");
 
 QString enabledKeys(const TicketForm &f) {
     QStringList on;
-    for (const QString &key : TicketForm::ToolbarKeys())
+    for (const QString &key : TicketForm::toolbarKeys())
         if (f.isEnabled(key))
             on << key;
     return on.join(QLatin1Char(' '));
@@ -124,7 +124,7 @@ void tst_ticket_form::modeTransitions() {
         else if (click == QLatin1String("@none"))
             QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("9"), QStringLiteral("1")), 0);
         else
-            w.form.ToolbarClick(click);
+            w.form.clickToolbar(click);
     }
     QCOMPARE(enabledKeys(w.form), state);
     QCOMPARE(w.form.adding(), adding);
@@ -147,15 +147,15 @@ void tst_ticket_form::browsingOneTicket() {
     QCOMPARE(w.form.date(), QDate(2026, 11, 30));
 
     for (int i = 0; i < 2; ++i) {
-        w.form.ToolbarClick(QStringLiteral("prev"));
+        w.form.clickToolbar(QStringLiteral("prev"));
         QCOMPARE(w.texts(), QStringList{QStringLiteral("已是第一笔。")});
         QCOMPARE(boxes(w.form), shown);
-        w.form.ToolbarClick(QStringLiteral("next"));
+        w.form.clickToolbar(QStringLiteral("next"));
         QCOMPARE(w.texts(), QStringList{QStringLiteral("已是最后一笔。")});
         QCOMPARE(boxes(w.form), shown);
     }
-    w.form.ToolbarClick(QStringLiteral("first"));
-    w.form.ToolbarClick(QStringLiteral("last"));
+    w.form.clickToolbar(QStringLiteral("first"));
+    w.form.clickToolbar(QStringLiteral("last"));
     QVERIFY(w.texts().isEmpty());
     QCOMPARE(enabledKeys(w.form), browseKeys);
 }
@@ -171,25 +171,25 @@ void tst_ticket_form::browsingSeveral() {
         return w.form.text(0);
     };
     QCOMPARE(shown(), QStringLiteral("00000001"));
-    w.form.ToolbarClick(QStringLiteral("next"));
+    w.form.clickToolbar(QStringLiteral("next"));
     QCOMPARE(shown(), QStringLiteral("00000002"));
-    w.form.ToolbarClick(QStringLiteral("last"));
+    w.form.clickToolbar(QStringLiteral("last"));
     QCOMPARE(shown(), QStringLiteral("00000003"));
     QCOMPARE(w.form.text(1), QStringLiteral("公司00000003")); // the head's company, not the body's
-    w.form.ToolbarClick(QStringLiteral("next"));
+    w.form.clickToolbar(QStringLiteral("next"));
     QCOMPARE(w.texts(), QStringList{QStringLiteral("已是最后一笔。")});
     QCOMPARE(shown(), QStringLiteral("00000003"));
-    w.form.ToolbarClick(QStringLiteral("prev"));
+    w.form.clickToolbar(QStringLiteral("prev"));
     QCOMPARE(shown(), QStringLiteral("00000002"));
-    w.form.ToolbarClick(QStringLiteral("first"));
+    w.form.clickToolbar(QStringLiteral("first"));
     QCOMPARE(shown(), QStringLiteral("00000001"));
-    w.form.ToolbarClick(QStringLiteral("prev"));
+    w.form.clickToolbar(QStringLiteral("prev"));
     QCOMPARE(w.texts(), QStringList{QStringLiteral("已是第一笔。")});
     QCOMPARE(shown(), QStringLiteral("00000001"));
     QCOMPARE(w.messages.size(), 0);
 
     // The end messages are information boxes titled with the window's caption.
-    w.form.ToolbarClick(QStringLiteral("prev"));
+    w.form.clickToolbar(QStringLiteral("prev"));
     QCOMPARE(w.messages.value(0).icon, MsgBox::Icon::Information);
     QCOMPARE(w.messages.value(0).title, QStringLiteral("打印送货单"));
 }
@@ -217,9 +217,9 @@ void tst_ticket_form::headWithoutBodyAndNulls() {
                  "按纸上的送货单填写后存档。")});
     QVERIFY(w.form.headOnly());
     QVERIFY(!w.form.isEnabled(QStringLiteral("print")));
-    QVERIFY(!w.form.isEnabled(TicketForm::PreviewKey()));
+    QVERIFY(!w.form.isEnabled(TicketForm::previewKey()));
     QVERIFY(w.form.isEnabled(QStringLiteral("edit")));
-    w.form.ToolbarClick(QStringLiteral("next"));
+    w.form.clickToolbar(QStringLiteral("next"));
     QVERIFY(!w.form.headOnly());
     QVERIFY(w.form.isEnabled(QStringLiteral("print")));
     QCOMPARE(w.form.text(1), QString());
@@ -235,7 +235,7 @@ void tst_ticket_form::badStoredDate() {
     storeTicket({QStringLiteral("00000002"), QStringLiteral("2026-1-5"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
-    w.form.ToolbarClick(QStringLiteral("next"));
+    w.form.clickToolbar(QStringLiteral("next"));
     const QList<MsgBox::Shown> shown = w.messages;
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, MsgBox::Icon::Warning);
@@ -246,11 +246,11 @@ void tst_ticket_form::badStoredDate() {
     QVERIFY(boxes(w.form).startsWith(QStringLiteral("00000002|乙|hnid-00000002|slkl-00000002|")));
     QVERIFY(!w.form.date().isValid());
     QCOMPARE(w.form.unreadableDate(), QStringLiteral("2026-1-5"));
-    QCOMPARE(w.form.rs_out.position(), 1);
+    QCOMPARE(w.form.cursor().position(), 1);
     QCOMPARE(enabledKeys(w.form), QStringLiteral("srch del giveup out first prev next last"));
     // 放弃 and 新增: the new ticket starts on today's date.
-    w.form.ToolbarClick(QStringLiteral("giveup"));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("add"));
     QCOMPARE(w.form.date(), QDate(2026, 12, 15));
 }
 
@@ -325,7 +325,7 @@ void tst_ticket_form::bodyColumnMissing() {
 void tst_ticket_form::boxesKeepEightyCharacters() {
     TicketFormSession w;
     TicketSettings::SaveCompanyName(testConn(), QString(100, QChar(0x516C))); // 公
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QString(80, QChar(0x516C)));
     QString wide;
     for (int i = 0; i < 81; ++i)
@@ -348,8 +348,8 @@ void tst_ticket_form::navigationBeforeAnySearch_data() {
 void tst_ticket_form::navigationBeforeAnySearch() {
     QFETCH(QString, key);
     TicketFormSession w;
-    w.form.ToolbarClick(QStringLiteral("srch")); // the dialog closed by its close button: no search ran
-    w.form.ToolbarClick(key);
+    w.form.clickToolbar(QStringLiteral("srch")); // the dialog closed by its close button: no search ran
+    w.form.clickToolbar(key);
     QCOMPARE(w.messages.size(), 1);
     QCOMPARE(w.messages[0].icon, MsgBox::Icon::Warning);
     QVERIFY(w.messages[0].text.contains(QStringLiteral("查询")));
@@ -417,9 +417,9 @@ void tst_ticket_form::searchResultIsFixed() {
     storeTicket({QStringLiteral("00000002"), QStringLiteral("20261201"), QStringLiteral("乙")});
     QCOMPARE(w.search(TicketStore::dateColumn(), QStringLiteral("20261201"), QStringLiteral("20261201")), 2);
     storeTicket({QStringLiteral("00000003"), QStringLiteral("20261201"), QStringLiteral("丙")});
-    w.form.ToolbarClick(QStringLiteral("last"));
+    w.form.clickToolbar(QStringLiteral("last"));
     QCOMPARE(w.form.text(0), QStringLiteral("00000002"));
-    QCOMPARE(w.form.rs_out.count(), 2);
+    QCOMPARE(w.form.cursor().count(), 2);
     QVERIFY_THROWS_EXCEPTION(DbError,
                              TicketStore(testConn()).search(QStringLiteral("FactId"), QString(), QString()));
 }
@@ -458,16 +458,16 @@ void tst_ticket_form::numberValue() {
 void tst_ticket_form::companyName() {
     TicketFormSession w;
     QCOMPARE(TicketSettings::CompanyName(testConn()), QString());
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QString());
-    w.form.ToolbarClick(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
 
     TicketSettings::SaveCompanyName(testConn(), QStringLiteral("杭州'某某\"混凝土%有限公司"));
     const RecordSet rows = testConn().open(QStringLiteral("select * from ComSet"));
     QCOMPARE(rows.recordCount(), 1);
     QCOMPARE(rows.value(QStringLiteral("CFN")).toString(), QStringLiteral("company"));
     QCOMPARE(TicketSettings::CompanyName(testConn()), QStringLiteral("杭州'某某\"混凝土%有限公司"));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     QCOMPARE(w.form.text(1), QStringLiteral("杭州'某某\"混凝土%有限公司"));
 
     TicketSettings::SaveCompanyName(testConn(), QString());
@@ -532,9 +532,9 @@ void tst_ticket_form::printChecksTheStoredTicket() {
     storeTicket({QStringLiteral("00000001"), QStringLiteral("20261201"), QStringLiteral("甲公司")});
     QCOMPARE(w.find(QStringLiteral("00000001")), 1);
     if (meanwhile == QLatin1String("edit given up")) {
-        w.form.ToolbarClick(QStringLiteral("edit"));
+        w.form.clickToolbar(QStringLiteral("edit"));
         w.type(12, QStringLiteral("浙A99999"));
-        w.form.ToolbarClick(QStringLiteral("giveup"));
+        w.form.clickToolbar(QStringLiteral("giveup"));
         QCOMPARE(w.form.text(12), QStringLiteral("浙A99999")); // the boxes keep the typed text
     } else if (meanwhile == QLatin1String("saved again")) {
         testConn().execute(QStringLiteral("update TranSub set SBTime = ? where SBNO = ?"),
@@ -546,7 +546,7 @@ void tst_ticket_form::printChecksTheStoredTicket() {
         testConn().execute(QStringLiteral("alter table TranHist rename to TranHistAway"));
     }
     w.answers << MsgBox::Answer::Yes;
-    w.form.ToolbarClick(QStringLiteral("print"));
+    w.form.clickToolbar(QStringLiteral("print"));
     const QStringList texts = w.texts();
     if (said.isEmpty())
         QCOMPARE(texts, QStringList());

@@ -272,11 +272,12 @@ void tst_ticket_history::olderStoreGetsTheTables() {
     QCOMPARE(testStore().open(), QString());
     QVERIFY(StoreSchema::hasTable(testConn(), QStringLiteral("TranHist")));
     QVERIFY(StoreSchema::hasTable(testConn(), QStringLiteral("TranPrint")));
-    // Each journal row now has an empty version column after its others.
+    // Each journal row now has an empty version column and an empty code
+    // column after its others.
     QStringList expected = before.split(QLatin1Char('\n'));
     for (QString &line : expected) {
         if (line.startsWith(QLatin1String("TranPrint:")))
-            line += QLatin1Char('|');
+            line += QStringLiteral("||");
     }
     QCOMPARE(dumpTickets(), expected.join(QLatin1Char('\n')));
     QCOMPARE(testConn()

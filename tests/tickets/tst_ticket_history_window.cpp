@@ -7,10 +7,10 @@
 #include "reports/gui/ReportWindow.h"
 #include "store/DataStore.h"
 #include "tickets/TicketHistory.h"
+#include "tickets/TicketSettings.h"
 #include "tickets/gui/TicketHistoryWindow.h"
 #include "tickets/gui/TicketPreview.h"
 #include "tickets/gui/TicketPreviewWindow.h"
-#include "tickets/TicketSettings.h"
 #include "widgets/FlexGrid.h"
 
 #include <QAction>
@@ -60,9 +60,9 @@ struct Session : PrintingTicketWindow {
     }
     void showStored(const QString &number) {
         TicketForm *form = out->form();
-        form->ToolbarBrowse();
-        form->rs_out = form->store().search(TicketStore::numberColumn(), number, number);
-        form->RsFirst();
+        form->toBrowsing();
+        form->setCursor(form->store().search(TicketStore::numberColumn(), number, number));
+        form->showFirst();
     }
 };
 
@@ -76,16 +76,16 @@ struct OtherPc {
         home.connect(conn);
         user.userId = QStringLiteral("op2");
         form = std::make_unique<TicketForm>(conn, user);
-        form->Load();
+        form->load();
     }
     // 查询, 更新, 立方米 typed, 存档, at that time of 2026-12-15.
     void correctVolume(const QString &number, const QString &volume, const QTime &at) {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), at));
-        form->ToolbarClick(QStringLiteral("srch"));
-        form->ShowSearchResult(form->store().search(TicketStore::numberColumn(), number, number));
-        form->ToolbarClick(QStringLiteral("edit"));
+        form->clickToolbar(QStringLiteral("srch"));
+        form->showSearchResult(form->store().search(TicketStore::numberColumn(), number, number));
+        form->clickToolbar(QStringLiteral("edit"));
         form->setText(7, volume);
-        form->ToolbarClick(QStringLiteral("save"));
+        form->clickToolbar(QStringLiteral("save"));
         QVERIFY(!form->editing());
     }
 };
@@ -122,6 +122,7 @@ private Q_SLOTS:
     void markPlaceSetInTheDialog();
     void acceptedPlacesPrintEverythingWhole();
     void historyWindowListsVersionsAndPrints();
+    void historyListsWhatEachCodeHeld();
     void historyNeedsTheSearchRight();
     void printOfATicketCorrectedElsewhere();
     void correctionRefusedInTheWindow();
@@ -161,7 +162,7 @@ void tst_ticket_history_window::printsCountedAndReprintsMarked() {
     QCOMPARE(journal(number).size(), 2);
     // A preview closed without printing is not counted either; it shows the mark the next copy carries.
     ON_DIALOG(
-        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::PreviewKey()); },
+        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::previewKey()); },
         [&](QWidget *dialog) {
             auto *preview = static_cast<TicketPreviewWindow *>(dialog)->preview();
             QCOMPARE(preview->reprintMark(), QStringLiteral("补打 第3次 2026-12-16 14:05"));
@@ -182,7 +183,7 @@ void tst_ticket_history_window::printsCountedAndReprintsMarked() {
     QVERIFY(!QFileInfo::exists(s.pdf));
     // Printed from the preview: the third print.
     ON_DIALOG(
-        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::PreviewKey()); },
+        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::previewKey()); },
         [&](QWidget *dialog) {
             QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("cmdPrint")), Qt::LeftButton);
         });
@@ -332,7 +333,7 @@ void tst_ticket_history_window::acceptedPlacesPrintEverythingWhole() {
 
 void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {
     Session s;
-    QVERIFY(!s.action(TicketForm::HistoryKey())->isEnabled()); // no ticket shown
+    QVERIFY(!s.action(TicketForm::historyKey())->isEnabled()); // no ticket shown
     s.saveNewTicket(MsgBox::Answer::Yes);
     s.showStored(QStringLiteral("00000001"));
     s.click(QStringLiteral("print"));
@@ -340,17 +341,17 @@ void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {
     for (int i = 0; i < 2; ++i) {
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10 + i, 0)));
         s.click(QStringLiteral("edit"));
-        QVERIFY(!s.action(TicketForm::HistoryKey())->isEnabled()); // while the ticket is changed
+        QVERIFY(!s.action(TicketForm::historyKey())->isEnabled()); // while the ticket is changed
         s.box(12)->selectAll();
         typeText(s.box(12), QStringLiteral("浙A0000%1").arg(i + 1));
         MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
         s.click(QStringLiteral("save"));
         QCOMPARE(MsgBox::Test::takeShown().value(0).text, QStringLiteral("送货单 00000001 更新成功!"));
     }
-    QVERIFY(s.action(TicketForm::HistoryKey())->isEnabled());
-    QCOMPARE(s.action(TicketForm::HistoryKey())->text(), QStringLiteral("历史"));
+    QVERIFY(s.action(TicketForm::historyKey())->isEnabled());
+    QCOMPARE(s.action(TicketForm::historyKey())->text(), QStringLiteral("历史"));
     ON_DIALOG(
-        QStringLiteral("frmHist"), [&] { s.click(TicketForm::HistoryKey()); },
+        QStringLiteral("frmHist"), [&] { s.click(TicketForm::historyKey()); },
         [&](QWidget *dialog) {
             auto *window = static_cast<TicketHistoryWindow *>(dialog);
             QCOMPARE(window->windowTitle(), QStringLiteral("送货单历史 00000001"));
@@ -400,6 +401,52 @@ void tst_ticket_history_window::historyWindowListsVersionsAndPrints() {
     viewer->close();
 }
 
+// Each print with what its code held: the signed text, or that it had none
+// (printed before the code was switched on, or without it when its key could
+// not be used here, which the clerk is told).
+void tst_ticket_history_window::historyListsWhatEachCodeHeld() {
+    Session s;
+    s.saveNewTicket(MsgBox::Answer::No);
+    s.showStored(QStringLiteral("00000001"));
+    s.click(QStringLiteral("print"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    TicketSettings::SaveCodePlace(testConn(),
+                                  {true, QStringLiteral("96"), QStringLiteral("150"), QStringLiteral("30")});
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 40)));
+    s.click(QStringLiteral("print"));
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+    const QString code = testConn()
+                             .open(QStringLiteral("select Code from TranPrint where PrintNo = 2"))
+                             .value(QStringLiteral("Code"))
+                             .toString();
+    QVERIFY(code.startsWith(QStringLiteral("V1~")));
+    // The key's secret no longer opens on this PC: the ticket prints, without its code.
+    testConn().execute(QStringLiteral("update PlantKey set Secret = ?"), {QStringLiteral("enc1:AAAA")});
+    Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(9, 50)));
+    s.click(QStringLiteral("print"));
+    const QList<MsgBox::Shown> told = MsgBox::Test::takeShown();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].text.startsWith(
+                 QStringLiteral("送货单已打印，但没有印二维码：本厂的签名密钥在这台电脑上无法使用。"
+                                "请管理员用“vorlane --new-plant-key”生成新的密钥。")),
+             qPrintable(told[0].text));
+    QVERIFY(printedWords(s.pdf).contains(QStringLiteral("第3次")));
+    saveWithMessage(s.main, told[0], QStringLiteral("ticket-printed-without-code.png"));
+    ON_DIALOG(
+        QStringLiteral("frmHist"), [&] { s.click(TicketForm::historyKey()); },
+        [&](QWidget *dialog) {
+            FlexGrid *prints = static_cast<TicketHistoryWindow *>(dialog)->printsGrid();
+            QCOMPARE(prints->rows(), 1 + 3);
+            QCOMPARE(prints->textMatrix(0, 5), QStringLiteral("二维码内容"));
+            QCOMPARE(prints->textMatrix(1, 5), QStringLiteral("（无二维码）"));
+            QCOMPARE(prints->textMatrix(2, 3), QStringLiteral("第2次"));
+            QCOMPARE(prints->textMatrix(2, 5), code);
+            QCOMPARE(prints->textMatrix(3, 5), QStringLiteral("（无二维码）"));
+            dialog->resize(1180, 420); // wide enough for the code's column
+            dialog->grab().save(QDir::current().filePath(QStringLiteral("ticket-history-codes.png")));
+        });
+}
+
 void tst_ticket_history_window::historyNeedsTheSearchRight() {
     Session s;
     s.saveNewTicket(MsgBox::Answer::No);
@@ -407,7 +454,7 @@ void tst_ticket_history_window::historyNeedsTheSearchRight() {
     testConn().execute(
         QStringLiteral("update UserAcc set FunSrch = '0' where UserId = 'admin' and FunName = ?"),
         {QStringLiteral("打印送货")});
-    s.click(TicketForm::HistoryKey());
+    s.click(TicketForm::historyKey());
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("您没有送货单的查询权限，不能查看送货单的历史。"));
@@ -461,7 +508,7 @@ void tst_ticket_history_window::printOfATicketCorrectedElsewhere() {
     // 预览: the window shows the stored ticket, says so, and previews it.
     other.correctVolume(number, QStringLiteral("14"), QTime(10, 50));
     ON_DIALOG(
-        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::PreviewKey()); },
+        QStringLiteral("frmPreview"), [&] { s.click(TicketForm::previewKey()); },
         [&](QWidget *dialog) {
             const QList<MsgBox::Shown> said = MsgBox::Test::takeShown();
             QCOMPARE(said.size(), 1);
@@ -493,7 +540,7 @@ void tst_ticket_history_window::printOfATicketCorrectedElsewhere() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text,
              QStringLiteral("送货单 00000001 已不在数据库中，可能已被其他程序删除，没有打印。"));
-    s.click(TicketForm::PreviewKey());
+    s.click(TicketForm::previewKey());
     QCOMPARE(MsgBox::Test::takeShown().value(0).text,
              QStringLiteral("送货单 00000001 已不在数据库中，可能已被其他程序删除，不能预览。"));
     QVERIFY(!findTopLevel(QStringLiteral("frmPreview")));
@@ -539,7 +586,7 @@ void tst_ticket_history_window::correctionRefusedInTheWindow() {
     QCOMPARE(s.box(12)->text(), QStringLiteral("T12"));
     QCOMPARE(dumpTickets(), before);
     ON_DIALOG(
-        QStringLiteral("frmHist"), [&] { s.click(TicketForm::HistoryKey()); },
+        QStringLiteral("frmHist"), [&] { s.click(TicketForm::historyKey()); },
         [&](QWidget *dialog) {
             FlexGrid *versions = static_cast<TicketHistoryWindow *>(dialog)->versionsGrid();
             QCOMPARE(versions->rows(), 1 + 2);

@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -37,6 +40,17 @@ TicketJournal::Entry entry(const QString &number, const QString &truck,
     e.user = QStringLiteral("admin");
     e.savedAt = at;
     return e;
+}
+
+// A line as the journal writes it, with the sum it checks it by.
+QByteArray signedLine(const QByteArray &json) {
+    quint32 c = 0xFFFFFFFFu;
+    for (const char b : json) {
+        c ^= quint8(b);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return json + '\t' + QByteArray::number(c ^ 0xFFFFFFFFu, 16).rightJustified(8, '0') + '\n';
 }
 
 // The rows a store's tickets and offered values are: to compare two stores.
@@ -63,20 +77,20 @@ QString dump(const Connection &conn) {
 // A ticket typed and saved as a clerk does; the time moves on a second a save.
 void saveNew(TicketFormSession &w, const QString &truck) {
     Clock::setFixed(Clock::now().addSecs(1));
-    w.form.ToolbarClick(QStringLiteral("giveup"));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(9, QStringLiteral("滨江花园二期"));
     w.type(12, truck);
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
 }
 
 void correct(TicketFormSession &w, const QString &number, const QString &buildingPart) {
     Clock::setFixed(Clock::now().addSecs(1));
-    w.form.ToolbarClick(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
     w.find(number);
-    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.form.clickToolbar(QStringLiteral("edit"));
     w.type(11, buildingPart);
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
 }
 
 } // namespace
@@ -93,6 +107,7 @@ private Q_SLOTS:
     void olderSavesDroppedWhileProgramsAppend();
     void replayGivesBackWhatTheCopyLacks();
     void replayRenumbersATakenNumber();
+    void everyKeptFieldGoesWithTheLine();
 };
 
 void tst_ticket_journal::everySaveGoesToTheJournal() {
@@ -409,6 +424,46 @@ void tst_ticket_journal::replayRenumbersATakenNumber() {
             .value(QStringLiteral("Maker"))
             .toString(),
         QStringLiteral("op1"));
+}
+
+// A field the store keeps beside the number, the dates, the company and the
+// body's boxes (the order a ticket was delivered against) goes with the line
+// by its column, and comes back with the replay; a line written before a box
+// was added reads it empty.
+void tst_ticket_journal::everyKeptFieldGoesWithTheLine() {
+    TicketFormSession w;
+    TicketJournal::Entry plain = entry(QStringLiteral("00000001"), QStringLiteral("浙A1"));
+    QVERIFY(!TicketJournal::Line(plain).contains("\"f\""));
+    QCOMPARE(*TicketJournal::FromLine(TicketJournal::Line(plain)), plain);
+
+    TicketJournal::Entry ofOrder = entry(QStringLiteral("00000002"), QStringLiteral("浙A2"));
+    ofOrder.ticket.orderNumber = QStringLiteral("00000007");
+    const QByteArray line = TicketJournal::Line(ofOrder);
+    QVERIFY2(line.contains("\"f\":{\"OrderNo\":\"00000007\"}"), line.constData());
+    QCOMPARE(*TicketJournal::FromLine(line), ofOrder);
+    const TicketStore::Replayed replayed = TicketStore(testConn()).replay({ofOrder});
+    QCOMPARE(replayed.added, 1);
+    QCOMPARE(testConn()
+                 .open(QStringLiteral("select OrderNo from TranMain where SBNO = ?"), {ofOrder.ticket.number})
+                 .value(QStringLiteral("OrderNo"))
+                 .toString(),
+             QStringLiteral("00000007"));
+
+    // One box fewer, as a line of a version before the last box was added.
+    QJsonObject older = QJsonDocument::fromJson(line.left(line.lastIndexOf('\t'))).object();
+    QJsonArray boxes = older.value(QStringLiteral("b")).toArray();
+    boxes.removeLast();
+    older.insert(QStringLiteral("b"), boxes);
+    const std::optional<TicketJournal::Entry> read =
+        TicketJournal::FromLine(signedLine(QJsonDocument(older).toJson(QJsonDocument::Compact)));
+    QVERIFY(read);
+    QCOMPARE(read->ticket.truck, QStringLiteral("浙A2"));
+    QCOMPARE(read->ticket.receiptSignature, QString());
+    // A line of more boxes than there are is no line of this program's.
+    boxes.append(QStringLiteral("甲"));
+    boxes.append(QStringLiteral("乙"));
+    older.insert(QStringLiteral("b"), boxes);
+    QVERIFY(!TicketJournal::FromLine(signedLine(QJsonDocument(older).toJson(QJsonDocument::Compact))));
 }
 
 QTEST_GUILESS_MAIN(tst_ticket_journal)

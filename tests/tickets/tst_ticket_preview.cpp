@@ -7,11 +7,11 @@
 #include "foundation/Clock.h"
 #include "foundation/ProductSettings.h"
 #include "tickets/TicketForm.h"
+#include "tickets/TicketPrint.h"
+#include "tickets/TicketSettings.h"
 #include "tickets/gui/TicketPreview.h"
 #include "tickets/gui/TicketPreviewWindow.h"
-#include "tickets/TicketPrint.h"
 #include "tickets/gui/TicketPrinter.h"
-#include "tickets/TicketSettings.h"
 #include "tickets/gui/TicketWindow.h"
 #include "widgets/Twips.h"
 
@@ -273,10 +273,10 @@ void tst_ticket_preview::previewButtonBesideTheSamePrint() {
     MsgBox::Test::queueAnswer(MsgBox::Answer::Ok);
     MsgBox::Test::queueAnswer(MsgBox::Answer::No);
     s.click(QStringLiteral("save"));
-    s.out->form()->rs_out = s.out->form()->store().search(
-        TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000001"));
-    s.out->form()->ToolbarBrowse();
-    s.out->form()->RsFirst();
+    s.out->form()->setCursor(s.out->form()->store().search(
+        TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000001")));
+    s.out->form()->toBrowsing();
+    s.out->form()->showFirst();
     MsgBox::Test::takeShown();
     QVERIFY(s.action(QStringLiteral("print"))->isEnabled());
     QVERIFY(s.action(QStringLiteral("preview"))->isEnabled());
@@ -340,7 +340,7 @@ void tst_ticket_preview::previewShowsShortenedFieldsAsPrinted() {
     const QString note = QStringLiteral("施工单位、工地名称内容太长，缩到最小字号仍超出送货单上的格子，"
                                         "打印时放不下的部分将以“…”截断。");
     ON_DIALOG(
-        QStringLiteral("frmPreview"), [&] { s.out->PreviewTicket(); },
+        QStringLiteral("frmPreview"), [&] { s.out->previewTicket(); },
         [&](QWidget *dialog) {
             auto *preview = child<TicketPreview>(dialog, QStringLiteral("picPreview"));
             QVERIFY(child<QLabel>(dialog, QStringLiteral("lblInfo"))->text().contains(note));
@@ -372,7 +372,7 @@ void tst_ticket_preview::previewShowsShortenedFieldsAsPrinted() {
         });
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     // Printed, the clerk is told the same.
-    s.out->PrintTicket();
+    s.out->printTicket();
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("施工单位、工地名称内容太长，缩到最小字号仍超出送货单上的格子，"
@@ -478,7 +478,7 @@ void tst_ticket_preview::calibrationMarksWhereTextsPrint() {
     PrinterSeam::Test::redirectToPdf(s.pdf);
     s.typeNewTicket();
     s.out->form()->setDate(QDate(2026, 3, 9));
-    s.out->PrintTicket();
+    s.out->printTicket();
     const QList<Word> ticket = wordsOf(s.pdf);
     const QList<Word> marks = wordsOf(calibration);
     QVERIFY(!ticket.isEmpty() && !marks.isEmpty());
@@ -577,7 +577,7 @@ void tst_ticket_preview::ticketPrinterOfThisWorkstation() {
     // Printing, the preview and the calibration page use it.
     s.typeNewTicket();
     PrinterSeam::Test::redirectToPdf(s.pdf); // forgets the printers asked for so far
-    s.out->PrintTicket();
+    s.out->printTicket();
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     QCOMPARE(PrinterSeam::Test::acquiredNames().value(0), QStringLiteral("票据针式打印机"));
     DIALOG_STEP(s.onPrintSet([&](QWidget *dialog) {
@@ -595,7 +595,7 @@ void tst_ticket_preview::ticketPrinterOfThisWorkstation() {
     PrinterSeam::Test::redirectToPdf(s.pdf);
     QFile::remove(s.pdf);
     PrinterSeam::Test::setPrinterNames({QStringLiteral("办公室激光打印机")});
-    s.out->PrintTicket();
+    s.out->printTicket();
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, QStringLiteral("没有找到送货单打印机“票据针式打印机”，已改用默认打印机。"));
@@ -605,7 +605,7 @@ void tst_ticket_preview::ticketPrinterOfThisWorkstation() {
     QVERIFY(QFileInfo::exists(s.pdf));
     // Without a default printer either, nothing prints, and the clerk is told both.
     PrinterSeam::Test::failWith(QStringLiteral("没有找到默认打印机，请先安装并设置默认打印机。"));
-    s.out->PrintTicket();
+    s.out->printTicket();
     QCOMPARE(MsgBox::Test::takeShown().value(0).text,
              QStringLiteral("送货单没有打印：没有找到送货单打印机“票据针式打印机”。\n"
                             "没有找到默认打印机，请先安装并设置默认打印机。"));
@@ -621,7 +621,7 @@ void tst_ticket_preview::ticketPrinterOfThisWorkstation() {
     PrinterSeam::Test::redirectToPdf(QString());
     PrinterSeam::Test::setPrinterNames({});
     ON_DIALOG(
-        QStringLiteral("frmPreview"), [&] { s.out->PreviewTicket(); },
+        QStringLiteral("frmPreview"), [&] { s.out->previewTicket(); },
         [&](QWidget *dialog) {
             const QString info = child<QLabel>(dialog, QStringLiteral("lblInfo"))->text();
             QVERIFY2(info.contains(QStringLiteral("票据针式打印机")), qPrintable(info));
@@ -683,9 +683,9 @@ void tst_ticket_preview::formPicture() {
     QCOMPARE(size, QSizeF(210, 297));
     QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(255, 255, 255));
     s.typeNewTicket();
-    s.out->form()->ToolbarBrowse();
+    s.out->form()->toBrowsing();
     ON_DIALOG(
-        QStringLiteral("frmPreview"), [&] { s.out->PreviewTicket(); },
+        QStringLiteral("frmPreview"), [&] { s.out->previewTicket(); },
         [&](QWidget *dialog) {
             QVERIFY(
                 child<QLabel>(dialog, QStringLiteral("lblInfo"))->text().contains(QStringLiteral("白纸")));

@@ -6,8 +6,8 @@
 #include "foundation/Clock.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketPrint.h"
-#include "tickets/gui/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
+#include "tickets/gui/TicketPrinter.h"
 #include "tickets/gui/TicketWindow.h"
 
 #include <QDir>
@@ -133,7 +133,7 @@ void tst_ticket_print::placesOnPaper() {
     }
     s.typeNewTicket();
     s.out->form()->setDate(QDate(2026, 3, 9));
-    s.out->PrintTicket();
+    s.out->printTicket();
     QVERIFY(MsgBox::Test::takeShown().isEmpty());
     QCOMPARE(pageCount(s.pdf), 1);
     checkPlaces(s.pdf, v, h, QStringLiteral("20260309"));
@@ -174,10 +174,10 @@ void tst_ticket_print::reprintOfAFoundTicket() {
         QStringLiteral("insert into TranMain (SBNO, SBDate, FactId) values ('00000005', '20261201', "
                        "'乙公司')"));
     testConn().execute(QStringLiteral("insert into TranSub (SBNO, qm) values ('00000005', '签收人')"));
-    s.out->form()->ToolbarBrowse(); // as the search dialog leaves it
-    s.out->form()->rs_out = s.out->form()->store().search(
-        TicketStore::numberColumn(), QStringLiteral("00000005"), QStringLiteral("00000005"));
-    s.out->form()->RsFirst();
+    s.out->form()->toBrowsing(); // as the search dialog leaves it
+    s.out->form()->setCursor(s.out->form()->store().search(
+        TicketStore::numberColumn(), QStringLiteral("00000005"), QStringLiteral("00000005")));
+    s.out->form()->showFirst();
     s.click(QStringLiteral("print"));
     const QList<Word> words = wordsOf(s.pdf);
     const auto at = [&](const QString &t) {
@@ -241,7 +241,7 @@ void tst_ticket_print::longTextsStayInTheirFields() {
     s.typeNewTicket();
     s.box(box)->clear();
     typeText(s.box(box), text);
-    s.out->PrintTicket();
+    s.out->printTicket();
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     const QString caption = TicketPrint::PlaceCaption(place);
     // Told when something is cut; a text drawn smaller is still whole.

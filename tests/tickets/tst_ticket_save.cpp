@@ -75,11 +75,11 @@ void tst_ticket_save::addSavesHeadAndBody_data() {
 void tst_ticket_save::addSavesHeadAndBody() {
     QFETCH(QString, text);
     TicketFormSession w(QStringLiteral("op1"));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.form.setDate(QDate(2026, 12, 3));
     for (int i = 1; i < TicketForm::BoxCount; ++i)
         w.type(i, text);
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
 
     QCOMPARE(w.texts(),
              (QStringList{QStringLiteral("送货单 00000001 保存成功!"), QStringLiteral("是否打印送货单？")}));
@@ -113,11 +113,11 @@ void tst_ticket_save::numbersFollowTheHighest() {
     TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000009"), 1));
     storeTicket(oldTicket(QStringLiteral("00000002"), 1));
-    w.form.ToolbarClick(QStringLiteral("add"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000010 保存成功!"));
-    w.form.ToolbarClick(QStringLiteral("add"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000011 保存成功!"));
     QCOMPARE(rows(QStringLiteral("TranSub"), QStringLiteral("00000011")), 1);
 }
@@ -131,9 +131,9 @@ void tst_ticket_save::printOfferedAfterAdd() {
         printedWith =
             w.form.text(8) == QStringLiteral("甲工地") && w.form.text(0) == QLatin1String("00000001");
     });
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(8, QStringLiteral("甲工地"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.printed, 1);
     QCOMPARE(printedWith, 1);
     QCOMPARE(w.messages.value(0).icon, MsgBox::Icon::Information);
@@ -147,14 +147,14 @@ void tst_ticket_save::numberThatReallyExists() {
     // After 99999999 the next number has nine digits and sorts below it, so
     // the numbering offers the same number again once it is stored.
     storeTicket(oldTicket(QStringLiteral("99999999"), 1));
-    w.form.ToolbarClick(QStringLiteral("add"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 100000000 保存成功!"));
     const QString before = dumpTickets();
 
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(9, QStringLiteral("乙工地"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     const QList<MsgBox::Shown> said = w.messages;
     QCOMPARE(said.size(), 1);
     QCOMPARE(said[0].text, QStringLiteral("送货单 100000000 已存在。"));
@@ -213,10 +213,10 @@ void tst_ticket_save::concurrentSavesNeverCollide() {
     });
     while (!held)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(9, QStringLiteral("工地"));
     saving = true;
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     other.join();
     QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
     if (TestStore::onServer())
@@ -246,8 +246,8 @@ void tst_ticket_save::numberTakenAtTheInsert() {
             QStringLiteral("create trigger twin before insert on TranMain when new.SBNO = '00000001' "
                            "begin insert into TranMain (SBNO) values ('00000001'); end"));
     }
-    w.form.ToolbarClick(QStringLiteral("add"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts(), QStringList{QStringLiteral("送货单 00000001 已存在。")});
     QCOMPARE(rows(QStringLiteral("TranMain")), 0);
     QCOMPARE(rows(QStringLiteral("TranSub")), 0);
@@ -268,12 +268,12 @@ void tst_ticket_save::editKeepsOneBody() {
     QCOMPARE(w.form.text(2), bodies ? QStringLiteral("C20") : QString());
     // A head without its body is told as damage; 更新 gives it its body.
     QCOMPARE(w.texts().size(), bodies ? 0 : 1);
-    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.form.clickToolbar(QStringLiteral("edit"));
     QVERIFY(w.form.isReadOnly(0));
     w.type(1, QStringLiteral("新公司"));
     w.type(2, QStringLiteral("C35"));
     w.form.setDate(QDate(2026, 12, 14));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
 
     QCOMPARE(w.texts(), QStringList{QStringLiteral("送货单 00000004 更新成功!")});
     QVERIFY(!w.form.editing());
@@ -308,15 +308,15 @@ void tst_ticket_save::giveUpAnEdit() {
     QCOMPARE(w.search(TicketStore::numberColumn(), QStringLiteral("00000001"), QStringLiteral("00000002")),
              2);
     const QString before = dumpTickets();
-    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.form.clickToolbar(QStringLiteral("edit"));
     w.type(2, QStringLiteral("改了"));
-    w.form.ToolbarClick(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
     QCOMPARE(w.form.text(2), QStringLiteral("改了")); // the typed text stays visible
     QVERIFY(w.form.isReadOnly(2));
     QVERIFY(w.form.isEnabled(QStringLiteral("next")));
     QCOMPARE(dumpTickets(), before);
-    w.form.ToolbarClick(QStringLiteral("next"));
-    w.form.ToolbarClick(QStringLiteral("prev"));
+    w.form.clickToolbar(QStringLiteral("next"));
+    w.form.clickToolbar(QStringLiteral("prev"));
     QCOMPARE(w.form.text(2), QStringLiteral("C20")); // and back: the stored value
 }
 
@@ -362,7 +362,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     if (bodyUnreadable)
         testConn().execute(QStringLiteral("alter table TranSub rename to TranSubAway"));
 
-    w.form.ToolbarClick(QStringLiteral("next"));
+    w.form.clickToolbar(QStringLiteral("next"));
     const QStringList said = w.texts();
     QCOMPARE(said.size(), 1);
     QVERIFY2(said[0].contains(message), qPrintable(said[0]));
@@ -379,10 +379,10 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     QVERIFY(w.form.isEnabled(QStringLiteral("next")) && w.form.isEnabled(QStringLiteral("prev")));
 
     // A correction attempted as a clerk would: 更新, a new 车号, 存档.
-    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.form.clickToolbar(QStringLiteral("edit"));
     w.type(12, QStringLiteral("湘A12345"));
-    w.form.ToolbarClick(QStringLiteral("save"));
-    w.form.ToolbarClick(QStringLiteral("print"));
+    w.form.clickToolbar(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("print"));
     QVERIFY(!w.form.editing());
     QCOMPARE(w.printed, 0);
     QVERIFY(w.texts().isEmpty());
@@ -391,7 +391,7 @@ void tst_ticket_save::ticketNotShownWholeIsNeverOverwritten() {
     QCOMPARE(dumpTickets(), before);
 
     // Browsing on: the next ticket is shown whole and can be corrected again.
-    w.form.ToolbarClick(QStringLiteral("next"));
+    w.form.clickToolbar(QStringLiteral("next"));
     QVERIFY(w.texts().isEmpty());
     QCOMPARE(w.form.text(1), QStringLiteral("丁公司"));
     QCOMPARE(w.form.date(), QDate(2026, 12, 4));
@@ -404,11 +404,11 @@ void tst_ticket_save::editWithoutAShownTicketWritesNothing() {
     TicketFormSession w(QStringLiteral("op1"));
     storeTicket(oldTicket(QStringLiteral("00000001"), 1));
     const QString before = dumpTickets();
-    w.form.ToolbarClick(QStringLiteral("srch")); // no search ran
-    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.form.clickToolbar(QStringLiteral("srch")); // no search ran
+    w.form.clickToolbar(QStringLiteral("edit"));
     QVERIFY(w.form.editing());
     w.type(12, QStringLiteral("湘A12345"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     const QList<MsgBox::Shown> said = w.messages;
     QCOMPARE(said.size(), 1);
     QCOMPARE(
@@ -423,7 +423,7 @@ void tst_ticket_save::editWithoutAShownTicketWritesNothing() {
              0);
     QVERIFY(w.form.editing()); // as after any refused save: the typed text stays
     QCOMPARE(w.form.text(12), QStringLiteral("湘A12345"));
-    w.form.ToolbarClick(QStringLiteral("giveup"));
+    w.form.clickToolbar(QStringLiteral("giveup"));
     QVERIFY(!w.form.editing());
 }
 
@@ -443,13 +443,13 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
                            QStringLiteral("disk I/O error while writing"));
     const QString before = dumpTickets();
     if (adding) {
-        w.form.ToolbarClick(QStringLiteral("add"));
+        w.form.clickToolbar(QStringLiteral("add"));
     } else {
         w.find(QStringLiteral("00000001"));
-        w.form.ToolbarClick(QStringLiteral("edit"));
+        w.form.clickToolbar(QStringLiteral("edit"));
     }
     w.type(8, QStringLiteral("丙公司"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
 
     // Said once: what went wrong, then why.
     const QList<MsgBox::Shown> said = w.messages;
@@ -465,14 +465,14 @@ void tst_ticket_save::failureBetweenHeadAndBody() {
 
     TestStore::stopFailing(testConn(), QStringLiteral("TranSub"));
     w.messages.clear();
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(w.texts().value(0), adding ? QStringLiteral("送货单 00000002 保存成功!")
                                         : QStringLiteral("送货单 00000001 更新成功!"));
 }
 
 void tst_ticket_save::lockedStoreWaitsThenFails() {
     TicketFormSession w(QStringLiteral("op1"));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(8, QStringLiteral("丁公司"));
     {
         // Another program is saving and holds the numbering.
@@ -483,7 +483,7 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
         other.open(QStringLiteral("select SBNO from TranMain where SBNO = '00000001'")); // the lock is taken
         QElapsedTimer waited;
         waited.start();
-        w.form.ToolbarClick(QStringLiteral("save"));
+        w.form.clickToolbar(QStringLiteral("save"));
         QVERIFY(waited.elapsed() >= Connection::BusyWaitMs - 1000);
         other.rollback();
     }
@@ -495,16 +495,16 @@ void tst_ticket_save::lockedStoreWaitsThenFails() {
     QVERIFY(w.form.adding());
     QCOMPARE(w.form.text(8), QStringLiteral("丁公司"));
 
-    w.form.ToolbarClick(QStringLiteral("save")); // free again: saved
+    w.form.clickToolbar(QStringLiteral("save")); // free again: saved
     QCOMPARE(w.texts().value(0), QStringLiteral("送货单 00000001 保存成功!"));
 }
 
 void tst_ticket_save::lastNumberNotANumber() {
     TicketFormSession w(QStringLiteral("op1"));
     testConn().execute(QStringLiteral("insert into TranMain (SBNO) values ('0000000X')"));
-    w.form.ToolbarClick(QStringLiteral("add"));
+    w.form.clickToolbar(QStringLiteral("add"));
     w.type(8, QStringLiteral("戊公司"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     const QList<MsgBox::Shown> said = w.messages;
     QCOMPARE(said.size(), 1);
     QVERIFY(said[0].text.startsWith(QStringLiteral("数据保存出错。")));
@@ -523,9 +523,9 @@ void tst_ticket_save::missingColumnDescribed() {
     testConn().execute(QStringLiteral("alter table TranMain drop column Editor"));
     const QString before = dumpTickets();
     w.find(QStringLiteral("00000001"));
-    w.form.ToolbarClick(QStringLiteral("edit"));
+    w.form.clickToolbar(QStringLiteral("edit"));
     w.type(12, QStringLiteral("浙A12345"));
-    w.form.ToolbarClick(QStringLiteral("save"));
+    w.form.clickToolbar(QStringLiteral("save"));
     const QStringList said = w.texts();
     QCOMPARE(said.size(), 1);
     // In Chinese first; the server's own words follow on a line of their own.
@@ -558,9 +558,9 @@ void tst_ticket_save::serverThatRefusesToWaitForItsDisk() {
     testConn().close(); // connects again, as a plant's PC would the next morning
     QCOMPARE(w.home.openStore(), QString());
     for (const QString &site : {QStringLiteral("甲工地"), QStringLiteral("乙工地")}) {
-        w.form.ToolbarClick(QStringLiteral("add"));
+        w.form.clickToolbar(QStringLiteral("add"));
         w.type(9, site);
-        w.form.ToolbarClick(QStringLiteral("save"));
+        w.form.clickToolbar(QStringLiteral("save"));
     }
     QCOMPARE(w.texts(),
              (QStringList{QStringLiteral("送货单 00000001 保存成功!"), QStringLiteral("是否打印送货单？"),

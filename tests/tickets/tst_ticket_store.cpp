@@ -2,6 +2,7 @@
 #include "TestHome.h"
 #include "TestStore.h"
 #include "foundation/Clock.h"
+#include "orders/TicketOrderSource.h"
 #include "store/StoreSchema.h"
 #include "tickets/TicketForm.h"
 #include "tickets/TicketStore.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void addRefused_data();
     void addRefused();
     void correctionReplacesTheBody();
+    void orderKeptAsStored();
     void failedCorrectionChangesNothing();
     void readByNumber_data();
     void readByNumber();
@@ -232,6 +234,58 @@ void tst_ticket_store::correctionReplacesTheBody() {
              QStringLiteral("2026-12-15 09:30:05"));
     // The other ticket is as it was.
     QCOMPARE(otherTicket(), other);
+}
+
+// The order a ticket was delivered against is the program's, never typed:
+// a ticket of none has none (null); a correction writes the order the ticket
+// carries, and the version it replaces keeps the one stored before. Moved
+// to an order that is not stored, nothing is written.
+void tst_ticket_store::orderKeptAsStored() {
+    StoreCase c;
+    const TicketStore store(testConn());
+    Ticket t = typedTicket();
+    QCOMPARE(store.add(t, QStringLiteral("op1")).outcome, TicketStore::SaveOutcome::Saved);
+    QVERIFY(storedRow(QStringLiteral("TranMain"), t.number).value(QStringLiteral("orderno")).isNull());
+    QVERIFY(storedRow(QStringLiteral("TranMain"), t.number).value(QStringLiteral("contractno")).isNull());
+    QStringList problems;
+    QCOMPARE(store.read(t.number, &problems).orderNumber, QString());
+
+    testConn().execute(QStringLiteral("update TranMain set OrderNo = ?, ContractNo = ? where SBNO = ?"),
+                       {QStringLiteral("00000007"), QStringLiteral("HT-7"), t.number});
+    Ticket corrected = store.read(t.number, &problems); // as the window shows it
+    QCOMPARE(corrected.orderNumber, QStringLiteral("00000007"));
+    QCOMPARE(corrected.contractNumber, QStringLiteral("HT-7"));
+    corrected.site = QStringLiteral("改过的工地");
+    QCOMPARE(correctShown(store, corrected, QStringLiteral("op2")).outcome, TicketStore::SaveOutcome::Saved);
+    Ticket now = store.read(t.number, &problems);
+    QCOMPARE(now.orderNumber, QStringLiteral("00000007"));
+    QCOMPARE(now.site, QStringLiteral("改过的工地"));
+
+    // Onto an order the store does not hold, or with no orders to check it
+    // against: refused, nothing written.
+    Ticket moved = now;
+    moved.orderNumber = QStringLiteral("00000008");
+    QCOMPARE(correctShown(store, moved, QStringLiteral("op3")).outcome, TicketStore::SaveOutcome::OrderGone);
+    const TicketOrderSource orders;
+    TicketStore withOrders(testConn());
+    withOrders.setOrders(&orders);
+    QCOMPARE(correctShown(withOrders, moved, QStringLiteral("op3")).outcome,
+             TicketStore::SaveOutcome::OrderGone);
+    QCOMPARE(store.read(t.number, &problems), now);
+
+    // Off any order: no order, no contract; the version replaced keeps both.
+    Ticket untied = now;
+    untied.orderNumber = QString(QLatin1String(""));
+    QCOMPARE(correctShown(store, untied, QStringLiteral("op3")).outcome, TicketStore::SaveOutcome::Saved);
+    now = store.read(t.number, &problems);
+    QCOMPARE(now.orderNumber, QString());
+    QCOMPARE(now.contractNumber, QString());
+    const QList<TicketHistory::Version> versions = TicketHistory(testConn()).versions(t.number);
+    QCOMPARE(versions.size(), 3);
+    QCOMPARE(versions[0].ticket.orderNumber, QStringLiteral("00000007"));
+    QCOMPARE(versions[1].ticket.orderNumber, QStringLiteral("00000007"));
+    QCOMPARE(versions[1].ticket.contractNumber, QStringLiteral("HT-7"));
+    QCOMPARE(problems, QStringList());
 }
 
 void tst_ticket_store::failedCorrectionChangesNothing() {
@@ -393,13 +447,13 @@ void tst_ticket_store::formWorksOnTheStoreItIsGiven() {
         said << m.text;
         return MsgBox::Answer::No;
     });
-    form.Load();
-    form.ToolbarClick(QStringLiteral("add"));
+    form.load();
+    form.clickToolbar(QStringLiteral("add"));
     QCOMPARE(form.text(1), QStringLiteral("乙公司"));
     form.setText(9, QStringLiteral("别处的工地"));
-    form.ToolbarClick(QStringLiteral("save"));
+    form.clickToolbar(QStringLiteral("save"));
     QCOMPARE(said.value(0), QStringLiteral("送货单 00000001 保存成功!"));
-    QCOMPARE(form.ShowSearchResult(form.store().search(TicketStore::dateColumn(), QStringLiteral("20261215"),
+    QCOMPARE(form.showSearchResult(form.store().search(TicketStore::dateColumn(), QStringLiteral("20261215"),
                                                        QStringLiteral("20261215"))),
              1);
     QCOMPARE(form.text(0), QStringLiteral("00000001"));

@@ -6,13 +6,13 @@
 #include "app/gui/MainWindow.h"
 #include "foundation/Clock.h"
 #include "store/StoreCheck.h"
-#include "tickets/gui/PrintSettingsDialog.h"
 #include "tickets/TicketForm.h"
-#include "tickets/gui/TicketPreview.h"
 #include "tickets/TicketPrint.h"
-#include "tickets/gui/TicketPrinter.h"
 #include "tickets/TicketSettings.h"
 #include "tickets/TicketStore.h"
+#include "tickets/gui/PrintSettingsDialog.h"
+#include "tickets/gui/TicketPreview.h"
+#include "tickets/gui/TicketPrinter.h"
 #include "tickets/gui/TicketWindow.h"
 #include "widgets/Twips.h"
 
@@ -58,7 +58,7 @@ struct TicketSession {
     void click(const QString &key) { clickToolbar(out, key); }
     QString enabledKeys() const {
         QStringList on;
-        for (const QString &key : TicketForm::ToolbarKeys())
+        for (const QString &key : TicketForm::toolbarKeys())
             if (action(key)->isEnabled())
                 on << key;
         return on.join(QLatin1Char(' '));
@@ -77,19 +77,6 @@ struct TicketSession {
             });
     }
 };
-
-// The body of the tickets stored here, as a clerk would have written it.
-const QVariantMap c30Body = [] {
-    const char *const texts[] = {"C30",      "5-25mm",     "P.O42.5",      "180±20",        "减水剂",
-                                 "12",       "城建三公司", "阳光花园三期", "5号楼二层楼板", "2号楼",
-                                 "湘A12345", "泵送",       "2026-12-02",   "PB-0231",       "36",
-                                 "08:10",    "08:55",      "李四",         "赵六",          "08:40",
-                                 "09:20",    "张三",       "王五"};
-    QVariantMap body;
-    for (int i = 0; i < TicketStore::BodyColumns().size(); ++i)
-        body.insert(TicketStore::BodyColumns()[i], QString::fromUtf8(texts[i]));
-    return body;
-}();
 
 } // namespace
 
@@ -204,18 +191,8 @@ void tst_ticket_window::toolbarAndBoxesFollowTheMode() {
 
 void tst_ticket_window::searchAndBrowseThroughTheDialog() {
     TicketSession s;
-    storeTicket({.number = QStringLiteral("00000001"),
-                 .date = QStringLiteral("20261201"),
-                 .company = QStringLiteral("甲公司"),
-                 .bodies = {c30Body}});
-    storeTicket({.number = QStringLiteral("00000002"),
-                 .date = QStringLiteral("20261202"),
-                 .company = QStringLiteral("乙公司"),
-                 .bodies = {c30Body}});
-    storeTicket({.number = QStringLiteral("00000003"),
-                 .date = QStringLiteral("20261202"),
-                 .company = QStringLiteral("丙公司"),
-                 .bodies = {c30Body}});
+    for (const StoredTicket &t : threeTickets())
+        storeTicket(t);
 
     DIALOG_STEP(s.search(1, QStringLiteral("20261202"), QStringLiteral("20261202"))); // 送货日期
     QVERIFY(!findTopLevel(QStringLiteral("frmOutSrch")));
@@ -241,15 +218,12 @@ void tst_ticket_window::searchAndBrowseThroughTheDialog() {
     // A new search by number replaces the cursor.
     DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
     QCOMPARE(s.box(0)->text(), QStringLiteral("00000001"));
-    QCOMPARE(s.out->form()->rs_out.count(), 1);
+    QCOMPARE(s.out->form()->cursor().count(), 1);
 }
 
 void tst_ticket_window::searchDialogEndings() {
     TicketSession s;
-    storeTicket({.number = QStringLiteral("00000001"),
-                 .date = QStringLiteral("20261201"),
-                 .company = QStringLiteral("甲公司"),
-                 .bodies = {c30Body}});
+    storeTicket(threeTickets()[0]);
 
     // Nothing found: the message, then the initial mode with empty boxes.
     DIALOG_STEP(s.search(0, QStringLiteral("1"), QStringLiteral("9")));
@@ -286,14 +260,10 @@ void tst_ticket_window::searchDialogEndings() {
 // date text in the date picker, and it can be neither corrected nor printed.
 void tst_ticket_window::ticketNotShownWhole() {
     TicketSession s;
-    storeTicket({.number = QStringLiteral("00000002"),
-                 .date = QStringLiteral("20261202"),
-                 .company = QStringLiteral("乙公司"),
-                 .bodies = {c30Body}});
-    storeTicket({.number = QStringLiteral("00000003"),
-                 .date = QStringLiteral("2026-12-03"),
-                 .company = QStringLiteral("丙公司"),
-                 .bodies = {c30Body}});
+    QList<StoredTicket> tickets = threeTickets();
+    tickets[2].date = QStringLiteral("2026-12-03");
+    storeTicket(tickets[1]);
+    storeTicket(tickets[2]);
     DIALOG_STEP(s.search(0, QStringLiteral("00000002"), QStringLiteral("00000003")));
     QCOMPARE(s.date()->date(), QDate(2026, 12, 2));
     s.click(QStringLiteral("next"));
@@ -564,10 +534,8 @@ void tst_ticket_window::printOffsetDialog() {
 
 void tst_ticket_window::numberBoxRefusesChangesWhileEditing() {
     TicketSession s;
-    storeTicket(
-        {.number = QStringLiteral("00000001"), .company = QStringLiteral("甲公司"), .bodies = {c30Body}});
-    storeTicket(
-        {.number = QStringLiteral("00000002"), .company = QStringLiteral("乙公司"), .bodies = {c30Body}});
+    storeTicket(threeTickets()[0]);
+    storeTicket(threeTickets()[1]);
     DIALOG_STEP(s.search(0, QStringLiteral("00000001"), QStringLiteral("00000001")));
     s.click(QStringLiteral("edit"));
     QLineEdit *number = s.box(0);

@@ -1,6 +1,7 @@
 // Two PCs on one store, each with its own connection: what one of them
 // writes from a screen that shows an older state of a ticket, a user or a
 // department never undoes what the other wrote meanwhile.
+#include "RecordingPresenter.h"
 #include "StoredTickets.h"
 #include "TestHome.h"
 #include "TestStore.h"
@@ -28,14 +29,12 @@ void at(int hour, int minute) {
 // home names the store), its user (with the rights of admin), and the logic
 // of the ticket window and of both list windows. Messages are recorded;
 // questions take the queued answers.
-struct Program {
+struct Program : RecordingPresenter {
     ProgramStore store;
     UserSession user;
     std::unique_ptr<TicketForm> tickets;
     std::unique_ptr<ListForm> users;
     std::unique_ptr<ListForm> departments;
-    QList<MsgBox::Shown> messages;
-    QList<MsgBox::Answer> answers;
 
     explicit Program(const QString &userId) {
         const QString failure = store.open();
@@ -45,34 +44,19 @@ struct Program {
         tickets = std::make_unique<TicketForm>(store.data(), user);
         users = std::make_unique<ListForm>(ListDefinition::users(), store, user);
         departments = std::make_unique<ListForm>(ListDefinition::departments(), store, user);
-        const MsgBox::Presenter presenter = [this](const MsgBox::Shown &m) {
-            messages << m;
-            if (m.buttons != MsgBox::Buttons::Ok)
-                return answers.isEmpty() ? MsgBox::unanswered(m.buttons) : answers.takeFirst();
-            return MsgBox::Answer::Ok;
-        };
-        tickets->setPresenter(presenter);
-        users->setPresenter(presenter);
-        departments->setPresenter(presenter);
-        tickets->Load();
+        tickets->setPresenter(presenter());
+        users->setPresenter(presenter());
+        departments->setPresenter(presenter());
+        tickets->load();
     }
     ListForm &list(const QString &record) { return record == QLatin1String("user") ? *users : *departments; }
-
-    // The texts shown so far, forgotten once read.
-    QStringList texts() {
-        QStringList t;
-        for (const MsgBox::Shown &m : messages)
-            t << m.text;
-        messages.clear();
-        return t;
-    }
 
     // The record shown, as 查询 (a ticket) or a click on its grid row (a
     // user or a department) shows it.
     void show(const QString &record) {
         if (record == QLatin1String("ticket")) {
-            tickets->ToolbarClick(QStringLiteral("srch"));
-            QCOMPARE(tickets->ShowSearchResult(
+            tickets->clickToolbar(QStringLiteral("srch"));
+            QCOMPARE(tickets->showSearchResult(
                          tickets->store().search(TicketStore::numberColumn(), number, number)),
                      1);
             return;
@@ -89,9 +73,9 @@ struct Program {
     // 更新, a field typed, 存档.
     void correct(const QString &record, int field, const QString &text) {
         if (record == QLatin1String("ticket")) {
-            tickets->ToolbarClick(QStringLiteral("edit"));
+            tickets->clickToolbar(QStringLiteral("edit"));
             tickets->setText(field, text);
-            tickets->ToolbarClick(QStringLiteral("save"));
+            tickets->clickToolbar(QStringLiteral("save"));
             return;
         }
         ListForm &form = list(record);
@@ -305,7 +289,7 @@ void tst_two_pcs::correctionFromAnOlderScreen() {
     QCOMPARE(a.text(record, field), typed);
     a.answers << MsgBox::Answer::Yes;
     if (record == QLatin1String("ticket"))
-        a.tickets->ToolbarClick(QStringLiteral("save"));
+        a.tickets->clickToolbar(QStringLiteral("save"));
     else
         a.list(record).clickToolbar(QStringLiteral("save"));
     QCOMPARE(a.messages.size(), 1);
@@ -353,7 +337,7 @@ void tst_two_pcs::correctionWhileAnotherIsBeingWritten() {
     a.show(record);
     const bool ticket = record == QLatin1String("ticket");
     if (ticket)
-        a.tickets->ToolbarClick(QStringLiteral("edit"));
+        a.tickets->clickToolbar(QStringLiteral("edit"));
     else
         a.list(record).clickToolbar(QStringLiteral("edit"));
     if (ticket)
@@ -397,7 +381,7 @@ void tst_two_pcs::correctionWhileAnotherIsBeingWritten() {
     while (stage == 0)
         std::this_thread::yield();
     if (ticket)
-        a.tickets->ToolbarClick(QStringLiteral("save"));
+        a.tickets->clickToolbar(QStringLiteral("save"));
     else
         a.list(record).clickToolbar(QStringLiteral("save"));
     other.join();

@@ -42,6 +42,8 @@ const Chapter chapters[] = {
     {"frmDBSet", "servers.html#dialog"},
     {"frmHist", "history.html#history"},
     {"frmOrder", "orders.html"},
+    {"frmBoard", "orders.html#board"},
+    {"frmBoardSet", "orders.html#board-settings"},
 };
 
 // The web page that earlier versions shipped as HelpPage: a home laid out by

@@ -36,8 +36,13 @@ constexpr int frameHeight = 600;
 constexpr int infoTop = frameTop + frameHeight + 90;
 constexpr int gridTop = infoTop + 390;
 
-// Column widths in twips: dates and months narrow, names wide.
-int keyWidth(Grouping grouping) {
+// Column widths in twips: dates, months and order numbers narrow, names
+// wide; by order, the many columns closer.
+int columnWidth(Grouping grouping, int column, int keys) {
+    if (grouping == Grouping::Order)
+        return column == 0 ? 1300 : column < keys ? 1500 : 1000;
+    if (column >= keys)
+        return 1500;
     return grouping == Grouping::Day || grouping == Grouping::Month ? 1900 : 3600;
 }
 
@@ -192,7 +197,7 @@ void SummaryWindow::fillGrid() {
     summaryGrid_->setCols(static_cast<int>(headers.size()));
     for (int c = 0; c < headers.size(); ++c) {
         summaryGrid_->setTextMatrix(0, c, headers[c]);
-        summaryGrid_->setColWidth(c, c < keys ? keyWidth(grouping) : 1500);
+        summaryGrid_->setColWidth(c, columnWidth(grouping, c, keys));
     }
     summaryGrid_->setRows(static_cast<int>(rows.size()) + 1);
     for (int r = 0; r < rows.size(); ++r) {
@@ -219,7 +224,7 @@ void SummaryWindow::showTickets(TicketCursor found) {
         MsgBox::warning(this, QStringLiteral("无法打开“打印送货单”窗口。"), SummaryForm::caption());
         return;
     }
-    tickets->form()->BrowseTickets(std::move(found));
+    tickets->form()->browseTickets(std::move(found));
 }
 
 void SummaryWindow::chooseExportFile(SummaryForm::ExportFormat format) {

@@ -18,18 +18,18 @@ CompanyNameDialog::CompanyNameDialog(const Connection &conn, QWidget *parent) : 
     FixedDialog::setUp(this, {QStringLiteral("frmCompanyInfo"), title, 4680, 3195});
     const FixedDialog::LabelledBox name = FixedDialog::addRow(
         this, {"Label1", "公司名称：", {360, 600, 1335, 300}, "Text1", {360, 1020, 3900, 375}});
-    Text1 = name.box;
+    nameBox_ = name.box;
     // The label and the box alone are in the larger face; the button keeps the program's.
     const QFont font = Twips::font(QStringLiteral("宋体"), 12);
     name.label->setFont(font);
-    Text1->setFont(font);
+    nameBox_->setFont(font);
     QPushButton *save = FixedDialog::addButton(this, QStringLiteral("Command1"), QStringLiteral("保存"),
                                                {1680, 1980, 1335, 375});
     connect(save, &QPushButton::clicked, this, &CompanyNameDialog::save);
 
-    Text1->clear();
+    nameBox_->clear();
     try {
-        Text1->setText(TicketSettings::CompanyName(conn_));
+        nameBox_->setText(TicketSettings::CompanyName(conn_));
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("无法读取公司名称：\n") + e.description(), title);
     }
@@ -37,7 +37,7 @@ CompanyNameDialog::CompanyNameDialog(const Connection &conn, QWidget *parent) : 
 
 void CompanyNameDialog::save() {
     try {
-        TicketSettings::SaveCompanyName(conn_, Text1->text());
+        TicketSettings::SaveCompanyName(conn_, nameBox_->text());
     } catch (const DbError &e) {
         MsgBox::warning(this, QStringLiteral("公司名称没有保存：\n") + e.description(), title);
         return;

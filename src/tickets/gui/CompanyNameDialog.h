@@ -16,5 +16,5 @@ public:
 private:
     const Connection &conn_;
     void save();
-    QLineEdit *Text1;
+    QLineEdit *nameBox_;
 };

@@ -53,47 +53,48 @@ TicketHistoryWindow::TicketHistoryWindow(ProgramStore &store, const QString &num
     setFont(Twips::font(QStringLiteral("宋体"), 10.5));
     auto *layout = new QVBoxLayout(this);
 
-    lblTicket = new QLabel(this);
-    lblTicket->setObjectName(QStringLiteral("lblTicket"));
-    layout->addWidget(lblTicket);
+    summaryLabel_ = new QLabel(this);
+    summaryLabel_->setObjectName(QStringLiteral("lblTicket"));
+    layout->addWidget(summaryLabel_);
 
     auto *versionsLabel = new QLabel(QStringLiteral("修改记录（最新的在前）"), this);
     versionsLabel->setObjectName(QStringLiteral("lblVersions"));
     layout->addWidget(versionsLabel);
-    grdVersions = makeGrid(this, QStringLiteral("grdVersions"), QStringLiteral("修改记录"),
-                           {{QStringLiteral("类别"), 700},
-                            {QStringLiteral("时间"), 2100},
-                            {QStringLiteral("操作人"), 1100},
-                            {QStringLiteral("修改项目"), 2000},
-                            {QStringLiteral("原内容"), 2600},
-                            {QStringLiteral("新内容"), 2600}});
-    layout->addWidget(grdVersions, 3);
+    versionsGrid_ = makeGrid(this, QStringLiteral("grdVersions"), QStringLiteral("修改记录"),
+                             {{QStringLiteral("类别"), 700},
+                              {QStringLiteral("时间"), 2100},
+                              {QStringLiteral("操作人"), 1100},
+                              {QStringLiteral("修改项目"), 2000},
+                              {QStringLiteral("原内容"), 2600},
+                              {QStringLiteral("新内容"), 2600}});
+    layout->addWidget(versionsGrid_, 3);
 
     auto *printsLabel = new QLabel(QStringLiteral("打印记录（最新的在前）"), this);
     printsLabel->setObjectName(QStringLiteral("lblPrints"));
     layout->addWidget(printsLabel);
-    grdPrints = makeGrid(this, QStringLiteral("grdPrints"), QStringLiteral("打印记录"),
-                         {{QStringLiteral("时间"), 2100},
-                          {QStringLiteral("操作人"), 1100},
-                          {QStringLiteral("打印机"), 2800},
-                          {QStringLiteral("第几次打印"), 1400},
-                          {QStringLiteral("打印的内容"), 3700}});
-    layout->addWidget(grdPrints, 2);
+    printsGrid_ = makeGrid(this, QStringLiteral("grdPrints"), QStringLiteral("打印记录"),
+                           {{QStringLiteral("时间"), 2100},
+                            {QStringLiteral("操作人"), 1100},
+                            {QStringLiteral("打印机"), 2800},
+                            {QStringLiteral("第几次打印"), 1400},
+                            {QStringLiteral("打印的内容"), 3700},
+                            {QStringLiteral("二维码内容"), 5200}});
+    layout->addWidget(printsGrid_, 2);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cmdPrint = new QPushButton(QStringLiteral("打印"), this);
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    cmdPrint->setAccessibleName(cmdPrint->text());
-    cmdClose = new QPushButton(QStringLiteral("关闭"), this);
-    cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setAccessibleName(cmdClose->text());
-    buttons->addWidget(cmdPrint);
-    buttons->addWidget(cmdClose);
+    printButton_ = new QPushButton(QStringLiteral("打印"), this);
+    printButton_->setObjectName(QStringLiteral("cmdPrint"));
+    printButton_->setAccessibleName(printButton_->text());
+    closeButton_ = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton_->setObjectName(QStringLiteral("cmdClose"));
+    closeButton_->setAccessibleName(closeButton_->text());
+    buttons->addWidget(printButton_);
+    buttons->addWidget(closeButton_);
     layout->addLayout(buttons);
 
-    connect(cmdPrint, &QPushButton::clicked, this, &TicketHistoryWindow::printReport);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(printButton_, &QPushButton::clicked, this, &TicketHistoryWindow::printReport);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     resize(Twips::size(11000, 7200));
 }
 
@@ -104,10 +105,10 @@ bool TicketHistoryWindow::load() {
         const QList<TicketHistory::Print> prints = history.prints(number_);
         versionRows_ = TicketHistory::VersionRows(versions);
         printRows_ = TicketHistory::PrintRows(prints, versions);
-        lblTicket->setText(QStringLiteral("送货单 %1：修改 %2 次，打印 %3 次")
-                               .arg(number_)
-                               .arg(qMax<qsizetype>(0, versions.size() - 1))
-                               .arg(prints.size()));
+        summaryLabel_->setText(QStringLiteral("送货单 %1：修改 %2 次，打印 %3 次")
+                                   .arg(number_)
+                                   .arg(qMax<qsizetype>(0, versions.size() - 1))
+                                   .arg(prints.size()));
     } catch (const DbError &e) {
         MsgBox::warning(parentWidget(),
                         QStringLiteral("无法读取送货单 %1 的历史：\n").arg(number_) + e.description(), title);
@@ -117,9 +118,9 @@ bool TicketHistoryWindow::load() {
     for (const TicketHistory::Row &r : std::as_const(versionRows_))
         versionCells << QStringList{r.kind, r.at, r.who, r.item, r.before, r.after};
     for (const TicketHistory::Row &r : std::as_const(printRows_))
-        printCells << QStringList{r.at, r.who, r.after, r.item, r.before};
-    fill(grdVersions, versionCells);
-    fill(grdPrints, printCells);
+        printCells << QStringList{r.at, r.who, r.after, r.item, r.before, r.code};
+    fill(versionsGrid_, versionCells);
+    fill(printsGrid_, printCells);
     return true;
 }
 

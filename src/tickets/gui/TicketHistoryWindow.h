@@ -22,8 +22,8 @@ public:
     // could not be read.
     bool load();
 
-    FlexGrid *versionsGrid() const { return grdVersions; }
-    FlexGrid *printsGrid() const { return grdPrints; }
+    FlexGrid *versionsGrid() const { return versionsGrid_; }
+    FlexGrid *printsGrid() const { return printsGrid_; }
 
 private:
     void printReport();
@@ -32,9 +32,9 @@ private:
     QString number_;
     QList<TicketHistory::Row> versionRows_;
     QList<TicketHistory::Row> printRows_;
-    QLabel *lblTicket;
-    FlexGrid *grdVersions;
-    FlexGrid *grdPrints;
-    QPushButton *cmdPrint;
-    QPushButton *cmdClose;
+    QLabel *summaryLabel_;
+    FlexGrid *versionsGrid_;
+    FlexGrid *printsGrid_;
+    QPushButton *printButton_;
+    QPushButton *closeButton_;
 };

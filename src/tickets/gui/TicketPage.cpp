@@ -148,7 +148,8 @@ QSizeF TicketPage::pageSize(const Paper &paper, const FormPicture &form) {
 }
 
 void TicketPage::paint(QPainter &painter, const Paper &paper, const FormPicture &form,
-                       const QList<TicketPrint::Placed> &texts) {
+                       const QList<TicketPrint::Placed> &texts,
+                       const std::optional<TicketPaper::Code> &code) {
     const QPaintDevice *device = painter.device();
     const double sx = device->logicalDpiX() / 25.4; // device units to a millimetre
     const double sy = device->logicalDpiY() / 25.4;
@@ -168,5 +169,7 @@ void TicketPage::paint(QPainter &painter, const Paper &paper, const FormPicture 
     painter.setClipRect(area & page);
     painter.translate(area.topLeft());
     TicketPrinter::PaintTexts(painter, texts);
+    if (code)
+        TicketPrinter::PaintCode(painter, *code);
     painter.restore();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tickets/TicketPrint.h"
+#include "tickets/TicketPrinting.h"
 
 #include <QImage>
 #include <QRectF>
@@ -58,7 +59,9 @@ QSizeF pageSize(const Paper &paper, const FormPicture &form);
 // picture at its top left corner, the printer's drawing area outlined, and
 // the texts drawn by the printing routine from the drawing area's corner,
 // cut where the printer cannot draw.
+// The code, when given, is painted at its place by the printing routine too.
 void paint(QPainter &painter, const Paper &paper, const FormPicture &form,
-           const QList<TicketPrint::Placed> &texts);
+           const QList<TicketPrint::Placed> &texts,
+           const std::optional<TicketPaper::Code> &code = std::nullopt);
 
 } // namespace TicketPage

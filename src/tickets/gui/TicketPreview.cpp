@@ -47,7 +47,19 @@ QList<TicketPrint::Placed> TicketPreview::placedTexts() const {
     return placed;
 }
 
+void TicketPreview::setCodePlace(const TicketSettings::CodePlace &place) {
+    codePlace_ = place;
+    repaintPage();
+}
+
+std::optional<TicketPaper::Code> TicketPreview::placedCode() const {
+    if (!codePlace_.printed)
+        return std::nullopt;
+    return TicketPrinting::PlaceCode(TicketPrinting::PreviewCodeText(), codePlace_, offsets_);
+}
+
 void TicketPreview::showPage() {
-    setPage(TicketPage::pageSize(paper_, form_),
-            [this](QPainter &painter) { TicketPage::paint(painter, paper_, form_, placedTexts()); });
+    setPage(TicketPage::pageSize(paper_, form_), [this](QPainter &painter) {
+        TicketPage::paint(painter, paper_, form_, placedTexts(), placedCode());
+    });
 }

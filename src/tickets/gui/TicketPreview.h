@@ -25,6 +25,11 @@ public:
     // the texts are); empty text shows none.
     void setReprintMark(const QString &text, const TicketSettings::MarkPlace &place);
     QString reprintMark() const { return markText_; }
+    // The code at its place when it prints (a preview's code holds
+    // TicketPrinting::PreviewCodeText, never a signed ticket); none when off.
+    void setCodePlace(const TicketSettings::CodePlace &place);
+    // The code as it is painted; none when the code does not print.
+    std::optional<TicketPaper::Code> placedCode() const;
     // The texts as they are painted, the mark last when there is one.
     QList<TicketPrint::Placed> placedTexts() const;
 
@@ -42,4 +47,5 @@ private:
     TicketSettings::PrintOffsets offsets_;
     QString markText_;
     TicketSettings::MarkPlace markPlace_;
+    TicketSettings::CodePlace codePlace_;
 };

@@ -16,9 +16,10 @@ class TicketPreview;
 class TicketPreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    TicketPreviewWindow(const Ticket &ticket, const TicketSettings::PrintOffsets &offsets, QWidget *parent = nullptr);
+    TicketPreviewWindow(const Ticket &ticket, const TicketSettings::PrintOffsets &offsets,
+                        QWidget *parent = nullptr);
 
-    TicketPreview *preview() const { return picPreview; }
+    TicketPreview *preview() const { return preview_; }
     // The mark the page will carry as a reprint, shown on it and named in the
     // info line.
     void showReprintMark(const QString &mark, const TicketSettings::MarkPlace &place);
@@ -27,8 +28,8 @@ Q_SIGNALS:
     void printRequested();
 
 private:
-    QToolBar *tbarPreview;
-    QComboBox *cmbZoom;
-    QLabel *lblInfo;
-    TicketPreview *picPreview;
+    QToolBar *toolbar_;
+    QComboBox *zoomChoice_;
+    QLabel *infoLabel_;
+    TicketPreview *preview_;
 };

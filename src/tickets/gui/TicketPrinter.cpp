@@ -1,7 +1,6 @@
 #include "tickets/gui/TicketPrinter.h"
 
-#include "store/DataStore.h"
-#include "tickets/Ticket.h"
+#include "signing/gui/TicketCodePainter.h"
 #include "tickets/gui/TicketPage.h"
 #include "widgets/Seams.h"
 
@@ -65,13 +64,13 @@ std::unique_ptr<QPrinter> TicketPrinter::Acquire(const QString &chosen, QString 
     return printer;
 }
 
-void TicketPrinter::PrintSTR(QPainter &painter, double intY, double intX, const QString &text,
-                             const float &pSize, const float &Top, const float &left) {
-    const double x = TicketPrint::RoundHalfEven(intX + left);
-    const double y = TicketPrint::RoundHalfEven(intY + Top);
+void TicketPrinter::PrintText(QPainter &painter, double down, double across, const QString &text,
+                              double points) {
+    const double x = TicketPrint::RoundHalfEven(across);
+    const double y = TicketPrint::RoundHalfEven(down);
     if (text.isEmpty() || std::abs(x) > farOff || std::abs(y) > farOff)
         return; // nothing visible
-    const QFont font = songFont(pSize);
+    const QFont font = songFont(points);
     painter.setFont(font);
     // Twips to the device's own units.
     const QPaintDevice *device = painter.device();
@@ -129,18 +128,30 @@ QString TicketPrinter::ShortenedNote(const QStringList &captions, bool printed) 
 }
 
 void TicketPrinter::PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts) {
-    const float top = 0, left = 0;
     painter.setPen(Qt::black);
     for (const TicketPrint::Placed &p : texts) {
         const Fitted fitted = Fit(p.text, p.width);
-        const float size = static_cast<float>(fitted.points);
-        PrintSTR(painter, p.y, p.x, fitted.text, size, top, left);
+        PrintText(painter, p.y, p.x, fitted.text, fitted.points);
     }
+}
+
+QStringList TicketPrinter::AsPrinted(const QList<TicketPrint::Placed> &texts) {
+    QStringList printed;
+    for (const TicketPrint::Placed &p : texts)
+        printed << Fit(p.text, p.width).text;
+    return printed;
+}
+
+void TicketPrinter::PaintCode(QPainter &painter, const TicketPaper::Code &code) {
+    if (std::abs(code.cornerMm.x()) > farOff || std::abs(code.cornerMm.y()) > farOff)
+        return;
+    TicketCodePainter::Paint(painter, code.matrix, code.cornerMm, code.sideMm);
 }
 
 void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
                                      const QSizeF &drawingAreaMm, const QString &heading,
-                                     const TicketSettings::MarkPlace &mark) {
+                                     const TicketSettings::MarkPlace &mark,
+                                     const TicketSettings::CodePlace &code) {
     const QPaintDevice *device = painter.device();
     const double sx = device->logicalDpiX() / 25.4; // device units to a millimetre
     const double sy = device->logicalDpiY() / 25.4;
@@ -198,6 +209,17 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
         PaintTexts(painter, {reprint});
         lowest = qMax(lowest, ry);
     }
+    // Where the code goes: the square it fills, named.
+    if (code.printed) {
+        const QPointF corner = TicketPrint::CodeCorner(code, offsets);
+        if (std::abs(corner.x()) <= farOff && std::abs(corner.y()) <= farOff) {
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(
+                QRectF(at(corner.x(), corner.y()), at(corner.x() + code.side, corner.y() + code.side)));
+            PaintTexts(painter, {{QStringLiteral("二维码"), corner.y() + 1, corner.x() + 1, 0}});
+            lowest = qMax(lowest, corner.y() + code.side - 5);
+        }
+    }
 
     // Below the marks: what this page is, and what each number stands for.
     const QFont headFont = songFont(10.5);
@@ -211,47 +233,17 @@ void TicketPrinter::PaintCalibration(QPainter &painter, const TicketSettings::Pr
                QStringLiteral("%1．%2").arg(i + 1).arg(TicketPrint::PlaceCaption(i)));
     textAt(keyFont, left, top + (TicketPrint::PlaceCount + 4) / 5 * 5,
            QStringLiteral("补打：第二次起的打印在此印“补打 第N次”和打印时间"));
+    if (code.printed)
+        textAt(keyFont, left, top + (TicketPrint::PlaceCount + 4) / 5 * 5 + 5,
+               QStringLiteral("二维码：方框内印本厂签名的送货单二维码（边长 %1 mm）")
+                   .arg(TicketSettings::NumberText(code.side)));
     painter.restore();
-}
-
-bool TicketPrinter::PrintTicket(const Connection &conn, const Ticket &ticket, QString *error,
-                                QString *fallback, QStringList *shortened) {
-    QString printer;
-    return PrintTicketCopy(conn, ticket, QString(), error, fallback, shortened, &printer);
-}
-
-bool TicketPrinter::PrintTicketCopy(const Connection &conn, const Ticket &ticket, const QString &mark,
-                                    QString *error, QString *fallback, QStringList *shortened,
-                                    QString *printerName) {
-    TicketSettings::PrintOffsets offsets;
-    TicketSettings::MarkPlace markPlace;
-    try {
-        offsets = TicketSettings::ReadPrintOffsets(conn);
-        if (!mark.isEmpty())
-            markPlace = TicketSettings::ReadMarkPlace(conn);
-    } catch (const DbError &e) {
-        *error = QStringLiteral("无法读取打印位移：\n") + e.description();
-        return false;
-    }
-    std::unique_ptr<QPrinter> printer = Acquire(TicketSettings::TicketPrinterName(), error, fallback);
-    if (!printer)
-        return false;
-    if (printerName)
-        *printerName =
-            printer->printerName().isEmpty() ? QStringLiteral("默认打印机") : printer->printerName();
-    QList<TicketPrint::Placed> texts = TicketPrint::Layout(ticket, offsets);
-    if (shortened)
-        *shortened = ShortenedFields(texts);
-    if (!mark.isEmpty())
-        texts << TicketPrint::Mark(mark, markPlace, offsets);
-    return printPage(
-        *printer, QStringLiteral("送货单"), QStringLiteral("送货单 ") + ticket.number,
-        [&](QPainter &painter) { PaintTexts(painter, texts); }, error);
 }
 
 bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString &horizontalText,
                                      const QString &chosen, QString *error, QString *fallback,
-                                     const TicketSettings::MarkPlace &mark) {
+                                     const TicketSettings::MarkPlace &mark,
+                                     const TicketSettings::CodePlace &code) {
     QString fell;
     std::unique_ptr<QPrinter> printer = Acquire(chosen, error, &fell);
     if (fallback)
@@ -267,5 +259,31 @@ bool TicketPrinter::PrintCalibration(const QString &verticalText, const QString 
     const QSizeF area = TicketPage::paperOf(*printer).drawingArea.size();
     return printPage(
         *printer, QStringLiteral("校准页"), QStringLiteral("送货单打印校准页"),
-        [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading, mark); }, error);
+        [&](QPainter &painter) { PaintCalibration(painter, offsets, area, heading, mark, code); }, error);
+}
+
+QStringList TicketPrinterPaper::asPrinted(const QList<TicketPrint::Placed> &texts) const {
+    return TicketPrinter::AsPrinted(texts);
+}
+
+TicketPaper::Outcome TicketPrinterPaper::print(const QString &document,
+                                               const QList<TicketPrint::Placed> &texts,
+                                               const std::optional<Code> &code) {
+    Outcome outcome;
+    std::unique_ptr<QPrinter> printer =
+        TicketPrinter::Acquire(TicketSettings::TicketPrinterName(), &outcome.failure, &outcome.fallback);
+    if (!printer)
+        return outcome;
+    outcome.printer =
+        printer->printerName().isEmpty() ? QStringLiteral("默认打印机") : printer->printerName();
+    outcome.shortened = TicketPrinter::ShortenedFields(texts);
+    outcome.printed = printPage(
+        *printer, QStringLiteral("送货单"), document,
+        [&](QPainter &painter) {
+            TicketPrinter::PaintTexts(painter, texts);
+            if (code)
+                TicketPrinter::PaintCode(painter, *code);
+        },
+        &outcome.failure);
+    return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tickets/TicketPrint.h"
+#include "tickets/TicketPrinting.h"
 
 #include <QString>
 
@@ -8,7 +9,6 @@
 
 class QPainter;
 class QPrinter;
-struct Ticket;
 
 // Puts tickets on paper: the shown ticket and the calibration page, on the
 // ticket printer of this workstation. The texts are drawn by one routine
@@ -21,31 +21,20 @@ namespace TicketPrinter {
 // with a Chinese explanation when there is no printer to use.
 std::unique_ptr<QPrinter> Acquire(const QString &chosen, QString *error, QString *fallback);
 
-// Prints a ticket on the ticket printer, at the offsets stored on conn. False with a Chinese explanation
-// when nothing could be printed; *fallback is set when the default printer
-// stood in for a ticket printer that has gone away. *shortened gets the
-// captions of the fields printed smaller or cut.
-bool PrintTicket(const Connection &conn, const Ticket &ticket, QString *error, QString *fallback = nullptr,
-                 QStringList *shortened = nullptr);
-// The same with a reprint's mark (TicketHistory::ReprintMark; empty text for
-// the first print) at the stored mark place. *printer gets the name of the
-// printer the page went to ("默认打印机" when it has none). A page the
-// printer refused or that was cancelled is not printed: false.
-bool PrintTicketCopy(const Connection &conn, const Ticket &ticket, const QString &mark, QString *error, QString *fallback,
-                     QStringList *shortened, QString *printer);
-
 // Prints the calibration page for the offsets typed (by the number rule) on
-// the printer chosen. Same results as PrintTicket.
-// The reprint mark's place is marked too.
+// the printer chosen. False with a Chinese explanation when nothing could be
+// printed; *fallback is set when the default printer stood in for a chosen
+// printer that has gone away.
+// The reprint mark's place is marked too, and the code's when it prints.
 bool PrintCalibration(const QString &verticalText, const QString &horizontalText, const QString &chosen,
                       QString *error, QString *fallback = nullptr,
-                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace());
+                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace(),
+                      const TicketSettings::CodePlace &code = TicketSettings::CodePlace());
 
-// Prints one text with its top left corner at (intX + left, intY + Top)
-// millimetres, each rounded to whole millimetres with halves to even, in a
-// pSize point Song face, not bold.
-void PrintSTR(QPainter &painter, double intY, double intX, const QString &text, const float &pSize,
-              const float &Top, const float &left);
+// Prints one text with its top left corner `down` and `across` millimetres
+// from the painter's origin, each rounded to whole millimetres with halves
+// to even, in a Song face of that many points, not bold.
+void PrintText(QPainter &painter, double down, double across, const QString &text, double points);
 
 // A ticket's texts print at 12 points; one wider than its field is drawn
 // smaller, down to MinimumPoints, and what still does not fit is cut with
@@ -69,13 +58,29 @@ QString ShortenedNote(const QStringList &captions, bool printed);
 // origin (the printer's drawing area) in the device's own units; each fitted
 // to its field.
 void PaintTexts(QPainter &painter, const QList<TicketPrint::Placed> &texts);
+// The texts each as PaintTexts puts it down (cut to its field).
+QStringList AsPrinted(const QList<TicketPrint::Placed> &texts);
+// The ticket's code at its place, from the painter's origin as the texts.
+void PaintCode(QPainter &painter, const TicketPaper::Code &code);
 
 // The calibration page on a drawing area of that size: millimetre rulers
 // along its top and left edges, a small cross at each of the 25 places with
 // its number printed as a ticket's text is, a cross with "补打" where a
-// reprint carries its mark, and a key to the numbers.
+// reprint carries its mark, the square the code takes with "二维码" in it
+// when the code prints, and a key to the numbers.
 void PaintCalibration(QPainter &painter, const TicketSettings::PrintOffsets &offsets,
                       const QSizeF &drawingAreaMm, const QString &heading,
-                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace());
+                      const TicketSettings::MarkPlace &mark = TicketSettings::MarkPlace(),
+                      const TicketSettings::CodePlace &code = TicketSettings::CodePlace());
 
 } // namespace TicketPrinter
+
+// The ticket printer of this workstation (TicketSettings::TicketPrinterName,
+// or the default printer) as the paper of the print step: a page it refused
+// or that was cancelled is not printed.
+class TicketPrinterPaper : public TicketPaper {
+public:
+    QStringList asPrinted(const QList<TicketPrint::Placed> &texts) const override;
+    Outcome print(const QString &document, const QList<TicketPrint::Placed> &texts,
+                  const std::optional<Code> &code) override;
+};

@@ -6,7 +6,7 @@ namespace {
 
 SearchDialog::Layout dialogLayout() {
     SearchDialog::Layout l;
-    l.frame = {QStringLiteral("frmOutSrch"), TicketForm::SearchCaption(), 6240, 2325, 10.5};
+    l.frame = {QStringLiteral("frmOutSrch"), TicketForm::searchCaption(), 6240, 2325, 10.5};
     l.groupName = QStringLiteral("Frame1");
     l.groupCaption = QStringLiteral("查询设置");
     l.group = {120, 60, 4440, 2085};
@@ -33,8 +33,8 @@ TicketSearchDialog::TicketSearchDialog(TicketForm *form, QWidget *parent)
                     [this, form](const QString &column, const QString &from, const QString &to) {
                         found_ = form->store().search(column, from, to);
                     },
-                    [this, form] { form->ShowSearchResult(std::move(found_)); },
+                    [this, form] { form->showSearchResult(std::move(found_)); },
                     [form] {
-                        form->ToolbarIni();
+                        form->toInitialMode();
                     }},
                    parent) {}

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "widgets/WorkingWindow.h"
+
+#include <QList>
 #include <QMap>
+
+#include <memory>
 
 class QAction;
 class QDateEdit;
@@ -13,8 +17,11 @@ class QPushButton;
 class QToolBar;
 class Connection;
 class ProgramStore;
+struct TicketField;
+class TicketPaper;
 struct UserSession;
 class TicketForm;
+class TicketOrders;
 
 // The delivery ticket window: looks like the printed ticket; the toolbar
 // searches, browses, adds, changes, saves and prints tickets.
@@ -23,20 +30,29 @@ class TicketWindow : public WorkingWindow {
 public:
     // Tickets are read from and written to that store, for that user.
     TicketWindow(ProgramStore &store, const UserSession &user, QWidget *parent = nullptr);
+    ~TicketWindow() override;
 
     TicketForm *form() const { return form_; }
+    // The orders its tickets are tied to (TicketForm::setOrders).
+    void setOrders(const TicketOrders *orders);
 
     // The boxes and the toolbar follow the form.
     void refresh();
     // Puts the shown ticket on paper and journals the print; 打印 and the
-    // preview's 打印 reach it through TicketForm::Print, which first shows
+    // preview's 打印 reach it through TicketForm::print, which first shows
     // the ticket as stored.
-    void PrintTicket();
-    // The print preview of the shown ticket (after TicketForm::Preview).
-    void PreviewTicket();
+    void printTicket();
+    // The print preview of the shown ticket (after TicketForm::preview).
+    void previewTicket();
     // The corrections and prints of the shown ticket (历史), for a user with
     // the ticket function's 查询 right.
-    void ShowHistory();
+    void showHistory();
+    // The order picker (任务单, F8): chooses the ticket's order, or none.
+    void pickOrder();
+    // A new ticket already tied to the order of that number, as 新增 and the
+    // picker make it (the dispatch board's double-click on an order). False,
+    // told, when a ticket is being written or the order takes no ticket.
+    bool startFromOrder(const QString &orderNumber);
 
 protected:
     void fitToSize() override;
@@ -47,6 +63,10 @@ protected:
 private:
     void buildToolbar();
     void buildTicket();
+    // A field's caption and its box (TicketFields), where the window shows them.
+    void addField(const TicketField &field);
+    void addBox(const TicketField &field);
+    void addProductionDate(const TicketField &field);
     void openSearch();
     // Type-ahead: the values the box offers for what was typed, listed under it.
     void showOffers(int box);
@@ -58,15 +78,21 @@ private:
 
     ProgramStore &store_;
     TicketForm *form_;
-    QToolBar *Toolbar;
+    std::unique_ptr<TicketPaper> paper_; // the ticket printer
+    QToolBar *toolbar_;
     QMap<QString, QAction *> buttons_;
-    QFrame *fraMain;
-    QLineEdit *txt[25];
-    QLineEdit *Text1[20];
-    QDateEdit *dt;
-    QPushButton *Command1;
-    QPushButton *Command2;
-    QListWidget *lstOffers; // the values offered while typing
-    int offersBox_ = -1;    // the box they are offered for
-    QLabel *lblTotalNote;   // what the running total left out
+    QFrame *ticketFrame_;
+    QList<QLineEdit *> boxes_; // txt(0) .. txt(24), by box
+    QDateEdit *productionDate_;
+    QPushButton *printSettingsButton_;
+    QPushButton *companyNameButton_;
+    QListWidget *offersList_; // the values offered while typing
+    int offersBox_ = -1;      // the box they are offered for
+    QLabel *totalNote_;       // what the running total left out
+    // The tied order: its number and contract, and its 计划, 已送 and 剩余.
+    QLabel *orderLabel_;
+    QLabel *plannedLabel_;
+    QLabel *deliveredLabel_;
+    QLabel *remainingLabel_;
+    void showOrder();
 };
