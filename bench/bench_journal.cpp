@@ -1,9 +1,11 @@
 // The journal of saved tickets beside the store: what it costs the start and
 // a save.
 //  - The start's look beyond the quick check (StoreGuard::beyondTheQuickCheck:
-//    the last line of a journal of 120,000 saves, 30 days of 4,000, and its
-//    ticket looked up in a store of 1,000,000), against the SQLite library
-//    opening the same file and reading that ticket's head by number.
+//    a journal of 120,000 saves, 30 days of 4,000, read from its end back to
+//    the newest copy, taken at the last day's start, and the day's 4,000
+//    saves looked up in a store of 1,000,000), against the SQLite library
+//    opening the same file and reading one ticket's head by number (what the
+//    look cost when it read the journal's last save only).
 //  - A save's journal line (TicketJournal::Append), against writing the same
 //    bytes to the end of a file and waiting for the disk (write, fdatasync).
 //
@@ -30,6 +32,8 @@
 namespace {
 
 constexpr int journalSaves = 120000;
+constexpr int savesADay = 4000;
+QDateTime newestCopy; // the journal's day before its last save
 QString storeFile;
 std::string lastNumber;
 QString appendJournal, appendPlain;
@@ -64,22 +68,31 @@ bool prepareJournal(int tickets) {
     const QString maker = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(head, 1)));
     sqlite3_finalize(head);
     sqlite3_close(db);
+    // Written anew each run: a few seconds.
     const QString journal = TicketJournal::FileFor(storeFile);
-    const std::optional<TicketJournal::Entry> last = TicketJournal::Last(journal);
-    if (last && last->ticket.number == QString::fromStdString(lastNumber))
-        return true;
     QFile out(journal);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    for (int i = journalSaves - 1; i > 0; --i)
-        out.write(TicketJournal::Line(entryFor(BenchStore::number(tickets - 1 - i), savedAt, maker)));
+    // Corrections of the store's tickets, 4,000 a day for 30 days up to the
+    // stored tickets' own time (a store holds a correction whose ticket was
+    // saved then or later), the last line the store's last ticket.
+    const QDateTime end = QDateTime::fromString(savedAt, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (int i = journalSaves - 1; i > 0; --i) {
+        TicketJournal::Entry e = entryFor(
+            BenchStore::number(tickets - 1 - i),
+            end.addSecs(-qint64(i) * 24 * 3600 / savesADay).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            maker);
+        e.added = false;
+        out.write(TicketJournal::Line(e));
+    }
     out.write(TicketJournal::Line(entryFor(lastNumber, savedAt, maker)));
+    newestCopy = end.addDays(-1);
     return out.flush();
 }
 
 void startLook(benchmark::State &state) {
     for (auto _ : state) {
-        if (!StoreGuard::beyondTheQuickCheck(storeFile).good())
+        if (!StoreGuard::beyondTheQuickCheck(storeFile, newestCopy).good())
             state.SkipWithError("the store was not found as written");
     }
 }
@@ -146,7 +159,7 @@ int main(int argc, char **argv) {
     appended = entryFor("00000001", QStringLiteral("2026-12-15 09:30:05"), QStringLiteral("admin"));
 
     BenchReport::Pairs pairs("library");
-    pairs.add("start: the journal's last save in a store of " + std::to_string(tickets), startLook,
+    pairs.add("start: a day's 4,000 journalled saves in a store of " + std::to_string(tickets), startLook,
               openAndReadOne, 200);
     pairs.add("a save's journal line vs write and fdatasync", appendLine, writeAndSync, 200);
     const int code = pairs.run(options.rest());

@@ -143,8 +143,40 @@ QByteArray readAllOf(int fd) {
 
 } // namespace
 
+namespace {
+
+// The date and time of a save's text (yyyy-MM-dd HH:mm:ss), read by hand:
+// the parser of QDateTime asks the system for the time zone each time, and
+// the start reads thousands of lines.
+std::optional<std::pair<QDate, QTime>> timeOf(QStringView text) {
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' ||
+        text[16] != u':')
+        return std::nullopt;
+    const auto number = [&text](qsizetype at, qsizetype count, int *value) {
+        *value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            if (text[i] < u'0' || text[i] > u'9')
+                return false;
+            *value = *value * 10 + (text[i].unicode() - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    if (!number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d) || !number(11, 2, &h) ||
+        !number(14, 2, &mi) || !number(17, 2, &sec))
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return std::pair{date, time};
+}
+
+} // namespace
+
 QDateTime TicketJournal::Entry::when() const {
-    return QDateTime::fromString(savedAt, timeFormat);
+    const auto at = timeOf(savedAt);
+    return at ? QDateTime(at->first, at->second) : QDateTime();
 }
 
 QString TicketJournal::FileFor(const QString &storeFile) {
@@ -205,7 +237,7 @@ std::optional<TicketJournal::Entry> TicketJournal::FromLine(QByteArrayView line)
     const QJsonObject others = o.value(QStringLiteral("f")).toObject();
     for (const TicketField *f : byColumn())
         e.ticket.*f->member = others.value(f->columnName()).toString();
-    if (e.ticket.number.isEmpty() || !e.when().isValid())
+    if (e.ticket.number.isEmpty() || !timeOf(e.savedAt))
         return std::nullopt;
     return e;
 }
@@ -306,6 +338,47 @@ std::optional<TicketJournal::Entry> TicketJournal::Last(const QString &journal) 
         if (from == 0)
             return std::nullopt;
     }
+}
+
+QList<TicketJournal::Entry> TicketJournal::Since(const QString &journal, const QDateTime &when) {
+    QList<Entry> newestFirst;
+    QFile f(journal);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // The times compared as their texts, which sort as the times do.
+    const QString since = when.isValid() ? when.toString(timeFormat) : QString();
+    const QString readTo = when.isValid() ? when.addSecs(-60).toString(timeFormat) : QString();
+    // From the end, a window at a time, each ending where the last began.
+    qint64 unread = f.size();
+    bool reachedOlder = false;
+    for (qint64 window = 64 * 1024; unread > 0 && !reachedOlder; window *= 4) {
+        const qint64 from = std::max<qint64>(0, unread - window);
+        if (!f.seek(from))
+            break;
+        const QByteArray bytes = f.read(unread - from);
+        qsizetype end = bytes.size();
+        while (end > 0 && !reachedOlder) {
+            const qsizetype start = end >= 2 ? bytes.lastIndexOf('\n', end - 2) + 1 : 0;
+            if (start == 0 && from > 0)
+                break; // may begin before the window
+            const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
+            end = start;
+            // A last line without its end was cut short.
+            const std::optional<Entry> e = line.endsWith('\n') ? FromLine(line) : std::nullopt;
+            if (!e)
+                continue;
+            if (!readTo.isEmpty() && e->savedAt < readTo) {
+                reachedOlder = true;
+                if (!newestFirst.isEmpty())
+                    break;
+            }
+            if (since.isEmpty() || e->savedAt >= since || newestFirst.isEmpty())
+                newestFirst << *e;
+        }
+        unread = from + end;
+    }
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    return newestFirst;
 }
 
 bool TicketJournal::DropBefore(const QString &journal, const QDateTime &when, QString *why) {

@@ -42,6 +42,12 @@ public:
     // The last whole entry, read from the end of the file; none when the
     // journal holds none.
     static std::optional<Entry> Last(const QString &journal);
+    // The entries saved at `when` or later and the last whole entry, oldest
+    // first, read from the end of the file; every entry when `when` is not
+    // valid. Lines come in the order of their times, give or take the
+    // moment between two programs' commits and their lines: a minute
+    // before `when` is read as well.
+    static QList<Entry> Since(const QString &journal, const QDateTime &when);
 
     // Drops the entries saved before `when`, under the lock, the rest kept
     // whole (written anew and renamed into place). False and why when it

@@ -11,6 +11,11 @@
 #include "tickets/TicketHistory.h"
 #include "tickets/TicketOrders.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
 namespace {
 
 // The fields as the store keeps them (TicketFields): those of the head
@@ -405,17 +410,80 @@ TicketStore::SaveResult TicketStore::savedIntoAlteredStore(const Ticket &ticket,
     return {SaveOutcome::StoreDamaged, e.description(), stamp, written};
 }
 
-bool TicketStore::holdsSave(const TicketJournal::Entry &entry) const {
-    const QString marks = entry.added
-                              ? QStringLiteral("select m.SBTime, m.Maker from TranMain m where m.SBNO = ?")
-                              : QStringLiteral("select s.SBTime, m.Editor from TranMain m join TranSub s on "
-                                               "s.SBNO = m.SBNO where m.SBNO = ?");
-    RowStream rows = conn_.stream(marks, {entry.ticket.number});
-    while (rows.next()) {
-        if (rows.text(0) == entry.savedAt && rows.text(1) == entry.user)
-            return true;
+QList<TicketJournal::Entry> TicketStore::savesLacked(const QList<TicketJournal::Entry> &entries) const {
+    // What the store holds of a ticket: its head's time and maker, the time
+    // its body was last saved.
+    struct Marks {
+        QString headTime, maker, bodyTime;
+    };
+    // The numbers go in as one bound JSON array: one statement whatever
+    // their count, each looked up by the number's index.
+    const auto marksOf = [this](const QStringList &numbers) {
+        QHash<QString, Marks> found;
+        RowStream rows = conn_.stream(
+            QStringLiteral("select m.SBNO, m.SBTime, m.Maker, max(s.SBTime) from TranMain m "
+                           "left join TranSub s on s.SBNO = m.SBNO "
+                           "where m.SBNO in (select value from json_each(?)) group by m.SBNO"),
+            {QString::fromUtf8(
+                QJsonDocument(QJsonArray::fromStringList(numbers)).toJson(QJsonDocument::Compact))});
+        while (rows.next())
+            found.insert(rows.text(0), {rows.text(1), rows.text(2), rows.text(3)});
+        return found;
+    };
+    QStringList numbers;
+    for (const TicketJournal::Entry &entry : entries)
+        numbers << entry.ticket.number;
+    numbers.removeDuplicates();
+    QHash<QString, Marks> stored = marksOf(numbers);
+
+    // A new ticket whose number holds another ticket: a replay wrote it
+    // under the next free number, with its own time and maker. Only then is
+    // the whole table read for those marks (no index has them).
+    QSet<QString> wanted; // time and maker of the new tickets looked for elsewhere
+    for (const TicketJournal::Entry &entry : entries) {
+        const auto it = stored.constFind(entry.ticket.number);
+        if (entry.added && it != stored.cend() && !(it->headTime == entry.savedAt && it->maker == entry.user))
+            wanted.insert(entry.savedAt + QLatin1Char('\t') + entry.user);
     }
-    return false;
+    // Time and maker: the number holding them, one the journal does not
+    // name before one it does (a replay gave the next free number).
+    QHash<QString, QString> elsewhere;
+    if (!wanted.isEmpty()) {
+        const QSet<QString> named(numbers.cbegin(), numbers.cend());
+        RowStream rows = conn_.stream(QStringLiteral("select SBTime, Maker, SBNO from TranMain"));
+        while (rows.next()) {
+            const QString key = rows.text(0) + QLatin1Char('\t') + rows.text(1);
+            if (wanted.contains(key) && (!elsewhere.contains(key) || !named.contains(rows.text(2))))
+                elsewhere.insert(key, rows.text(2));
+        }
+    }
+    QHash<QString, QString> renumberedTo; // a new ticket's number: the one holding it
+    QStringList renumbered;
+    for (const TicketJournal::Entry &entry : entries) {
+        const QString key = entry.savedAt + QLatin1Char('\t') + entry.user;
+        if (entry.added && elsewhere.contains(key) && elsewhere.value(key) != entry.ticket.number) {
+            renumberedTo.insert(entry.ticket.number, elsewhere.value(key));
+            renumbered << elsewhere.value(key);
+        }
+    }
+    if (!renumbered.isEmpty()) {
+        const QHash<QString, Marks> more = marksOf(renumbered);
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            stored.insert(it.key(), it.value());
+    }
+
+    QList<TicketJournal::Entry> lacked;
+    for (const TicketJournal::Entry &entry : entries) {
+        const QString number = renumberedTo.value(entry.ticket.number, entry.ticket.number);
+        const auto it = stored.constFind(number);
+        // The body too: a head without it (pages of an older file put back
+        // under the newer ones) is no ticket held.
+        const bool held = it != stored.cend() && it->bodyTime >= entry.savedAt &&
+                          (!entry.added || (it->headTime == entry.savedAt && it->maker == entry.user));
+        if (!held)
+            lacked << entry;
+    }
+    return lacked;
 }
 
 TicketStore::Replayed TicketStore::replay(const QList<TicketJournal::Entry> &entries) const {

@@ -130,9 +130,12 @@ public:
     // already (its time and user), or one older than the stored ticket's
     // last save, is left. Nothing goes to the journal. Throws DbError.
     Replayed replay(const QList<TicketJournal::Entry> &entries) const;
-    // Whether the store holds the save of the entry (its head, or its
-    // body's time and editor). Throws DbError.
-    bool holdsSave(const TicketJournal::Entry &entry) const;
+    // The saves of a journal (oldest first) that the store does not hold,
+    // as replay() tells a save held: a new ticket's head with its time and
+    // maker (under its number, or under the one a replay gave it), a
+    // correction's ticket with a body saved then or later. Reads the marks
+    // of all the numbers in one statement. Throws DbError.
+    QList<TicketJournal::Entry> savesLacked(const QList<TicketJournal::Entry> &entries) const;
 
     // Whether the store holds the ticket as a save of `user` at `savedAt`
     // wrote it: a new ticket (`added`) with that head, or a correction with

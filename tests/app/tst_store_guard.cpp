@@ -143,6 +143,8 @@ private Q_SLOTS:
     void restoreQuestionPicture();
     void restoreGivesBackTheJournalledSaves();
     void storeNotAsWrittenIsOffered();
+    void storeLackingAnEarlierSaveIsOffered_data();
+    void storeLackingAnEarlierSaveIsOffered();
     void damageFoundByTheCopyIsCheckedInFull();
     void damagedAtRandomMomentsLosesNoConfirmedTicket();
 };
@@ -672,12 +674,13 @@ void tst_store_guard::storeNotAsWrittenIsOffered() {
     QVERIFY(s.start());
     const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
     QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[0].text.startsWith(
-                 QStringLiteral(
-                     "数据库文件不是本程序最后写入的数据库：\n%1\n最后保存的送货单 00000027（2026-12-14 "
-                     "17:55:12 由 admin 新增）不在其中：这个文件可能被换成了较早的文件或备份。")
-                     .arg(s.store)),
-             qPrintable(shown[0].text));
+    QVERIFY2(
+        shown[0].text.startsWith(
+            QStringLiteral(
+                "数据库文件不是本程序最后写入的数据库：\n%1\n已经确认保存的 2 张送货单不在其中，最早的是 "
+                "00000026（2026-12-14 17:55:12 由 admin 新增）：这个文件可能被换成了较早的文件或备份。")
+                .arg(s.store)),
+        qPrintable(shown[0].text));
     saveWithMessage(s.flow->loginWindow(), shown[0], QStringLiteral("restore-question-not-as-written.png"));
     // The copy's 20 tickets and the two saved since (the five written into
     // the store straight, not by a save, are the file's alone).
@@ -685,6 +688,81 @@ void tst_store_guard::storeNotAsWrittenIsOffered() {
     QStringList problems;
     QCOMPARE(storedTicket(s.store, QStringLiteral("00000027"), &problems).truck, QStringLiteral("浙A00002"));
     QCOMPARE(asideFiles(s.home.file(QStringLiteral("rpt"))).size(), 1);
+    // As written again: the next start asks nothing.
+    s.end();
+    QVERIFY(s.start());
+    QVERIFY(MsgBox::Test::takeShown().isEmpty());
+}
+
+void tst_store_guard::storeLackingAnEarlierSaveIsOffered_data() {
+    QTest::addColumn<QString>("undo");
+    QTest::addColumn<QString>("lacked");
+    // Older pages written back over the live file's, the header and the
+    // last pages (the last save's) SQLite's own: a whole file that holds
+    // the journal's last save and lacks one before it.
+    QTest::newRow("new ticket") << QStringLiteral("delete from TranMain where SBNO = '00000027';"
+                                                  "delete from TranSub where SBNO = '00000027'")
+                                << QStringLiteral(
+                                       "已经确认保存的送货单 00000027（2026-12-14 17:55:12 由 admin "
+                                       "新增）不在其中");
+    QTest::newRow("correction") << QStringLiteral(
+                                       "update TranSub set jbl = '', SBTime = '2026-12-14 17:55:12' "
+                                       "where SBNO = '00000026'")
+                                << QStringLiteral(
+                                       "已经确认保存的送货单 00000026（2026-12-14 18:05:12 由 admin "
+                                       "更正）不在其中");
+    QTest::newRow("tickets") << QStringLiteral("delete from TranMain where SBNO in ('00000026', '00000027');"
+                                               "delete from TranSub where SBNO in ('00000026', '00000027')")
+                             << QStringLiteral(
+                                    "已经确认保存的 2 张送货单不在其中，最早的是 00000026（2026-12-14 "
+                                    "17:55:12 由 admin 新增）");
+}
+
+void tst_store_guard::storeLackingAnEarlierSaveIsOffered() {
+    QFETCH(QString, undo);
+    QFETCH(QString, lacked);
+    Starts s;
+    s.storeWithCopy();
+    QCOMPARE(s.home.openStore(), QString());
+    Clock::setFixed(copyTime.addSecs(600));
+    Ticket first = saveTicket(QStringLiteral("浙A00001"));
+    saveTicket(QStringLiteral("浙A00002"));
+    Clock::setFixed(copyTime.addSecs(1200));
+    first.mixingPlant = QStringLiteral("2号楼");
+    QCOMPARE(correctShown(TicketStore(testConn()), first, QStringLiteral("admin")).outcome,
+             TicketStore::SaveOutcome::Saved);
+    Clock::setFixed(copyTime.addSecs(1800));
+    saveTicket(QStringLiteral("浙A00003"));
+    testStore().release();
+    {
+        Connection conn(QStringLiteral("undo"));
+        conn.openSqliteFile(s.store);
+        for (const QString &statement : undo.split(QLatin1Char(';')))
+            conn.execute(statement);
+    }
+    QVERIFY(StoreCheck::check(s.store, StoreCheck::Depth::Full).good());
+
+    Clock::setFixed(startTime);
+    MsgBox::Test::queueAnswer(MsgBox::Answer::Yes);
+    QVERIFY(s.start());
+    const QList<MsgBox::Shown> shown = MsgBox::Test::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(
+        shown[0].text.startsWith(QStringLiteral("数据库文件不是本程序最后写入的数据库：\n%1\n%2：这个文件可能"
+                                                "被换成了较早的文件或备份。")
+                                     .arg(s.store, lacked)),
+        qPrintable(shown[0].text));
+    if (QTest::currentDataTag() == QLatin1String("tickets"))
+        saveWithMessage(s.flow->loginWindow(), shown[0], QStringLiteral("restore-question-saves-lacked.png"));
+    // The copy's 20 tickets and every save confirmed since, as confirmed.
+    QCOMPARE(ticketsIn(s.store), 23);
+    QStringList problems;
+    const Ticket corrected = storedTicket(s.store, QStringLiteral("00000026"), &problems);
+    QCOMPARE(corrected.truck, QStringLiteral("浙A00001"));
+    QCOMPARE(corrected.mixingPlant, QStringLiteral("2号楼"));
+    QCOMPARE(storedTicket(s.store, QStringLiteral("00000027"), &problems).truck, QStringLiteral("浙A00002"));
+    QCOMPARE(storedTicket(s.store, QStringLiteral("00000028"), &problems).truck, QStringLiteral("浙A00003"));
+    QVERIFY(problems.isEmpty());
     // As written again: the next start asks nothing.
     s.end();
     QVERIFY(s.start());

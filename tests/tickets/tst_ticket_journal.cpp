@@ -101,6 +101,7 @@ class tst_ticket_journal : public QObject {
 private Q_SLOTS:
     void everySaveGoesToTheJournal();
     void spoiledLinesAreLeftOut();
+    void sinceReadsBackToATime();
     void failedAppendLeavesTheJournalAsItWas();
     void saveNotJournalledIsNotConfirmed();
     void olderSavesDroppedWhileProgramsAppend();
@@ -181,6 +182,58 @@ void tst_ticket_journal::spoiledLinesAreLeftOut() {
             journal, entry(QStringLiteral("1%1").arg(i, 7, 10, QLatin1Char('0')), QString()), &why));
     writeBytes(journal, readBytes(journal) + QByteArray(200 * 1024, 'z'));
     QCOMPARE(TicketJournal::Last(journal)->ticket.number, QStringLiteral("10000399"));
+}
+
+void tst_ticket_journal::sinceReadsBackToATime() {
+    TestHome home;
+    const QString journal = home.file(QStringLiteral("saved"));
+    QVERIFY(TicketJournal::Since(journal, {}).isEmpty()); // no journal yet
+    // Ten days of 300 saves (longer than the end read first), one line spoiled.
+    QString why;
+    const QDateTime first(QDate(2026, 12, 5), QTime(8, 0));
+    for (int i = 0; i < 3000; ++i) {
+        const QDateTime at = first.addSecs(qint64(i / 300) * 86400 + (i % 300) * 60);
+        QVERIFY(TicketJournal::Append(journal,
+                                      entry(QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0')),
+                                            QString(), at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                                      &why));
+    }
+    QByteArray bytes = readBytes(journal);
+    const qsizetype spoilt = bytes.indexOf("00002950");
+    bytes[spoilt + 3] = '9';
+    writeBytes(journal, bytes);
+    const auto numbers = [](const QList<TicketJournal::Entry> &entries) {
+        QStringList n;
+        for (const TicketJournal::Entry &e : entries)
+            n << e.ticket.number;
+        return n;
+    };
+    // From the last day's start: its 300 saves but the spoiled one, oldest first.
+    QList<TicketJournal::Entry> since = TicketJournal::Since(journal, first.addDays(9));
+    QCOMPARE(since.size(), 299);
+    QCOMPARE(since.first().ticket.number, QStringLiteral("00002701"));
+    QCOMPARE(since.last().ticket.number, QStringLiteral("00003000"));
+    QVERIFY(!numbers(since).contains(QStringLiteral("00002950")));
+    // A moment within the day.
+    since = TicketJournal::Since(journal, first.addDays(9).addSecs(299 * 60));
+    QCOMPARE(numbers(since), QStringList{QStringLiteral("00003000")});
+    // Nothing since: the last save all the same.
+    QCOMPARE(numbers(TicketJournal::Since(journal, first.addDays(30))),
+             QStringList{QStringLiteral("00003000")});
+    // No time: every whole line.
+    QCOMPARE(TicketJournal::Since(journal, {}).size(), 2999);
+    QCOMPARE(TicketJournal::Since(journal, {}), TicketJournal::Read(journal));
+    // A line of another program written a moment after a newer one's.
+    for (const auto &[number, at] :
+         {std::pair{"00003001", "2026-12-14 20:00:00"}, std::pair{"00003002", "2026-12-14 19:59:40"},
+          std::pair{"00003003", "2026-12-14 20:01:00"}})
+        QVERIFY(TicketJournal::Append(
+            journal, entry(QString::fromLatin1(number), QString(), QString::fromLatin1(at)), &why));
+    QCOMPARE(numbers(TicketJournal::Since(journal, QDateTime(QDate(2026, 12, 14), QTime(19, 59, 50)))),
+             (QStringList{QStringLiteral("00003001"), QStringLiteral("00003003")}));
+    QCOMPARE(
+        numbers(TicketJournal::Since(journal, QDateTime(QDate(2026, 12, 14), QTime(19, 59, 30)))),
+        (QStringList{QStringLiteral("00003001"), QStringLiteral("00003002"), QStringLiteral("00003003")}));
 }
 
 void tst_ticket_journal::failedAppendLeavesTheJournalAsItWas() {
@@ -307,6 +360,9 @@ void tst_ticket_journal::replayGivesBackWhatTheCopyLacks() {
 
     Connection restored(QStringLiteral("restored"));
     restored.openSqliteFile(copy.keptFile());
+    // The copy lacks the day's two new tickets and three corrections.
+    QCOMPARE(TicketStore(restored).savesLacked(entries), entries.mid(3));
+    QVERIFY(TicketStore(testConn()).savesLacked(entries).isEmpty());
     const TicketStore::Replayed done = TicketStore(restored).replay(entries);
     QCOMPARE(done.added, 2);
     QCOMPARE(done.corrected, 3);
@@ -319,11 +375,13 @@ void tst_ticket_journal::replayGivesBackWhatTheCopyLacks() {
     QCOMPARE(again.alreadyThere, 8);
     QCOMPARE(again.added + again.corrected, 0);
     QCOMPARE(dump(restored), dump(testConn()));
+    QVERIFY(TicketStore(restored).savesLacked(entries).isEmpty());
     // A later correction in the store than a journalled one stays.
     restored.execute(
         QStringLiteral("update TranSub set jbl = ?, SBTime = ? where SBNO = ?"),
         {QStringLiteral("5号楼"), QStringLiteral("2026-12-31 00:00:00"), QStringLiteral("00000004")});
     QCOMPARE(TicketStore(restored).replay(entries).corrected, 0);
+    QVERIFY(TicketStore(restored).savesLacked(entries).isEmpty());
     QCOMPARE(
         restored.open(QStringLiteral("select jbl from TranSub where SBNO = ?"), {QStringLiteral("00000004")})
             .value(QStringLiteral("jbl"))
@@ -347,8 +405,12 @@ void tst_ticket_journal::replayRenumbersATakenNumber() {
     other.execute(QStringLiteral("insert into TranMain (SBNO, SBDate, SBTime, Maker) values (?, ?, ?, ?)"),
                   {QStringLiteral("00000002"), QStringLiteral("20261214"),
                    QStringLiteral("2026-12-14 17:00:00"), QStringLiteral("op1")});
-    const TicketStore::Replayed done = TicketStore(other).replay(TicketJournal::Read(journalFile()));
+    const QList<TicketJournal::Entry> entries = TicketJournal::Read(journalFile());
+    QCOMPARE(TicketStore(other).savesLacked(entries).size(), 3);
+    const TicketStore::Replayed done = TicketStore(other).replay(entries);
     QCOMPARE(done.renumbered, QStringList{QStringLiteral("00000002 → 00000003")});
+    // Held now, the renumbered ticket and its correction too: the next start asks nothing.
+    QVERIFY(TicketStore(other).savesLacked(entries).isEmpty());
     QCOMPARE(done.added, 2);
     QCOMPARE(done.corrected, 1);
     // Neither ticket is lost, and the correction went to the ticket it corrected.

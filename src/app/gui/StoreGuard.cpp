@@ -138,7 +138,7 @@ QString replayedWords(const FromJournal &replayed, const QString &store) {
 
 } // namespace
 
-StoreCheck::Verdict StoreGuard::beyondTheQuickCheck(const QString &store) {
+StoreCheck::Verdict StoreGuard::beyondTheQuickCheck(const QString &store, const QDateTime &newestCopy) {
     using StoreCheck::State;
     // Something found the file damaged while a program ran (StoreCheck::
     // markSuspect): the whole file is checked, as no start can afford otherwise.
@@ -148,23 +148,41 @@ StoreCheck::Verdict StoreGuard::beyondTheQuickCheck(const QString &store) {
         if (!full.good())
             return full;
     }
-    // The last save the journal holds must be in the store: a file put in
-    // its place (an older one, a copy) lacks it, and passes every check.
-    if (const std::optional<TicketJournal::Entry> last = TicketJournal::Last(journalOf(store))) {
-        bool holds = false;
+    // Every save the journal holds since the newest copy, and its last
+    // save, must be in the store: a file put in its place (an older one, a
+    // copy), or older pages written over the live ones, lacks some, and
+    // passes every check. The journal is read first: a line is written
+    // after its commit, so that what another program saves meanwhile is in
+    // the store when it is in the lines read.
+    const QList<TicketJournal::Entry> saves = TicketJournal::Since(journalOf(store), newestCopy);
+    if (!saves.isEmpty()) {
+        QList<TicketJournal::Entry> lacked;
         try {
             Connection conn(QStringLiteral("check"));
             conn.openSqliteFile(store);
-            holds = TicketStore(conn).holdsSave(*last);
+            lacked = TicketStore(conn).savesLacked(saves);
         } catch (const DbError &e) {
-            return {State::Unreadable, e.description()};
+            // Damage among the pages the quick check left unread is damage,
+            // not a store busy just now: the restore is offered.
+            const bool damaged = e.number() == SqliteCode::Corrupt || e.number() == SqliteCode::NotADb;
+            return {damaged ? State::Damaged : State::Unreadable, e.description()};
         }
-        if (!holds)
+        if (!lacked.isEmpty()) {
+            QStringList tickets;
+            for (const TicketJournal::Entry &e : lacked)
+                tickets << e.ticket.number;
+            tickets.removeDuplicates();
+            const TicketJournal::Entry &first = lacked.first();
+            const QString save = QStringLiteral("%1（%2 由 %3 %4）")
+                                     .arg(first.ticket.number, first.savedAt, first.user,
+                                          first.added ? QStringLiteral("新增") : QStringLiteral("更正"));
             return {State::NotAsWritten,
-                    QStringLiteral("最后保存的送货单 %1（%2 由 %3 %4）不在其中：这个文件可能被换成了较早的"
-                                   "文件或备份。")
-                        .arg(last->ticket.number, last->savedAt, last->user,
-                             last->added ? QStringLiteral("新增") : QStringLiteral("更正"))};
+                    (tickets.size() == 1 ? QStringLiteral("已经确认保存的送货单 %1不在其中").arg(save)
+                                         : QStringLiteral("已经确认保存的 %1 张送货单不在其中，最早的是 %2")
+                                               .arg(tickets.size())
+                                               .arg(save)) +
+                        QStringLiteral("：这个文件可能被换成了较早的文件或备份。")};
+        }
     }
     if (marked)
         StoreCheck::clearSuspicion(store);
@@ -186,14 +204,14 @@ bool StoreGuard::checkAtStart(QString *why) {
     // end), then what no check of the file sees: after a mark that the store
     // was found damaged, all of it, and whether it holds the journal's last
     // save.
+    const QString folder = StoreBackup::folder();
+    const QList<StoreBackup::Copy> copies = StoreBackup::copies(folder);
     StoreCheck::Verdict verdict = StoreCheck::check(store, StoreCheck::Depth::Start);
     if (verdict.good())
-        verdict = beyondTheQuickCheck(store);
+        verdict = beyondTheQuickCheck(store, copies.isEmpty() ? QDateTime() : copies.first().takenAt);
     // A store that cannot be read just now is left to the login window's opening, which says why.
     if (verdict.good() || verdict.state == StoreCheck::State::Unreadable)
         return true;
-    const QString folder = StoreBackup::folder();
-    const QList<StoreBackup::Copy> copies = StoreBackup::copies(folder);
     const bool missing = verdict.state == StoreCheck::State::Missing;
     if (missing && copies.isEmpty())
         return true; // the first start: the login window creates the store

@@ -52,10 +52,12 @@ public:
 
     // What the start check of the file (StoreCheck::Depth::Start) cannot
     // see: the store was marked suspect (StoreCheck::markSuspect: it is
-    // checked in full then, and the mark goes when it passes), or the
-    // journal's last save is not in it. Opens the store and reads one
-    // ticket; the whole file only after a mark.
-    static StoreCheck::Verdict beyondTheQuickCheck(const QString &store);
+    // checked in full then, and the mark goes when it passes), or a save
+    // of the journal is not in it: one since `newestCopy` (the newest copy
+    // kept; every one when not valid), or its last. Reads the journal from
+    // its end and looks the tickets up in one statement; the whole file
+    // only after a mark.
+    static StoreCheck::Verdict beyondTheQuickCheck(const QString &store, const QDateTime &newestCopy);
 
 private:
     void copyFinished();
