@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -141,5 +143,21 @@ void TestStore::stopFailing(const Connection &conn, const QString &table) {
         conn.execute(QStringLiteral("drop function fail_%1()").arg(table));
     } else {
         conn.execute(QStringLiteral("drop trigger broken"));
+    }
+}
+
+void TestStore::untilAnotherWaits(const Connection &conn) {
+    if (conn.kind() != StoreKind::Server) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return;
+    }
+    for (int i = 0; i < 500; ++i) {
+        if (conn.open(QStringLiteral("select count(*) as n from pg_stat_activity where datname = "
+                                     "current_database() and wait_event_type = ?"),
+                      {QStringLiteral("Lock")})
+                .value(QStringLiteral("n"))
+                .toInt() > 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

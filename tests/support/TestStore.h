@@ -39,4 +39,9 @@ QString writeOrder();
 void failInserts(const Connection &conn, const QString &table, const QString &message);
 void stopFailing(const Connection &conn, const QString &table);
 
+// Returns once another connection waits for a lock that `conn` holds: on a
+// server when the server shows a session waiting (at most 5 s); a file's lock
+// is waited for in silence, so there after 300 ms.
+void untilAnotherWaits(const Connection &conn);
+
 } // namespace TestStore

@@ -626,19 +626,7 @@ void tst_order_ticket::pauseWhileATruckIsSaved() {
         stage = 1;
         // Committed once the save waits for it (a server shows the waiting
         // session; a file's lock is waited for in silence).
-        if (conn.kind() == StoreKind::Server) {
-            for (int i = 0; i < 500; ++i) {
-                if (conn.open(QStringLiteral("select count(*) as n from pg_stat_activity where datname = "
-                                             "current_database() and wait_event_type = ?"),
-                              {QStringLiteral("Lock")})
-                        .value(QStringLiteral("n"))
-                        .toInt() > 0)
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
+        TestStore::untilAnotherWaits(conn);
         conn.commit();
         stage = 2;
     });
